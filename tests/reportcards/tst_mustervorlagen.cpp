@@ -333,8 +333,10 @@ private Q_SLOTS:
         QVERIFY2(berichte >= 30, qPrintable(QString::number(berichte)));
     }
 
-    // A heading stays on the page of the text it heads: however long a pupil's remark
-    // grows, "Bemerkungen" never ends a page alone, on any sample card.
+    // A heading stays on the page of the text it heads, and a signature line on the page
+    // of the name under it: however long a pupil's remark grows, "Bemerkungen" never ends
+    // a page alone, and no one signs above a line whose name stands on the next page, on
+    // any sample card.
     void ueberschriftBeimText()
     {
         const QString feld = QStringLiteral("Text_Bemerkungen@zeugnis");
@@ -360,6 +362,11 @@ private Q_SLOTS:
                 QVERIFY2(kopf >= 0 && kopf == anfang,
                          qPrintable(QStringLiteral("%1, %2 Sätze: Überschrift auf Seite %3, Text ab Seite %4")
                                         .arg(v.name).arg(saetze + 1).arg(kopf + 1).arg(anfang + 1)));
+                const int strich = r.locate(QStringLiteral("____________________")).page;
+                const int name = r.locate(QStringLiteral("Schulleitung")).page;
+                QVERIFY2(strich >= 0 && strich == name,
+                         qPrintable(QStringLiteral("%1, %2 Sätze: Unterschriftslinie auf Seite %3, Name auf Seite %4")
+                                        .arg(v.name).arg(saetze + 1).arg(strich + 1).arg(name + 1)));
             }
             QVERIFY2(seiten >= 3, qPrintable(v.name)); // the remark did cross a page end
         }

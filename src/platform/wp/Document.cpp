@@ -657,6 +657,23 @@ void removePaginationBreaks(QTextDocument *text)
 {
     QTextCursor edit(text);
     bool open = false;
+    // Tables that pagination moved, at any depth.
+    QList<QTextFrame *> frames = text->rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeFirst();
+        frames += frame->childFrames();
+        QTextFrameFormat f = frame->frameFormat();
+        if (!f.hasProperty(PaginationBreakProperty))
+            continue;
+        if (!open) {
+            edit.beginEditBlock();
+            open = true;
+        }
+        if (f.boolProperty(PaginationBreakProperty))
+            f.setPageBreakPolicy(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+        f.clearProperty(PaginationBreakProperty);
+        frame->setFrameFormat(f);
+    }
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
         if (!block.blockFormat().hasProperty(PaginationBreakProperty))
             continue;

@@ -45,8 +45,8 @@ enum Property {
     PictureBehindProperty,  // page picture: drawn behind the text
     PictureWrapProperty,    // page picture: text on both sides was asked for
     SectionPageProperty,    // block format: a new section starts here; its page setup as text
-    PaginationBreakProperty, // block format, in a text laid out as pages: the page break
-                             // before it was set by pagination, not by the text
+    PaginationBreakProperty, // block or table format, in a text laid out as pages: the page
+                             // break before it was set by pagination, not by the text
 };
 
 // The editor shows the page rules of paper (keep-with-next, keep-together, widow

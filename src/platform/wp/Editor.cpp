@@ -209,7 +209,7 @@ QList<qreal> Editor::paginationInput() const
     input << text->pageSize().height();
     for (auto it = text->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
-            input << -1 << layout->frameBoundingRect(frame).height();
+            input << -1 << layout->frameBoundingRect(frame).height() << int(frame->frameFormat().pageBreakPolicy());
         } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
             const QTextBlockFormat f = block.blockFormat();
             input << layout->blockBoundingRect(block).height() << (block.layout() ? block.layout()->lineCount() : 0)
@@ -245,11 +245,7 @@ void Editor::paginate()
         const QList<int> wanted = paginationBreaks(m_doc, m_pagination, m_painter);
         QTextCursor edit(text);
         bool open = false;
-        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
-            const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
-            const QTextBlockFormat f = block.blockFormat();
-            if (want == hasPaginationBreak(f))
-                continue;
+        auto change = [&] {
             if (!open) {
                 if (text->isUndoAvailable())
                     edit.joinPreviousEditBlock();
@@ -257,6 +253,29 @@ void Editor::paginate()
                     edit.beginEditBlock();
                 open = true;
             }
+        };
+        // Pagination moves the paragraphs and tables of the text's top level.
+        for (auto it = text->rootFrame()->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame *frame = it.currentFrame()) {
+                const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), frame->firstPosition());
+                QTextFrameFormat f = frame->frameFormat();
+                if (want == f.boolProperty(PaginationBreakProperty))
+                    continue;
+                change();
+                if (want)
+                    f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                else
+                    f.setPageBreakPolicy(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+                f.setProperty(PaginationBreakProperty, want);
+                frame->setFrameFormat(f);
+                continue;
+            }
+            const QTextBlock block = it.currentBlock();
+            const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
+            const QTextBlockFormat f = block.blockFormat();
+            if (want == hasPaginationBreak(f))
+                continue;
+            change();
             QTextBlockFormat g = withoutPaginationBreak(f);
             if (want) {
                 g.setPageBreakPolicy(g.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);

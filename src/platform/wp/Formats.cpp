@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBlock>
 
 #include <memory>
 
@@ -112,15 +111,9 @@ QByteArray save(const Document &doc, Format format, bool *lossless)
         return writeRtf(doc);
     case Format::Html: {
         // Page breaks that pagination set on screen are not the text's own.
-        const QTextDocument *body = doc.body();
-        for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
-            if (b.blockFormat().hasProperty(PaginationBreakProperty)) {
-                const std::unique_ptr<QTextDocument> copy(body->clone());
-                removePaginationBreaks(copy.get());
-                return copy->toHtml().toUtf8();
-            }
-        }
-        return body->toHtml().toUtf8();
+        const std::unique_ptr<QTextDocument> copy(doc.body()->clone());
+        removePaginationBreaks(copy.get());
+        return copy->toHtml().toUtf8();
     }
     case Format::Ansi:
         return toWindows1252(plainText(doc), lossless);

@@ -564,12 +564,13 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
         qreal top = 0, bottom = 0;
         QList<qreal> lineTops;
         QList<qreal> lineBottoms;
+        QTextTable *table = nullptr;
     };
     QList<Item> items;
     for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
             const QRectF r = layout->frameBoundingRect(frame);
-            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}, {}});
+            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}, {}, qobject_cast<QTextTable *>(frame)});
         } else if (it.currentBlock().isValid()) {
             const BlockSpan s = spanOf(layout, it.currentBlock());
             items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops, s.lineBottoms});
@@ -589,8 +590,28 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
     };
     for (int i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
-        if (!item.block.isValid())
-            continue;
+        if (!item.block.isValid()) {
+            // A table does not begin with a row cut by a page's end (its cells' lines
+            // on two pages, a signature line here and the name under it there): where
+            // that row fits on a page, the table goes to the next one.
+            QTextTable *table = item.table;
+            if (!options.keepRules || !table || table->rows() == 0 || (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                continue;
+            qreal rowTop = 1e12, rowBottom = -1e12;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(0, c);
+                rowTop = qMin(rowTop, spanOf(layout, cell.firstCursorPosition().block()).firstTop);
+                rowBottom = qMax(rowBottom, spanOf(layout, cell.lastCursorPosition().block()).lastBottom);
+            }
+            if (pageOf(rowTop) == pageOf(rowBottom - 0.5) || atPageTop(rowTop) || atPageTop(item.top) ||
+                rowBottom - rowTop > contentHeight)
+                continue;
+            QTextTableFormat f = table->format();
+            f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            f.setProperty(PaginationBreakProperty, true);
+            table->setFormat(f);
+            return table->firstPosition();
+        }
         const QTextBlockFormat f = item.block.blockFormat();
         const int first = pageOf(item.top);
         const int last = pageOf(item.bottom - 0.5);
@@ -862,9 +883,13 @@ QList<int> paginationBreaks(const Document &doc, const PaginationOptions &option
     copy->documentLayout()->documentSize();
     applyPaginationBreaks(copy.get(), options);
     QList<int> positions;
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
-        if (hasPaginationBreak(block.blockFormat()))
-            positions.append(block.position());
+    for (auto it = copy->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            if (frame->frameFormat().boolProperty(PaginationBreakProperty))
+                positions.append(frame->firstPosition());
+        } else if (hasPaginationBreak(it.currentBlock().blockFormat())) {
+            positions.append(it.currentBlock().position());
+        }
     }
     return positions;
 }

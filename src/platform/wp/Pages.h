@@ -153,10 +153,10 @@ void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, Object
 QSize paperTwips(const PageSetup &page);
 
 // --- Page rules on screen (the marks they set: see withoutPaginationBreak)
-// The paragraphs the page rules move to a new page, the body laid out as it stands
-// (paper, margins, device and fonts): the positions of their first characters. The
-// body is not changed (the rules run on a copy), and no paragraph is split, so the
-// positions are the body's own.
+// The paragraphs and tables the page rules move to a new page, the body laid out as
+// it stands (paper, margins, device and fonts): the positions of their first
+// characters (a table's: its first cell's). The body is not changed (the rules run on
+// a copy), and no paragraph is split, so the positions are the body's own.
 QList<int> paginationBreaks(const Document &doc, const PaginationOptions &options, ObjectPainter *painter);
 // Sets those breaks in the laid-out text itself, in place of the ones it has: for a
 // text whose edits nobody undoes (undo is off, or its steps are about to go).

@@ -80,9 +80,10 @@ inline wp::PageHook frameHook(const QImage &picture)
 }
 
 // Groups of paragraphs with keep rules over several pages, after `lead` lines: a
-// heading kept with the paragraph after it ("Titel<g>x" / "Folgt<g>x") and a long
-// paragraph kept together ("Anfang<g>x" ... "Ende<g>x"); `rules` off gives the same
-// text without them.
+// heading kept with the paragraph after it ("Titel<g>x" / "Folgt<g>x"), a long
+// paragraph kept together ("Anfang<g>x" ... "Ende<g>x") and a table of one row whose
+// cell holds two paragraphs, as a signature line over a name ("Strich<g>x" /
+// "Name<g>x"); `rules` off gives the same text without the paragraphs' rules.
 constexpr int KeepRuleGroups = 12;
 inline void buildKeepRules(wp::Document &doc, bool rules, int lead)
 {
@@ -102,6 +103,23 @@ inline void buildKeepRules(wp::Document &doc, bool rules, int lead)
         b.paragraph(together).text(QStringLiteral("Anfang%1x ").arg(g) + QStringLiteral("zusammen ").repeated(70) +
                                    QStringLiteral("Ende%1x").arg(g));
         b.paragraph(QTextBlockFormat());
+        b.table(1, 2, QString());
+        QTextTableFormat lines = b.currentTable()->format();
+        lines.setBorder(0);
+        lines.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        lines.setCellPadding(3);
+        lines.setCellSpacing(0);
+        b.currentTable()->setFormat(lines);
+        b.cell(0, 0);
+        // Larger than the lines around it, so that a page's end falls between its lines.
+        QTextCharFormat large;
+        large.setFontPointSize(17);
+        b.text(QStringLiteral("Strich%1x").arg(g), large);
+        b.paragraph(QTextBlockFormat());
+        b.text(QStringLiteral("Name%1x").arg(g), large);
+        b.cell(0, 1);
+        b.text(QStringLiteral("Daneben%1x").arg(g));
+        b.endTable();
     }
 }
 
@@ -112,6 +130,7 @@ inline int brokenKeepRules(wp::PageRenderer &pages)
     for (int g = 0; g < KeepRuleGroups; ++g) {
         n += pages.locate(QStringLiteral("Titel%1x").arg(g)).page != pages.locate(QStringLiteral("Folgt%1x").arg(g)).page;
         n += pages.locate(QStringLiteral("Anfang%1x").arg(g)).page != pages.locate(QStringLiteral("Ende%1x").arg(g)).page;
+        n += pages.locate(QStringLiteral("Strich%1x").arg(g)).page != pages.locate(QStringLiteral("Name%1x").arg(g)).page;
     }
     return n;
 }
@@ -120,7 +139,7 @@ inline int brokenKeepRules(wp::PageRenderer &pages)
 inline int keepRulesLead(int *broken = nullptr)
 {
     int lead = 0, apart = -1;
-    for (int n = 0; n < 30; ++n) {
+    for (int n = 0; n < 60; ++n) {
         wp::Document plain;
         buildKeepRules(plain, false, n);
         wp::PageRenderer pages(plain, wp::PaginationOptions{false, false});

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <QAbstractTextDocumentLayout>
@@ -102,7 +103,8 @@ QStringList keepRuleProbes()
     QStringList probes;
     for (int g = 0; g < sample::KeepRuleGroups; ++g)
         probes << QStringLiteral("Titel%1x").arg(g) << QStringLiteral("Folgt%1x").arg(g)
-               << QStringLiteral("Anfang%1x").arg(g) << QStringLiteral("Ende%1x").arg(g);
+               << QStringLiteral("Anfang%1x").arg(g) << QStringLiteral("Ende%1x").arg(g)
+               << QStringLiteral("Strich%1x").arg(g) << QStringLiteral("Name%1x").arg(g);
     return probes;
 }
 
@@ -134,13 +136,18 @@ QStringList pagesApart(Editor &e)
     return apart;
 }
 
-// The texts of the paragraphs that carry a page break before them.
+// The texts of the paragraphs that carry a page break before them, and of the tables
+// that do ("Tabelle " and their first cell's text).
 QStringList pageBreaksIn(const QTextDocument *text)
 {
     QStringList found;
     for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
         if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             found << b.text().left(10);
+    }
+    for (QTextFrame *frame : text->rootFrame()->childFrames()) {
+        if (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            found << QStringLiteral("Tabelle ") + text->findBlock(frame->firstPosition()).text().left(10);
     }
     return found;
 }
@@ -407,17 +414,20 @@ private Q_SLOTS:
         // New lines at the top push every paragraph down, line by line: the rules
         // move other paragraphs, and after every key the screen shows paper's pages.
         e.setTextCursor(QTextCursor(e.document()));
-        int changes = 0;
+        int changes = 0, tableChanges = 0;
         QStringList before = loadedBreaks;
-        for (int i = 0; i < 30 && changes < 3; ++i) {
+        const auto tablesIn = [](const QStringList &breaks) { return breaks.filter(QStringLiteral("Tabelle ")); };
+        for (int i = 0; i < 60 && (changes < 3 || tableChanges < 2); ++i) {
             QTest::keyClicks(&e, QStringLiteral("Neu %1").arg(i));
             QTest::keyClick(&e, Qt::Key_Return);
             QVERIFY2(pagesApart(e).isEmpty(), qPrintable(QString::number(i) + u' ' + pagesApart(e).join(u',')));
             const QStringList now = pageBreaksIn(e.document());
             changes += now != before;
+            tableChanges += tablesIn(now) != tablesIn(before);
             before = now;
         }
         QVERIFY(changes >= 3);
+        QVERIFY2(tableChanges >= 2, qPrintable(before.join(u',') + QStringLiteral(" / ") + loadedBreaks.join(u',')));
         const QString typed = e.document()->toPlainText();
 
         while (e.document()->isUndoAvailable())
