@@ -136,7 +136,7 @@ QList<QStringList> editorZeilen(const QTextDocument *body)
     const qreal hoehe = body->pageSize().height();
     for (QTextBlock block = body->begin(); hoehe > 0 && block.isValid(); block = block.next()) {
         const QTextLayout *tl = block.layout();
-        const qreal oben = body->documentLayout()->blockBoundingRect(block).top() - tl->boundingRect().top();
+        const qreal oben = body->documentLayout()->blockBoundingRect(block).top();
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine zeile = tl->lineAt(i);
             const QString text = ohneLeerzeichen(block.text().mid(zeile.textStart(), zeile.textLength()));
@@ -1129,8 +1129,7 @@ private Q_SLOTS:
         QVERIFY(!wort.isNull());
         const QTextBlock block = wort.block();
         const QTextLine zeile = block.layout()->lineForTextPosition(wort.selectionStart() - block.position());
-        const QPointF imText = text->documentLayout()->blockBoundingRect(block).topLeft() -
-                               block.layout()->boundingRect().topLeft() +
+        const QPointF imText = text->documentLayout()->blockBoundingRect(block).topLeft() +
                                QPointF(zeile.cursorToX(wort.selectionStart() - block.position()), zeile.y() + zeile.height() / 2);
         const qreal seitenhoehe = text->pageSize().height();
         const int seite = int(imText.y() / seitenhoehe);

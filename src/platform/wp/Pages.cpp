@@ -529,7 +529,10 @@ BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
     BlockSpan s;
     const QTextLayout *tl = block.layout();
     const QRectF br = layout->blockBoundingRect(block);
-    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    // Lines lie relative to the layout's position, which is the rectangle's corner
+    // (a line that pagination moved down within its block, as in a table's cell,
+    // keeps that move in its own position).
+    const QPointF offset = br.topLeft();
     for (int i = 0; i < tl->lineCount(); ++i) {
         const QTextLine line = tl->lineAt(i);
         s.lineTops.append(offset.y() + line.y());
@@ -841,7 +844,10 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     const int rel = found.selectionStart() - block.position();
     const QTextLine line = tl->lineForTextPosition(rel);
     const QRectF br = body->documentLayout()->blockBoundingRect(block);
-    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    // Lines lie relative to the layout's position, which is the rectangle's corner
+    // (a line that pagination moved down within its block, as in a table's cell,
+    // keeps that move in its own position).
+    const QPointF offset = br.topLeft();
     const QPointF point = offset + QPointF(line.cursorToX(rel), line.y());
     const qreal pageHeight = body->pageSize().height();
     const int page = int(std::floor(point.y() / pageHeight));

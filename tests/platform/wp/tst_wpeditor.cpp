@@ -90,7 +90,7 @@ PageRenderer::Location editorLocation(Editor &e, const QString &text)
     const int rel = found.selectionStart() - block.position();
     const QTextLine line = tl->lineForTextPosition(rel);
     const QRectF br = e.document()->documentLayout()->blockBoundingRect(block);
-    const QPointF p = br.topLeft() - tl->boundingRect().topLeft() + QPointF(line.cursorToX(rel), line.y());
+    const QPointF p = br.topLeft() + QPointF(line.cursorToX(rel), line.y());
     const qreal h = e.document()->pageSize().height();
     const int page = int(p.y() / h);
     const qreal k = 1440.0 / e.layoutDpi(); // the text is laid out at this resolution at every zoom
