@@ -51,8 +51,8 @@ enum Property {
 
 // The editor shows the page rules of paper (keep-with-next, keep-together, widow
 // and orphan control, a first line that would reach into the bottom margin) on the
-// text being edited, as page breaks before the paragraphs that go to a new page,
-// marked as made by pagination. Those marks belong to the screen: the writers, the
+// text being edited, as page breaks before the paragraphs and tables that go to a
+// new page, marked as made by pagination. Those marks belong to the screen: the writers, the
 // copies for print and the copied selections leave them out, and a page break the
 // user sets is never taken for one.
 

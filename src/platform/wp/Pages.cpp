@@ -598,7 +598,8 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
             // on two pages, a signature line here and the name under it there): where
             // that row fits on a page, the table goes to the next one.
             QTextTable *table = item.table;
-            if (!options.keepRules || !table || table->rows() == 0 || (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            if (!options.keepRules || !table || table->rows() == 0 ||
+                (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
                 continue;
             qreal rowTop = 1e12, rowBottom = -1e12;
             for (int c = 0; c < table->columns(); ++c) {
