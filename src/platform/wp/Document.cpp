@@ -626,33 +626,6 @@ void Document::appendSection(const Document &other)
     m_modified = true;
 }
 
-bool hasPaginationBreak(const QTextBlockFormat &format)
-{
-    return format.boolProperty(PaginationBreakProperty);
-}
-
-QTextBlockFormat withoutPaginationBreak(QTextBlockFormat format)
-{
-    if (!format.hasProperty(PaginationBreakProperty))
-        return format;
-    if (format.boolProperty(PaginationBreakProperty)) {
-        const auto policy = format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore;
-        if (policy == QTextFormat::PageBreak_Auto)
-            format.clearProperty(QTextFormat::PageBreakPolicy);
-        else
-            format.setPageBreakPolicy(policy);
-    }
-    format.clearProperty(PaginationBreakProperty);
-    return format;
-}
-
-QTextBlockFormat withPageBreakBefore(QTextBlockFormat format)
-{
-    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-    format.clearProperty(PaginationBreakProperty);
-    return format;
-}
-
 void removePaginationBreaks(QTextDocument *text)
 {
     QTextCursor edit(text);
@@ -662,17 +635,13 @@ void removePaginationBreaks(QTextDocument *text)
     while (!frames.isEmpty()) {
         QTextFrame *frame = frames.takeFirst();
         frames += frame->childFrames();
-        QTextFrameFormat f = frame->frameFormat();
-        if (!f.hasProperty(PaginationBreakProperty))
+        if (!frame->frameFormat().hasProperty(PaginationBreakProperty))
             continue;
         if (!open) {
             edit.beginEditBlock();
             open = true;
         }
-        if (f.boolProperty(PaginationBreakProperty))
-            f.setPageBreakPolicy(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
-        f.clearProperty(PaginationBreakProperty);
-        frame->setFrameFormat(f);
+        frame->setFrameFormat(withoutPaginationBreak(frame->frameFormat()));
     }
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
         if (!block.blockFormat().hasProperty(PaginationBreakProperty))

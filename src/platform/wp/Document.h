@@ -56,15 +56,63 @@ enum Property {
 // copies for print and the copied selections leave them out, and a page break the
 // user sets is never taken for one.
 
-// Whether the paragraph format carries a page break that pagination set.
-bool hasPaginationBreak(const QTextBlockFormat &format);
-// The format as the text itself has it: without a page break that pagination set.
-QTextBlockFormat withoutPaginationBreak(QTextBlockFormat format);
+// Every page break is set through the functions below (a paragraph's or a table's
+// format), so that the mark always tells which breaks are pagination's.
+
+// Whether the format carries a page break that pagination set.
+inline bool hasPaginationBreak(const QTextFormat &format)
+{
+    return format.boolProperty(PaginationBreakProperty);
+}
+
+// The format with the page breaks the text itself has (the user's, or a file's):
+// never marked as pagination's, which may take them away again.
+template <class Format>
+Format withPageBreaks(Format format, QTextFormat::PageBreakFlags policy)
+{
+    format.setPageBreakPolicy(policy);
+    format.clearProperty(PaginationBreakProperty);
+    return format;
+}
+
+// The format with a page break before it that the user or the text asks for.
+template <class Format>
+Format withPageBreakBefore(Format format)
+{
+    return withPageBreaks(format, format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// The format with the page break before it that pagination sets (on), or as the text
+// itself has it, without one that pagination set (off).
+template <class Format>
+Format withPaginationBreak(Format format, bool on)
+{
+    if (on) {
+        format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        format.setProperty(PaginationBreakProperty, true);
+        return format;
+    }
+    if (!format.hasProperty(PaginationBreakProperty))
+        return format;
+    if (hasPaginationBreak(format)) {
+        const auto policy = format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore;
+        if (policy == QTextFormat::PageBreak_Auto)
+            format.clearProperty(QTextFormat::PageBreakPolicy);
+        else
+            format.setPageBreakPolicy(policy);
+    }
+    format.clearProperty(PaginationBreakProperty);
+    return format;
+}
+
+template <class Format>
+Format withoutPaginationBreak(Format format)
+{
+    return withPaginationBreak(format, false);
+}
+
 // Takes the page breaks that pagination set out of a text (a copy to print or write).
 void removePaginationBreaks(QTextDocument *text);
-// The format with a page break before the paragraph that the user or the text asks
-// for: never one that pagination may take away again.
-QTextBlockFormat withPageBreakBefore(QTextBlockFormat format);
 
 // The body comes first; headers and footers follow in this order (the merge order).
 enum class Part { Body, FirstHeader, Header, FirstFooter, Footer };

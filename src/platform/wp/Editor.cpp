@@ -256,32 +256,17 @@ void Editor::paginate()
         };
         // Pagination moves the paragraphs and tables of the text's top level.
         for (auto it = text->rootFrame()->begin(); !it.atEnd(); ++it) {
-            if (QTextFrame *frame = it.currentFrame()) {
-                const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), frame->firstPosition());
-                QTextFrameFormat f = frame->frameFormat();
-                if (want == f.boolProperty(PaginationBreakProperty))
-                    continue;
-                change();
-                if (want)
-                    f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-                else
-                    f.setPageBreakPolicy(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
-                f.setProperty(PaginationBreakProperty, want);
-                frame->setFrameFormat(f);
-                continue;
-            }
-            const QTextBlock block = it.currentBlock();
-            const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
-            const QTextBlockFormat f = block.blockFormat();
-            if (want == hasPaginationBreak(f))
+            QTextFrame *frame = it.currentFrame();
+            const QTextBlock block = frame ? QTextBlock() : it.currentBlock();
+            const int at = frame ? frame->firstPosition() : block.position();
+            const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), at);
+            if (want == hasPaginationBreak(frame ? QTextFormat(frame->frameFormat()) : QTextFormat(block.blockFormat())))
                 continue;
             change();
-            QTextBlockFormat g = withoutPaginationBreak(f);
-            if (want) {
-                g.setPageBreakPolicy(g.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-                g.setProperty(PaginationBreakProperty, true);
-            }
-            QTextCursor(block).setBlockFormat(g);
+            if (frame)
+                frame->setFrameFormat(withPaginationBreak(frame->frameFormat(), want));
+            else
+                QTextCursor(block).setBlockFormat(withPaginationBreak(block.blockFormat(), want));
         }
         if (open)
             edit.endEditBlock();

@@ -909,7 +909,7 @@ private:
                 if (parts.size() == 2)
                     f.setLineHeight(number(parts[0]), parts[1].toInt());
             } else if (n == u"break")
-                f.setPageBreakPolicy(QTextFormat::PageBreakFlags(v.toInt()));
+                f = withPageBreaks(f, QTextFormat::PageBreakFlags(v.toInt()));
             else if (n == u"nowrap")
                 f.setNonBreakableLines(v == u"1");
             else if (n == u"keep-next")
@@ -948,7 +948,7 @@ private:
                 QTextBlockFormat bf = blockFormat(x.attributes());
                 if (!section.isEmpty() && tableDepth == 0) {
                     bf.setProperty(SectionPageProperty, section);
-                    bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                    bf = withPageBreakBefore(bf);
                 }
                 section.clear();
                 const int listStyle = intAttr("list", 0);

@@ -524,14 +524,14 @@ struct BlockSpan {
     QList<qreal> lineBottoms;
 };
 
+// A block's lines lie relative to its layout's position, which is the corner of the
+// block's rectangle: a line that pagination moved down within its block (as in a
+// table's cell at a page's end) keeps that move in its own position.
 BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 {
     BlockSpan s;
     const QTextLayout *tl = block.layout();
     const QRectF br = layout->blockBoundingRect(block);
-    // Lines lie relative to the layout's position, which is the rectangle's corner
-    // (a line that pagination moved down within its block, as in a table's cell,
-    // keeps that move in its own position).
     const QPointF offset = br.topLeft();
     for (int i = 0; i < tl->lineCount(); ++i) {
         const QTextLine line = tl->lineAt(i);
@@ -585,11 +585,7 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
         return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     };
     auto moveBefore = [&](const QTextBlock &block) {
-        QTextCursor c(block);
-        QTextBlockFormat f;
-        f.setPageBreakPolicy(block.blockFormat().pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-        f.setProperty(PaginationBreakProperty, true);
-        c.mergeBlockFormat(f);
+        QTextCursor(block).setBlockFormat(withPaginationBreak(block.blockFormat(), true));
     };
     for (int i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
@@ -610,10 +606,7 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
             if (pageOf(rowTop) == pageOf(rowBottom - 0.5) || atPageTop(rowTop) || atPageTop(item.top) ||
                 rowBottom - rowTop > contentHeight)
                 continue;
-            QTextTableFormat f = table->format();
-            f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-            f.setProperty(PaginationBreakProperty, true);
-            table->setFormat(f);
+            table->setFormat(withPaginationBreak(table->format(), true));
             return table->firstPosition();
         }
         const QTextBlockFormat f = item.block.blockFormat();
@@ -659,7 +652,7 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
             QTextBlockFormat rest = f;
             rest.setTopMargin(0);
             rest.setTextIndent(0);
-            rest.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            rest = withPageBreaks(rest, QTextFormat::PageBreak_AlwaysBefore);
             rest.clearProperty(KeepTogetherProperty);
             c.insertBlock(rest, chars);
             QTextBlockFormat head;
@@ -686,12 +679,8 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
                     // alone on a page of its own. One edit, one layout.
                     QTextCursor c(body);
                     c.beginEditBlock();
-                    if (next.block.isValid() && next.block.blockFormat().boolProperty(PaginationBreakProperty)) {
-                        QTextBlockFormat g = next.block.blockFormat();
-                        g.setPageBreakPolicy(g.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
-                        g.clearProperty(PaginationBreakProperty);
-                        QTextCursor(next.block).setBlockFormat(g);
-                    }
+                    if (next.block.isValid() && hasPaginationBreak(next.block.blockFormat()))
+                        QTextCursor(next.block).setBlockFormat(withoutPaginationBreak(next.block.blockFormat()));
                     moveBefore(items[start].block);
                     c.endEditBlock();
                     return items[start].block.position();
@@ -844,11 +833,8 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     const QTextLayout *tl = block.layout();
     const int rel = found.selectionStart() - block.position();
     const QTextLine line = tl->lineForTextPosition(rel);
-    const QRectF br = body->documentLayout()->blockBoundingRect(block);
-    // Lines lie relative to the layout's position, which is the rectangle's corner
-    // (a line that pagination moved down within its block, as in a table's cell,
-    // keeps that move in its own position).
-    const QPointF offset = br.topLeft();
+    // Lines lie relative to the block's corner (see spanOf).
+    const QPointF offset = body->documentLayout()->blockBoundingRect(block).topLeft();
     const QPointF point = offset + QPointF(line.cursorToX(rel), line.y());
     const qreal pageHeight = body->pageSize().height();
     const int page = int(std::floor(point.y() / pageHeight));
@@ -892,7 +878,7 @@ QList<int> paginationBreaks(const Document &doc, const PaginationOptions &option
     QList<int> positions;
     for (auto it = copy->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
-            if (frame->frameFormat().boolProperty(PaginationBreakProperty))
+            if (hasPaginationBreak(frame->frameFormat()))
                 positions.append(frame->firstPosition());
         } else if (hasPaginationBreak(it.currentBlock().blockFormat())) {
             positions.append(it.currentBlock().position());

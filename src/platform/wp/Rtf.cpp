@@ -1019,7 +1019,7 @@ private:
             return;
         }
         if (w == "pagebb") {
-            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            para() = withPageBreaks(para(), QTextFormat::PageBreak_AlwaysBefore);
             return;
         }
         if (w == "page") {
@@ -1234,7 +1234,7 @@ private:
             return;
         QTextBlockFormat f;
         if (pageBreakNext)
-            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            f = withPageBreaks(f, QTextFormat::PageBreak_AlwaysBefore);
         if (sectionNext)
             f.setProperty(SectionPageProperty, sectionMarkText(bounds::page(pendingSection())));
         cur().mergeBlockFormat(f);
@@ -1267,7 +1267,7 @@ private:
         if (st().inTable || run().table)
             enterCell();
         if (pageBreakNext) {
-            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            para() = withPageBreaks(para(), QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
         if (sectionNext && !st().inTable && !run().table)

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -511,34 +512,38 @@ private Q_SLOTS:
         QCOMPARE(marked.pageCount(), fresh.pageCount());
     }
 
-    // A page break that is set on purpose goes through withPageBreakBefore, which never
-    // leaves it marked as one that pagination may take away again.
+    // Every page break is set through the one place that marks it as the text's own or
+    // as pagination's (withPageBreaks, withPageBreakBefore, withPaginationBreak): no
+    // other file sets a break policy, so a break the user or a file asks for never
+    // carries pagination's mark. The one place is the file that defines those functions.
     void pageBreaksAreSetThroughOneHelper()
     {
         const QString root = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
         QVERIFY(QDir(root).exists());
-        // The readers build formats from stored files; pagination sets its own marks.
-        const QStringList own{QStringLiteral("platform/wp/Rtf.cpp"), QStringLiteral("platform/wp/NativeFormat.cpp"),
-                              QStringLiteral("platform/wp/Pages.cpp"), QStringLiteral("platform/wp/Document.cpp"),
-                              QStringLiteral("platform/wp/Editor.cpp")};
-        QStringList found;
+        const QRegularExpression setter(QStringLiteral(R"(setPageBreakPolicy\s*\(|setProperty\s*\(\s*QTextFormat::PageBreakPolicy)"));
+        QStringList found, layer;
         int scanned = 0;
         QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = QDir(root).relativeFilePath(path);
             ++scanned;
-            if (own.contains(relative))
-                continue;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            const QString source = QString::fromUtf8(file.readAll());
+            if (source.contains(QLatin1String("Format withPageBreaks(Format format")) &&
+                source.contains(QLatin1String("Format withPaginationBreak(Format format"))) {
+                layer << relative;
+                continue;
+            }
+            const QStringList lines = source.split(u'\n');
             for (int i = 0; i < lines.size(); ++i) {
-                if (lines[i].contains(QLatin1String("setPageBreakPolicy(")))
+                if (setter.match(lines[i]).hasMatch())
                     found << QStringLiteral("%1:%2").arg(relative).arg(i + 1);
             }
         }
         QVERIFY(scanned > 100);
+        QCOMPARE(layer, QStringList{QStringLiteral("platform/wp/Document.h")});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
