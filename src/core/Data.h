@@ -112,9 +112,6 @@ public:
     // Folder name for a restore from the backup's description; empty when unusable.
     static QString RestoreFolderName(const QString &description);
 
-    // Pupil rows. Post inserts when id < 0; false when refused (message shown).
-    bool SchuelerBeforeInsert();
-    bool SchuelerPost(int id, const db::Params &row, int *newId = nullptr);
     // Deletes the pupil with its report cards, documents, absences and memberships.
     bool SchuelerDelete(int id);
     // Values of a new report-card row (GUID, school year, half-year).

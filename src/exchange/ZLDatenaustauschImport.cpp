@@ -404,6 +404,8 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
     // A file this school wrote comes back to the pupil it left with, also when
     // his name was corrected here while the file was out.
     const TSchuelerTreffer t = zuordnung().Suchen(wer, h, herkunft);
+    // Found here for another database's file: from now on both name him alike.
+    zuordnung().GuidUebernehmen(FSchule, t, herkunft);
     if (t.gefunden() && t.Hier && !FHier.contains(t.ID)) {
         FHier.insert(t.ID, *t.Hier);
         log(t.UmbenanntText(wer));
@@ -461,8 +463,7 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
 
 bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &logZeile)
 {
-    if (FZeilen.aufnehmen())
-        log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
+    log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
     ++FUebersprungen;
     return false;
 }
@@ -478,8 +479,7 @@ bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::fun
             log(logZeile);
         return true;
     } catch (const db::Error &e) {
-        if (FZeilen.aufnehmen())
-            log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
+        log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
         ++FUebersprungen;
         return false;
     }
@@ -1254,7 +1254,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
     const qint64 vorDemLesen = FSchule.scalar(QStringLiteral("SELECT MAX(ID) FROM Fehlzeiten"), {}, 0).toLongLong();
     // An entry corrected on the other machine (excused -> unexcused, a reason
     // added) differs from the one here. Where the file and the school each hold
-    // exactly one row for the pupil and day, the file's replaces the school's;
+    // exactly one row for the pupil and day, of one kind, the file's replaces the school's;
     // where several stand, which one was corrected cannot be told: the row is
     // added and the log names pupil and day.
     // The day of a stored row as the day of the file's row is written to the
@@ -1277,6 +1277,17 @@ int TDatenaustauschImport::ImportFehlzeiten()
             if (a.value(QLatin1String(c)).toString().trimmed() != b.value(QLatin1String(c)).toString().trimmed())
                 return false;
         return true;
+    };
+    // The kind of an entry: a missed day, missed lessons, a late arrival (or
+    // several). A correction changes excused or unexcused, the count or the
+    // reason, never the kind: an entry of another kind is another fact.
+    const auto art = [](const db::Params &p) {
+        int a = 0;
+        for (int i = 0; i < 3; ++i)
+            if (p.value(QLatin1String(zahlen[2 * i])).toDouble() != 0 ||
+                p.value(QLatin1String(zahlen[2 * i + 1])).toDouble() != 0)
+                a |= 1 << i;
+        return a;
     };
     int schonDa = 0;
     const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
@@ -1339,8 +1350,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
             }
         }
         const int hier = hierAmTag.value(amTag);
-        if (hier == 1 && it != vorhanden.end() && it->size() == 1 &&
-            inDateiAmTag.anzahl(tag) == 1) {
+        const bool einer = hier == 1 && it != vorhanden.end() && it->size() == 1 && inDateiAmTag.anzahl(tag) == 1;
+        if (einer && art(it->first().Werte) == art(w)) {
             const qint64 alt = it->first().ID;
             it->clear();
             return speichern(
@@ -1348,7 +1359,10 @@ int TDatenaustauschImport::ImportFehlzeiten()
                 [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, alt); },
                 zeile + QStringLiteral(" – geänderter Eintrag ersetzt den bisherigen dieses Tages"));
         }
-        if (hier > 0)
+        if (einer)
+            log(zeile + QStringLiteral(" – an diesem Tag steht ein Eintrag anderer Art: als weiterer Eintrag "
+                                       "eingelesen, bitte prüfen"));
+        else if (hier > 0)
             log(zeile + QStringLiteral(" – mehrere Fehlzeiten an diesem Tag, keine gleich: als weiterer Eintrag "
                                        "eingelesen, bitte prüfen"));
         return speichern(QStringLiteral("Fehler ") + zeile,

@@ -101,16 +101,17 @@ private:
     Machen FMachen;
 };
 
-// The rows a part lists one by one in its log. A whole school's rows, one line
-// each, would fill the memory; past the limit a row is only counted, and the
-// part's closing lines say how many were left out.
+// The rows taken that a part lists one by one in its log. A whole school's
+// rows, one line each, would fill the memory; past the limit a row taken is
+// only counted, and the part's closing lines say how many were left out. A
+// row refused or failed is never capped: each is named with its reason.
 class TZeilenProtokoll {
 public:
     static constexpr int kEinzeln = 5000;
 
     // A new part begins.
     void neu() { FAufgefuehrt = FWeitere = 0; }
-    // Whether the row's line goes into the log; counts it either way.
+    // Whether the line of a row taken goes into the log; counts it either way.
     bool aufnehmen()
     {
         if (FAufgefuehrt < kEinzeln) {

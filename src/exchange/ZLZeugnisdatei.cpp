@@ -524,6 +524,8 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
                                      text(zeile, QStringLiteral("GUID")), USBStick};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
+    // Found here for another database's file: from now on both name him alike.
+    FZuordnung->GuidUebernehmen(FSchule, t, herkunft);
     if (t.gefunden()) {
         if (t.Hier)
             grund = QStringLiteral("  - Name hier: ") + t.Hier->Name + QStringLiteral(", ") + t.Hier->Vorname;

@@ -1,5 +1,6 @@
 #include "exchange/fSchuelerImportTabelle.h"
 
+#include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
@@ -12,6 +13,7 @@
 #include "platform/db/Schema.h"
 #include "platform/formats/Sheet.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLSchuelerZuordnung.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -406,7 +408,14 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         return c && c->type == db::ColumnType::VarChar;
     }();
     FEingefuegt = FAktualisiert = FFehler = 0;
-    QStringList namensgleich, fehler;
+    QStringList namensgleich, fehler, gesperrt;
+    std::optional<TSchuelerZuordnung> zuordnung;
+    try {
+        zuordnung.emplace(FDB);
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), DBErrorContent(e), QStringLiteral("E"));
+        return false;
+    }
     for (int r = 0; r < sg->rowCount(); ++r) {
         const QString name = zelle(r, 3), vorname = zelle(r, 4), geschlecht = zelle(r, 5).toUpper();
         const QDate geb = StrToDateDef(zelle(r, 6));
@@ -414,27 +423,32 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             continue;
         const QString wer = QStringLiteral("%1, %2 (%3)").arg(name, vorname, geb.toString(QStringLiteral("dd.MM.yyyy")));
         try {
-            // Only the exact key updates: name and first name without regard to case, the same birth date.
-            QList<qint64> treffer;
-            bool andererGeburtstag = false;
-            db::Rows q = FDB.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler"));
-            while (q.next()) {
-                if (q.value(1).toString().trimmed().compare(name, Qt::CaseInsensitive) != 0 ||
-                    q.value(2).toString().trimmed().compare(vorname, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (QDate::fromString(q.value(3).toString().left(10), Qt::ISODate) == geb)
-                    treffer << q.value(0).toLongLong();
-                else
-                    andererGeburtstag = true;
-            }
-            if (treffer.size() > 1) {
+            // The one lookup of every road in: names folded for case and Unicode form, the birth date decides.
+            TSchuelerIdentitaet ident;
+            ident.Name = name;
+            ident.Vorname = vorname;
+            ident.Geburtsdatum = geb;
+            bool stufeOk = false, snrOk = false;
+            const TSchuelerHinweise hinweise{zelle(r, 2), zelle(r, 1).toInt(&stufeOk), zelle(r, 10).toInt(&snrOk)};
+            const TSchuelerTreffer t = zuordnung->Suchen(ident, hinweise);
+            if (t.art == TSchuelerTreffer::Unsicher) {
                 ++FFehler;
-                fehler << wer;
+                fehler << wer + QStringLiteral(": ") + t.Grund;
+                continue;
+            }
+            const QList<qint64> treffer = t.gefunden() ? QList<qint64>{t.ID} : QList<qint64>{};
+            const bool andererGeburtstag = t.art == TSchuelerTreffer::AnderesGeburtsdatum;
+            // A locked pupil's entry is not changed from outside.
+            if (t.gefunden() && SchuelerGesperrt(FDB, t.ID)) {
+                gesperrt << wer;
                 continue;
             }
             db::Params p;
-            p.insert(QStringLiteral("Name"), name);
-            p.insert(QStringLiteral("Vorname"), vorname);
+            // A pupil found keeps his name as written here; a new one gets it composed.
+            if (treffer.isEmpty()) {
+                p.insert(QStringLiteral("Name"), name.normalized(QString::NormalizationForm_C));
+                p.insert(QStringLiteral("Vorname"), vorname.normalized(QString::NormalizationForm_C));
+            }
             p.insert(QStringLiteral("Geschlecht"), geschlecht);
             p.insert(QStringLiteral("Geburtsdatum"), geb);
             const std::pair<const char *, int> felder[] = {{"Geburtsort", 7}, {"Religion", 9}, {"Staat", 8},
@@ -463,8 +477,9 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                 if (hat("NV"))
                     p.insert(QStringLiteral("NV"), false);
             }
-            SchuelerZeileSchreiben(FDB, p, neu ? -1 : treffer.first());
+            const qint64 id = SchuelerZeileSchreiben(FDB, p, neu ? -1 : treffer.first());
             if (neu) {
+                zuordnung->Neu(int(id), ident, hinweise, p.value(QStringLiteral("GUID")).toString());
                 ++FEingefuegt;
                 if (andererGeburtstag)
                     namensgleich << wer;
@@ -480,6 +495,10 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                        QStringLiteral("Schüler aktualisiert: ") + QString::number(FAktualisiert);
     if (FFehler > 0)
         FZusammenfassung += QStringLiteral("<br>Nicht übernommen: %1 (%2)").arg(FFehler).arg(MsgText(fehler.join(QStringLiteral("; "))));
+    if (!gesperrt.isEmpty())
+        FZusammenfassung += QStringLiteral("<br>Gesperrt, nicht geändert: %1 (%2)")
+                                .arg(gesperrt.size())
+                                .arg(MsgText(gesperrt.join(QStringLiteral("; "))));
     if (!namensgleich.isEmpty())
         FZusammenfassung += QStringLiteral("<br><br>Neu eingefügt, obwohl ein Schüler gleichen Namens mit anderem "
                                            "Geburtsdatum vorhanden ist: ") +

@@ -436,52 +436,6 @@ int SchuelerAnzahl(const QString &schulform, int stufe, const QString &klasse)
     return verbindung().scalar(sql, params, 0).toInt();
 }
 
-namespace {
-int findeSchueler(db::Connection &c, const QString &name, const QString &vorname, const QDate &geburtsdatum)
-{
-    QString sql = QStringLiteral("SELECT ID FROM Schueler WHERE Name = :Name AND Vorname = :Vorname");
-    db::Params params{{QStringLiteral("Name"), name}, {QStringLiteral("Vorname"), vorname}};
-    if (geburtsdatum.isValid()) {
-        sql += QStringLiteral(" AND Geburtsdatum = :Geburtsdatum");
-        params.insert(QStringLiteral("Geburtsdatum"), geburtsdatum);
-    }
-    db::Rows q = c.query(sql, params);
-    int id = -1;
-    int anzahl = 0;
-    while (q.next()) {
-        if (++anzahl == 1)
-            id = q.value(0).toInt();
-    }
-    return anzahl == 0 ? -1 : (anzahl == 1 ? id : -99);
-}
-} // namespace
-
-int FindOrInsertSchueler(const QString &name, const QString &vorname, const QString &geschlecht,
-                         const QDate &geburtsdatum, const QString &geburtsort, bool einfuegen)
-{
-    if (name.toUpper() == QLatin1String("NAME") || vorname.toUpper() == QLatin1String("VORNAME"))
-        return -1;
-    db::Connection &c = verbindung();
-    const int id = findeSchueler(c, name, vorname, geburtsdatum);
-    if (id != -1 || !einfuegen || name.isEmpty() || vorname.isEmpty())
-        return id;
-    try {
-        c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort) "
-                              "VALUES (:Name, :Vorname, :Geschlecht, :Geburtsdatum, :Geburtsort)"),
-               {{QStringLiteral("Name"), name},
-                {QStringLiteral("Vorname"), vorname},
-                {QStringLiteral("Geschlecht"), geschlecht.toUpper()},
-                {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)},
-                {QStringLiteral("Geburtsort"), geburtsort}});
-    } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einfügen der Schülerdaten"),
-                          MsgText(e.message()), QStringLiteral("E"));
-        return -1;
-    }
-    const int neu = findeSchueler(c, name, vorname, geburtsdatum);
-    return neu > 0 ? neu : -1;
-}
-
 bool SchuelerExists(const QString &name, const QString &vorname, const QDate &geburtsdatum)
 {
     db::Rows q = verbindung().query(QStringLiteral("SELECT ID FROM ") + SchuelerTabelle +

@@ -24,10 +24,6 @@ db::Connection *SchuelerConnection();
 // Number of pupils; "<ALLE>" (any case) or empty means no filter; class "<M>" the
 // marked pupils, "<AB>" the leavers.
 int SchuelerAnzahl(const QString &schulform, int stufe, const QString &klasse);
-// The pupil's ID; -1 when none (or the name is an import header "Name"/"Vorname"),
-// -99 when the name fits several pupils. Names compare exactly (letter case counts).
-int FindOrInsertSchueler(const QString &name, const QString &vorname, const QString &geschlecht,
-                         const QDate &geburtsdatum, const QString &geburtsort, bool einfuegen);
 bool SchuelerExists(const QString &name, const QString &vorname, const QDate &geburtsdatum);
 int GetSchuelerSNR(int id);
 

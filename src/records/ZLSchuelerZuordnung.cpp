@@ -139,6 +139,30 @@ QString guidSchluessel(const QString &guid)
     return guid.trimmed().toUpper();
 }
 
+// A name with its letters folded to their base ("Yılmaz" and "Yilmaz" alike):
+// only to confirm the pupil a GUID or ID names, never to find one.
+QString grundform(const QString &name)
+{
+    const QString zerlegt = name.normalized(QString::NormalizationForm_D).simplified().toCaseFolded();
+    QString out;
+    out.reserve(zerlegt.size());
+    for (const QChar c : zerlegt) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        // Letters that carry their mark inside and so do not decompose.
+        switch (c.unicode()) {
+        case 0x0131: out += QLatin1Char('i'); break; // dotless i
+        case 0x0142: out += QLatin1Char('l'); break; // l with stroke
+        case 0x00F8: out += QLatin1Char('o'); break; // o with stroke
+        case 0x0111: out += QLatin1Char('d'); break; // d with stroke
+        case 0x00E6: out += QLatin1String("ae"); break;
+        case 0x0153: out += QLatin1String("oe"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
@@ -148,7 +172,7 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
     return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)").arg(wer.Text(), Hier->Text());
 }
 
-TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle)
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle) : FTabelle(tabelle)
 {
     QStringList spalten;
     if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
@@ -184,6 +208,30 @@ bool TSchuelerZuordnung::GuidVorhanden(const QString &guid) const
 {
     const QString g = guidSchluessel(guid);
     return !g.isEmpty() && FGuids.contains(g);
+}
+
+bool TSchuelerZuordnung::GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t,
+                                         const TSchuelerHerkunft &h)
+{
+    // A file of this database carries GUIDs it gave itself: nothing to learn.
+    const QString g = guidSchluessel(h.GUID);
+    if (!t.gefunden() || h.EigeneDatei || g.isEmpty() || FGuids.contains(g) ||
+        FTabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) != 0)
+        return false;
+    const auto p = FPersonen.find(t.ID);
+    if (p == FPersonen.end())
+        return false;
+    schule.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+                {{QStringLiteral("G"), g}, {QStringLiteral("S"), t.ID}});
+    if (!p->GUID.isEmpty()) {
+        QList<int> &alt = FGuids[p->GUID];
+        alt.removeAll(t.ID);
+        if (alt.isEmpty())
+            FGuids.remove(p->GUID);
+    }
+    p->GUID = g;
+    FGuids[g].append(t.ID);
+    return true;
 }
 
 std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool &perGuid) const
@@ -226,28 +274,53 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
         return t;
     }
     const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
-    // Row 3's test: the child confirms the number.
-    const auto falten = [](const QString &n) { return SchuelerNamenSchluessel(n, QString()); };
-    const bool name = falten(hier.Name) == falten(wer.Name);
-    const bool vorname = falten(hier.Vorname) == falten(wer.Vorname);
+    // Row 3's test: the child confirms the number. Names confirm with their
+    // letters folded to the base, so a name corrected only in its letters
+    // still does; as written they decide whether the row is P to the letter.
+    const auto exakt = [](const QString &n) { return SchuelerNamenSchluessel(n, QString()); };
+    const bool nameExakt = exakt(hier.Name) == exakt(wer.Name);
+    const bool vornameExakt = exakt(hier.Vorname) == exakt(wer.Vorname);
+    const bool name = grundform(hier.Name) == grundform(wer.Name);
+    const bool vorname = grundform(hier.Vorname) == grundform(wer.Vorname);
     const bool datum = hier.Geburtsdatum.isValid() && hier.Geburtsdatum == wer.Geburtsdatum;
-    const bool bestaetigt = (name && vorname) || (datum && (name || vorname));
+    // A number is only a number: where both sides know the birth date, it
+    // must be his (two databases may give the same new number to two children).
+    const bool datumWiderspricht =
+        wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum;
+    const bool bestaetigt =
+        ((name && vorname) || (datum && (name || vorname))) && (perGuid || !datumWiderspricht);
     // A number alone may be another database's: unconfirmed, the name decides (row 4).
     if (!perGuid && !bestaetigt)
         return Suchen(wer, hinweise);
     const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
-    // Row 2: the row is, to the letter, another pupil here and not P (where it
-    // is both, as for two pupils of one name without birth dates, the number
-    // is what tells them apart).
+    // Row 2: another pupil here has the row's names and P has not, with or
+    // without a birth date (twins differ in the first name only); or the row
+    // is, to the letter, another pupil here and not P (where it is both, as
+    // for two pupils of one name without birth dates, the number is what
+    // tells them apart).
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname);
-    const bool genauP = name && vorname && hier.Geburtsdatum == wer.Geburtsdatum;
-    for (const Kandidat &k : FNamen.value(schluessel)) {
-        if (!genauP && k.ID != *id && k.Geburtsdatum == wer.Geburtsdatum) {
-            t.art = TSchuelerTreffer::Unsicher;
-            t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum zu %3")
-                          .arg(woher, hier.Text(), FPersonen.value(k.ID).Wer.Text());
-            return t;
+    const bool namenP = nameExakt && vornameExakt;
+    const bool genauP = namenP && hier.Geburtsdatum == wer.Geburtsdatum;
+    const QList<Kandidat> namensgleiche = FNamen.value(schluessel);
+    const Kandidat *q = nullptr;
+    for (const Kandidat &k : namensgleiche) {
+        if (k.ID == *id)
+            continue;
+        if (k.Geburtsdatum == wer.Geburtsdatum && !genauP) {
+            q = &k; // the row to the letter: named first
+            break;
         }
+        if (!namenP && !q)
+            q = &k;
+    }
+    if (q) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, %3 zu %4")
+                      .arg(woher, hier.Text(),
+                           q->Geburtsdatum == wer.Geburtsdatum ? QStringLiteral("Name und Geburtsdatum")
+                                                               : QStringLiteral("der Name"),
+                           FPersonen.value(q->ID).Wer.Text());
+        return t;
     }
     // Row 4: a GUID of a pupil whom nothing of the row confirms.
     if (!bestaetigt) {
@@ -259,8 +332,7 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     t.art = TSchuelerTreffer::Gefunden;
     t.ID = *id;
     t.PerHerkunft = true;
-    if (!(name && vorname) ||
-        (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
+    if (!namenP || datumWiderspricht)
         t.Hier = hier;
     return t;
 }

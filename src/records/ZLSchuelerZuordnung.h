@@ -83,12 +83,16 @@ struct TSchuelerHinweise {
 //     GUID does, its ID names P and P's GUID does not contradict the row's;
 //     an ID counts only in a file of this school's database or beside the
 //     row's GUID (elsewhere the same number is another child).
-//     P is confirmed when both names are his, or his birth date and one name.
-//  2  P named, and the row's name and birth date are exactly another pupil
-//     Q's here and not P's own (by the ID: only when P is confirmed too, as
-//     twins are)
+//     P is confirmed when both names are his, or his birth date and one name
+//     (names compared also with their letters folded to the base, "Yılmaz"
+//     as "Yilmaz"); an ID besides needs his birth date where both sides have
+//     one (the same new number may be two children in two databases).
+//  2  P named, and another pupil Q here has the row's names while P has not
+//     (with or without a birth date: twins), or the row's name and birth
+//     date are exactly Q's and not P's own (by the ID: only when P is
+//     confirmed too)
 //                                                            -> refused: "... gehört hier zu P, Name und
-//                                                               Geburtsdatum zu Q"
+//                                                               Geburtsdatum zu Q" / "..., der Name zu Q"
 //  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or
 //                                                               birth date here differs: his master data
 //                                                               is then not overwritten)
@@ -161,6 +165,12 @@ public:
                             const TSchuelerHerkunft &herkunft) const;
     // Whether a pupil here has this GUID.
     bool GuidVorhanden(const QString &guid) const;
+    // Two databases that exchange files name a child alike after their first
+    // confirmed match: a pupil found for a record of another database takes
+    // its GUID while no pupil here has it, so that the next file either way
+    // finds him by it, whatever was renamed meanwhile. Writes the pupil row;
+    // true when it did. Throws db::Error.
+    bool GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t, const TSchuelerHerkunft &h);
     // A pupil added during the read, so that later rows find it.
     void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
              const QString &guid = QString());
@@ -178,6 +188,7 @@ private:
     // The pupil the GUID or ID a record left with names (row 2 of the table);
     // nullopt for none. perGuid: named by the GUID.
     std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
+    QString FTabelle;
     QHash<QString, QList<Kandidat>> FNamen;
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;

@@ -918,20 +918,14 @@ private slots:
         const db::Params anna{{"Name", QStringLiteral("Müller")}, {"Vorname", QStringLiteral("Anna")},
                               {"Geburtsdatum", QDate(2015, 2, 1)}, {"Klasse", QStringLiteral("4a")}, {"Stufe", 4},
                               {"M", false}, {"Unbekannt", 1}};
-        int id = -1;
-        QVERIFY(dmData->SchuelerPost(-1, anna, &id));
-        QVERIFY(id > 0);
-        QCOMPARE(dmData->Vorgabe_Klasse, QStringLiteral("4a"));
-        QCOMPARE(dmData->Vorgabe_Stufe, 4);
-        QVERIFY(!dmData->SchuelerPost(-1, anna));
-        QCOMPARE(kvtest::presenter().last().content,
-                 QStringLiteral("Müller, Anna geb. 01.02.2015 ist in der Schülerdatenbank bereits vorhanden."));
-        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Signal).size(), 1);
         db::Connection &c = school.db();
-        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
-        // editing is not checked for duplicates
-        QVERIFY(dmData->SchuelerPost(id, {{"Klasse", QStringLiteral("4b")}}));
-        QCOMPARE(c.scalar(QStringLiteral("SELECT Klasse FROM Schueler")).toString(), QStringLiteral("4b"));
+        const int id = int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Geburtsdatum, Klasse) VALUES"
+                                                   " (:N, :V, :G, :K)"),
+                                    {{QStringLiteral("N"), anna.value("Name")},
+                                     {QStringLiteral("V"), anna.value("Vorname")},
+                                     {QStringLiteral("G"), anna.value("Geburtsdatum")},
+                                     {QStringLiteral("K"), anna.value("Klasse")}}));
+        QVERIFY(id > 0);
         // a report card row of the current half-year
         const db::Params z = dmData->ZeugnisNewRecord();
         QCOMPARE(z.value("GUID").toString().size(), 38);

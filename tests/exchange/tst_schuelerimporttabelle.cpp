@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -140,6 +141,48 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 2);
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Ohne'")), 0);
         QVERIFY(!s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE Name='Lenz' AND Klasse='5a'")).toString().isEmpty());
+    }
+
+    // The grid finds its pupils as every road in does: a locked pupil stays as
+    // he is, a name stored in another Unicode form or letter case is the same
+    // child, a namesake without birth date is not guessed.
+    void gesperrtUndSchreibweise_data() { addEngineRows(); }
+    void gesperrtUndSchreibweise()
+    {
+        KV_PUPILS_DB(s);
+        const int kai = s.pupil(QStringLiteral("Kern"), QStringLiteral("Kai"), QStringLiteral("4a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2012, 1, 1)},
+                                 {QStringLiteral("Strasse"), QStringLiteral("Alt 1")},
+                                 {QStringLiteral("Ort"), QStringLiteral("Celle")},
+                                 {QStringLiteral("MLock"), true}});
+        const int uemit = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D),
+                                  QStringLiteral("Ümit").normalized(QString::NormalizationForm_D), QStringLiteral("4a"),
+                                  {{QStringLiteral("Geburtsdatum"), QDate(2012, 3, 3)}});
+        s.pupil(QStringLiteral("Rot"), QStringLiteral("Rita"), QStringLiteral("4a"), {});
+        TfrmSchuelerImportTabelle w(s.db());
+        const QStringList zeilen[] = {
+            {"", "5", "5a", "Kern", "Kai", "m", "01.01.2012", "", "", "", "", "Neu 2", "", "Bonn"},
+            {"", "5", "5a", "Öztürk", "Ümit", "m", "03.03.2012", "", "", "", "", "Weg 3"},
+            {"", "5", "5a", "Rot", "Rita", "w", "04.04.2012"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < zeilen[r].size(); ++c)
+                tippen(w.sg, r, c, zeilen[r].at(c));
+        presenter().answerButton(1);
+        QVERIFY(w.btnImportClick());
+        QCOMPARE(w.Aktualisiert(), 1);
+        QCOMPARE(w.Eingefuegt(), 0);
+        const QString text = presenter().last().content;
+        QVERIFY2(text.contains(QStringLiteral("Gesperrt, nicht geändert: 1 (Kern, Kai (01.01.2012))")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Rot, Rita (04.04.2012): Schüler nicht eindeutig")), qPrintable(text));
+        const QSqlRecord k = *s.db().firstRow(QStringLiteral("SELECT Klasse, Strasse, Ort FROM Schueler WHERE ID=:ID"),
+                                              {{QStringLiteral("ID"), kai}});
+        QCOMPARE(QStringList({k.value(0).toString(), k.value(1).toString(), k.value(2).toString()}),
+                 QStringList({QStringLiteral("4a"), QStringLiteral("Alt 1"), QStringLiteral("Celle")}));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+        QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), uemit}})
+                     .toString(),
+                 QStringLiteral("Weg 3"));
+        presenter().clear();
     }
 };
 

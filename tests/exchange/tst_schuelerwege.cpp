@@ -38,6 +38,16 @@
 //   angehängt       Albers, Anna: the file's German text is the single word
 //                   "fleißig", hers where it arrives "Arbeitet mit."; a road
 //                   that appends texts is read in that mode, twice
+//   zwei Arten      Albers, Anna: late on 3 October in the file; where it
+//                   arrives she missed that day ("krank, Anruf Mutter"): two
+//                   facts of one day, both kept
+//
+// A pair may travel through a teacher's database with a history of its own,
+// open beside the office's on a connection of its own: the class typed there
+// by hand (its own GUIDs and IDs), or both databases from the older version
+// (each gave GUIDs when first opened), or a copy restored from the office's
+// backup. The office's file is read there, and the teacher's file of the same
+// road comes back.
 //
 // A pair is one entry of paare(): how it writes, how it reads, which cases it
 // carries, whether its file comes back home, and what it brings a pupil (the
@@ -61,11 +71,13 @@
 #include "exchange/ZLZeugnisdatenExport.h"
 #include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "exchange/ZLZeilenstrom.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/formats/Codepage.h"
 #include "platform/formats/Sheet.h"
 #include "platform/formats/Zip.h"
+#include "platform/db/Maintenance.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -76,6 +88,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <QHash>
 #include <QImage>
 #include <QSet>
@@ -103,7 +116,8 @@ enum class Fall {
     NotenOhneDatum,
     FremdeGuid,
     Korrigiert,
-    Angehaengt
+    Angehaengt,
+    ZweiArten
 };
 
 QString fallName(Fall f)
@@ -123,6 +137,7 @@ QString fallName(Fall f)
     case Fall::FremdeGuid: return QStringLiteral("GUID eines anderen Kindes");
     case Fall::Korrigiert: return QStringLiteral("korrigierte Fehlzeit");
     case Fall::Angehaengt: return QStringLiteral("ein Wort zweimal angehängt");
+    case Fall::ZweiArten: return QStringLiteral("Fehltag hier, Verspätung desselben Tages in der Datei");
     }
     return QString();
 }
@@ -131,12 +146,13 @@ const QList<Fall> kAlleFaelle = {Fall::Namensvetter, Fall::OhneDatum,       Fall
                                  Fall::KopieOhneDatum, Fall::Schreibweise,  Fall::Gesperrt,
                                  Fall::ZweitesEinlesen, Fall::ZweiAmTag,     Fall::Umbenannt,
                                  Fall::OhneGuid,       Fall::NotenOhneDatum, Fall::FremdeGuid,
-                                 Fall::Korrigiert,     Fall::Angehaengt};
+                                 Fall::Korrigiert,     Fall::Angehaengt,     Fall::ZweiArten};
 
 const QString kSchuljahr = QStringLiteral("2024/2025");
 const QString kKennwort = QStringLiteral("Kreide 7");
 const QDate kTag(2024, 10, 1);
 const QDate kTag2(2024, 10, 2); // Dora's corrected absence
+const QDate kTag3(2024, 10, 3); // Anna late in the file, missing where it arrives
 const QString kStrasse = QStringLiteral("Schulweg 2"); // the address of every pupil of 3a
 const QString kWort = QStringLiteral("fleißig");         // Anna's text in the file
 const QString kTextHier = QStringLiteral("Arbeitet mit."); // ... and where it arrives
@@ -303,6 +319,7 @@ Rollen sendendeKlasse(PupilsDB &a)
     fehlzeit(a, r.value(QStringLiteral("Anna")), "FTG_E", 1, QStringLiteral("krank"));
     fehlzeit(a, r.value(QStringLiteral("Anna")), "VSP_E", 2, QStringLiteral("verspätet"));
     fehlzeit(a, r.value(QStringLiteral("Dora")), "FTG_UE", 1, QStringLiteral("Arzt"), kTag2);
+    fehlzeit(a, r.value(QStringLiteral("Anna")), "VSP_E", 1, QStringLiteral("verspätet"), kTag3);
     return r;
 }
 
@@ -354,6 +371,7 @@ Rollen fremdeSchule(PupilsDB &b)
     b.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
                 {{QStringLiteral("L"), true}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
     fehlzeit(b, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2);
+    fehlzeit(b, r.value(QStringLiteral("Anna")), "FTG_E", 1, QStringLiteral("krank, Anruf Mutter"), kTag3);
     r[QStringLiteral("Bauer")] = schueler(b, QStringLiteral("Baur"), QStringLiteral("Ben"), QStringLiteral("3a"),
                                           QDate(2015, 2, 2), QStringLiteral("Ulm"));
     karteAnlegen(b, r.value(QStringLiteral("Bauer")), QString());
@@ -370,6 +388,7 @@ void daheimGeaendert(PupilsDB &a, Rollen &r)
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), karte()}});
     a.db().exec(QStringLiteral("DELETE FROM Fehlzeiten"));
     fehlzeit(a, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2); // as before the correction
+    fehlzeit(a, r.value(QStringLiteral("Anna")), "FTG_E", 1, QStringLiteral("krank, Anruf Mutter"), kTag3);
     noteSetzen(a, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     noteSetzen(a, r.value(QStringLiteral("Anna")), QString());
     textSetzen(a, r.value(QStringLiteral("Anna")), QString(), kTextHier);
@@ -404,6 +423,14 @@ void fremdeGuids(PupilsDB &s, const Rollen &r, const QHash<QString, QString> &gu
                     {{QStringLiteral("G"), guids.value(QLatin1String(von))}, {QStringLiteral("S"), r.value(QLatin1String(wer))}});
 }
 
+// The teacher's database a pair travels through.
+enum class Lehrer {
+    Keiner,         // the file goes straight to where it is read
+    VonHand,        // the class typed there: GUIDs and IDs of its own
+    AeltereVersion, // both from the older version: each gave GUIDs at opening
+    Sicherung       // a copy restored from the office's backup
+};
+
 struct Paar {
     QString Name;
     QList<Fall> Faelle;
@@ -426,6 +453,7 @@ struct Paar {
     // card, and into the grade collection too.
     bool AnhaengenKarte = false;
     bool AnhaengenSammlung = false;
+    Lehrer Ueber = Lehrer::Keiner;
 };
 
 // What a file must lack for a pair to leave a case out: absences, a class (or
@@ -445,6 +473,7 @@ bool ohneFeldFuer(Fall f, const QStringList &felder, QString &grund)
     switch (f) {
     case Fall::ZweiAmTag:
     case Fall::Korrigiert:
+    case Fall::ZweiArten:
         return !hat({"Fehlzeit", "FTG_", "VSP_"});
     case Fall::NotenOhneDatum:
         return !hat({"Note"});
@@ -599,6 +628,48 @@ QList<QSqlRecord> klasse3a(PupilsDB &a)
     while (q.next())
         out << q.record();
     return out;
+}
+
+// The teacher's database before the office's file arrives there (see Lehrer).
+void lehrerDatenbank(PupilsDB &a, PupilsDB &t, Lehrer art)
+{
+    if (art == Lehrer::Sicherung) {
+        DatenbankKennung(a.db(), true); // the office's identity, which its files carry
+        db::restoreBackup(a.db(), t.db(), TdmData::SchoolTables(), AllTableDefinitions());
+        t.reopen();
+        return;
+    }
+    // Typed in another order than the office's: the same number is another child there.
+    QList<QSqlRecord> klasse = klasse3a(a);
+    std::reverse(klasse.begin(), klasse.end());
+    for (const QSqlRecord &p : std::as_const(klasse)) {
+        db::Params w{{QStringLiteral("Geschlecht"), p.value(5)}, {QStringLiteral("Strasse"), kStrasse}};
+        if (const QDate geb = AustauschDatum(p.value(3)); geb.isValid())
+            w.insert(QStringLiteral("Geburtsdatum"), geb);
+        if (art == Lehrer::VonHand)
+            w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        t.pupil(p.value(1).toString(), p.value(2).toString(), QStringLiteral("3a"), w);
+    }
+    if (art == Lehrer::AeltereVersion)
+        t.reopen(); // the opening gives every pupil a GUID
+}
+
+// Writes the office's file of the pair, reads it into the teacher's database
+// opened beside the office's, and writes the teacher's file of the same road
+// to pfad; an error text or empty. The teacher's log goes to unterwegs.
+QString ueberLehrer(const Paar &paar, PupilsDB &a, const QString &pfad, QStringList &unterwegs)
+{
+    const QString hin = pfad + QStringLiteral("-hin");
+    const QString fehler = paar.Schreiben(a, hin);
+    if (!fehler.isEmpty())
+        return fehler;
+    PupilsDB t(a, QStringLiteral("Lehrer"));
+    lehrerDatenbank(a, t, paar.Ueber);
+    halbjahr();
+    unterwegs << QStringLiteral("--- beim Lehrer ---") << paar.Lesen(t, hin);
+    const QString zurueck = paar.Schreiben(t, pfad);
+    halbjahr();
+    return zurueck;
 }
 
 // --- a class file of the old version 4 (grade school, four half-year blocks):
@@ -877,12 +948,12 @@ QList<Paar> paare()
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
               austauschFelder, false, true});
-    p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false, zeugnisdateiSchreiben,
+    p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false, zeugnisdateiSchreiben,
               zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
     // The office sends the class's file to the class teacher and reads it back.
-    p.append({QStringLiteral("Zeugnisdatei zurück vom Klassenlehrer"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
+    p.append({QStringLiteral("Zeugnisdatei zurück vom Klassenlehrer"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
               zeugnisdateiSchreiben, zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
-    p.append({QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
+    p.append({QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
               [](PupilsDB &a, const QString &pfad) {
                   TUSBStickExport ex(a.db());
                   ex.Optionen.Kennwort = kKennwort;
@@ -897,12 +968,12 @@ QList<Paar> paare()
               },
               {}, QStringLiteral("2"), stickFelder});
     // The grade import picks its reader by the file's extension.
-    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
+    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
               [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }, {},
               QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); },
               false, true, true});
-    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
+    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
               [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }, {},
               QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); },
@@ -932,8 +1003,26 @@ QList<Paar> paare()
                austauschFelder};
     fremd.Fremd = fremd.AnhaengenKarte = true;
     p.append(fremd);
+    // Through a teacher's database with a history of its own: the first file
+    // that arrives there teaches it the office's names for its children, so
+    // the teacher's file finds them at home whatever the office changed.
+    const auto ueber = [](Paar paar, const QString &wie, Lehrer lehrer) {
+        paar.Name += QStringLiteral(", über die Datenbank des Lehrers (") + wie + QLatin1Char(')');
+        paar.Heimkehr = true;
+        paar.Ueber = lehrer;
+        return paar;
+    };
+    const Paar austauschMit = p.first();
+    const Paar austauschOhne = p.at(1);
+    const Paar zeugnisdatei = p.at(2);
+    p.append(ueber(austauschMit, QStringLiteral("von Hand erfasst"), Lehrer::VonHand));
+    p.append(ueber(zeugnisdatei, QStringLiteral("von Hand erfasst"), Lehrer::VonHand));
+    p.append(ueber(austauschMit, QStringLiteral("beide aus der älteren Version"), Lehrer::AeltereVersion));
+    p.append(ueber(zeugnisdatei, QStringLiteral("beide aus der älteren Version"), Lehrer::AeltereVersion));
+    p.append(ueber(austauschMit, QStringLiteral("Sicherung der Schule"), Lehrer::Sicherung));
+    p.append(ueber(austauschOhne, QStringLiteral("Sicherung der Schule"), Lehrer::Sicherung));
     // An old program's file carries no absences and never comes back.
-    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
+    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
               [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
               [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }, {},
               QStringLiteral("2"), [](const QString &pfad) { return kv4Felder(pfad + QStringLiteral(".z34")); }});
@@ -943,12 +1032,12 @@ QList<Paar> paare()
               ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert}), false, fotosSchreiben,
               fotosLesen, fotoVon, QStringLiteral("Foto"), fotoFelder});
     // Grades only, always with a birth date; no absences.
-    p.append({QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
+    p.append({QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
               [](PupilsDB &a, const QString &pfad) { return einzelnotenSchreiben(a, pfad + QStringLiteral(".xlsx")); },
               [](PupilsDB &b, const QString &pfad) { return einzelnotenLesen(b, pfad + QStringLiteral(".xlsx")); },
               noteVon, QStringLiteral("2"), [](const QString &pfad) { return tabellenblattFelder(pfad + QStringLiteral(".xlsx")); }});
     // Pupils only: no cards, grades or absences; a pupil without birth date is not taken at all.
-    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
+    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
               [](PupilsDB &a, const QString &pfad) { return schuelerSchreiben(a, pfad + QStringLiteral(".zlsdat")); },
               [](PupilsDB &b, const QString &pfad) { return schuelerLesen(b, pfad + QStringLiteral(".zlsdat")); },
               strasseVon, kStrasse, [](const QString &pfad) { return schuelerdateiFelder(pfad + QStringLiteral(".zlsdat")); }});
@@ -1041,6 +1130,8 @@ private Q_SLOTS:
         std::unique_ptr<PupilsDB> a = std::make_unique<PupilsDB>(wo);
         halbjahr();
         Rollen r = sendendeKlasse(*a);
+        if (paar.Ueber == Lehrer::AeltereVersion)
+            a->db().exec(QStringLiteral("UPDATE Schueler SET GUID=NULL"));
         // Opened again, as the program is before it writes a file: Hanna, from
         // the older version, gets her GUID.
         a->reopen();
@@ -1050,7 +1141,9 @@ private Q_SLOTS:
             guids[QLatin1String(k)] = a->value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"),
                                                {{QStringLiteral("S"), r.value(QLatin1String(k))}})
                                           .toString();
-        const QString fehler = paar.Schreiben(*a, pfad);
+        QStringList unterwegs;
+        const QString fehler =
+            paar.Ueber == Lehrer::Keiner ? paar.Schreiben(*a, pfad) : ueberLehrer(paar, *a, pfad, unterwegs);
         QVERIFY2(fehler.isEmpty(), qPrintable(paar.Name + QStringLiteral(": ") + fehler));
         // A case left out needs a file without the field for it.
         QStringList fehlschlaege;
@@ -1141,8 +1234,8 @@ private Q_SLOTS:
             case Fall::ZweiAmTag: {
                 pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 2"),
                         QStringLiteral("Anna am 01.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag));
-                // Anna's two rows and Dora's corrected one.
-                pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (3)")) &&
+                // Anna's three rows and Dora's corrected one.
+                pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (4)")) &&
                                log.contains(QStringLiteral("Fehlzeiten eingelesen (0)")),
                         QStringLiteral("Zählung im Protokoll falsch"));
                 break;
@@ -1175,6 +1268,14 @@ private Q_SLOTS:
                         QStringLiteral("das Ersetzen steht nicht im Protokoll"));
                 break;
             }
+            case Fall::ZweiArten:
+                pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag3) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 1"),
+                        QStringLiteral("Anna am 03.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag3));
+                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
+                            return z.contains(QLatin1String("03.10.2024")) && z.contains(QLatin1String("anderer Art"));
+                        }),
+                        QStringLiteral("der Tag steht nicht im Protokoll"));
+                break;
             case Fall::NotenOhneDatum:
                 unberuehrt(f, QStringLiteral("Gero 4b"));
                 break;
@@ -1202,7 +1303,84 @@ private Q_SLOTS:
         }
         QVERIFY2(fehlschlaege.isEmpty(),
                  qPrintable(fehlschlaege.join(QLatin1Char('\n')) + QStringLiteral("\n--- Protokoll ---\n") +
+                            (unterwegs + log).join(QLatin1Char('\n'))));
+    }
+
+    // A copy restored from the office's backup at the teacher's: both add a
+    // "Müller, Max" of their own, and both get the same new number. The
+    // teacher's file counts as the office's own, yet the number does not give
+    // the office's Max the other boy's card: their birth dates differ.
+    void gleicheNeueID_data()
+    {
+        addEngineRows({QStringLiteral("Austauschdatei mit Schülerdaten"), QStringLiteral("Austauschdatei ohne Schülerdaten"),
+                       QStringLiteral("Zeugnisdatei")});
+    }
+    void gleicheNeueID()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const QList<Paar> alle = paare();
+        const Paar &paar = *std::find_if(alle.begin(), alle.end(), [&](const Paar &p) { return p.Name == fall; });
+        PupilsDB a(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        halbjahr();
+        for (const char *v : {"Anna", "Bert", "Cora"})
+            karteAnlegen(a, schueler(a, QStringLiteral("Albers"), QLatin1String(v), QStringLiteral("3a"), QDate(2015, 3, 1)),
+                         QString());
+        PupilsDB t(a, QStringLiteral("Lehrer"));
+        lehrerDatenbank(a, t, Lehrer::Sicherung);
+        halbjahr();
+        const int maxHier =
+            schueler(a, QStringLiteral("Müller"), QStringLiteral("Max"), QStringLiteral("3a"), QDate(2015, 4, 4));
+        karteAnlegen(a, maxHier, QString());
+        const int maxDort =
+            schueler(t, QStringLiteral("Müller"), QStringLiteral("Max"), QStringLiteral("3a"), QDate(2016, 6, 6));
+        karteAnlegen(t, maxDort, QStringLiteral("2"));
+        noteSetzen(t, maxDort, QStringLiteral("2"));
+        QCOMPARE(maxDort, maxHier);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("vom Lehrer"));
+        const QString fehler = paar.Schreiben(t, pfad);
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        const QString vorher = fingerabdruck(a, maxHier);
+        const QStringList log = paar.Lesen(a, pfad);
+        QVERIFY2(fingerabdruck(a, maxHier) == vorher,
+                 qPrintable(vorher + QStringLiteral(" -> ") + fingerabdruck(a, maxHier) + QLatin1Char('\n') +
                             log.join(QLatin1Char('\n'))));
+    }
+
+    // Past the lines a part lists one by one, a refused row is still named.
+    void jedeAbgelehnteZeile_data() { addEngineRows(); }
+    void jedeAbgelehnteZeile()
+    {
+        KV_ENGINE_ROW();
+        PupilsDB a(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        halbjahr();
+        const int anna = schueler(a, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
+        const int zoe = schueler(a, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QStringLiteral("3a"), QDate());
+        {
+            db::Transaction tx(a.db());
+            for (int i = 0; i <= TZeilenProtokoll::kEinzeln; ++i)
+                fehlzeit(a, anna, "FST_E", 1, QString(), QDate(2010, 1, 1).addDays(i));
+            tx.commit();
+        }
+        fehlzeit(a, zoe, "FTG_UE", 1, QStringLiteral("unentschuldigt"));
+        PupilsDB b(a, QStringLiteral("Nachbarschule"));
+        halbjahr();
+        schueler(b, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
+        for (const char *k : {"3a", "4b"})
+            schueler(b, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QLatin1String(k), QDate());
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
+        QCOMPARE(austauschSchreiben(a, pfad, true), QString());
+        const QStringList log = austauschLesen(b, pfad, true);
+        const QString anzahl = QStringLiteral("Fehlzeiten eingelesen (%1)").arg(TZeilenProtokoll::kEinzeln + 1);
+        QVERIFY2(log.contains(anzahl), qPrintable(log.filter(QStringLiteral("Fehlzeiten")).join(QLatin1Char('\n'))));
+        QVERIFY2(std::any_of(log.cbegin(), log.cend(),
+                             [](const QString &z) {
+                                 return z.startsWith(QLatin1String("Übersprungen (")) &&
+                                        z.contains(QLatin1String("Fehlzeit: Zorn, Zoe"));
+                             }),
+                 qPrintable(log.mid(log.size() - 10).join(QLatin1Char('\n'))));
     }
 };
 

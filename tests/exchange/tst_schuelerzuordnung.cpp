@@ -40,12 +40,24 @@ const QList<Satz> &saetze()
          nullptr, "", false, "-Name und Geburtsdatum zu"},
         {"2 ID von Tom, Name und Datum seines Zwillings Tim", "Zwilling", "Tim", QDate(2015, 1, 1), nullptr, "Tom", "",
          true, "-Name und Geburtsdatum zu Zwilling, Tim"},
+        {"2 GUID von Tom, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1), "Tom 2", nullptr, "",
+         true, "-der Name zu Zwo, Tim"},
+        {"2 ID von Tom, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1), nullptr, "Tom 2", "",
+         true, "-der Name zu Zwo, Tim"},
         {"3 GUID eines von zwei Gleichnamigen ohne Geburtsdatum", "Ohne", "Olga", QDate(), "Olga 2", nullptr, "", true,
          "Olga 2"},
         {"3 GUID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), "Baur", nullptr, "", true, "Baur", true},
         {"3 GUID, andere Schreibweise", "ALBERS", "anna", QDate(2015, 3, 1), "Anna", nullptr, "", true, "Anna"},
         {"3 GUID, beide ohne Geburtsdatum", "Groß", "Greta", QDate(), "Greta", nullptr, "", true, "Greta"},
         {"3 ID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur", "", true, "Baur", true},
+        {"3 GUID, Name nur in den Buchstaben berichtigt", "Yilmaz", "Ayse", QDate(), "Ayşe", nullptr, "", true, "Ayşe",
+         true},
+        {"3 ID, Name nur in den Buchstaben berichtigt", "Yilmaz", "Ayse", QDate(), nullptr, "Ayşe", "", true, "Ayşe",
+         true},
+        {"3 GUID, Geburtsdatum hier berichtigt", "Müller", "Max", QDate(2016, 6, 6), "Max", nullptr, "", true, "Max",
+         true},
+        {"3 ID, anderes Geburtsdatum: ein anderes Kind, nach Namen", "Müller", "Max", QDate(2016, 6, 6), nullptr, "Max",
+         "", true, "!"},
         {"3 ID einer anderen Datenbank zählt nicht: nach Namen", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur",
          "", true, "~", false, true},
         {"4 GUID von Anna, unbekanntes Kind", "Zorn", "Xaver", QDate(2016, 4, 4), "Anna", nullptr, "", true,
@@ -57,6 +69,8 @@ const QList<Satz> &saetze()
         {"4 ID allein einer anderen Datenbank, Namensvetter hier", "Brandt", "Ben", QDate(2014, 2, 2), nullptr, "Anna",
          "", true, "Ben 4b"},
         {"5a niemand dieses Namens", "Neu", "Nina", QDate(2016, 1, 1), nullptr, nullptr, "", false, "~"},
+        {"5a Buchstaben in Grundform finden niemanden", "Yilmaz", "Ayse", QDate(2015, 11, 11), nullptr, nullptr, "",
+         false, "~"},
         {"5b ein Namensvetter mit dem Datum", "Brandt", "Ben", QDate(2015, 5, 5), nullptr, nullptr, "", true, "Ben"},
         {"5b andere Großschreibung", "ALBERS", "Anna", QDate(2015, 3, 1), nullptr, nullptr, "", true, "Anna"},
         {"5c zwei mit dem Datum", "Doppelt", "Dana", QDate(2015, 9, 9), nullptr, nullptr, "", false,
@@ -113,6 +127,10 @@ private Q_SLOTS:
         schueler("Dana 2", "Doppelt", "Dana", "4b", QDate(2015, 9, 9));
         schueler("Olga 1", "Ohne", "Olga", "3a", QDate());
         schueler("Olga 2", "Ohne", "Olga", "3b", QDate());
+        schueler("Tom 2", "Zwo", "Tom", "3a", QDate(2015, 1, 1));
+        schueler("Tim 2", "Zwo", "Tim", "3a", QDate()); // his birth date not typed yet
+        schueler("Ayşe", "Yılmaz", "Ayşe", "3a", QDate(2015, 11, 11)); // "Yilmaz, Ayse" until corrected
+        schueler("Max", "Müller", "Max", "3a", QDate(2015, 4, 4));
 
         const TSchuelerZuordnung z(s.db());
         QStringList fehler;

@@ -19,6 +19,12 @@ public:
         if (!m_school.isOpen())
             qFatal("school database not opened");
     }
+    // A second school beside another one, on its own connection (see SchoolDatabase).
+    PupilsDB(PupilsDB &beside, const QString &name) : m_school(beside.m_school, name)
+    {
+        if (!m_school.isOpen())
+            qFatal("second school database not opened");
+    }
     db::Connection &db() { return m_school.db(); }
     // Closes the school and opens it again, as the program does at its next start.
     void reopen()

@@ -210,37 +210,13 @@ private slots:
         QCOMPARE(gSchueler->ID, 4);
     }
 
-    void findOrInsert()
+    void pupilExists()
     {
-        const int a = insert({{"Name", "Meier"}, {"Vorname", "Anna"}});
-        const int b = insert({{"Name", "Meier"}, {"Vorname", "Anna"}, {"Geburtsdatum", QDate(2012, 2, 1)}});
-        QCOMPARE(FindOrInsertSchueler("Meier", "Anna", "w", QDate(), "", false), -99);
-        QCOMPARE(FindOrInsertSchueler("Meier", "Anna", "w", QDate(2012, 2, 1), "", false), b);
-        QCOMPARE(FindOrInsertSchueler("meier", "Anna", "w", QDate(), "", false), -1); // names compare exactly
-        QCOMPARE(FindOrInsertSchueler("name", "VORNAME", "m", QDate(), "", true), -1);
-        QCOMPARE(FindOrInsertSchueler("Kurz", "", "m", QDate(), "", true), -1);
-        QCOMPARE(SchuelerAnzahl("", 0, ""), 2);
-        const int c = FindOrInsertSchueler("Kurz", "Udo", "m", QDate(2013, 4, 5), "Celle", true);
-        QVERIFY(c > b);
-        QCOMPARE(SchuelerAnzahl("", 0, ""), 3);
+        const int c = insert({{"Name", "Kurz"}, {"Vorname", "Udo"}, {"Geschlecht", "M"}, {"Geburtsdatum", QDate(2013, 4, 5)}});
         QVERIFY(LoadSchueler(c));
-        QCOMPARE(gSchueler->Geschlecht, QStringLiteral("M"));
         QCOMPARE(gSchueler->Geburtsdatum, QDate(2013, 4, 5));
         QVERIFY(SchuelerExists("Kurz", "Udo", QDate(2013, 4, 5)));
         QVERIFY(!SchuelerExists("Kurz", "Udo", QDate(2013, 4, 6)));
-        Q_UNUSED(a);
-    }
-
-    void insertFailure()
-    {
-        m_db->exec(QStringLiteral(
-            "CREATE TRIGGER nein BEFORE INSERT ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
-        QCOMPARE(FindOrInsertSchueler("Kurz", "Udo", "m", QDate(), "", true), -1);
-        QCOMPARE(kvtest::presenter().messageCount(), 1);
-        QCOMPARE(kvtest::presenter().last().instruction,
-                 QStringLiteral("Fehler beim Einfügen der Schülerdaten"));
-        QCOMPARE(kvtest::presenter().last().icon, ui::Icon::Error);
-        QCOMPARE(SchuelerAnzahl("", 0, ""), 0);
     }
 
     void counts()

@@ -215,12 +215,14 @@ private slots:
         QCOMPARE(SchuelerAnzahlKlasse("<m>", "W"), 1);
         // The pupil routines work on the open database without a binding of their own.
         QCOMPARE(SchuelerAnzahl("", 0, "4a"), 2);
-        const int id = FindOrInsertSchueler("A", "x", "", QDate(), "", false);
+        const int id = m_schule->db().scalar(QStringLiteral("SELECT ID FROM Schueler WHERE Name='A'")).toInt();
         QVERIFY(LoadSchueler(id));
         QCOMPARE(gSchueler->Klasse, QStringLiteral("4a"));
 
         // Dates, flags and times read alike on both engines.
-        const int neu = FindOrInsertSchueler("Kurz", "Udo", "m", QDate(2013, 4, 5), "Celle", true);
+        const int neu = int(m_schule->db().insert(
+            QStringLiteral("INSERT INTO Schueler (Name, Vorname, Geburtsdatum) VALUES ('Kurz', 'Udo', :G)"),
+            {{QStringLiteral("G"), QDate(2013, 4, 5)}}));
         QVERIFY(neu > 0);
         m_schule->db().exec(
             QStringLiteral("UPDATE Schueler SET Abgangdatum=:A, MFahrschueler=:F, NV=:NV WHERE ID=:ID"),

@@ -18,6 +18,12 @@ public:
     enum class Where { Local, Server };
     // Opens (creating) the school database; check isOpen().
     explicit SchoolDatabase(Where where = Where::Local, const QString &name = QStringLiteral("Testschule"));
+    // A second school beside an open one (same engine, its own database and
+    // connection), so that an office and a teacher are two databases with
+    // histories of their own. It is made and opened by the program's opening,
+    // as the first, then held apart from the data module, which keeps the
+    // first. Readers and writers are handed db().
+    SchoolDatabase(SchoolDatabase &beside, const QString &name);
     ~SchoolDatabase();
     SchoolDatabase(const SchoolDatabase &) = delete;
     SchoolDatabase &operator=(const SchoolDatabase &) = delete;
@@ -31,17 +37,23 @@ public:
     QString folder() const;       // the school database's folder (local)
     QString name() const { return m_name; }
     Where where() const { return m_where; }
-    const CaseFolder &caseFolder() const { return m_globals->folder(); }
+    const CaseFolder &caseFolder() const { return m_beside ? m_beside->caseFolder() : m_globals->folder(); }
     // Points the program's data folder (and, for a server school, its template
     // folder) back into this test's own folder: a main window reads the user
     // settings, which name the shared ones.
     void useOwnFolders() const;
 
 private:
+    // Runs the program's opening on this second school (the first closed
+    // meanwhile and opened again after), then holds it on its own connection.
+    bool openBeside();
+
     QString m_name;
     Where m_where;
     std::unique_ptr<ProgramGlobals> m_globals;
     std::unique_ptr<PgTestDatabase> m_server;
+    SchoolDatabase *m_beside = nullptr;             // the school the data module keeps
+    std::unique_ptr<db::Connection> m_connection;   // this one's own, beside it
 };
 
 }  // namespace kvtest
