@@ -1029,7 +1029,8 @@ QList<Paar> paare()
     // A photo's name says nothing but name and birth date: without the date the
     // only pupil of that name gets it, wherever he is (a photo is no grade).
     p.append({QStringLiteral("Fotos nach Dateinamen"),
-              ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert}), false, fotosSchreiben,
+              ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+              fotosSchreiben,
               fotosLesen, fotoVon, QStringLiteral("Foto"), fotoFelder});
     // Grades only, always with a birth date; no absences.
     p.append({QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
@@ -1358,12 +1359,15 @@ private Q_SLOTS:
         const int anna = schueler(a, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
         const int zoe = schueler(a, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QStringLiteral("3a"), QDate());
         {
+            // A grade for each of many subjects: every row a line of its own.
             db::Transaction tx(a.db());
             for (int i = 0; i <= TZeilenProtokoll::kEinzeln; ++i)
-                fehlzeit(a, anna, "FST_E", 1, QString(), QDate(2010, 1, 1).addDays(i));
+                a.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024,"
+                                           " 1, :F, '2')"),
+                            {{QStringLiteral("S"), anna}, {QStringLiteral("F"), QStringLiteral("F%1").arg(i)}});
             tx.commit();
         }
-        fehlzeit(a, zoe, "FTG_UE", 1, QStringLiteral("unentschuldigt"));
+        noteSetzen(a, zoe, QStringLiteral("3"));
         PupilsDB b(a, QStringLiteral("Nachbarschule"));
         halbjahr();
         schueler(b, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
@@ -1373,12 +1377,12 @@ private Q_SLOTS:
         const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
         QCOMPARE(austauschSchreiben(a, pfad, true), QString());
         const QStringList log = austauschLesen(b, pfad, true);
-        const QString anzahl = QStringLiteral("Fehlzeiten eingelesen (%1)").arg(TZeilenProtokoll::kEinzeln + 1);
-        QVERIFY2(log.contains(anzahl), qPrintable(log.filter(QStringLiteral("Fehlzeiten")).join(QLatin1Char('\n'))));
+        const QString anzahl = QStringLiteral("Notensammlung eingelesen (%1)").arg(TZeilenProtokoll::kEinzeln + 1);
+        QVERIFY2(log.contains(anzahl), qPrintable(log.filter(QStringLiteral("eingelesen")).join(QLatin1Char('\n'))));
         QVERIFY2(std::any_of(log.cbegin(), log.cend(),
                              [](const QString &z) {
-                                 return z.startsWith(QLatin1String("Übersprungen (")) &&
-                                        z.contains(QLatin1String("Fehlzeit: Zorn, Zoe"));
+                                 return z.startsWith(QStringLiteral("Übersprungen (")) &&
+                                        z.contains(QStringLiteral("Note: Zorn, Zoe"));
                              }),
                  qPrintable(log.mid(log.size() - 10).join(QLatin1Char('\n'))));
     }
