@@ -314,12 +314,24 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
                                                       "z.Halbjahr, z.ID"),
                                    p);
         db::Transaction tr(*datei);
+        const TNotenskala skala = TNotenskala::derSchule(schule);
+        QStringList abgelehnt;
         while (q.next()) {
             db::Params werte;
             for (int i = 0; i < namen.size(); ++i)
                 werte.insert(QStringLiteral("p%1").arg(i), AustauschWert(q.value(i), typen.at(i)));
+            // A slip among a card's grades leaves in no file.
+            const auto wert = [&](const char *spalte) { return q.value(namen.indexOf(QString::fromLatin1(spalte))); };
+            abgelehnt << ZeugnisNotenPruefen(skala, wert("ZG_Zeugnisdaten").toByteArray(), {},
+                                             wert("ZG_Name").toString() + QStringLiteral(", ") + wert("ZG_Vorname").toString(),
+                                             SchuljahrZahl(wert("ZG_Schuljahr").toString()), wert("ZG_Halbjahr").toInt());
             datei->exec(einfuegen, werte);
             ++anzahl;
+        }
+        if (!abgelehnt.isEmpty()) {
+            if (fehler)
+                *fehler = QStringLiteral("Die Zeugnisdatei wurde nicht geschrieben: ") + abgelehnt.join(QLatin1Char(' '));
+            return -1;
         }
         tr.commit();
     } catch (const db::Error &e) {

@@ -286,9 +286,9 @@ QList<TNotensammlungZeile> TNotensammlungRepository::rowsOf(int sid, int sj, int
 }
 
 void TNotensammlungRepository::notePruefen(int sid, int sj, int hj, const QString &fachKZ,
-                                            const TNotensammlungWerte &werte)
+                                            const TNotensammlungWerte &werte, const std::optional<QString> &bisher)
 {
-    if (!werte.Note)
+    if (!werte.Note || (bisher && bisher->trimmed() == werte.Note->trimmed()))
         return;
     if (!FSkala)
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
@@ -302,10 +302,12 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
     if (werte.Note) {
         // The row's own key names the subject and pupil the grade is checked for.
         const std::optional<QSqlRecord> r = FDB.firstRow(
-            QStringLiteral("SELECT SchuelerID, SJ, HJ, FachKZ FROM Notensammlung WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
+            QStringLiteral("SELECT SchuelerID, SJ, HJ, FachKZ, Note FROM Notensammlung WHERE ID = :ID"),
+            {{QStringLiteral("ID"), id}});
         if (!r)
             return false;
-        notePruefen(r->value(0).toInt(), r->value(1).toInt(), r->value(2).toInt(), r->value(3).toString(), werte);
+        notePruefen(r->value(0).toInt(), r->value(1).toInt(), r->value(2).toInt(), r->value(3).toString(), werte,
+                    r->value(4).toString());
     }
     QStringList namen;
     db::Params p;
@@ -352,7 +354,8 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                                                        int sj, int hj, const QString &fachKZ,
                                                                        const TNotensammlungWerte &werte, int *id)
 {
-    notePruefen(sid, sj, hj, fachKZ, werte);
+    notePruefen(sid, sj, hj, fachKZ, werte, alt ? std::optional<QString>(alt->value(QStringLiteral("Note")).toString())
+                                                : std::nullopt);
     if (alt && NachDemLesen())
         NachDemLesen()(alt->value(0).toInt());
     db::Transaction tx(FDB);

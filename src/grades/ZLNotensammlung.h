@@ -136,8 +136,10 @@ public:
     std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
 
 private:
-    // Throws TNoteUnbekannt when the values carry a grade the school's scale does not know.
-    void notePruefen(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte);
+    // Throws TNoteUnbekannt when the values carry a slip for a grade (TNotenskala); the
+    // grade the row already stores (bisher) is kept as it is.
+    void notePruefen(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
+                     const std::optional<QString> &bisher = std::nullopt);
     // The stored row of the key (columns as find reads them), or none.
     std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
     // write on the row looked up already.

@@ -2,6 +2,7 @@
 
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
 
@@ -11,6 +12,13 @@ void NotenzelleFaerben(const QString &text, const QString &vergleich, bool print
     if (text == TZensurentabelle::Leerfeld) {
         if (!printing)
             colors.text = QColor(0xC0, 0xC0, 0xC0);
+        return;
+    }
+    // A slip ("52") is no grade of any level: it shows as refused, and jumps nowhere.
+    if (!TNotenskala().kennt(QString(), text)) {
+        colors.background = kNoteAbgelehntFarbe;
+        colors.text = Qt::white;
+        colors.bold = true;
         return;
     }
     if (regeln.Notenstufen) {

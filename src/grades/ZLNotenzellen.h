@@ -1,7 +1,7 @@
 #pragma once
 // The colours of a grade cell, shared by the grids that show grades of report
-// cards: "¤" silver on screen, the grade-level scale (or red for 5 and 6 when
-// it is off), and the jump mark against a neighbouring half-year.
+// cards: "¤" silver on screen, a slip as refused, the grade-level scale (or red for
+// 5 and 6 when it is off), and the jump mark against a neighbouring half-year.
 
 #include "platform/ui/StringGrid.h"
 
@@ -11,6 +11,9 @@ struct TNotenzellenFarben {
     bool Fett = false;       // coloured grades bold
     bool VierMinusOrange = true; // "4-" orange, else yellow like any 4
 };
+
+// A slip that is no grade ("52"): white on dark red, apart from every grade level's colour.
+inline const QColor kNoteAbgelehntFarbe{0x80, 0x00, 0x00};
 
 // vergleich: the same column's text of the other half-year (empty: none).
 void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,

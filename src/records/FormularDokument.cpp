@@ -4,6 +4,7 @@
 #include "records/Formulardaten.h"
 
 #include "core/Progini.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLWPT.h"
 
 #include "platform/wp/Fields.h"
@@ -33,12 +34,17 @@ bool istNotenfeld(const QString &daten)
 TFormularDaten lesen(const wp::Document &doc)
 {
     TFormularDaten daten;
+    const TNotenskala skala;
     for (const QString &feld : wp::fieldNames(doc)) {
         const TZLFieldName name = SplitFieldName(feld);
         if (name.Scope.compare(QLatin1String("zeugnis"), Qt::CaseInsensitive) != 0 ||
             !istNotenfeld(name.Data))
             continue;
-        daten.AddData(name.Data, wp::fieldText(doc, feld).value_or(QString()));
+        QString wert = wp::fieldText(doc, feld).value_or(QString());
+        // A slip ("52") is no grade: it counts in no average.
+        if (const QString fach = NotenfeldFach(name.Data); !fach.isEmpty() && !skala.kennt(fach, wert))
+            wert.clear();
+        daten.AddData(name.Data, wert);
     }
     return daten;
 }

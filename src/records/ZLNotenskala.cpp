@@ -3,21 +3,120 @@
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <QSqlRecord>
 
 namespace {
+// The kinds of field a value may stand in.
+enum Feld : unsigned { Fach = 1, Kopfnote = 2, Fehlzeit = 4, Ankreuz = 8, Noten = Fach | Kopfnote, Jedes = 15 };
+
 // The absence codes: their entries carry a count.
-bool skalaFehlzeit(const QString &fachKZ)
+bool istFehlzeit(const QString &fachKZ)
 {
     static const QStringList codes = {QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE"),
                                       QStringLiteral("FST"), QStringLiteral("FSTE"), QStringLiteral("FSTUE"),
                                       QStringLiteral("VSP"), QStringLiteral("VSPE"), QStringLiteral("VSPUE")};
     return codes.contains(fachKZ.trimmed().toUpper());
 }
-// The conduct codes ("KZ-AV", "KZ-SV"): a letter or a digit picks a text module.
-bool skalaKopfnote(const QString &fachKZ)
+
+Feld feldArt(const QString &fachKZ)
 {
-    return fachKZ.trimmed().startsWith(QLatin1String("KZ-"), Qt::CaseInsensitive);
+    const QString kz = fachKZ.trimmed().toUpper();
+    if (kz.startsWith(QLatin1String("AKTB_")))
+        return Ankreuz;
+    if (istFehlzeit(kz))
+        return Fehlzeit;
+    // "AV"/"SV" on a card ("Note_AV"), "KZ-AV"/"KZ-SV" in the grade collection.
+    if (kz == QLatin1String("AV") || kz == QLatin1String("SV") || kz.startsWith(QLatin1String("KZ-")))
+        return Kopfnote;
+    return Fach;
+}
+
+// A whole number, with "+" or "-" and a suffix the grade table appends ("*",
+// "**", "*)", "**)", "(1)", "(2)"); -1 for any other text.
+int ganzeZahl(const QString &n)
+{
+    static const QRegularExpression zahl(
+        QStringLiteral("^(\\d+)\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
+    const QRegularExpressionMatch m = zahl.match(n);
+    if (!m.hasMatch())
+        return -1;
+    const QString ziffern = m.captured(1);
+    return ziffern.size() > 4 ? 99999 : ziffern.toInt();
+}
+
+// A decimal number written with "," or "."; nullopt for any other text.
+std::optional<double> dezimal(const QString &n)
+{
+    static const QRegularExpression zahl(QStringLiteral("^(\\d{1,4})[,.](\\d{1,4})$"));
+    const QRegularExpressionMatch m = zahl.match(n);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble();
+}
+
+struct Regel {
+    const char *wert; // the values of the row, as an example
+    unsigned felder;  // the kinds of field the row speaks of
+    bool (*passt)(const QString &note, const QStringList &kuerzel);
+    bool behalten;
+    const char *grund; // why a refused value is refused
+};
+
+// Read from the top; the first row that fits decides. The rows that keep what
+// schools write come first; below them the slips.
+const Regel kRegeln[] = {
+    {"", Jedes, [](const QString &n, const QStringList &) { return n.isEmpty(); }, true, nullptr},
+    {"Ankreuzstatus", Ankreuz, [](const QString &, const QStringList &) { return true; }, true, nullptr},
+    {"NE, TG", Noten, [](const QString &n, const QStringList &k) { return k.contains(n.toLower()); }, true, nullptr},
+    {"0, 12, 140", Fehlzeit,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}$"));
+         return anzahl.match(n).hasMatch();
+     },
+     true, nullptr},
+    {"3,5", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
+     "Eine Fehlzeit ist eine Anzahl ganzer Tage oder Stunden (0, 1, 2, ...)."},
+    {"1 bis 6, 2-, 3*, 0 bis 15 Punkte", Noten,
+     [](const QString &n, const QStringList &) {
+         const int z = ganzeZahl(n);
+         return z >= 0 && z <= 15;
+     },
+     true, nullptr},
+    {"1,0 bis 6,0", Noten,
+     [](const QString &n, const QStringList &) {
+         const std::optional<double> d = dezimal(n);
+         return d && *d >= 1.0 && *d <= 6.0;
+     },
+     true, nullptr},
+    {"---", Noten,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression striche(QStringLiteral("^-{1,5}$"));
+         return striche.match(n).hasMatch();
+     },
+     true, nullptr},
+    {"A bis F", Kopfnote,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression buchstabe(QStringLiteral("^[A-Fa-f]$"));
+         return buchstabe.match(n).hasMatch();
+     },
+     true, nullptr},
+    {"sehr gut, ne, B", Noten, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true, nullptr},
+    {"52, 43-, 16*", Noten, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
+     "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
+    {"6,5, 0,7, 25,0", Noten, [](const QString &n, const QStringList &) { return dezimal(n).has_value(); }, false,
+     "Eine Dezimalnote liegt zwischen 1,0 und 6,0."},
+    {"2-3, 2+-", Noten, [](const QString &, const QStringList &) { return true; }, true, nullptr},
+};
+
+const Regel *regelFuer(const QString &fachKZ, const QString &note, const QStringList &kuerzel)
+{
+    const Feld art = feldArt(fachKZ);
+    const QString n = note.trimmed();
+    for (const Regel &r : kRegeln)
+        if ((r.felder & art) && r.passt(n, kuerzel))
+            return &r;
+    return nullptr;
 }
 } // namespace
 
@@ -40,36 +139,14 @@ TNotenskala TNotenskala::derSchule(db::Connection &c)
 
 bool TNotenskala::kennt(const QString &fachKZ, const QString &note) const
 {
-    const QString n = note.trimmed();
-    if (n.isEmpty() || fachKZ.startsWith(QLatin1String("AKTB_")))
-        return true;
-    if (skalaFehlzeit(fachKZ)) {
-        static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}$"));
-        return anzahl.match(n).hasMatch();
-    }
-    if (skalaKopfnote(fachKZ)) {
-        static const QRegularExpression buchstabe(QStringLiteral("^([A-Fa-f]|[1-6])$"));
-        return buchstabe.match(n).hasMatch();
-    }
-    static const QRegularExpression note16(
-        QStringLiteral("^[1-6](\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
-    static const QRegularExpression dezimal(QStringLiteral("^([1-5][,.]\\d{1,2}|6[,.]0{1,2})$"));
-    static const QRegularExpression striche(QStringLiteral("^-{1,5}$"));
-    return note16.match(n).hasMatch() || dezimal.match(n).hasMatch() || striche.match(n).hasMatch() ||
-           FKuerzel.contains(n.toLower());
+    const Regel *r = regelFuer(fachKZ, note, FKuerzel);
+    return !r || r->behalten;
 }
 
-QString TNotenskala::erlaubt(const QString &fachKZ) const
+QString TNotenskala::grund(const QString &fachKZ, const QString &note) const
 {
-    if (skalaFehlzeit(fachKZ))
-        return QStringLiteral("Erlaubt ist eine Anzahl (0, 1, 2, ...).");
-    if (skalaKopfnote(fachKZ))
-        return QStringLiteral("Erlaubt sind A bis F oder 1 bis 6.");
-    QString text = QStringLiteral("Erlaubt sind die Noten 1 bis 6, auch mit + oder - und einem Zusatz wie *, "
-                                  "\"---\" für keinen Unterricht");
-    if (!FKuerzel.isEmpty())
-        text += QStringLiteral(" und die Notenkürzel der Schule");
-    return text + QLatin1Char('.');
+    const Regel *r = regelFuer(fachKZ, note, FKuerzel);
+    return r && !r->behalten ? QString::fromUtf8(r->grund) : QString();
 }
 
 QString NotenfeldFach(const QString &datenName)
@@ -77,7 +154,7 @@ QString NotenfeldFach(const QString &datenName)
     const QString n = datenName.trimmed();
     if (n.startsWith(QLatin1String("Note_"), Qt::CaseInsensitive))
         return n.mid(5);
-    return skalaFehlzeit(n) ? n : QString();
+    return istFehlzeit(n) ? n : QString();
 }
 
 QString NotenSchueler(db::Connection &c, int sid)
@@ -91,11 +168,13 @@ QString NotenSchueler(db::Connection &c, int sid)
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
                           const QString &schueler, int sj, int hj)
 {
-    return QStringLiteral("Die Note \"%1\" im Fach %2 bei %3 (%4/%5, %6. Halbjahr) kennt die Notenskala der Schule "
-                          "nicht. %7")
-        .arg(note.trimmed(), fachKZ, schueler)
-        .arg(sj)
-        .arg(sj + 1)
-        .arg(hj)
-        .arg(skala.erlaubt(fachKZ));
+    // Without a pupil the caller names the card itself.
+    const QString wo = schueler.isEmpty() ? QString()
+                                          : QStringLiteral(" bei %1 (%2/%3, %4. Halbjahr)")
+                                                .arg(schueler)
+                                                .arg(sj)
+                                                .arg(sj + 1)
+                                                .arg(hj);
+    return QStringLiteral("Die Note \"%1\" im Fach %2%3 ist wohl vertippt. %4")
+        .arg(note.trimmed(), fachKZ, wo, skala.grund(fachKZ, note));
 }

@@ -1,14 +1,30 @@
 #pragma once
-// The grades a school's report cards know. A grade is stored in the grade
-// collection, and handed from it to a card, only when the scale knows it, so a
-// grade corrected by typing after the old one ("43") never reaches a card:
-// - a subject's grade: 1 to 6, with "+" or "-", and a suffix the grade table
-//   appends ("*", "**", "*)", "**)", "(1)", "(2)"); a decimal grade 1,0 to 6,0;
-//   dashes ("---": no lessons); a code of the school's grade abbreviations (NKZ);
-// - the conduct codes "KZ-AV" and "KZ-SV": a letter A to F or a digit 1 to 6;
-// - the absence codes: a count of whole days or lessons;
-// - a check-box table ("AKTB_..."): its state is no grade;
-// - no grade (an empty text) always.
+// What a grade field may hold. A grade field is free text: schools write grades
+// 1 to 6, points 0 to 15, decimal grades, conduct letters, words ("sehr gut")
+// and codes of their own. Only a plain slip is stopped, a value no German scale
+// holds, as "52" typed into a field that held "5" or "2". The rule is the table
+// in ZLNotenskala.cpp, read from the top, the first row that fits deciding:
+//
+// | value                                        | field                | result                     |
+// |----------------------------------------------|----------------------|----------------------------|
+// | empty                                        | every                | kept                       |
+// | anything                                     | check-box table      | kept (its state)           |
+// | a code of the school ("NE", "TG")            | grade, conduct       | kept                       |
+// | a count of whole days or lessons             | absence              | kept                       |
+// | anything else                                | absence              | refused: no count          |
+// | 1 to 6 with "+"/"-" and a suffix ("2-", "3*")| grade, conduct       | kept                       |
+// | points 0 to 15 ("12", "05")                  | grade, conduct       | kept                       |
+// | decimal grade 1,0 to 6,0 ("2,5")             | grade, conduct       | kept                       |
+// | dashes ("---": no lessons)                   | grade, conduct       | kept                       |
+// | conduct letter A to F ("B")                  | conduct              | kept                       |
+// | a word or letter ("sehr gut", "ne", "B")     | grade, conduct       | kept                       |
+// | a whole number above 15 ("52", "43-")        | grade, conduct       | refused: above 15          |
+// | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct       | refused: outside 1,0-6,0   |
+// | any other text ("2-3", "2+-")                | grade, conduct       | kept                       |
+//
+// A value a card or the grade collection already stores is kept by the writers
+// (they compare with what they read); on every road out of a card (print, PDF,
+// preview, file) a slip stops that card.
 
 #include <QString>
 #include <QStringList>
@@ -22,17 +38,19 @@ public:
     // The scale of the school in that database: its grade abbreviations.
     static TNotenskala derSchule(db::Connection &c);
 
+    // Whether the value may stand in the field of that code ("DE", "AV", "KZ-AV",
+    // "FTGE", "AKTB_Nr0"); false only for a slip.
     bool kennt(const QString &fachKZ, const QString &note) const;
-    // What the scale allows for that code, in words for a message.
-    QString erlaubt(const QString &fachKZ) const;
+    // Why a value is refused, in German; empty when it is kept.
+    QString grund(const QString &fachKZ, const QString &note) const;
 
 private:
     QStringList FKuerzel; // in small letters
 };
 
-// A grade the scale does not know, refused before anything is written: the text
-// names the grade, the subject, the pupil and the half-year. A db::Error, so every
-// writer that reports a failed row reports this one the same way.
+// A grade refused before anything is written: the text names the grade, the
+// subject, the pupil and the half-year. A db::Error, so every writer that reports
+// a failed row reports this one the same way.
 class TNoteUnbekannt : public db::Error {
 public:
     explicit TNoteUnbekannt(const QString &text) : db::Error(db::ErrorCode::General, text) {}
@@ -45,6 +63,7 @@ QString NotenfeldFach(const QString &datenName);
 // The pupil as a refused grade's message names him: "Albers, Anna".
 QString NotenSchueler(db::Connection &c, int sid);
 
-// The message for a refused grade; schueler is the pupil's name as shown ("Albers, Anna").
+// The message for a refused grade; schueler is the pupil's name as shown ("Albers, Anna"),
+// empty where the caller names the card itself (then without the half-year).
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
                           const QString &schueler, int sj, int hj);

@@ -8,6 +8,7 @@
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
 #include "records/ZLAuswahl.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
@@ -154,8 +155,43 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
     return std::nullopt;
 }
 
-int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r)
+QStringList DruckNotenPruefen(const wp::Document &doc, const TDruckregeln &r, QStringList *felder)
 {
+    const TNotenskala skala(r.Notenkuerzel ? r.Notenkuerzel->keys() : QStringList());
+    QStringList abgelehnt;
+    for (const wp::Range &feld : wp::fields(doc)) {
+        const TZLFieldName name = SplitFieldName(feld.name);
+        if (name.Scope != QLatin1String("zeugnis"))
+            continue;
+        const QString fach = NotenfeldFach(name.Data);
+        const QString note = feld.plainText().trimmed();
+        if (fach.isEmpty() || skala.kennt(fach, note))
+            continue;
+        const QString text = NoteUnbekanntText(skala, note, fach, QString(), 0, 0);
+        if (!abgelehnt.contains(text))
+            abgelehnt << text;
+        if (felder && !felder->contains(feld.name))
+            *felder << feld.name;
+    }
+    return abgelehnt;
+}
+
+QString DruckNotenText(const QString &wer, const QStringList &abgelehnt)
+{
+    QStringList zeilen;
+    for (const QString &a : abgelehnt)
+        zeilen << MsgText(a);
+    return QStringLiteral("Das Zeugnis von <b>%1</b> wird weder gedruckt noch als Datei gespeichert, bis die Note "
+                          "korrigiert ist:<br><br>")
+               .arg(MsgText(wer)) +
+           zeilen.join(QStringLiteral("<br>"));
+}
+
+int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r, QStringList &abgelehnt)
+{
+    abgelehnt = DruckNotenPruefen(doc, r);
+    if (!abgelehnt.isEmpty())
+        return -1;
     QSet<QString> endeImAbsatz;
     const int geaendert = wp::merge(doc, [&](const wp::Range &feld) -> std::optional<QString> {
         bool ende = false;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -38,8 +39,18 @@ struct TDruckregeln : TDruckeinstellungen {
 std::optional<QString> DruckregelText(const QString &feldname, const QString &text, const TDruckregeln &regeln,
                                       bool *endeImAbsatz = nullptr);
 
-// Merges the document with the print rules; returns the fields changed.
-int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
+// Merges the document with the print rules; returns the fields changed. Every
+// road out of a card passes here (print, PDF, preview): a card with a slip among
+// its grades (TNotenskala, with the school's codes of the rules) is not merged
+// and must not leave; -1, and abgelehnt gets one message per slip, naming grade
+// and subject.
+int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln, QStringList &abgelehnt);
+
+// The slips among the grades of a card's document, one message each (grade and
+// subject); empty when the card may leave. felder receives the fields' names.
+QStringList DruckNotenPruefen(const wp::Document &doc, const TDruckregeln &regeln, QStringList *felder = nullptr);
+// The message of a card that does not leave: who (name, half-year) and its slips.
+QString DruckNotenText(const QString &wer, const QStringList &abgelehnt);
 
 // Every view of a report card or template draws through one of these two: the
 // window's editor, its print and PDF, the preview, the print window and the

@@ -152,17 +152,23 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
     // holds it: the printed pages are laid out by the renderer, and the editor's own
     // layout would be work that nobody sees.
     wpt->document()->setLayoutEnabled(mEnableEdit);
-    const bool ok = wpt->loadWith([&lesen, &fuellen](wp::Document &doc) {
+    QString notenText; // a slip among the card's grades: the card is not shown
+    const bool ok = wpt->loadWith([&lesen, &fuellen, &notenText, this](wp::Document &doc) {
         if (!lesen(doc))
             return false;
-        DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
+        QStringList abgelehnt;
+        if (DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc), abgelehnt) < 0) {
+            notenText = DruckNotenText(windowTitle().section(QStringLiteral(": "), 1), abgelehnt);
+            return false;
+        }
         if (fuellen)
             fuellen(doc);
         return true;
     });
     if (!ok) {
         wpt->wpDocument().clear();
-        ShowMessageDialog(this, QStringLiteral("Vorschau"), MsgText(fehler), QStringLiteral("W"));
+        ShowMessageDialog(this, notenText.isEmpty() ? QStringLiteral("Vorschau") : QStringLiteral("Zeugnis nicht ausgegeben"),
+                          notenText.isEmpty() ? MsgText(fehler) : notenText, QStringLiteral("W"));
         return false;
     }
     wpt->setPageHook(seitenmaler());

@@ -249,7 +249,12 @@ bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln
             *fehler = QStringLiteral("Das Zeugnisdokument ist leer");
         return false;
     }
-    DruckregelnAnwenden(*FDoc, regeln.Fuer(*FDoc));
+    QStringList abgelehnt;
+    if (DruckregelnAnwenden(*FDoc, regeln.Fuer(*FDoc), abgelehnt) < 0) {
+        if (fehler)
+            *fehler = abgelehnt.join(QLatin1Char(' '));
+        return false;
+    }
     if (o.Zeugniskopf && !ZeugniskopfEinsetzen(*FDoc, TZeugniskopfArt::Eigener, o.ZeugniskopfText)) {
         if (fehler)
             *fehler = QStringLiteral("Der Zeugniskopf konnte nicht eingef\u00FCgt werden");
@@ -1197,8 +1202,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             for (const Zeile &z : zeilen)
                 g->setCell(z.row, SpHaken, QStringLiteral("1"));
             UpdateAuswahl();
-            ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler),
-                              FAbbrechen && uebersprungen > 0 ? QStringLiteral("I") : QStringLiteral("W"));
+            // The cards that failed are named too: with none written, they are why.
+            if (ok < int(ergebnisse.size()))
+                zusammenfassen(QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler), ergebnisse, uebersprungen);
+            else
+                ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler),
+                                  FAbbrechen && uebersprungen > 0 ? QStringLiteral("I") : QStringLiteral("W"));
             for (TDruckErgebnis &e : ergebnisse)
                 e.OK = false;
             return ergebnisse;
@@ -1296,7 +1305,11 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
     ok = ok && w.finish(&fehler);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"),
+                          MsgText(fehler) + (fehlerListe.isEmpty() ? QString()
+                                                                   : QStringLiteral("<br><br>") +
+                                                                         fehlerListe.join(QStringLiteral("<br>"))),
+                          QStringLiteral("W"));
         return false;
     }
     if (!fehlerListe.isEmpty()) {

@@ -199,6 +199,11 @@ private:
     // Puts the cursor into a grade field that was refused, its grade marked to be typed
     // over; leaving the field checks it against vorher again. False without such a field.
     bool notenfeldMarkieren(const QString &feld, const QString &vorher);
+    // Before the card leaves (print, PDF, file): a slip among its grades is said and
+    // marked in its field, and nothing leaves (false).
+    bool ausgabeNotenPruefen();
+    // "Albers, Anna (2024/2025, 1. Halbjahr)"; empty without a card.
+    QString kartenName() const;
     void feldlisteKlick(const QString &key);
     void kontextmenueZeigen(const QPoint &globalPos);
     // The editor, field marks and protection button as gFormularschutzAus says.

@@ -28,21 +28,50 @@
 
 namespace {
 // The card as it leaves the window: the own header where it is put in only for
-// printing, then the print rules. The window's document stays unchanged.
-std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QString &zeugniskopf)
+// printing, then the print rules. The window's document stays unchanged. Null
+// when a grade is a slip (named in abgelehnt).
+std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QString &zeugniskopf, QStringList &abgelehnt)
 {
     auto out = std::make_unique<wp::Document>();
     wp::load(*out, wp::save(doc), wp::Format::Native);
     if (DatabaseSettings.OhneZeugniskopfSpeichern && !zeugniskopf.isEmpty())
         ZeugniskopfEinsetzen(*out, TZeugniskopfArt::Eigener, zeugniskopf);
-    DruckregelnAnwenden(*out, TDruckregeln::Aktuell(out.get()));
+    if (DruckregelnAnwenden(*out, TDruckregeln::Aktuell(out.get()), abgelehnt) < 0)
+        return nullptr;
     return out;
 }
 } // namespace
 
+bool TfrmZeugnis::ausgabeNotenPruefen()
+{
+    QStringList felder;
+    const QStringList abgelehnt = DruckNotenPruefen(wpt1->wpDocument(), TDruckregeln::Aktuell(&wpt1->wpDocument()), &felder);
+    if (abgelehnt.isEmpty())
+        return true;
+    ShowMessageDialog(this, QStringLiteral("Zeugnis nicht ausgegeben"), DruckNotenText(kartenName(), abgelehnt),
+                      QStringLiteral("W"), QStringLiteral("signal"));
+    // The teacher types the grade over where it stands; leaving it as it is asks no more.
+    notenfeldMarkieren(felder.first(), wp::fieldText(wpt1->wpDocument(), felder.first()).value_or(QString()).trimmed());
+    return false;
+}
+
+QString TfrmZeugnis::kartenName() const
+{
+    if (!gZeugnis)
+        return QString();
+    return gZeugnis->Name + QStringLiteral(", ") + gZeugnis->Vorname + QStringLiteral(" (") + gZeugnis->Schuljahr +
+           QStringLiteral(", ") + QString::number(gZeugnis->Halbjahr) + QStringLiteral(". Halbjahr)");
+}
+
 bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *error)
 {
-    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
+    QStringList abgelehnt;
+    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf, abgelehnt);
+    if (!doc) {
+        if (error)
+            *error = abgelehnt.join(QLatin1Char(' '));
+        return false;
+    }
     const std::unique_ptr<wp::PageRenderer> pages =
         ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wp::PdfOptions o;
@@ -60,6 +89,9 @@ bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *e
 
 bool TfrmZeugnis::SpeichernAls(const QString &fileName)
 {
+    // A file of the card leaves the program too, merged or not.
+    if (!ausgabeNotenPruefen())
+        return false;
     const QString ext = QFileInfo(fileName).suffix().toUpper();
     QString fehler;
     bool ok;
@@ -92,7 +124,8 @@ bool TfrmZeugnis::SpeichernAls(const QString &fileName)
 
 void TfrmZeugnis::ZeugnisAlsDatei()
 {
-    if (FFormularStatus == TFormularStatus::fls_Leer)
+    // Said before a file is chosen.
+    if (FFormularStatus == TFormularStatus::fls_Leer || !ausgabeNotenPruefen())
         return;
     // Saved or not, the teacher goes on typing where the cursor was.
     const auto zurueck = qScopeGuard([this] { wpt1->setFocus(); });
@@ -149,9 +182,12 @@ void TfrmZeugnis::druckmenueZeigen()
 
 bool TfrmZeugnis::ZeugnisDrucken()
 {
-    if (FFormularStatus == TFormularStatus::fls_Leer || !CheckSave())
+    if (FFormularStatus == TFormularStatus::fls_Leer || !ausgabeNotenPruefen() || !CheckSave())
         return false;
-    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
+    QStringList abgelehnt;
+    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf, abgelehnt);
+    if (!doc)
+        return false;
     const std::unique_ptr<wp::PageRenderer> pages =
         ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wp::PrintOptions o;

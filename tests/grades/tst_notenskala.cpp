@@ -6,6 +6,11 @@
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotensammlung.h"
+#include "core/ZLFiles.h"
+#include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "reportcards/fPreviewZeugnis.h"
+#include "grades/ZLNotenzellen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
@@ -28,9 +33,12 @@
 #include "records/PupilsDB.h"
 #include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
+#include "support/PdfText.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -54,12 +62,24 @@ QByteArray karte(const QString &note, const QString &text = QString())
     return wp::save(doc);
 }
 
-QString feld(db::Connection &c, int zid)
+const QString kAV = QStringLiteral("Note_AV@zeugnis");
+
+// A card with these fields, one per paragraph.
+QByteArray karteMit(const QList<QPair<QString, QString>> &felder)
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    for (const auto &[name, text] : felder)
+        b.field(name, text).paragraph();
+    return wp::save(doc);
+}
+
+QString feld(db::Connection &c, int zid, const QString &name = kDE)
 {
     wp::Document doc;
     wp::load(doc, c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
                       .toByteArray());
-    return wp::fieldText(doc, kDE).value_or(QStringLiteral("<fehlt>"));
+    return wp::fieldText(doc, name).value_or(QStringLiteral("<fehlt>"));
 }
 } // namespace
 
@@ -91,6 +111,28 @@ class TestNotenskala : public QObject {
                  {QStringLiteral("D"), karte(QStringLiteral("4"))},
                  {QStringLiteral("A"), QDate(2025, 1, 31)}}));
         }
+        void setzeKarte(int zid, const QByteArray &daten)
+        {
+            s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                        {{QStringLiteral("D"), daten}, {QStringLiteral("Z"), zid}});
+        }
+        // A card of the pupil in 3a for the half-year.
+        int karteVon(int sid, const QByteArray &daten)
+        {
+            const std::optional<QSqlRecord> p = s.db().firstRow(
+                QStringLiteral("SELECT Name, Vorname FROM Schueler WHERE ID=:P"), {{QStringLiteral("P"), sid}});
+            return int(s.db().insert(
+                QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, Name, Vorname, Geburtsdatum, Klasse, Schuljahr, SJ, "
+                               "Halbjahr, Stufe, Schulform, Formulartyp, Formular, Zeugnisdaten, Ausstellungsdatum) VALUES "
+                               "(:G, :P, :N, :V, :GEB, '3a', '2024/2025', 2024, 1, 3, 'GS', 'KVZ', 'Test.kvz', :D, :A)"),
+                {{QStringLiteral("G"), QUuid::createUuid().toString().toUpper()},
+                 {QStringLiteral("P"), sid},
+                 {QStringLiteral("N"), p->value(0)},
+                 {QStringLiteral("V"), p->value(1)},
+                 {QStringLiteral("GEB"), QDate(2015, 3, 1)},
+                 {QStringLiteral("D"), daten},
+                 {QStringLiteral("A"), QDate(2025, 1, 31)}}));
+        }
         QString note(int sid)
         {
             const auto z = TNotensammlungRepository(s.db()).find(sid, 2024, 1, QStringLiteral("DE"));
@@ -101,33 +143,46 @@ class TestNotenskala : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    // The rule's table, row by row: what schools write is kept, only a slip is refused,
+    // with its reason.
     void skala_data()
     {
         QTest::addColumn<QString>("fach");
         QTest::addColumn<QString>("note");
-        QTest::addColumn<bool>("bekannt");
+        QTest::addColumn<QString>("grund"); // empty: kept
+        const QString ueber15 = QStringLiteral("\u00FCber 15");
+        const QString dezimal = QStringLiteral("zwischen 1,0 und 6,0");
+        const QString anzahl = QStringLiteral("Anzahl");
         const struct {
             const char *fach, *note;
-            bool bekannt;
+            QString grund;
         } faelle[] = {
-            {"DE", "3", true},      {"DE", " 2- ", true},  {"DE", "1+", true},     {"DE", "3*", true},
-            {"DE", "4 (1)", true},  {"DE", "2**)", true},  {"DE", "2,5", true},    {"DE", "6,0", true},
-            {"RE", "---", true},    {"DE", "ne", true},    {"DE", "", true},       {"DE", "43", false},
-            {"SP", "52", false},    {"DE", "7", false},    {"DE", "0", false},     {"DE", "6,5", false},
-            {"DE", "2+-", false},   {"DE", "gut", false},  {"DE", "XY", false},    {"KZ-AV", "b", true},
-            {"KZ-SV", "F", true},   {"KZ-AV", "G", false}, {"FTGE", "12", true},   {"ftg", "1", true},
-            {"FTGE", "3,5", false}, {"AKTB_Nr0", "X", true},
+            // kept: grades 1 to 6, points, decimals, dashes, codes, conduct letters, words
+            {"DE", "3", {}}, {"DE", " 2- ", {}}, {"DE", "1+", {}}, {"DE", "3*", {}}, {"DE", "4 (1)", {}},
+            {"DE", "2**)", {}}, {"DE", "12", {}}, {"DE", "15", {}}, {"DE", "0", {}}, {"DE", "7", {}},
+            {"DE", "05", {}}, {"DE", "13-", {}}, {"DE", "2,5", {}}, {"DE", "6,0", {}}, {"DE", "1.0", {}},
+            {"RE", "---", {}}, {"DE", "ne", {}}, {"DE", "TG", {}}, {"DE", "", {}}, {"AV", "B", {}},
+            {"SV", "f", {}}, {"KZ-AV", "b", {}}, {"KZ-SV", "G", {}}, {"DE", "sehr gut", {}}, {"DE", "gut", {}},
+            {"DE", "XY", {}}, {"DE", "2+-", {}}, {"DE", "2-3", {}}, {"FTGE", "12", {}}, {"FSTE", "52", {}},
+            {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}},
+            // refused: slips
+            {"DE", "43", ueber15}, {"SP", "52", ueber15}, {"DE", "16", ueber15}, {"DE", "43-", ueber15},
+            {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
+            {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTGE", "3,5", anzahl}, {"FTG", "drei", anzahl},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))
-                << QString::fromUtf8(f.fach) << QString::fromUtf8(f.note) << f.bekannt;
+                << QString::fromUtf8(f.fach) << QString::fromUtf8(f.note) << f.grund;
     }
     void skala()
     {
         QFETCH(QString, fach);
         QFETCH(QString, note);
-        QFETCH(bool, bekannt);
-        QCOMPARE(TNotenskala({QStringLiteral("NE"), QStringLiteral("TG")}).kennt(fach, note), bekannt);
+        QFETCH(QString, grund);
+        const TNotenskala skala({QStringLiteral("NE"), QStringLiteral("TG")});
+        QCOMPARE(skala.kennt(fach, note), grund.isEmpty());
+        QVERIFY2(grund.isEmpty() ? skala.grund(fach, note).isEmpty() : skala.grund(fach, note).contains(grund),
+                 qPrintable(skala.grund(fach, note)));
     }
 
     // Every road into the grade collection and from it into a card, with "43"
@@ -158,10 +213,6 @@ private Q_SLOTS:
             return false;
         };
         TNotensammlungRepository repo(f.s.db());
-        const auto setzeKarte = [&](const QByteArray &daten) {
-            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
-                          {{QStringLiteral("D"), daten}, {QStringLiteral("Z"), f.zAnna}});
-        };
         if (fall == QLatin1String("Zeugnisse anlegen")) {
             // A row stored before grades were checked, taken into a new card: the card is made,
             // the grade stays out of it and is named; the text arrives.
@@ -303,21 +354,20 @@ private Q_SLOTS:
             return;
         }
         if (fall == QLatin1String("Zeugnisdatei")) {
-            // A report-card file whose card carries "43": that card is not read, and the line says why.
-            const QByteArray vorher = f.s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
-                                                      {{QStringLiteral("Z"), f.zAnna}}).toByteArray();
-            setzeKarte(karte(QStringLiteral("43"), QStringLiteral("liest gern")));
+            // A report-card file from another machine whose card carries "43" (this school's
+            // writer sends no slip): that card is not read, and the line says why.
             TZeugnisdateiNeu datei;
             TZeugnisdateiAuswahl auswahl;
             auswahl.Schuljahr = QStringLiteral("2024/2025");
             auswahl.Halbjahr = 1;
             auswahl.Klasse = QStringLiteral("<Alle>");
             QCOMPARE(datei.TabelleSchreiben(f.s.db(), auswahl), 1);
-            const QList<QSqlRecord> zeilen = datei.Zeilen();
-            setzeKarte(vorher);
+            QList<QSqlRecord> zeilen = datei.Zeilen();
             QSet<int> alle;
-            for (const QSqlRecord &r : zeilen)
+            for (QSqlRecord &r : zeilen) {
+                r.setValue(QStringLiteral("ZG_Zeugnisdaten"), karte(QStringLiteral("43"), QStringLiteral("liest gern")));
                 alle << r.value(QStringLiteral("ZG_Zeile")).toInt();
+            }
             TZeugnisdateiImport im(f.s.db());
             im.Einlesen(zeilen, alle);
             QVERIFY2(meldung(im.slMessage.join(QLatin1Char('\n'))), qPrintable(im.slMessage.join(QLatin1Char('\n'))));
@@ -434,6 +484,286 @@ private Q_SLOTS:
             QCOMPARE(z->Note_I, 3);
             QCOMPARE(z->Text, QString());
         }
+    }
+
+    // What schools write is kept on the roads into the grade collection and the
+    // cards: points, a conduct letter, a word, a code, dashes, a decimal grade; and a
+    // slip stored before grades were checked stays when the row or card is written again.
+    void jederWegBehaelt_data()
+    {
+        addEngineRows({QStringLiteral("Notensammlung"), QStringLiteral("Zusammenf\u00FChren"),
+                       QStringLiteral("Notensammlung in Zeugnis"), QStringLiteral("Zeugnis schreiben")});
+    }
+    void jederWegBehaelt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const QList<QPair<QString, QString>> werte = {
+            {QStringLiteral("DE"), QStringLiteral("12")},     {QStringLiteral("AV"), QStringLiteral("B")},
+            {QStringLiteral("KZ-SV"), QStringLiteral("b")},   {QStringLiteral("DE"), QStringLiteral("sehr gut")},
+            {QStringLiteral("DE"), QStringLiteral("NE")},     {QStringLiteral("RE"), QStringLiteral("---")},
+            {QStringLiteral("DE"), QStringLiteral("2,5")},    {QStringLiteral("DE"), QStringLiteral("0")},
+        };
+        TNotensammlungRepository repo(f.s.db());
+        TZeugnisRepository karten(f.s.db());
+        for (const auto &[fach, note] : werte) {
+            const QString wo = fach + QLatin1Char(' ') + note;
+            if (fall == QLatin1String("Notensammlung") || fall == QStringLiteral("Zusammenf\u00FChren") ||
+                fall == QLatin1String("Notensammlung in Zeugnis")) {
+                if (fall == QStringLiteral("Zusammenf\u00FChren")) {
+                    TNotenEingang e;
+                    e.Note = note;
+                    repo.merge(f.anna, 2024, 1, fach, e, false);
+                } else {
+                    TNotensammlungWerte w;
+                    w.Note = note;
+                    repo.write(f.anna, 2024, 1, fach, w);
+                }
+                const auto z = repo.find(f.anna, 2024, 1, fach);
+                QVERIFY2(z && z->Note == note, qPrintable(wo));
+                if (fall == QLatin1String("Notensammlung in Zeugnis") && !fach.startsWith(QLatin1String("KZ-"))) {
+                    wp::Document doc;
+                    wp::Builder(doc).field(QStringLiteral("Note_") + fach + QStringLiteral("@zeugnis"), QString());
+                    QStringList abgelehnt;
+                    NotensammlungEinfuegen(f.s.db(), doc, f.anna, QStringLiteral("2024/2025"), 1, &abgelehnt);
+                    QVERIFY2(abgelehnt.isEmpty(), qPrintable(wo + QLatin1Char(' ') + abgelehnt.join(QLatin1Char(' '))));
+                    QCOMPARE(wp::fieldText(doc, QStringLiteral("Note_") + fach + QStringLiteral("@zeugnis")).value_or(QString()),
+                             note);
+                }
+            } else if (!fach.startsWith(QLatin1String("KZ-"))) {
+                const QString name = QStringLiteral("Note_") + fach + QStringLiteral("@zeugnis");
+                const QByteArray gelesen = karten.loadDocumentData(f.zAnna);
+                const TKartenSchreibErgebnis erg = karten.schreiben(f.zAnna, gelesen, karteMit({{name, note}}));
+                QVERIFY2(erg.geschrieben(), qPrintable(wo + QLatin1Char(' ') + erg.Grund));
+                QCOMPARE(feld(f.s.db(), f.zAnna, name), note);
+            }
+        }
+        // A slip already stored is kept when the row or card is written again with it.
+        if (fall == QLatin1String("Zeugnis schreiben")) {
+            f.setzeKarte(f.zAnna, karteMit({{kDE, QStringLiteral("52")}, {kAV, QString()}}));
+            const QByteArray gelesen = karten.loadDocumentData(f.zAnna);
+            const TKartenSchreibErgebnis erg =
+                karten.schreiben(f.zAnna, gelesen, karteMit({{kDE, QStringLiteral("52")}, {kAV, QStringLiteral("A")}}));
+            QVERIFY2(erg.geschrieben(), qPrintable(erg.Grund));
+            QCOMPARE(feld(f.s.db(), f.zAnna, kAV), QStringLiteral("A"));
+        } else if (fall == QLatin1String("Notensammlung")) {
+            f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I) "
+                                         "VALUES (:S, 2024, 1, 'SP', '52', 52)"),
+                          {{QStringLiteral("S"), f.anna}});
+            TNotensammlungWerte w;
+            w.Note = QStringLiteral("52");
+            w.Text = QStringLiteral("nachgetragen");
+            repo.write(f.anna, 2024, 1, QStringLiteral("SP"), w);
+            QCOMPARE(repo.find(f.anna, 2024, 1, QStringLiteral("SP"))->Text, QStringLiteral("nachgetragen"));
+        }
+    }
+
+    // The grade table keeps what schools write and refuses only the slip: points in
+    // one pupil's German, a conduct letter in his "AV"; "52" in the other's German is
+    // shown as refused, not as a grade, and that card alone is not stored.
+    void zensurentabelle_data() { addEngineRows(); }
+    void zensurentabelle()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        f.setzeKarte(f.zAnna, karteMit({{kDE, QStringLiteral("4")}, {kAV, QString()}}));
+        const int zBen = f.karteVon(f.ben, karteMit({{kDE, QStringLiteral("3")}, {kAV, QString()}}));
+        UserSettings.Zensurentabelle = QStringLiteral("DE,AV");
+        UserSettings.ZTBVorzensur = false;
+        UserSettings.ZTBNotenstufenFarbe = true;
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        TZensurentabelle &t = w.Tabelle();
+        ui::StringGridModel *m = w.Grid()->grid();
+        const int de = TZensurentabelle::ErsteSchluesselSpalte, av = de + 1;
+        int anna = -1, ben = -1;
+        for (int row = 1; row < m->gridRows(); ++row) {
+            if (t.ZeugnisID(row) == f.zAnna)
+                anna = row;
+            else if (t.ZeugnisID(row) == zBen)
+                ben = row;
+        }
+        QVERIFY(anna > 0 && ben > 0);
+        QVERIFY(m->setData(m->cellIndex(anna, de), QStringLiteral("12")));
+        QVERIFY(m->setData(m->cellIndex(anna, av), QStringLiteral("B")));
+        QVERIFY(m->setData(m->cellIndex(ben, de), QStringLiteral("52")));
+        const auto farbe = [&](int row, int col) { return m->data(m->cellIndex(row, col), Qt::BackgroundRole).value<QColor>(); };
+        QCOMPARE(farbe(ben, de), kNoteAbgelehntFarbe);
+        QVERIFY(farbe(anna, de) != kNoteAbgelehntFarbe);
+        QVERIFY(farbe(anna, av) != kNoteAbgelehntFarbe);
+
+        const TZensurenSpeicherErgebnis erg = t.Speichern(0, QString(), {});
+        QCOMPARE(erg.Gespeichert, 1);
+        QCOMPARE(erg.NichtGespeichert, 1);
+        const QString fehler = erg.Fehler.join(QLatin1Char('\n'));
+        QVERIFY2(fehler.contains(QLatin1String("\"52\"")) && fehler.contains(QLatin1String("Brandt, Ben")) &&
+                     fehler.contains(QStringLiteral("\u00FCber 15")),
+                 qPrintable(fehler));
+        QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("12"));
+        QCOMPARE(feld(f.s.db(), f.zAnna, kAV), QStringLiteral("B"));
+        QCOMPARE(feld(f.s.db(), zBen), QStringLiteral("3"));
+    }
+
+    // Every road out of a card, with "52" for Anna's German: nothing leaves, and the
+    // message names the grade and the pupil; mended to points ("12"), the card leaves.
+    // In the report-card window the grade is typed and not stored, elsewhere it is a
+    // card stored before grades were checked.
+    void jederWegHinaus_data()
+    {
+        addEngineRows({QStringLiteral("Zeugnisfenster PDF"), QStringLiteral("Zeugnisfenster Datei"),
+                       QStringLiteral("Zeugnisfenster drucken"), QStringLiteral("Vorschau"),
+                       QStringLiteral("Druckfenster drucken"), QStringLiteral("Druckfenster PDF"),
+                       QStringLiteral("Alle Zeugnisse des Sch\u00FClers"), QStringLiteral("Zeugnisdatei")});
+    }
+    void jederWegHinaus()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        CaseFolder ordner;
+        const ShellHooks shell = Shell();
+        const auto zurueck = qScopeGuard([&] { Shell() = shell; });
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        UserSettings.DNotenImFormular = true;
+        const auto genannt = [](const QString &text) {
+            return (text.contains(QLatin1String("\"52\"")) || text.contains(QLatin1String("&quot;52&quot;"))) &&
+                   text.contains(QLatin1String("DE")) && text.contains(QStringLiteral("\u00FCber 15"));
+        };
+        const auto gesagt = [&] {
+            const Shown &m = presenter().last();
+            return genannt(m.content) && m.content.contains(QLatin1String("Albers, Anna"));
+        };
+        const QString pdf = ordner.file(QStringLiteral("zeugnis.pdf"));
+
+        if (fall.startsWith(QLatin1String("Zeugnisfenster"))) {
+            f.setzeKarte(f.zAnna, karte(QStringLiteral("5")));
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna});
+            w.show();
+            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
+            Q_EMIT liste->itemClicked(liste->findItems(QStringLiteral("Note_DE"), Qt::MatchExactly).first());
+            QCoreApplication::processEvents();
+            QTest::keyClick(w.editor(), Qt::Key_End);
+            QTest::keyClicks(w.editor(), QStringLiteral("2"));
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("52"));
+            // The slip counts in no average.
+            w.DurchschnittsLabelAuffrischen();
+            QCOMPARE(w.Durchschnittstext(), QString());
+            presenter().clear();
+            const QString datei = fall.endsWith(QLatin1String("Datei")) ? ordner.file(QStringLiteral("zeugnis.rtf")) : pdf;
+            // The printer is chosen only for a card that may leave; on a machine without
+            // one, being told so shows the card got that far.
+            const bool drucker = !QPrinterInfo::availablePrinters().isEmpty();
+            const auto ausgeben = [&](bool darf) {
+                if (fall.endsWith(QLatin1String("drucken"))) {
+                    if (darf && drucker)
+                        presenter().answerPrinterFile(datei);
+                    const bool ok = w.ZeugnisDrucken();
+                    if (darf && !drucker)
+                        return presenter().last().instruction == QLatin1String("Kein Drucker installiert");
+                    return ok;
+                }
+                return w.SpeichernAls(datei);
+            };
+            QVERIFY(!ausgeben(false));
+            QVERIFY(!QFile::exists(datei));
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht ausgegeben"));
+            QVERIFY2(gesagt(), qPrintable(presenter().last().content));
+            QVERIFY(presenter().shown(Shown::Printer).isEmpty());
+            // The teacher lands on the grade, marked to be typed over.
+            QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("52"));
+            QTest::keyClicks(w.editor(), QStringLiteral("12"));
+            w.DurchschnittsLabelAuffrischen();
+            QVERIFY(w.Durchschnittstext().startsWith(QStringLiteral("\u00D8=")));
+            QVERIFY(w.SaveZeugnis());
+            QVERIFY(ausgeben(true));
+            QVERIFY(QFile::exists(datei) || !drucker);
+            return;
+        }
+
+        const auto zeilenFuerDatei = [&](QString *fehler) {
+            TZeugnisdateiNeu datei;
+            TZeugnisdateiAuswahl auswahl;
+            auswahl.Schuljahr = QStringLiteral("2024/2025");
+            auswahl.Halbjahr = 1;
+            auswahl.Klasse = QStringLiteral("<Alle>");
+            return datei.TabelleSchreiben(f.s.db(), auswahl, fehler);
+        };
+        // Once with the slip, once mended; true when the card left.
+        const auto ausgeben = [&](QString *fehler) -> bool {
+            QFile::remove(pdf);
+            presenter().clear();
+            if (fall == QLatin1String("Vorschau")) {
+                TfrmPreviewZeugnis v;
+                const QByteArray daten = TZeugnisRepository(f.s.db()).loadDocumentData(f.zAnna);
+                const bool ok = v.Laden(QStringLiteral("Albers, Anna"), QString(), QString::fromUtf8(daten), QString());
+                *fehler = presenter().messageCount() == 0 ? QString() : presenter().last().content;
+                return ok && !v.findChild<wp::Editor *>()->wpDocument().isEmpty();
+            }
+            if (fall == QLatin1String("Zeugnisdatei"))
+                return zeilenFuerDatei(fehler) == 1;
+            TfrmPrintZeugnis w(f.s.db());
+            w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+            if (fall == QStringLiteral("Alle Zeugnisse des Sch\u00FClers")) {
+                presenter().answerFile(pdf);
+                const bool ok = w.PDFAlleZeugnisseSchueler(f.anna);
+                *fehler = presenter().messageCount() == 0 ? QString() : presenter().last().content;
+                return ok;
+            }
+            QList<TDruckErgebnis> erg;
+            if (fall == QLatin1String("Druckfenster drucken")) {
+                presenter().answerPrinterFile(pdf);
+                erg = w.btPrintClick();
+            } else {
+                presenter().answerFile(pdf);
+                erg = w.btPDFClick();
+            }
+            if (erg.size() != 1)
+                return false;
+            *fehler = erg.first().Fehler;
+            // The summary names the pupil.
+            if (!erg.first().OK && !presenter().last().content.contains(QLatin1String("Albers, Anna")))
+                *fehler += QStringLiteral(" (ohne Namen)");
+            return erg.first().OK;
+        };
+        f.setzeKarte(f.zAnna, karte(QStringLiteral("52")));
+        QString fehler;
+        QVERIFY(!ausgeben(&fehler));
+        QVERIFY2(genannt(fehler) && !fehler.contains(QLatin1String("ohne Namen")), qPrintable(fehler));
+        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau"))
+            QVERIFY(!QFile::exists(pdf) || !runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QLatin1String("52")));
+        f.setzeKarte(f.zAnna, karte(QStringLiteral("12")));
+        QVERIFY2(ausgeben(&fehler), qPrintable(fehler));
+        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau"))
+            QVERIFY(QFile::exists(pdf));
+    }
+
+    // A card leaves as pages only through the print rules, which refuse a slip: every
+    // file that lays out a card's pages for print, PDF or preview merges it with them
+    // and stops when they refuse the card.
+    void kartenHinausNurGeprueft()
+    {
+        const QString src = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        static const QRegularExpression seiten(QStringLiteral("\\bZeugnis(Druck)?[Ss]eiten\\s*\\("));
+        static const QRegularExpression geprueft(QStringLiteral("DruckregelnAnwenden\\([^;]*abgelehnt\\)\\s*<\\s*0"));
+        QStringList wege;
+        for (QDirIterator it(src, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString datei = it.next();
+            const QString name = QDir(src).relativeFilePath(datei);
+            if (name == QLatin1String("reportcards/ZLDruckregeln.cpp"))
+                continue;
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!seiten.match(text).hasMatch())
+                continue;
+            wege << name;
+            QVERIFY2(geprueft.match(text).hasMatch(), qPrintable(name));
+        }
+        // The window, the preview and the print window: found, not listed.
+        QVERIFY2(wege.size() >= 3, qPrintable(wege.join(QLatin1Char(' '))));
     }
 
     // The grade collection's rows are written through the repository alone, so its

@@ -1070,7 +1070,8 @@ private Q_SLOTS:
         // Print and PDF: the card with its print rules, through the print renderer.
         wp::Document druck;
         QVERIFY(wp::load(druck, daten));
-        DruckregelnAnwenden(druck, TDruckregeln::Aktuell(&druck));
+        QStringList abgelehnt;
+        QVERIFY(DruckregelnAnwenden(druck, TDruckregeln::Aktuell(&druck), abgelehnt) >= 0);
         const QStringList gedruckt = seitenEnden(gemalteZeilen(*ZeugnisSeiten(druck)));
         QVERIFY2(gedruckt.size() >= 3, qPrintable(gedruckt.join(u'\n')));
 

@@ -330,7 +330,8 @@ private Q_SLOTS:
             .text(QStringLiteral(" (Klasse 4)")).paragraph().field(QStringLiteral("Text_MA@zeugnis"));
         TDruckregeln r;
         r.ATextEndeZeichen = true;
-        DruckregelnAnwenden(doc, r);
+        QStringList abgelehnt;
+        DruckregelnAnwenden(doc, r, abgelehnt);
         QCOMPARE(doc.body()->firstBlock().text().remove(QChar(0xFFFC)),
                  QStringLiteral("Deutsch: gut (Klasse 4) \u2022/\u2022"));
         QCOMPARE(feld(doc, QStringLiteral("Text_DE@zeugnis")), QStringLiteral("gut"));
