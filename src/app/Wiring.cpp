@@ -1078,6 +1078,16 @@ void WireProgram()
         TfrmPrintZeugnis window(*dmData->Connection(), owner);
         window.PDFAlleZeugnisseSchueler(pid);
     };
+    // The print dialog opened without a class starts on the main window's current card.
+    TfrmPrintZeugnis::AktuellesZeugnis() = []() -> int {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<TfrmMain *>(top);
+            const auto *grid = main ? main->findChild<QTableView *>(QStringLiteral("dbgZeugnisse")) : nullptr;
+            if (grid && grid->currentIndex().isValid())
+                return main->ZeugnisModel()->idAt(grid->currentIndex().row());
+        }
+        return -1;
+    };
     // The list of leaving certificates goes through the list preview.
     AbschluesseListenVorschau() = [](QWidget *owner, const QString &titel, report::DataSource *zeilen, const QString &vorlage) {
         TfrmPreviewFR preview(owner);

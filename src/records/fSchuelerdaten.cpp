@@ -58,8 +58,7 @@ bool TfrmSchuelerdaten::Execute(int pid, const QList<int> &ids, bool editable, P
     if (!dmData || !dmData->Connection())
         return false;
     TfrmSchuelerdaten w(dmData->DB(), parent);
-    w.pcSeiten->setCurrentIndex(page);
-    return w.execute(pid, ids, editable);
+    return w.execute(pid, ids, editable, page);
 }
 
 void TfrmSchuelerdaten::setRange(const QDate &from, const QDate &to)
@@ -72,9 +71,12 @@ void TfrmSchuelerdaten::setRange(const QDate &from, const QDate &to)
         ShowFehlzeiten();
 }
 
-bool TfrmSchuelerdaten::execute(int pid, const QList<int> &ids, bool editable)
+bool TfrmSchuelerdaten::execute(int pid, const QList<int> &ids, bool editable, Page page)
 {
     Open(pid, ids, editable);
+    // Once the pupil is loaded: before, the window is a new pupil's, whose pages but
+    // the first are hidden, and a hidden page cannot be the current one.
+    pcSeiten->setCurrentIndex(page);
     ui::Presenter::instance().execDialog(this);
     return FDataBaseChanged;
 }

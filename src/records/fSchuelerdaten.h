@@ -31,7 +31,7 @@ public:
     // True when a save of master data ran.
     static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten,
                         QWidget *parent = nullptr);
-    bool execute(int pid, const QList<int> &ids, bool editable);
+    bool execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten);
     // Opening without showing: the pupil loaded, the choice lists filled.
     void Open(int pid, const QList<int> &ids, bool editable);
 

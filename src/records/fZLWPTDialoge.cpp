@@ -4,6 +4,7 @@
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Objects.h"
 #include "platform/wp/Tables.h"
 #include "records/ZLWPT.h"
 
@@ -619,5 +620,72 @@ bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor)
     edit.endEditBlock();
     editor.setModified(true);
     editor.refreshPages();
+    return true;
+}
+
+bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befehl)
+{
+    if (editor.isReadOnly())
+        return false;
+    QTextCursor cursor = editor.textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (!table) {
+        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"),
+                          QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabelle"), QStringLiteral("I"));
+        return false;
+    }
+    if (editor.formProtection()) {
+        ShowMessageDialog(owner, QStringLiteral("Tabellen bearbeiten"),
+                          QStringLiteral("Zeilen und Spalten können nur bei ausgeschaltetem Formularschutz eingefügt "
+                                         "oder gelöscht werden.<br><br>Schalten Sie den Formularschutz mit "
+                                         "\"Formularschutz ein-/ausschalten\" vorübergehend aus."),
+                          QStringLiteral("I"));
+        return false;
+    }
+    const QTextTableCell cell = table->cellAt(cursor);
+    // After the cell's spans: a row or column added into a merged cell would split it.
+    switch (befehl) {
+    case TTabellenBefehl::ZeileEinfuegen:
+        table->insertRows(cell.row() + cell.rowSpan(), 1);
+        break;
+    case TTabellenBefehl::ZeileLoeschen:
+        table->removeRows(cell.row(), 1);
+        break;
+    case TTabellenBefehl::SpalteEinfuegen:
+        table->insertColumns(cell.column() + cell.columnSpan(), 1);
+        break;
+    case TTabellenBefehl::SpalteLoeschen:
+        table->removeColumns(cell.column(), 1);
+        break;
+    }
+    editor.setModified(true);
+    return true;
+}
+
+bool InsertGedrehterText(QWidget *owner, wp::Editor &editor, const QString &text, int angle)
+{
+    if (editor.isReadOnly())
+        return false;
+    QTextCursor cursor = editor.textCursor();
+    if (!cursor.currentTable()) {
+        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"),
+                          QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzelle"), QStringLiteral("I"));
+        return false;
+    }
+    if (!editor.canEditHere()) {
+        ShowPlainMessage(QStringLiteral("An dieser Stelle kann kein Text eingefügt werden."));
+        return false;
+    }
+    QString gedreht = text;
+    if (gedreht.isEmpty()) {
+        const auto antwort = ZLTextFrage(owner, QStringLiteral("Gedrehten Text eingeben"), QStringLiteral("Text"));
+        if (!antwort || antwort->isEmpty())
+            return false;
+        gedreht = *antwort;
+    }
+    if (!wp::insertRotatedText(cursor, gedreht, angle))
+        return false;
+    editor.setTextCursor(cursor);
+    editor.setModified(true);
     return true;
 }

@@ -97,6 +97,16 @@ bool ShowFormularhintergrund(wp::Editor &editor, const QString &imageDir);
 bool SetRTFVariableDialog(wp::Editor &editor);
 // Table at the cursor; without one the user is told so.
 bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor);
+// The editors' row and column commands at the cursor's cell: a row or column added
+// after it, or its row or column deleted (the last one takes the table with it).
+// Without a table the user is told so; under form protection as well, since rows
+// and columns carry the form's fields.
+enum class TTabellenBefehl { ZeileEinfuegen, ZeileLoeschen, SpalteEinfuegen, SpalteLoeschen };
+bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befehl);
+// Turned text (90, 180 or 270 degrees) into the table cell at the cursor; an empty
+// text is asked for first. Without a table cell, or where the form is protected,
+// the user is told so.
+bool InsertGedrehterText(QWidget *owner, wp::Editor &editor, const QString &text, int angle);
 
 // Applies the view-option flags to an editor (marks, quotes).
 void ApplyWPTAnsichtOptionen(wp::Editor &editor);

@@ -618,6 +618,12 @@ void TfrmPrintZeugnis::druckerFuellen()
         ePrinter->setCurrentIndex(i);
 }
 
+std::function<int()> &TfrmPrintZeugnis::AktuellesZeugnis()
+{
+    static std::function<int()> aktuell;
+    return aktuell;
+}
+
 bool TfrmPrintZeugnis::Execute(const QString &aSchuljahr, int aHalbjahr, const QString &AKlasse, int AZID,
                                const QString &PrintTyp)
 {
@@ -641,9 +647,23 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
     cbPrintTyp->setCurrentIndex(typ >= 0 ? typ : 0);
     FSchuljahr = aSchuljahr;
     FHalbjahr = aHalbjahr;
-    // Without a class or card the dialog starts on all classes and no card.
     FKlasse = AKlasse;
     FZID = AZID;
+    // Without a class or card the dialog starts on the main window's current report card.
+    const int aktuell = AktuellesZeugnis() ? AktuellesZeugnis()() : -1;
+    if (aktuell >= 0) {
+        // Unreadable, the class stays open: the list then offers every class.
+        if (FKlasse.isEmpty()) {
+            try {
+                FKlasse = FDB.scalar(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), aktuell}})
+                              .toString();
+            } catch (const db::Error &) {
+                FKlasse.clear();
+            }
+        }
+        if (FZID < 0)
+            FZID = aktuell;
+    }
     cbAnzahlExemplare->setCurrentIndex(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     halbjahreFuellen();

@@ -84,11 +84,14 @@ public:
     explicit TfrmPrintZeugnis(db::Connection &c, QWidget *parent = nullptr);
     ~TfrmPrintZeugnis() override;
 
-    // Shows the dialog for the school year, half-year, class ("" takes the main
-    // window's class) and card to preselect (negative: none) with the overprint
-    // kind. True when it was closed with "Schließen".
+    // Shows the dialog for the school year, half-year, class ("" takes the class of
+    // the main window's current report card) and card to preselect (negative: that
+    // card) with the overprint kind. True when it was closed with "Schließen".
     bool Execute(const QString &aSchuljahr, int aHalbjahr, const QString &AKlasse, int AZID,
                  const QString &PrintTyp);
+    // The report card current in the main window's report-card list (-1 or unset:
+    // none); a dialog opened without a class takes its class, without a card the card.
+    static std::function<int()> &AktuellesZeugnis();
     // Opening without showing (tests and Execute).
     void Vorbereiten(const QString &aSchuljahr, int aHalbjahr, const QString &AKlasse, int AZID,
                      const QString &PrintTyp);

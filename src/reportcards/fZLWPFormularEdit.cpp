@@ -586,10 +586,11 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
             nachEinfuegen();
         }
     };
-    eintrag(tabellen, "mnuZeilenEinfuegen", QStringLiteral("Zeilen einf\u00FCgen"), [tabelle] { tabelle([](QTextTable *t, const QTextTableCell &z) { t->insertRows(z.row() + 1, 1); }); });
-    eintrag(tabellen, "mnuZeilenLoeschen", QStringLiteral("Zeilen l\u00F6schen"), [tabelle] { tabelle([](QTextTable *t, const QTextTableCell &z) { t->removeRows(z.row(), 1); }); });
-    eintrag(tabellen, "mnuSpalteEinfuegen", QStringLiteral("Spalte einf\u00FCgen"), [tabelle] { tabelle([](QTextTable *t, const QTextTableCell &z) { t->insertColumns(z.column() + 1, 1); }); });
-    eintrag(tabellen, "mnuSpaltenLoeschen", QStringLiteral("Spalten l\u00F6schen"), [tabelle] { tabelle([](QTextTable *t, const QTextTableCell &z) { t->removeColumns(z.column(), 1); }); });
+    auto befehl = [this, geaendert](TTabellenBefehl b) { geaendert(TabelleBearbeiten(this, *wpt1, b)); };
+    eintrag(tabellen, "mnuZeilenEinfuegen", QStringLiteral("Zeilen einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::ZeileEinfuegen); });
+    eintrag(tabellen, "mnuZeilenLoeschen", QStringLiteral("Zeilen l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::ZeileLoeschen); });
+    eintrag(tabellen, "mnuSpalteEinfuegen", QStringLiteral("Spalte einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::SpalteEinfuegen); });
+    eintrag(tabellen, "mnuSpaltenLoeschen", QStringLiteral("Spalten l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::SpalteLoeschen); });
     eintrag(tabellen, "mnuZellenTeilen", QStringLiteral("Zellen teilen"), [tabelle] {
         tabelle([](QTextTable *t, const QTextTableCell &z) { t->splitCell(z.row(), z.column(), 1, 1); });
     });
@@ -614,11 +615,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     });
     tabellen->addSeparator();
     eintrag(tabellen, "mnuGedrehterText", QStringLiteral("Gedrehten Text eingeben..."), [this] {
-        QTextCursor c = wpt1->textCursor();
-        if (wp::insertRotatedText(c, QString(), 90)) {
-            wpt1->setTextCursor(c);
+        if (InsertGedrehterText(this, *wpt1, QString(), 90))
             nachEinfuegen();
-        }
     });
     eintrag(tabellen, "mnuTabelleTeilen", QStringLiteral("Tabelle an Cursorposition teilen"), [this, geaendert] { geaendert(TabelleTrennen(this, wpt1->textCursor())); });
     eintrag(tabellen, "mnuTabelleTrennen", QStringLiteral("Tabelle an Cursorposition trennen"), [this, geaendert] { geaendert(TabelleTrennen(this, wpt1->textCursor())); });
@@ -645,8 +643,7 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
                         [this, geaendert] { geaendert(ShowTabelleneigenschaften(this, *wpt1)); });
         }
         m.addAction(QStringLiteral("Gedrehten Text eingeben..."), this, [this] {
-            QTextCursor c = wpt1->textCursor();
-            if (wp::insertRotatedText(c, QString(), 90))
+            if (InsertGedrehterText(this, *wpt1, QString(), 90))
                 nachEinfuegen();
         });
         QAction *tb = m.addAction(QStringLiteral("Textbaustein einf\u00FCgen..."), this, [this] {

@@ -307,6 +307,9 @@ void TfrmZeugnis::aufbauen()
             wpt1->setZoomMode(mode);
         wpt1->setHorizontalScrollBarPolicy(h);
         wpt1->setVerticalScrollBarPolicy(v);
+        // The typing goes on in the text, not on the button.
+        if (wpt1->focusPolicy() != Qt::NoFocus)
+            wpt1->setFocus();
     };
     connect(btZoom100, &QPushButton::clicked, this,
             [zoom] { zoom(wp::Editor::ZoomMode::Percent, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded); });

@@ -12,6 +12,7 @@
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/FindReplace.h"
 #include "records/Formulardaten.h"
 #include "records/ZLNotenskala.h"
 #include "records/ZLZeugnis.h"
@@ -39,7 +40,7 @@ namespace {
 bool aendertText(const QKeyEvent *e)
 {
     if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
-        e->matches(QKeySequence::Redo))
+        wp::isRedoKey(e))
         return true;
     switch (e->key()) {
     case Qt::Key_Backspace:
@@ -524,7 +525,12 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
         wpt1->setModified(true);
     });
     eintrag(QStringLiteral("Symbol / Sonderzeichen einf\u00FCgen..."), frei, [this] { wp::symbolDialog(this, *wpt1); });
-    eintrag(QStringLiteral("Rechtschreibpr\u00FCfung"), frei && wpt1->spellChecking(), [this] { wpt1->setSpellChecking(true); });
+    eintrag(QStringLiteral("Rechtschreibpr\u00FCfung"), frei, [this] {
+        if (!wp::spellCheckDialog(this, *wpt1))
+            ShowMessageDialog(this, QStringLiteral("Rechtschreibpr\u00FCfung"),
+                              QStringLiteral("Es ist kein deutsches W\u00F6rterbuch installiert."), QStringLiteral("I"));
+    });
+    eintrag(QStringLiteral("Rechtschreibpr\u00FCfung Einstellungen..."), frei, [this] { wp::spellSettingsDialog(this, *wpt1); });
     m.addSeparator();
     eintrag(QStringLiteral("Schriftgr\u00F6\u00DFe Textfelder -1"), frei, [this] { TextfelderSchriftgroesse(-1); });
     eintrag(QStringLiteral("Schriftgr\u00F6\u00DFe Textfelder +1"), frei, [this] { TextfelderSchriftgroesse(1); });
@@ -546,15 +552,27 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
     const bool tabelle = frei && wpt1->textCursor().currentTable();
     QMenu *tab = m.addMenu(QStringLiteral("Tabellen bearbeiten"));
     tab->setEnabled(tabelle);
-    tab->addAction(QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"), this, [this] {
+    auto tabelleneintrag = [this, tab](const QString &text, auto &&slot) {
+        QObject::connect(tab->addAction(text), &QAction::triggered, this, slot);
+    };
+    auto befehl = [this](TTabellenBefehl b) { TabelleBearbeiten(this, *wpt1, b); };
+    tabelleneintrag(QStringLiteral("Spalte einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::SpalteEinfuegen); });
+    tabelleneintrag(QStringLiteral("Spalte l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::SpalteLoeschen); });
+    tabelleneintrag(QStringLiteral("Zeile l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::ZeileLoeschen); });
+    tabelleneintrag(QStringLiteral("Zeile einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::ZeileEinfuegen); });
+    tab->addSeparator();
+    tabelleneintrag(QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"), [this] {
         if (TabellenzeileKopieren(this, wpt1->textCursor()))
             wpt1->setModified(true);
     });
-    tab->addAction(QStringLiteral("Tabelle an Cursoposition trennen"), this, [this] {
+    tabelleneintrag(QStringLiteral("Tabelle an Cursoposition trennen"), [this] {
         if (TabelleTrennen(this, wpt1->textCursor()))
             wpt1->setModified(true);
     });
-    tab->addAction(QStringLiteral("Tabelleneingenschaften..."), this, [this] { ShowTabelleneigenschaften(this, *wpt1); });
+    tabelleneintrag(QStringLiteral("Tabelleneingenschaften..."), [this] { ShowTabelleneigenschaften(this, *wpt1); });
+    tabelleneintrag(QStringLiteral("Gedrehten Text eingeben..."), [this] { InsertGedrehterText(this, *wpt1, QString(), 90); });
+    tabelleneintrag(QStringLiteral("Rahmen und Schattierungen..."), [this] { wp::bordersDialog(this, *wpt1); });
+    eintrag(QStringLiteral("Suchen und Ersetzen..."), frei, [this] { wp::findReplaceDialog(this, *wpt1, true); });
     m.addSeparator();
     {
         // Subject-note markers belong to grade fields, not to text fields.

@@ -45,6 +45,25 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    // "Schüler > Fehlzeiten" opens the window on the pupil's absences (and every other
+    // page that asked for): the page is chosen once the pupil is loaded.
+    void opensOnPage_data() { addEngineRows(); }
+    void opensOnPage()
+    {
+        KV_PUPILS_DB(s);
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"));
+        for (const TfrmSchuelerdaten::Page page : {TfrmSchuelerdaten::Fehlzeiten, TfrmSchuelerdaten::Zeugnisse}) {
+            int shown = -1;
+            presenter().answerDialog([&shown](QDialog *d) {
+                shown = d->findChild<QTabWidget *>(QStringLiteral("pcSeiten"))->currentIndex();
+                return int(QDialog::Rejected);
+            });
+            TfrmSchuelerdaten f(s.db());
+            f.execute(anna, {anna}, true, page);
+            QCOMPARE(shown, int(page));
+        }
+    }
+
     void newPupil_data() { addEngineRows(); }
     void newPupil()
     {

@@ -27,6 +27,8 @@
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLDruckregeln.h"
+#include "platform/wp/Tables.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLTextbauMuster.h"
@@ -44,6 +46,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTextTable>
 #include <QSet>
 #include <QSqlQuery>
 #include <QScopeGuard>
@@ -340,7 +343,7 @@ private Q_SLOTS:
     void ueberschriftBeimText()
     {
         const QString feld = QStringLiteral("Text_Bemerkungen@zeugnis");
-        int karten = 0;
+        int karten = 0, letzteWoerter = 0;
         for (const Vorlage &v : ausgelieferteVorlagen()) {
             if (!musterVorlagen().contains(v.name.section(QLatin1Char('/'), -3)))
                 continue;
@@ -348,6 +351,14 @@ private Q_SLOTS:
             QVERIFY2(wp::load(vorlage, v.daten, wp::Format::Auto), qPrintable(v.name));
             QVERIFY2(wp::fieldExists(vorlage, feld), qPrintable(v.name));
             ++karten;
+            // The card's last word: the last page holds it, never only header and footer.
+            static const QRegularExpression wort(QStringLiteral("\\p{L}{4,}"));
+            const QString koerper = vorlage.body()->toPlainText();
+            QString schluss;
+            for (auto it = wort.globalMatch(koerper); it.hasNext();)
+                schluss = it.next().captured();
+            const bool eindeutig = !schluss.isEmpty() && koerper.count(schluss) == 1;
+            letzteWoerter += eindeutig;
             QString text = QStringLiteral("Anfangssatz der Bemerkung.");
             int seiten = 1;
             for (int saetze = 0; seiten < 3 && saetze < 200; ++saetze) {
@@ -367,10 +378,45 @@ private Q_SLOTS:
                 QVERIFY2(strich >= 0 && strich == name,
                          qPrintable(QStringLiteral("%1, %2 Sätze: Unterschriftslinie auf Seite %3, Name auf Seite %4")
                                         .arg(v.name).arg(saetze + 1).arg(strich + 1).arg(name + 1)));
+                QVERIFY2(!eindeutig || r.locate(schluss).page == seiten - 1,
+                         qPrintable(QStringLiteral("%1, %2 Sätze: \"%3\" auf Seite %4 von %5")
+                                        .arg(v.name).arg(saetze + 1).arg(schluss).arg(r.locate(schluss).page + 1).arg(seiten)));
             }
             QVERIFY2(seiten >= 3, qPrintable(v.name)); // the remark did cross a page end
         }
         QCOMPARE(karten, musterVorlagen().size());
+        QVERIFY(letzteWoerter >= karten / 2);
+    }
+
+    // The slot beside "Sport" on the primary grade cards is a free subject: left empty,
+    // its name and its grade print the cancellation mark, as every empty grade does.
+    void freierFachplatzEntwertet()
+    {
+        int karten = 0;
+        for (const Vorlage &v : ausgelieferteVorlagen()) {
+            if (!v.name.endsWith(QLatin1String("/Zeugnis GS Halbjahr.kvz")) && !v.name.endsWith(QLatin1String("/Zeugnis GS Jahr.kvz")))
+                continue;
+            ++karten;
+            wp::Document karte;
+            QVERIFY2(wp::load(karte, v.daten, wp::Format::Auto), qPrintable(v.name));
+            TDruckregeln regeln;
+            regeln.EntwertungLeerfelder = true;
+            regeln.Notenkuerzel = QHash<QString, QString>();
+            DruckregelnAnwenden(karte, regeln);
+            auto zelle = [](QTextTable *t, int r, int c) {
+                const QTextTableCell z = t->cellAt(r, c);
+                QTextCursor k = z.firstCursorPosition();
+                k.setPosition(z.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                return k.selectedText().remove(QChar::ObjectReplacementCharacter).trimmed();
+            };
+            QStringList neben;
+            for (QTextTable *t : wp::tables(karte.body()))
+                for (int r = 0; r < t->rows(); ++r)
+                    if (t->columns() >= 4 && zelle(t, r, 0) == QLatin1String("Sport"))
+                        neben << zelle(t, r, 2) << zelle(t, r, 3);
+            QCOMPARE(neben, QStringList({regeln.EntwertungszeichenNote, regeln.EntwertungszeichenNote}));
+        }
+        QVERIFY(karten >= 2);
     }
 
     // A field test that misses a wrong name tests nothing: the names the sample templates

@@ -19,6 +19,7 @@
 #include "../platform/wp/SampleCard.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -303,6 +304,37 @@ private Q_SLOTS:
         w.DruckmarkierungenEntfernen();
         QVERIFY(!f.gedruckt(anna));
         QCOMPARE(namen(w), QStringList({QStringLiteral("x Albers, Anna")}));
+    }
+
+    // Opened from the print centre without a class, the dialog starts on the class of the
+    // main window's current report card, that card current; a class given stays.
+    void aktuellesZeugnis_data() { addEngineRows(); }
+    void aktuellesZeugnis()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"));
+        const int ben = f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"));
+        f.zeugnis(QStringLiteral("Zander"), QStringLiteral("Zoe"), QStringLiteral("3b"));
+        const auto zurueck = qScopeGuard([] { TfrmPrintZeugnis::AktuellesZeugnis() = nullptr; });
+        auto geoeffnet = [&](const QString &klasse) {
+            auto w = std::make_unique<TfrmPrintZeugnis>(f.s.db());
+            w->Vorbereiten(QStringLiteral("2024/2025"), 1, klasse, -1, QString());
+            return w;
+        };
+        TfrmPrintZeugnis::AktuellesZeugnis() = [ben] { return ben; };
+        auto w = geoeffnet(QString());
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasse"))->currentText(), QStringLiteral("4a"));
+        QCOMPARE(namen(*w), QStringList({QStringLiteral("x Albers, Anna"), QStringLiteral("x Brandt, Ben")}));
+        QCOMPARE(w->FZID, ben);
+        QCOMPARE(w->findChild<ui::StringGrid *>(QStringLiteral("sgZeugnisse"))->currentGridRow(), 2);
+        w = geoeffnet(QStringLiteral("3b"));
+        QCOMPARE(namen(*w), QStringList({QStringLiteral("x Zander, Zoe")}));
+        // Without a current card: every class.
+        TfrmPrintZeugnis::AktuellesZeugnis() = [] { return -1; };
+        w = geoeffnet(QString());
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasse"))->currentText(), QStringLiteral("<Alle>"));
+        QCOMPARE(namen(*w).size(), 3);
     }
 
     void drucken_data() { addEngineRows(); }

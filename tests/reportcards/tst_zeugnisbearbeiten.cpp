@@ -10,6 +10,7 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Objects.h"
 #include "platform/wp/PageView.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
@@ -33,6 +34,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,6 +71,23 @@ QByteArray karte(const QString &bemerkung = QString())
     b.text(QStringLiteral("Betragen: ")).choice(QStringLiteral("gut"), QStringLiteral("gut,befriedigend,ausreichend")).paragraph();
     b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("yes")});
     b.object({QStringLiteral("FORMCHECKBOX"), QString(), QStringLiteral("T")}).paragraph();
+    return wp::save(doc);
+}
+
+// A card whose grades stand in a table: a row of text above, the grade table, a remark after it.
+QByteArray tabellenkarte()
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.text(QStringLiteral("Halbjahreszeugnis")).paragraph();
+    b.table(2, 2, QStringLiteral("Noten"));
+    b.cell(0, 0).text(QStringLiteral("Deutsch"));
+    b.cell(0, 1).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+    b.cell(1, 0).text(QStringLiteral("Mathematik"));
+    b.cell(1, 1).field(QStringLiteral("Note_MA@zeugnis"), QStringLiteral("3"));
+    b.endTable();
+    b.text(QStringLiteral("Bemerkungen: ")).field(QStringLiteral("Text_Bemerkungen@zeugnis"),
+                                                 QStringLiteral("Das Kind liest gern. Es liest viel."));
     return wp::save(doc);
 }
 
@@ -1103,6 +1123,161 @@ private Q_SLOTS:
             gezeigt = seitenEnden(gemalteZeilen(*p.seiten()->renderer()));
         }
         QCOMPARE(gezeigt, gedruckt);
+    }
+
+    // After a zoom button the keyboard goes on in the text.
+    void zoomFokus_data() { addEngineRows(); }
+    void zoomFokus()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna, {f.zAnna});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const char *name : {"btZoom100", "btZoomSeitenbreite", "btZoomGanzeSeite"}) {
+            auto *knopf = kind<QPushButton>(w, name);
+            knopf->setFocus();
+            QCOMPARE(w.focusWidget(), knopf);
+            knopf->click();
+            QVERIFY2(w.focusWidget() == w.editor(), name);
+        }
+    }
+
+    // The context menu (also behind "Hilfsfunktionen") holds every entry of the editing
+    // commands, enabled while the card may be changed, the table commands only in a table.
+    // The table commands work with form protection off and are refused under it; a word is
+    // found and replaced in the card's fields.
+    void kontextmenue_data() { addEngineRows(); }
+    void kontextmenue()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        for (int zid : {f.zAnna, f.zAlt})
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), tabellenkarte()}, {QStringLiteral("Z"), zid}});
+        const QStringList teil = {
+            QStringLiteral("R\u00FCckg\u00E4ngig"), QStringLiteral("Ausschneiden"), QStringLiteral("Kopieren"),
+            QStringLiteral("Kopieren gesamtes Feld"), QStringLiteral("Einf\u00FCgen"), QStringLiteral("Seitenwechsel einf\u00FCgen"),
+            QStringLiteral("Symbol / Sonderzeichen einf\u00FCgen..."), QStringLiteral("Rechtschreibpr\u00FCfung"),
+            QStringLiteral("Rechtschreibpr\u00FCfung Einstellungen..."), QStringLiteral("Schriftgr\u00F6\u00DFe Textfelder -1"),
+            QStringLiteral("Schriftgr\u00F6\u00DFe Textfelder +1"), QStringLiteral("Schriftart..."),
+            QStringLiteral("Absatzeigenschaften..."), QStringLiteral("Rahmen und Schattierung..."),
+            QStringLiteral("Stilvorlagen bearbeiten (Schriftarten)..."), QStringLiteral("Eigene Formatierung entfernen"),
+            QStringLiteral("Seitenr\u00E4nder \u00E4ndern..."), QStringLiteral("Suchen und Ersetzen..."),
+            QStringLiteral("Formularschutz ein-/ausschalten"), QStringLiteral("Tabellen bearbeiten")};
+        const QStringList tabelle = {
+            QStringLiteral("Spalte einf\u00FCgen"), QStringLiteral("Spalte l\u00F6schen"), QStringLiteral("Zeile l\u00F6schen"),
+            QStringLiteral("Zeile einf\u00FCgen"), QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"),
+            QStringLiteral("Tabelle an Cursoposition trennen"), QStringLiteral("Tabelleneingenschaften..."),
+            QStringLiteral("Gedrehten Text eingeben..."), QStringLiteral("Rahmen und Schattierungen...")};
+        // The menu as "Hilfsfunktionen" opens it: each entry with its state, the table
+        // commands under "Tabellen bearbeiten/".
+        auto menue = [](TfrmZeugnis &w) {
+            kind<QPushButton>(w, "btHilfsfunktionen")->click();
+            auto *m = kind<QMenu>(w, "pMenueText");
+            QMap<QString, QAction *> eintraege;
+            for (QAction *a : m->actions()) {
+                if (a->isSeparator())
+                    continue;
+                eintraege.insert(a->text(), a);
+                if (a->menu())
+                    for (QAction *u : a->menu()->actions())
+                        if (!u->isSeparator())
+                            eintraege.insert(a->text() + QLatin1Char('/') + u->text(), u);
+            }
+            m->close();
+            return eintraege;
+        };
+        auto cursorIn = [](TfrmZeugnis &w, const QString &feld) {
+            for (const wp::Range &r : wp::ranges(w.editor()->document(), wp::RangeType::Field))
+                if (r.name == feld) {
+                    QTextCursor c(w.editor()->document());
+                    c.setPosition(r.contentStart());
+                    w.editor()->setTextCursor(c);
+                    return;
+                }
+            QFAIL(qPrintable(feld));
+        };
+
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna, {f.zAnna});
+        cursorIn(w, QStringLiteral("Text_Bemerkungen@zeugnis"));
+        auto e = menue(w);
+        for (const QString &t : teil)
+            QVERIFY2(e.contains(t) && (e.value(t)->isEnabled() || t == QLatin1String("Tabellen bearbeiten")), qPrintable(t));
+        QVERIFY(!e.value(QStringLiteral("Tabellen bearbeiten"))->isEnabled());
+        cursorIn(w, QStringLiteral("Note_MA@zeugnis"));
+        e = menue(w);
+        QVERIFY(e.value(QStringLiteral("Tabellen bearbeiten"))->isEnabled());
+        for (const QString &t : tabelle)
+            QVERIFY2(e.contains(QStringLiteral("Tabellen bearbeiten/") + t), qPrintable(t));
+        QTextTable *noten = w.editor()->textCursor().currentTable();
+        QVERIFY(noten);
+
+        // Under form protection rows and columns stay as they are: they carry the form's fields.
+        e.value(QStringLiteral("Tabellen bearbeiten/Zeile l\u00F6schen"))->trigger();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Tabellen bearbeiten"));
+        QCOMPARE(noten->rows(), 2);
+        // Protection off: a row below the cursor's, a column after it, and away again.
+        w.FormularschutzUmschalten();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Formularschutz AUS"));
+        e = menue(w);
+        e.value(QStringLiteral("Tabellen bearbeiten/Zeile einf\u00FCgen"))->trigger();
+        QCOMPARE(noten->rows(), 3);
+        QCOMPARE(noten->cellAt(2, 1).firstCursorPosition().block().text(), QString());
+        QVERIFY(w.editor()->isModified());
+        e.value(QStringLiteral("Tabellen bearbeiten/Spalte einf\u00FCgen"))->trigger();
+        QCOMPARE(noten->columns(), 3);
+        w.editor()->setTextCursor(noten->cellAt(0, 2).firstCursorPosition());
+        e.value(QStringLiteral("Tabellen bearbeiten/Spalte l\u00F6schen"))->trigger();
+        QCOMPARE(noten->columns(), 2);
+        w.editor()->setTextCursor(noten->cellAt(2, 0).firstCursorPosition());
+        e.value(QStringLiteral("Tabellen bearbeiten/Zeile l\u00F6schen"))->trigger();
+        QCOMPARE(noten->rows(), 2);
+        for (const char *name : {"Note_DE@zeugnis", "Note_MA@zeugnis"})
+            QVERIFY(wp::fieldExists(w.editor()->wpDocument(), QLatin1String(name)));
+        cursorIn(w, QStringLiteral("Note_MA@zeugnis"));
+        // Turned text asks for its text and goes into the cell.
+        presenter().answerDialog([](QDialog *d) {
+            static_cast<QInputDialog *>(d)->setTextValue(QStringLiteral("Fach"));
+            return int(QDialog::Accepted);
+        });
+        e.value(QStringLiteral("Tabellen bearbeiten/Gedrehten Text eingeben..."))->trigger();
+        bool gedreht = false;
+        for (const wp::ObjectRef &o : wp::textObjects(w.editor()->wpDocument()))
+            gedreht = gedreht || (o.object.name == QLatin1String(wp::RotatedTextName) && o.object.source == QLatin1String("Fach"));
+        QVERIFY(gedreht);
+        w.FormularschutzUmschalten();
+
+        // "Suchen und Ersetzen...": the remark's word replaced, the text around it kept.
+        cursorIn(w, QStringLiteral("Text_Bemerkungen@zeugnis"));
+        presenter().answerDialog([](QDialog *d) {
+            kind<QLineEdit>(*d, "eSuchen")->setText(QStringLiteral("liest"));
+            kind<QLineEdit>(*d, "eErsetzen")->setText(QStringLiteral("schreibt"));
+            kind<QPushButton>(*d, "btAlleErsetzen")->click();
+            return int(QDialog::Rejected);
+        });
+        menue(w).value(QStringLiteral("Suchen und Ersetzen..."))->trigger();
+        QCOMPARE(feld(w.editor()->wpDocument(), "Text_Bemerkungen@zeugnis"), QStringLiteral("Das Kind schreibt gern. Es schreibt viel."));
+        QCOMPARE(w.editor()->document()->toPlainText().count(QStringLiteral("Halbjahreszeugnis")), 1);
+        w.editor()->setModified(false);
+
+        // A card of another half-year is read only: only copying and saving as a file remain.
+        TfrmZeugnis alt(f.s.db());
+        alt.Vorbereiten(f.zAlt, {f.zAlt});
+        cursorIn(alt, QStringLiteral("Note_MA@zeugnis"));
+        e = menue(alt);
+        for (auto it = e.cbegin(); it != e.cend(); ++it) {
+            const bool an = it.key() == QLatin1String("Kopieren") || it.key() == QLatin1String("Kopieren gesamtes Feld") ||
+                            it.key() == QLatin1String("Zeugnis als Datei speichern...") ||
+                            it.key().startsWith(QLatin1String("Tabellen bearbeiten/")) ||
+                            it.key().startsWith(QLatin1String("Markierten Text als Textbaustein speichern")) ||
+                            it.key() == QLatin1String("Zensuren\u00FCbersicht");
+            if (!an)
+                QVERIFY2(!it.value()->isEnabled(), qPrintable(it.key()));
+        }
+        QVERIFY(!e.value(QStringLiteral("Tabellen bearbeiten"))->isEnabled());
     }
 
     // At every zoom a click lands on the letter under the mouse and the typing goes there:

@@ -5,6 +5,7 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Spelling.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextList>
@@ -612,6 +614,181 @@ bool headerFooterDialog(QWidget *owner, Editor &editor)
     }
     doc.setModified(true);
     editor.refreshPages();
+    return true;
+}
+
+namespace {
+
+// The spelling walk: the next unknown word from a position on, round the text once.
+class SpellWalk {
+public:
+    SpellWalk(Editor &editor, const SpellChecker &checker) : m_editor(editor), m_checker(checker)
+    {
+        m_start = m_pos = editor.textCursor().selectionStart();
+    }
+    // Selects the next word to show in the editor; false when the walk is through.
+    bool next()
+    {
+        QTextDocument *text = m_editor.document();
+        while (true) {
+            const int end = m_wrapped ? m_start : text->characterCount();
+            QTextBlock block = text->findBlock(m_pos);
+            for (; block.isValid() && block.position() < end; block = block.next()) {
+                for (const SpellHit &hit : misspelledWords(m_checker, block.text())) {
+                    const int at = block.position() + hit.start;
+                    if (at < m_pos || at >= end)
+                        continue;
+                    const QString word = block.text().mid(hit.start, hit.length);
+                    m_pos = at + hit.length;
+                    if (m_ignored.contains(word))
+                        continue;
+                    QTextCursor c(text);
+                    c.setPosition(at);
+                    c.setPosition(at + hit.length, QTextCursor::KeepAnchor);
+                    m_editor.setTextCursor(c);
+                    // Words the form does not let the user change are not shown.
+                    if (m_editor.formProtection() && !m_editor.canEditHere())
+                        continue;
+                    m_editor.ensureCursorVisible();
+                    m_word = word;
+                    return true;
+                }
+            }
+            if (m_wrapped)
+                return false;
+            m_wrapped = true;
+            m_pos = 0;
+        }
+    }
+    // After a change the walk goes on behind the new text; the end of a wrapped walk
+    // moves with the text before it.
+    void changed(int from, int oldLength, int newLength)
+    {
+        m_pos = from + newLength;
+        if (m_start > from)
+            m_start += newLength - oldLength;
+    }
+    void ignoreAlways(const QString &word) { m_ignored.insert(word); }
+    QString word() const { return m_word; }
+
+private:
+    Editor &m_editor;
+    const SpellChecker &m_checker;
+    QSet<QString> m_ignored;
+    QString m_word;
+    int m_start = 0;
+    int m_pos = 0;
+    bool m_wrapped = false;
+};
+
+}  // namespace
+
+bool spellCheckDialog(QWidget *owner, Editor &editor)
+{
+    const std::shared_ptr<SpellChecker> checker = SpellChecker::sharedGerman();
+    if (!checker)
+        return false;
+    QDialog d(owner);
+    d.setObjectName(QStringLiteral("dlgRechtschreibung"));
+    d.setWindowTitle(QStringLiteral("Rechtschreibprüfung"));
+    auto *grid = new QGridLayout(&d);
+    auto *lbWort = new QLabel(QStringLiteral("Nicht im Wörterbuch:"), &d);
+    lbWort->setObjectName(QStringLiteral("lbWort"));
+    auto *eWort = new QLineEdit(&d);
+    eWort->setObjectName(QStringLiteral("eWort"));
+    eWort->setReadOnly(true);
+    auto *eErsetzen = new QLineEdit(&d);
+    eErsetzen->setObjectName(QStringLiteral("eErsetzen"));
+    auto *lbVorschlaege = new QListWidget(&d);
+    lbVorschlaege->setObjectName(QStringLiteral("lbVorschlaege"));
+    grid->addWidget(lbWort, 0, 0);
+    grid->addWidget(eWort, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Ändern in:"), &d), 1, 0);
+    grid->addWidget(eErsetzen, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Vorschläge:"), &d), 2, 0, Qt::AlignTop);
+    grid->addWidget(lbVorschlaege, 2, 1);
+    auto *buttons = new QVBoxLayout;
+    auto button = [&d, buttons](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, &d);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton *btIgnorieren = button("btIgnorieren", QStringLiteral("Ignorieren"));
+    QPushButton *btAlleIgnorieren = button("btAlleIgnorieren", QStringLiteral("Immer ignorieren"));
+    QPushButton *btHinzufuegen = button("btHinzufuegen", QStringLiteral("Hinzufügen"));
+    QPushButton *btAendern = button("btAendern", QStringLiteral("Ändern"));
+    buttons->addStretch();
+    QPushButton *btSchliessen = button("btSchliessen", QStringLiteral("Schließen"));
+    grid->addLayout(buttons, 0, 2, 3, 1);
+    QObject::connect(btSchliessen, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(lbVorschlaege, &QListWidget::currentTextChanged, eErsetzen, &QLineEdit::setText);
+
+    SpellWalk walk(editor, *checker);
+    auto weiter = [&] {
+        const bool found = walk.next();
+        lbVorschlaege->clear();
+        eWort->setText(found ? walk.word() : QString());
+        eErsetzen->setText(found ? walk.word() : QString());
+        if (found)
+            lbVorschlaege->addItems(checker->suggestions(walk.word()));
+        lbWort->setText(found ? QStringLiteral("Nicht im Wörterbuch:") : QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."));
+        for (QPushButton *b : {btIgnorieren, btAlleIgnorieren, btHinzufuegen, btAendern})
+            b->setEnabled(found);
+        eErsetzen->setEnabled(found);
+        btSchliessen->setDefault(!found);
+    };
+    QObject::connect(btIgnorieren, &QPushButton::clicked, &d, weiter);
+    QObject::connect(btAlleIgnorieren, &QPushButton::clicked, &d, [&] {
+        walk.ignoreAlways(walk.word());
+        weiter();
+    });
+    QObject::connect(btHinzufuegen, &QPushButton::clicked, &d, [&] {
+        checker->addWord(walk.word());
+        // The underlining follows the dictionary.
+        if (editor.spellChecking())
+            editor.setSpellChecking(true);
+        weiter();
+    });
+    QObject::connect(btAendern, &QPushButton::clicked, &d, [&] {
+        const QString neu = eErsetzen->text();
+        const int from = editor.textCursor().selectionStart();
+        const int alt = editor.textCursor().selectionEnd() - from;
+        if (neu != walk.word() && editor.insertText(neu)) {
+            editor.setModified(true);
+            walk.changed(from, alt, int(neu.size()));
+        }
+        weiter();
+    });
+    weiter();
+    ui::Presenter::instance().execDialog(&d);
+    return true;
+}
+
+bool spellSettingsDialog(QWidget *owner, Editor &editor)
+{
+    FormDialog d(owner, QStringLiteral("dlgRechtschreibungEinstellungen"), QStringLiteral("Rechtschreibprüfung Einstellungen"));
+    const bool woerterbuch = SpellChecker::sharedGerman() != nullptr;
+    auto *lbWoerterbuch = d.add(QStringLiteral("Wörterbuch"), QStringLiteral("lbWoerterbuch"),
+                                new QLabel(woerterbuch ? QStringLiteral("Deutsch (Deutschland)")
+                                                       : QStringLiteral("Es ist kein deutsches Wörterbuch installiert."),
+                                           &d));
+    lbWoerterbuch->setWordWrap(true);
+    auto *cbLive = d.add(QString(), QStringLiteral("cbWaehrendEingabe"),
+                         new QCheckBox(QStringLiteral("Rechtschreibung während der Eingabe prüfen"), &d));
+    cbLive->setChecked(editor.spellChecking());
+    cbLive->setEnabled(woerterbuch);
+    auto *cbGross = d.add(QString(), QStringLiteral("cbGrossbuchstaben"),
+                          new QCheckBox(QStringLiteral("Wörter in GROSSBUCHSTABEN ignorieren"), &d));
+    cbGross->setChecked(spellOptions().ignoreUpperCase);
+    if (!d.run())
+        return false;
+    SpellOptions options = spellOptions();
+    options.ignoreUpperCase = cbGross->isChecked();
+    setSpellOptions(options);
+    // Switched on anew, the underlining follows the options.
+    editor.setSpellChecking(woerterbuch && cbLive->isChecked());
     return true;
 }
 

@@ -21,4 +21,14 @@ bool numberingDialog(QWidget *owner, Editor &editor);    // "Nummerierung und Au
 // first-page ones and those of the other pages) and sets their distance from the edge.
 bool headerFooterDialog(QWidget *owner, Editor &editor);
 
+// "Rechtschreibprüfung": walks the unknown words from the cursor on (round to it
+// once), each selected in the text with the dictionary's suggestions: change it,
+// pass over it once or for the rest of the check, or add it to the dictionary. Under
+// form protection only words inside edit fields are shown. False without a dictionary
+// (the caller says so); true otherwise, once the dialog is closed.
+bool spellCheckDialog(QWidget *owner, Editor &editor);
+// "Rechtschreibprüfung Einstellungen": checking while typing in this editor, and
+// the words every check passes over. True when confirmed.
+bool spellSettingsDialog(QWidget *owner, Editor &editor);
+
 }  // namespace wp

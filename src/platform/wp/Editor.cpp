@@ -65,6 +65,16 @@ bool isCommand(const QKeyEvent *event)
     return (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
 }
 
+}  // namespace
+
+bool isRedoKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Redo) ||
+           (event->key() == Qt::Key_Y && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
+namespace {
+
 bool typesText(const QKeyEvent *event)
 {
     return !event->text().isEmpty() && event->text().at(0).isPrint() && !isCommand(event);
@@ -571,7 +581,10 @@ void Editor::adjustScrollRanges()
     if (m_adjustingRanges || !m_pageView || document()->pageSize().height() <= 0)
         return;
     m_adjustingRanges = true;
-    const QSizeF size = document()->documentLayout()->documentSize() * viewScale();
+    // As far as the pages shown: a page that holds nothing of the text is not one.
+    QSizeF laidOut = document()->documentLayout()->documentSize();
+    laidOut.setHeight(qMin(laidOut.height(), pageCount() * document()->pageSize().height()));
+    const QSizeF size = laidOut * viewScale();
     const QSize room = viewport()->size();
     horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.width())) - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
@@ -669,7 +682,7 @@ void Editor::ensurePageSize()
 
 int Editor::pageCount() const
 {
-    return qMax(1, document()->pageCount());
+    return bodyPageCount(document());
 }
 
 QRect Editor::pageRect(int page) const
@@ -1328,6 +1341,11 @@ void Editor::handleKey(QKeyEvent *event)
         movePage(seiteVor, event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage)
                                ? QTextCursor::KeepAnchor
                                : QTextCursor::MoveAnchor);
+        event->accept();
+        return;
+    }
+    if (isRedoKey(event)) {
+        redo();
         event->accept();
         return;
     }

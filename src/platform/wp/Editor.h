@@ -21,6 +21,9 @@ namespace wp {
 class SpellHighlighter;
 class Ruler;
 
+// Redo: the platform's key and Ctrl+Y, which every editor takes for it.
+bool isRedoKey(const QKeyEvent *event);
+
 class Editor : public QTextEdit {
     Q_OBJECT
 public:

@@ -477,7 +477,7 @@ void PageRenderer::layout()
         int pages = 0;
         for (auto &segment : m_copy->segments) {
             segment.firstPage = pages;
-            segment.pages = qMax(1, segment.body->pageCount());
+            segment.pages = bodyPageCount(segment.body);
             pages += segment.pages;
         }
         return pages;
@@ -689,6 +689,26 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
         }
     }
     return -1;
+}
+
+int bodyPageCount(QTextDocument *body)
+{
+    const qreal pageHeight = body->pageSize().height();
+    if (pageHeight <= 0 || !hasLayout(body))
+        return qMax(1, body->pageCount());
+    QAbstractTextDocumentLayout *layout = body->documentLayout();
+    // The bottom of the last paragraph or table that holds anything.
+    qreal bottom = -1;
+    for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame())
+            bottom = layout->frameBoundingRect(frame).bottom();
+        else if (const QTextBlock block = it.currentBlock(); block.isValid() && block.length() > 1)
+            bottom = spanOf(layout, block).lastBottom;
+    }
+    if (bottom < 0)
+        return 1;
+    const int pages = int(std::floor((bottom - 0.5) / pageHeight)) + 1;
+    return qBound(1, pages, qMax(1, body->pageCount()));
 }
 
 int PageRenderer::pageCount()

@@ -151,6 +151,11 @@ void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, Object
 void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
 // Paper size in twips with the orientation applied.
 QSize paperTwips(const PageSetup &page);
+// The pages of a body laid out as pages that hold something of it (at least one).
+// Empty paragraphs after the last text make no page of their own: the paragraph a
+// table at the end is always followed by would otherwise open a page of nothing but
+// header and footer when the table ends at the page's foot. Screen and paper count alike.
+int bodyPageCount(QTextDocument *body);
 
 // --- Page rules on screen (the marks they set: see withoutPaginationBreak)
 // The paragraphs and tables the page rules move to a new page, the body laid out as

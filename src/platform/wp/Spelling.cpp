@@ -1,5 +1,8 @@
 #include "platform/wp/Spelling.h"
+
 #include "platform/os/PrivateFiles.h"
+
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -174,18 +177,45 @@ SpellHighlighter::~SpellHighlighter() = default;
 
 void SpellHighlighter::highlightBlock(const QString &text)
 {
-    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}\\-']*"));
     QTextCharFormat wrong;
     wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     wrong.setUnderlineColor(Qt::red);
+    for (const SpellHit &hit : misspelledWords(*m_checker, text))
+        setFormat(hit.start, hit.length, wrong);
+}
+
+namespace {
+std::atomic<bool> ignoreUpperCaseOption{false};
+}
+
+SpellOptions spellOptions()
+{
+    SpellOptions options;
+    options.ignoreUpperCase = ignoreUpperCaseOption.load();
+    return options;
+}
+
+void setSpellOptions(const SpellOptions &options)
+{
+    ignoreUpperCaseOption = options.ignoreUpperCase;
+}
+
+QList<SpellHit> misspelledWords(const SpellChecker &checker, const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}\\-']*"));
+    const SpellOptions options = spellOptions();
+    QList<SpellHit> hits;
     for (auto it = word.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         QString w = m.captured();
         while (w.endsWith(QLatin1Char('-')) || w.endsWith(QLatin1Char('\'')))
             w.chop(1);
-        if (w.size() > 1 && !m_checker->isCorrect(w))
-            setFormat(int(m.capturedStart()), int(w.size()), wrong);
+        if (w.size() < 2 || (options.ignoreUpperCase && w == w.toUpper()))
+            continue;
+        if (!checker.isCorrect(w))
+            hits.append({int(m.capturedStart()), int(w.size())});
     }
+    return hits;
 }
 
 }  // namespace wp

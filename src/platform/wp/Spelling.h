@@ -4,6 +4,7 @@
 // formats to the shown document). A checker may be shared between editors and
 // threads: its calls take turns.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QSyntaxHighlighter>
@@ -36,6 +37,21 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// What every check of the program run passes over; set by the settings dialog.
+struct SpellOptions {
+    bool ignoreUpperCase = false;  // words in capitals only ("AG", "NRW")
+};
+SpellOptions spellOptions();
+void setSpellOptions(const SpellOptions &options);
+
+// The words of a text that the checker and the options count as wrong: their
+// start and length in the text, in order.
+struct SpellHit {
+    int start = 0;
+    int length = 0;
+};
+QList<SpellHit> misspelledWords(const SpellChecker &checker, const QString &text);
 
 class SpellHighlighter : public QSyntaxHighlighter {
     Q_OBJECT

@@ -2,6 +2,8 @@
 #include "platform/wp/Tables.h"
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Spelling.h"
 #include "support/TestApp.h"
 #include "DialogChild.h"
 
@@ -9,6 +11,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -180,6 +184,99 @@ private Q_SLOTS:
         e.setFormProtection(true);
         kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Accepted); });
         QVERIFY(!insertTableDialog(nullptr, e));
+    }
+
+    // "Rechtschreibprüfung": each unknown word selected with suggestions; change, pass
+    // over, take into the dictionary; under form protection only the fields' words.
+    void spellCheck()
+    {
+        if (!SpellChecker::sharedGerman())
+            QSKIP("no German dictionary installed");
+        Editor e;
+        Builder b(e.wpDocument());
+        b.text(QStringLiteral("Der Schulhoof ist groß. ")).field(QStringLiteral("Text_Bemerkungen@zeugnis"),
+                                                              QStringLiteral("Das Kind lisst gern Bücherr und Zzyqx."));
+        b.paragraph().text(QStringLiteral("Zuletzt ein Fehlerr."));
+        e.setTextCursor(QTextCursor(e.document()));
+        QStringList gezeigt;
+        kvtest::presenter().answerDialog([&](QDialog *d) {
+            keep(d);
+            auto *wort = child<QLineEdit>(d, "eWort");
+            auto weiter = [&](const char *knopf) {
+                gezeigt << wort->text();
+                child<QPushButton>(d, knopf)->click();
+            };
+            [&] { QVERIFY(child<QListWidget>(d, "lbVorschlaege")->count() > 0); }();
+            weiter("btIgnorieren");                                    // Schulhoof
+            child<QLineEdit>(d, "eErsetzen")->setText(QStringLiteral("liest"));
+            weiter("btAendern");                                       // lisst
+            child<QListWidget>(d, "lbVorschlaege")->setCurrentRow(0);
+            [&] { QCOMPARE(child<QLineEdit>(d, "eErsetzen")->text(), child<QListWidget>(d, "lbVorschlaege")->item(0)->text()); }();
+            child<QLineEdit>(d, "eErsetzen")->setText(QStringLiteral("Bücher"));
+            weiter("btAendern");                                       // Bücherr
+            weiter("btHinzufuegen");                                   // Zzyqx
+            weiter("btAlleIgnorieren");                                // Fehlerr
+            gezeigt << child<QLabel>(d, "lbWort")->text();
+            [&] { QVERIFY(!child<QPushButton>(d, "btAendern")->isEnabled()); }();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(spellCheckDialog(nullptr, e));
+        QCOMPARE(gezeigt, (QStringList{QStringLiteral("Schulhoof"), QStringLiteral("lisst"), QStringLiteral("Bücherr"),
+                                       QStringLiteral("Zzyqx"), QStringLiteral("Fehlerr"),
+                                       QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen.")}));
+        QCOMPARE(fieldText(e.wpDocument(), QStringLiteral("Text_Bemerkungen@zeugnis")).value_or(QString()),
+                 QStringLiteral("Das Kind liest gern Bücher und Zzyqx."));
+        QVERIFY(e.isModified());
+        QVERIFY(SpellChecker::sharedGerman()->isCorrect(QStringLiteral("Zzyqx")));
+
+        // Under form protection the template's own text is passed over.
+        e.setFormProtection(true);
+        e.setTextCursor(QTextCursor(e.document()));
+        gezeigt.clear();
+        kvtest::presenter().answerDialog([&](QDialog *d) {
+            gezeigt << child<QLineEdit>(d, "eWort")->text();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(spellCheckDialog(nullptr, e));
+        QCOMPARE(gezeigt, QStringList{QString()});
+    }
+
+    // "Rechtschreibprüfung Einstellungen": checking while typing off and on, and words in
+    // capitals passed over by every check.
+    void spellSettings()
+    {
+        const auto checker = SpellChecker::sharedGerman();
+        if (!checker)
+            QSKIP("no German dictionary installed");
+        const auto zurueck = qScopeGuard([] { setSpellOptions(SpellOptions()); });
+        Editor e;
+        QVERIFY(e.setSpellChecking(true));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            keep(d);
+            child<QCheckBox>(d, "cbWaehrendEingabe")->setChecked(false);
+            child<QCheckBox>(d, "cbGrossbuchstaben")->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(spellSettingsDialog(nullptr, e));
+        QVERIFY(!e.spellChecking());
+        QVERIFY(spellOptions().ignoreUpperCase);
+        QCOMPARE(misspelledWords(*checker, QStringLiteral("QXZW und Qxzw")).size(), 1);
+        // Cancelled: nothing changes.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QCheckBox>(d, "cbWaehrendEingabe")->setChecked(true);
+            child<QCheckBox>(d, "cbGrossbuchstaben")->setChecked(false);
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!spellSettingsDialog(nullptr, e));
+        QVERIFY(!e.spellChecking());
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QCheckBox>(d, "cbWaehrendEingabe")->setChecked(true);
+            child<QCheckBox>(d, "cbGrossbuchstaben")->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(spellSettingsDialog(nullptr, e));
+        QVERIFY(e.spellChecking());
+        QCOMPARE(misspelledWords(*checker, QStringLiteral("QXZW und Qxzw")).size(), 2);
     }
 };
 

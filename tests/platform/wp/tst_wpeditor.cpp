@@ -985,6 +985,64 @@ private Q_SLOTS:
         if (drittes)
             QVERIFY(!drittes->isCorrect(QStringLiteral("Klarventa")));
     }
+
+    // Ctrl+Y redoes, as in every editor, besides the platform's own redo key.
+    void ctrlYRedoes()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        e.setFocus();
+        QTest::keyClicks(&e, QStringLiteral("Abc"));
+        QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e.document()->toPlainText(), QString());
+        QTest::keyClick(&e, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(e.document()->toPlainText(), QStringLiteral("Abc"));
+        QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(e.document()->toPlainText(), QStringLiteral("Abc"));
+    }
+
+    // A table that ends at the page's foot is followed by the empty paragraph every table
+    // has: it opens no page of its own, on screen or on paper. Lines are added above the
+    // table until that happened; every time, the last page holds the table's last row.
+    void noPageOfNothingAfterATable()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        int pushed = 0;
+        for (int lines = 30; lines < 110 && pushed < 1; ++lines) {
+            QVERIFY(e.loadWith([lines](Document &doc) {
+                Builder b(doc);
+                for (int i = 0; i < lines; ++i)
+                    b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
+                b.table(2, 2);
+                b.cell(0, 0).text(QStringLiteral("____________"));
+                b.cell(1, 0).text(QStringLiteral("Schulleitung"));
+                b.endTable();
+                return true;
+            }));
+            QApplication::processEvents();
+            const auto paper = e.createRenderer();
+            const QString at = QString::number(lines);
+            QCOMPARE(paper->pageCount(), e.pageCount());
+            QVERIFY2(paper->locate(QStringLiteral("Schulleitung")).page == paper->pageCount() - 1,
+                     qPrintable(at + QStringLiteral(": Seite %1 von %2 (Text: %3)")
+                                         .arg(paper->locate(QStringLiteral("Schulleitung")).page)
+                                         .arg(paper->pageCount())
+                                         .arg(e.document()->pageCount())));
+            QCOMPARE(editorLocation(e, QStringLiteral("Schulleitung")).page, e.pageCount() - 1);
+            pushed += e.document()->pageCount() > e.pageCount();
+        }
+        QCOMPARE(pushed, 1);
+        // Text typed there is on a page again.
+        QTextCursor end(e.document());
+        end.movePosition(QTextCursor::End);
+        e.setTextCursor(end);
+        QTest::keyClicks(&e, QStringLiteral("Nachsatz"));
+        QApplication::processEvents();
+        QCOMPARE(e.pageCount(), e.document()->pageCount());
+        QCOMPARE(e.createRenderer()->pageCount(), e.pageCount());
+    }
 };
 
 KV_TEST_MAIN(TestWpEditor)
