@@ -779,6 +779,10 @@ void TfrmEinstellungen::done(int result)
     if (result != QDialog::Accepted)
         // A half-year change has loaded other dates into the school record: back to the stored ones.
         LoadSchuldaten();
+    // Saved before the window closes: a failed save leaves the choices in it for another try.
+    // A read-only database: nothing could be changed, nothing is written.
+    else if (!gProg->ReadOnly && !SaveEinstellungen())
+        return;
     QDialog::done(result);
 }
 
@@ -940,12 +944,7 @@ bool TfrmEinstellungen::execute()
     setWindowTitle(caption);
     pcEinstellungen->setEnabled(!gProg->ReadOnly);
     LoadEinstellungen();
-    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
-        return false;
-    // A read-only database: nothing could be changed, nothing is written.
-    if (!gProg->ReadOnly)
-        SaveEinstellungen();
-    return true;
+    return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
 }
 
 namespace {

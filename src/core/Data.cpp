@@ -162,6 +162,16 @@ QString DBErrorContent(const db::Error &error)
 {
     switch (error.code()) {
     case db::ErrorCode::NoServer:
+        // The certificate is good but made out to another name than the one the login gives.
+        if (const QString text = error.engineText(); text.contains(QLatin1String("does not match host name")) ||
+                                                     text.contains(QLatin1String("Hostnamen"))) {
+            return QStringLiteral("Das Zertifikat des Datenbankservers ist auf einen anderen Namen ausgestellt als <b>") +
+                   MsgText(DBConnection.Server) +
+                   QStringLiteral("</b>, den Namen in den Zugangsdaten. Deshalb wird keine Verbindung aufgebaut.<br><br>"
+                                  "Bitte geben Sie in den Zugangsdaten unter \"Datenbankserver\" den Namen oder die "
+                                  "Adresse an, auf die das Zertifikat des Servers ausgestellt ist.<br><br>(") +
+                   MsgText(text) + QLatin1Char(')');
+        }
         // The certificate to check the server with is missing or does not fit: its own sentence,
         // before the "does not exist" of a missing certificate file is taken for a missing database.
         if (const QString text = error.engineText();

@@ -1,11 +1,13 @@
 #include "core/DataRecords.h"
 
+#include "core/Data.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/os/MailClient.h"
 
+#include <QSet>
 #include <QUuid>
 #include <cmath>
 
@@ -338,7 +340,8 @@ struct TSatzTabelle {
 const TSatzTabelle &satzTabelle(const QString &tabelle)
 {
     static const TSatzTabelle tabellen[] = {
-        {"Schueler", "MLock"}, {"Faecher", nullptr}, {"PGruppen", nullptr}, {"Textbausteine", nullptr}};
+        {"Schueler", "MLock"}, {"Faecher", nullptr}, {"PGruppen", nullptr}, {"Textbausteine", nullptr},
+        {"Einstellungen", nullptr}};
     for (const TSatzTabelle &t : tabellen)
         if (tabelle.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
             return t;
@@ -429,6 +432,155 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
     return {TSatzSchreiben::Geschrieben, {}, {}};
 }
 
+TGridSpeicherung GridZeilenSpeichern(db::Connection &c, const QString &tabelle, const QList<TGridZeile> &zeilen,
+                                     const QMap<int, TZeileGeladen> &geladen, const QStringList &ordnung,
+                                     const std::function<int(int i)> &einfuegen)
+{
+    const QString name = QLatin1String(satzTabelle(tabelle).name);
+    QSet<int> gespeichert;
+    if (!geladen.isEmpty()) {
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM ") + name);
+        while (q.next())
+            gespeichert.insert(q.value(0).toInt());
+    }
+    TGridSpeicherung s;
+    QSet<int> behalten;
+    for (int i = 0; i < zeilen.size(); ++i) {
+        const TGridZeile &z = zeilen.at(i);
+        TZeileFolge folge = TZeileFolge::Neu;
+        int id = 0;
+        // Only a moved row is named as stored when it was changed too.
+        bool bearbeitet = true;
+        const auto g = geladen.constFind(z.id);
+        if (z.id > 0 && g != geladen.cend() && !behalten.contains(z.id)) {
+            behalten.insert(z.id);
+            id = z.id;
+            const db::Params aenderungen = GeaenderteWerte(g->werte, z.werte);
+            bearbeitet = false;
+            for (auto it = aenderungen.cbegin(); it != aenderungen.cend() && !bearbeitet; ++it)
+                bearbeitet = !ordnung.contains(it.key());
+            TSatzSchreiben status = TSatzSchreiben::Fehlt;
+            if (gespeichert.contains(z.id))
+                status = SatzSchreiben(c, name, z.id, g->roh, aenderungen).status;
+            if (status == TSatzSchreiben::Fehlt) {
+                folge = bearbeitet ? TZeileFolge::WiederAnlegen : TZeileFolge::AnderswoGeloescht;
+                id = 0;
+            } else {
+                folge = status == TSatzSchreiben::Geschrieben ? TZeileFolge::Geschrieben
+                        : status == TSatzSchreiben::Unveraendert ? TZeileFolge::Unveraendert
+                                                                 : TZeileFolge::Geaendert;
+            }
+        } else {
+            id = einfuegen(i);
+            folge = id > 0 ? TZeileFolge::Neu : TZeileFolge::Uebersprungen;
+            if (id > 0)
+                behalten.insert(id);
+        }
+        switch (folge) {
+        case TZeileFolge::Geschrieben:
+        case TZeileFolge::Neu:
+            if (bearbeitet)
+                s.gespeichert << z.name;
+            break;
+        case TZeileFolge::Geaendert:
+            s.geaendert << z.name;
+            break;
+        case TZeileFolge::AnderswoGeloescht:
+            s.anderswoGeloescht << z.name;
+            break;
+        case TZeileFolge::WiederAnlegen:
+            s.wiederAnlegen << z.name;
+            break;
+        case TZeileFolge::Uebersprungen:
+            s.uebersprungen << z.name;
+            break;
+        case TZeileFolge::Unveraendert:
+            break;
+        }
+        s.folge << folge;
+        s.ids << id;
+    }
+    // Only the rows removed here: one added on another machine meanwhile stays.
+    for (auto it = geladen.cbegin(); it != geladen.cend(); ++it)
+        if (!behalten.contains(it.key()) && gespeichert.contains(it.key()) &&
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE ID=:ID").arg(name), {{QStringLiteral("ID"), it.key()}}) > 0)
+            s.geloescht << it->name;
+    return s;
+}
+
+void GridGeladenNeu(db::Connection &c, const QString &tabelle, const QList<TGridZeile> &zeilen,
+                    const TGridSpeicherung &s, QMap<int, TZeileGeladen> &geladen)
+{
+    const QString name = QLatin1String(satzTabelle(tabelle).name);
+    const QSet<int> bleiben(s.ids.cbegin(), s.ids.cend());
+    for (auto it = geladen.begin(); it != geladen.end();)
+        it = bleiben.contains(it.key()) ? std::next(it) : geladen.erase(it);
+    for (int i = 0; i < zeilen.size() && i < s.ids.size(); ++i) {
+        const TZeileFolge f = s.folge.at(i);
+        if (f != TZeileFolge::Geschrieben && f != TZeileFolge::Neu && f != TZeileFolge::Geaendert)
+            continue;
+        const TGridZeile &z = zeilen.at(i);
+        QStringList spalten = z.werte.keys();
+        for (const QString &sp : std::as_const(spalten))
+            if (!gueltigeSpalte(sp))
+                throw db::Error(db::ErrorCode::General, QStringLiteral("Spalte: ") + sp);
+        const std::optional<QSqlRecord> row =
+            c.firstRow(QStringLiteral("SELECT %1 FROM %2 WHERE ID=:ID").arg(spalten.join(QStringLiteral(", ")), name),
+                       {{QStringLiteral("ID"), s.ids.at(i)}});
+        if (!row) {
+            geladen.remove(s.ids.at(i));
+            continue;
+        }
+        TZeileGeladen g;
+        g.name = z.name;
+        if (f != TZeileFolge::Geaendert)
+            g.werte = z.werte;
+        for (const QString &sp : std::as_const(spalten))
+            g.roh.insert(sp, row->value(sp));
+        geladen.insert(s.ids.at(i), g);
+    }
+}
+
+void GridSpeicherungMelden(QWidget *owner, const TGridSpeicherung &s)
+{
+    if (s.vollstaendig() && s.anderswoGeloescht.isEmpty() && s.uebersprungen.isEmpty())
+        return;
+    const auto liste = [](QStringList namen) {
+        namen.sort(Qt::CaseInsensitive);
+        return MsgText(namen.join(QStringLiteral(", ")));
+    };
+    QStringList absaetze;
+    absaetze << (s.gespeichert.isEmpty() && s.geloescht.isEmpty()
+                     ? QStringLiteral("Es wurde nichts gespeichert.")
+                     : QStringLiteral("Gespeichert: ") +
+                           (s.gespeichert.isEmpty() ? QStringLiteral("keine \u00C4nderung") : liste(s.gespeichert)) +
+                           (s.geloescht.isEmpty() ? QString() : QStringLiteral("<br>Gel\u00F6scht: ") + liste(s.geloescht)));
+    if (!s.anderswoGeloescht.isEmpty())
+        absaetze << QStringLiteral("An einem anderen Arbeitsplatz gel\u00F6scht und aus der Liste genommen: ") +
+                        liste(s.anderswoGeloescht);
+    if (!s.wiederAnlegen.isEmpty())
+        absaetze << QStringLiteral("An einem anderen Arbeitsplatz gel\u00F6scht, hier aber ge\u00E4ndert: ") +
+                        liste(s.wiederAnlegen) +
+                        QStringLiteral("<br>Ihre Eingaben stehen noch in der Liste; mit dem n\u00E4chsten Speichern "
+                                       "werden diese Eintr\u00E4ge neu angelegt. Sollen sie wegfallen, l\u00F6schen Sie "
+                                       "die Zeilen.");
+    if (!s.geaendert.isEmpty())
+        absaetze << db::Error(db::ErrorCode::RecordChanged, QString()).message() +
+                        QStringLiteral("<br>Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert: ") +
+                        liste(s.geaendert) +
+                        QStringLiteral("<br>Ihre Eingaben stehen noch in der Liste; mit dem n\u00E4chsten Speichern "
+                                       "werden sie \u00FCbernommen.");
+    if (!s.uebersprungen.isEmpty())
+        absaetze << (s.uebersprungen.size() == 1
+                         ? QStringLiteral("Ein Eintrag konnte nicht gespeichert werden und fehlt in der Liste: ")
+                         : QString::number(s.uebersprungen.size()) +
+                               QStringLiteral(" Eintr\u00E4ge konnten nicht gespeichert werden und fehlen in der Liste: ")) +
+                        liste(s.uebersprungen);
+    ShowMessageDialog(owner, s.vollstaendig() ? QStringLiteral("Gespeichert") : QStringLiteral("Nicht gespeichert"),
+                      absaetze.join(QStringLiteral("<br><br>")), s.vollstaendig() ? QStringLiteral("I") : QStringLiteral("W"),
+                      s.vollstaendig() ? QString() : QStringLiteral("signal"));
+}
+
 void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e)
 {
     QString text = MsgText(e.Grund);
@@ -462,7 +614,7 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
     } catch (const db::Error &e) {
         ShowMessageDialog(owner, titel,
                           QStringLiteral("Die Verbindung konnte nicht wieder aufgebaut werden. ") + folge +
-                              QStringLiteral("<br><br>") + MsgText(e.message()),
+                              QStringLiteral("<br><br>") + DBErrorContent(e),
                           QStringLiteral("W"));
         return false;
     }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 
@@ -128,6 +129,59 @@ db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt);
 // Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
 TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
                             const db::Params &aenderungen);
+// --- the rows of a grid window, saved all at once (subjects, selection lists)
+
+// A row stored when the window read it: its values in the form the window builds
+// them from its cells (werte) and as read (roh, for the same columns).
+struct TZeileGeladen {
+    QString name; // what the user knows the row by (its code)
+    db::Params werte;
+    db::Params roh;
+};
+// A row of the grid as it stands: its stored ID (0 for a new row), its name, its values.
+struct TGridZeile {
+    int id = 0;
+    QString name;
+    db::Params werte;
+};
+enum class TZeileFolge {
+    Unveraendert,
+    Geschrieben,
+    Neu,
+    Geaendert,         // refused: another machine changed what was changed here
+    AnderswoGeloescht, // unchanged here, deleted on another machine: leaves the grid
+    WiederAnlegen,     // changed here, deleted on another machine: stored anew at the next save
+    Uebersprungen      // a new row the database refused
+};
+struct TGridSpeicherung {
+    QList<TZeileFolge> folge; // per row given
+    QList<int> ids;           // per row: its stored ID afterwards (0 when it has none)
+    QStringList gespeichert, geloescht, anderswoGeloescht, wiederAnlegen, geaendert, uebersprungen;
+    // Everything changed here is stored, but for new rows the database refused (they are dropped).
+    bool vollstaendig() const { return geaendert.isEmpty() && wiederAnlegen.isEmpty(); }
+};
+// Saves the rows of a grid window in the caller's transaction. Another machine may
+// have changed or deleted rows, or added some, since the window read them: a
+// stored row is written through SatzSchreiben (only what changed here, over the
+// values as read); a row deleted elsewhere leaves the grid when it was not changed
+// here (ordnung: columns that only say where a row stands do not count), and is
+// offered for storing anew when it was; the rows removed here are deleted, and
+// nothing else. einfuegen stores the new row zeilen[i] and returns its ID, 0 when
+// the database refused it. Tables as SatzSchreiben. Throws db::Error.
+TGridSpeicherung GridZeilenSpeichern(db::Connection &c, const QString &tabelle, const QList<TGridZeile> &zeilen,
+                                     const QMap<int, TZeileGeladen> &geladen, const QStringList &ordnung,
+                                     const std::function<int(int i)> &einfuegen);
+// After the save's transaction is kept: geladen follows it. Rows without a stored ID
+// are forgotten; a written or new row is compared with what it holds now; a refused
+// one with nothing, so that saving again writes it whole over what the other
+// machine saved (said in the box). Throws db::Error.
+void GridGeladenNeu(db::Connection &c, const QString &tabelle, const QList<TGridZeile> &zeilen,
+                    const TGridSpeicherung &s, QMap<int, TZeileGeladen> &geladen);
+// The box after such a save when there is more to say than that it was stored:
+// what was stored and deleted, what another machine deleted, what was not written
+// and why. Nothing is shown when every change was stored and nothing else happened.
+void GridSpeicherungMelden(QWidget *owner, const TGridSpeicherung &s);
+
 // --- a lost server connection
 // True for an error that means the server connection broke or cannot be reached.
 bool VerbindungVerloren(const db::Error &e);

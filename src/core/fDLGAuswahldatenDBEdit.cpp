@@ -1,6 +1,7 @@
 #include "core/fDLGAuswahldatenDBEdit.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLAuswahldatenDBPrint.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int ExtraRole = Qt::UserRole + 1;
+// The stored row's ID, kept in the extra values of its code cell.
+const QString kGespeicherteID = QStringLiteral("ID");
 // Columns of a list row that the editor does not show but keeps (fixed list).
 const char *const KeptColumns[] = {"ParentID", "Nr", "FPOS", "Statistik", "Standard", "Feldname"};
 constexpr int MaxKuerzel = 150;
@@ -172,9 +175,10 @@ bool TfrmDLGAuswahldatenDBEdit::execute(const QString &AKategorie, const QString
     lbKategorie->setText(AKategorie);
     FClosedByButton = false;
     Load();
-    ui::Presenter::instance().execDialog(this);
-    if (FModified)
-        Save();
+    // A save refused for another machine's change shows the list again with the typing in it.
+    do
+        ui::Presenter::instance().execDialog(this);
+    while (FModified && !Save() && FKonflikt);
     return FClosedByButton;
 }
 
@@ -200,6 +204,7 @@ void TfrmDLGAuswahldatenDBEdit::Load()
         QStringLiteral("SELECT * FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, ") +
             dmData->DB().dialect().germanOrder(QStringLiteral("Name")),
         {{QStringLiteral(":Kategorie"), FKategorie}});
+    FGeladen.clear();
     while (q.next()) {
         QVariantMap extra;
         for (const char *column : KeptColumns) {
@@ -207,6 +212,14 @@ void TfrmDLGAuswahldatenDBEdit::Load()
             if (!v.isNull())
                 extra.insert(QString::fromLatin1(column), v);
         }
+        const int id = q.value(QStringLiteral("ID")).toInt();
+        extra.insert(kGespeicherteID, id);
+        TZeileGeladen g;
+        g.name = q.value(QStringLiteral("Name")).toString();
+        for (const QString &spalte : {QStringLiteral("Name"), QStringLiteral("VS"), QStringLiteral("POS")})
+            g.roh.insert(spalte, q.value(spalte));
+        g.werte = g.roh;
+        FGeladen.insert(id, g);
         const int row = sgDaten->rowCount();
         sgDaten->insertRow(row);
         setRow(row, q.value(QStringLiteral("Name")).toString(), q.value(QStringLiteral("VS")).toString(),
@@ -225,57 +238,90 @@ void TfrmDLGAuswahldatenDBEdit::Load()
 bool TfrmDLGAuswahldatenDBEdit::Save()
 {
     db::Connection &c = dmData->DB();
-    int skipped = 0;
+    FKonflikt = false;
+    QList<int> reihen;
+    QList<TGridZeile> zeilen;
+    for (int row = 0; row < sgDaten->rowCount(); ++row) {
+        const QTableWidgetItem *kz = sgDaten->item(row, 0);
+        const QTableWidgetItem *bz = sgDaten->item(row, 1);
+        const QString code = kz ? kz->text().trimmed() : QString();
+        if (code.isEmpty())
+            continue;
+        reihen << row;
+        zeilen << TGridZeile{kz->data(ExtraRole).toMap().value(kGespeicherteID).toInt(), code,
+                             {{QStringLiteral("Name"), code.left(MaxKuerzel)},
+                              {QStringLiteral("VS"), bz ? bz->text().left(MaxBezeichnung) : QString()},
+                              {QStringLiteral("POS"), row + 1}}};
+    }
+    TGridSpeicherung s;
     try {
         db::Transaction t(c);
-        c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"),
-               {{QStringLiteral(":Kategorie"), FKategorie}});
-        for (int row = 0; row < sgDaten->rowCount(); ++row) {
-            const QTableWidgetItem *kz = sgDaten->item(row, 0);
-            const QTableWidgetItem *bz = sgDaten->item(row, 1);
-            const QString code = kz ? kz->text().trimmed() : QString();
-            if (code.isEmpty())
-                continue;
-            db::Params params{{QStringLiteral(":Kategorie"), FKategorie},
-                              {QStringLiteral(":Name"), code.left(MaxKuerzel)},
-                              {QStringLiteral(":VS"), bz ? bz->text().left(MaxBezeichnung) : QString()},
-                              {QStringLiteral(":Pos"), row + 1},
-                              {QStringLiteral(":Typ"), 0},
-                              {QStringLiteral(":Aktiv"), true}};
-            QString columns = QStringLiteral("Kategorie, Name, VS, POS, TYP, Aktiv");
-            QString values = QStringLiteral(":Kategorie, :Name, :VS, :Pos, :Typ, :Aktiv");
-            const QVariantMap extra = kz->data(ExtraRole).toMap();
-            for (const char *column : KeptColumns) {
-                const QString name = QString::fromLatin1(column);
-                if (!extra.contains(name))
-                    continue;
-                columns += QStringLiteral(", ") + name;
-                values += QStringLiteral(", :") + name;
-                params.insert(QLatin1Char(':') + name, extra.value(name));
-            }
+        s = GridZeilenSpeichern(c, QStringLiteral("Einstellungen"), zeilen, FGeladen, {QStringLiteral("POS")},
+                                [&](int i) {
+            db::Params params = zeilen.at(i).werte;
+            params.insert(QStringLiteral("Kategorie"), FKategorie);
+            params.insert(QStringLiteral("TYP"), 0);
+            params.insert(QStringLiteral("Aktiv"), true);
+            const QVariantMap extra = sgDaten->item(reihen.at(i), 0)->data(ExtraRole).toMap();
+            for (const char *column : KeptColumns)
+                if (extra.contains(QString::fromLatin1(column)))
+                    params.insert(QString::fromLatin1(column), extra.value(QString::fromLatin1(column)));
+            QStringList spalten = params.keys();
+            QStringList werte;
+            for (const QString &sp : std::as_const(spalten))
+                werte << QLatin1Char(':') + sp;
             // A single entry that cannot be stored is left out; the rest is kept.
             db::Savepoint entry(c);
             try {
-                c.exec(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)").arg(columns, values),
-                       params);
+                const int id = int(c.insert(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)")
+                                                .arg(spalten.join(QStringLiteral(", ")), werte.join(QStringLiteral(", "))),
+                                            params));
                 entry.release();
+                return id;
             } catch (const db::Error &) {
-                ++skipped;
+                return 0;
             }
-        }
+        });
         t.commit();
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Die Liste konnte nicht gespeichert werden."),
                           DBErrorContent(e), QStringLiteral("E"));
         return false;
     }
+    try {
+        GridGeladenNeu(c, QStringLiteral("Einstellungen"), zeilen, s, FGeladen);
+    } catch (const db::Error &) {
+        // Stored, but not read back: the list is read anew rather than compared with guesses.
+        Load();
+        GridSpeicherungMelden(this, s);
+        FKonflikt = !s.vollstaendig();
+        return !FKonflikt;
+    }
+    FLoading = true;
+    for (int i = zeilen.size() - 1; i >= 0; --i) {
+        const int row = reihen.at(i);
+        if (s.folge.at(i) == TZeileFolge::AnderswoGeloescht || s.folge.at(i) == TZeileFolge::Uebersprungen) {
+            sgDaten->removeRow(row);
+            continue;
+        }
+        QTableWidgetItem *kz = sgDaten->item(row, 0);
+        QVariantMap extra = kz->data(ExtraRole).toMap();
+        if (s.ids.at(i) > 0)
+            extra.insert(kGespeicherteID, s.ids.at(i));
+        else
+            extra.remove(kGespeicherteID);
+        kz->setData(ExtraRole, extra);
+    }
+    if (sgDaten->rowCount() == 0) {
+        sgDaten->insertRow(0);
+        setRow(0, QString(), QString());
+    }
+    FLoading = false;
+    GridSpeicherungMelden(this, s);
+    FKonflikt = !s.vollstaendig();
+    if (FKonflikt)
+        return false;
     FModified = false;
-    if (skipped > 0)
-        ShowMessageDialog(this, QStringLiteral("Die Liste wurde gespeichert."),
-                          (skipped == 1 ? QStringLiteral("Ein Eintrag konnte")
-                                        : QString::number(skipped) + QStringLiteral(" Einträge konnten")) +
-                              QStringLiteral(" nicht gespeichert werden und fehlt in der Liste."),
-                          QStringLiteral("W"));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariantMap>
 
+#include "core/DataRecords.h"
 #include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGAuswahldatenDBEdit : public QDialog {
@@ -53,6 +54,10 @@ private:
 
     QString FKategorie;
     bool FModified = false;
+    // The last save was refused in part because another machine changed or deleted rows.
+    bool FKonflikt = false;
+    // Per stored row: its values as read.
+    QMap<int, TZeileGeladen> FGeladen;
     bool FLoading = false;
     bool FClosedByButton = false;
     QString FCSVDir;

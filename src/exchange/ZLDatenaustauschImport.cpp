@@ -849,11 +849,14 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         // The first card of that half-year; one kept statement for all rows. The
         // pupil's few cards are sought by his index ("+" keeps the half-year's
-        // index, half of all cards, from being chosen instead).
+        // index, half of all cards, from being chosen instead). The card is held
+        // while its lock is read (on the server; SQLite's write transaction holds
+        // it anyway), so a lock set on another machine meanwhile is not written over.
         const std::optional<QSqlRecord> karte = FSchule.firstRow(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
-                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID"),
+                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID") +
+                (FSchule.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
             {{QStringLiteral("SID"), sid},
              {QStringLiteral("SJ"), schuljahr},
              {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});

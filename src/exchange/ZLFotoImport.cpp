@@ -172,15 +172,18 @@ TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString
         return e;
     }
     try {
-        db::Transaction t(FSchule);
-        const int n2 = FSchule.exec(QStringLiteral("UPDATE ") + FTabelle + QStringLiteral(" SET Bild=:Bild WHERE ID=:ID"),
-                                    {{QStringLiteral("Bild"), jpeg}, {QStringLiteral("ID"), s.ID}});
-        if (n2 != 1) {
+        // Locked or deleted on another machine since the list was read: the row tells.
+        const TSchuelerStand stand = SchuelerBildSchreiben(FSchule, s.ID, jpeg);
+        if (stand == TSchuelerStand::Gesperrt) {
+            e.Ergebnis = Art::Gesperrt;
+            e.Grund = QStringLiteral("Schüler gesperrt");
+            return e;
+        }
+        if (stand == TSchuelerStand::Fehlt) {
             e.Ergebnis = Art::Fehler;
             e.Grund = QStringLiteral("Der Schüler ist nicht mehr in der Datenbank vorhanden.");
             return e;
         }
-        t.commit();
     } catch (const db::Error &err) {
         e.Ergebnis = Art::Fehler;
         e.Grund = err.message();

@@ -26,6 +26,7 @@
 #include "reportcards/fZeugnisDialoge.h"
 
 #include <QApplication>
+#include <optional>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -616,15 +617,35 @@ void TfrmZensurenuebersicht::NVGeklickt(bool on)
                 QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
         return;
     }
-    if (!UpdateSchuelerNV(FSID, on)) {
+    if (!schuelerSchreiben(QStringLiteral("NV"), gSchueler ? gSchueler->NV : !on, on)) {
+        const QSignalBlocker block(cbNV);
         cbNV->setChecked(!on);
-        ShowMessageDialog(this, QStringLiteral("Fehler"), QStringLiteral("Der Vermerk \"Nicht versetzt\" konnte nicht gespeichert werden."),
-                          QStringLiteral("W"));
         return;
     }
     if (gSchueler)
         gSchueler->NV = on;
     QApplication::beep();
+}
+
+bool TfrmZensurenuebersicht::schuelerSchreiben(const QString &spalte, const QVariant &geladen, const QVariant &neu)
+{
+    // Another machine may have locked or deleted the pupil since the window showed him.
+    TSatzErgebnis e;
+    try {
+        db::Transaction t(FDB);
+        e = SatzSchreiben(FDB, QStringLiteral("Schueler"), FSID, {{spalte, geladen}}, {{spalte, neu}});
+        if (e.geschrieben())
+            t.commit();
+    } catch (const db::Error &fehler) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+    if (!e.geschrieben()) {
+        SatzKonfliktMelden(this, e);
+        return false;
+    }
+    return true;
 }
 
 void TfrmZensurenuebersicht::AbschlussGewaehlt(int index)
@@ -648,14 +669,29 @@ void TfrmZensurenuebersicht::AbschlussGewaehlt(int index)
     const QString bezeichnung =
         code.isEmpty() || !gOptions ? QString() : gOptions->GetBezeichnungFromName(QStringLiteral("ABSCHLUSS"), code);
     QString fehler;
+    // The card and the pupil's row change together or not at all.
+    std::optional<db::Transaction> t;
+    try {
+        t.emplace(FDB);
+    } catch (const db::Error &e) {
+        zurueck();
+        ShowPlainMessage(e.message());
+        return;
+    }
+    if (!schuelerSchreiben(QStringLiteral("Abschluss"), vorher, code)) {
+        zurueck();
+        return;
+    }
     if (!FUebersicht->Speichern(bezeichnung, UserSettings.DNotenAnzeige, &fehler)) {
         zurueck();
         ShowPlainMessage(fehler);
         return;
     }
-    if (!UpdateSchuelerAbschluss(FSID, code)) {
-        ShowMessageDialog(this, QStringLiteral("Fehler"), QStringLiteral("Der Abschluss konnte nicht gespeichert werden."),
-                          QStringLiteral("W"));
+    try {
+        t->commit();
+    } catch (const db::Error &e) {
+        zurueck();
+        ShowPlainMessage(e.message());
         return;
     }
     if (gSchueler)

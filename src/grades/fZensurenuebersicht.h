@@ -7,6 +7,7 @@
 #include "grades/ZLZensurenuebersicht.h"
 #include "grades/fNotengitter.h"
 
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,8 @@ public:
 private:
     bool readOnly() const;
     bool gesperrt() const;
+    // One column of the pupil's row, written over its value as loaded; false, said, when refused.
+    bool schuelerSchreiben(const QString &spalte, const QVariant &geladen, const QVariant &neu);
     // One pupil forward (1) or back (-1) in the list given.
     void schritt(int richtung);
     void setDataChanged(bool changed);

@@ -114,6 +114,36 @@ QImage LoadBild(db::Connection &c, int SID)
     return image;
 }
 
+TSchuelerStand SchuelerBildSchreiben(db::Connection &c, int SID, const QByteArray &jpeg)
+{
+    db::Transaction t(c);
+    const TSchuelerStand stand = SchuelerHalten(c, SID);
+    if (stand == TSchuelerStand::Frei)
+        c.exec(QStringLiteral("UPDATE Schueler SET Bild=:Bild WHERE ID=:SID"),
+               {{QStringLiteral("Bild"), jpeg.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(jpeg)},
+                {QStringLiteral("SID"), SID}});
+    t.commit();
+    return stand;
+}
+
+namespace {
+// Writes or removes the photo; false, said under titel, when refused or failed.
+bool fotoSchreibenOderMelden(db::Connection &c, int SID, const QByteArray &jpeg, QWidget *owner, const QString &titel)
+{
+    try {
+        const TSchuelerStand stand = SchuelerBildSchreiben(c, SID, jpeg);
+        if (stand == TSchuelerStand::Frei)
+            return true;
+        ShowMessageDialog(owner, titel,
+                          MsgText(SchuelerStandText(stand)) + QStringLiteral(" Das Bild wurde nicht ge\u00E4ndert."),
+                          QStringLiteral("W"));
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, titel, MsgText(e.message()), QStringLiteral("W"), QStringLiteral("signal"));
+    }
+    return false;
+}
+} // namespace
+
 bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
 {
     const QByteArray bytes = ZLBildJpeg(picture);
@@ -122,23 +152,10 @@ bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
                           QStringLiteral("Das Bild kann nicht gespeichert werden."), QStringLiteral("W"));
         return false;
     }
-    try {
-        if (c.exec(QStringLiteral("UPDATE Schueler SET Bild=:Bild WHERE ID=:SID"),
-                   {{QStringLiteral("Bild"), bytes}, {QStringLiteral("SID"), SID}}) > 0) {
-            ui::Presenter::instance().signal(QString());
-            return true;
-        }
-        // No row: the pupil was deleted meanwhile, on another machine.
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"),
-                          QStringLiteral("Der Schüler ist nicht mehr in der Datenbank vorhanden (inzwischen "
-                                         "gelöscht). Das Bild wurde nicht gespeichert."),
-                          QStringLiteral("W"));
+    if (!fotoSchreibenOderMelden(c, SID, bytes, owner, QStringLiteral("Fehler: Bild speichern")))
         return false;
-    } catch (const db::Error &e) {
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), MsgText(e.message()),
-                          QStringLiteral("W"));
-        return false;
-    }
+    ui::Presenter::instance().signal(QString());
+    return true;
 }
 
 bool DeleteBild(db::Connection &c, int SID, QWidget *owner)
@@ -147,14 +164,7 @@ bool DeleteBild(db::Connection &c, int SID, QWidget *owner)
                            QStringLiteral("Das ausgewählte Bild wird aus der Datenbank gelöscht."),
                            QStringLiteral("Bild löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    try {
-        return c.exec(QStringLiteral("UPDATE Schueler SET Bild=NULL WHERE ID=:SID"),
-                      {{QStringLiteral("SID"), SID}}) > 0;
-    } catch (const db::Error &e) {
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild löschen"), MsgText(e.message()),
-                          QStringLiteral("W"), QStringLiteral("signal"));
-        return false;
-    }
+    return fotoSchreibenOderMelden(c, SID, QByteArray(), owner, QStringLiteral("Fehler: Bild löschen"));
 }
 
 QString BildDateiname(const QString &name, const QString &vorname, const QDate &geburtsdatum)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
 
 class QDate;
@@ -26,6 +27,10 @@ QByteArray ZLBildJpeg(const QImage &picture);
 QImage LoadBild(db::Connection &c, int SID);
 // Stores the picture; false (message "Fehler: Bild speichern") when it cannot.
 bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner = nullptr);
+// The one write of a pupil's photo (JPEG bytes; empty removes it): with the pupil's
+// row held and his lock read again, since another machine may have locked or
+// deleted him after he was read. Frei when written. Throws db::Error.
+TSchuelerStand SchuelerBildSchreiben(db::Connection &c, int SID, const QByteArray &jpeg);
 // Deletes the stored photo after the question; true when a row changed.
 bool DeleteBild(db::Connection &c, int SID, QWidget *owner = nullptr);
 // The file name proposed for "Bild speichern unter...".

@@ -494,35 +494,6 @@ bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVarian
     return true;
 }
 
-bool UpdateSchuelerStammdaten(int id, const QString &name, const QString &vorname, const QDate &geburtsdatum,
-                              const QString &geburtsort, const QString &abschluss)
-{
-    verbindung().exec(
-        QStringLiteral("UPDATE Schueler SET Name=:Name, Vorname=:Vorname, Geburtsort=:Geburtsort, "
-                       "Geburtsdatum=:Geburtsdatum, Abschluss=:Abschluss WHERE ID=:SID"),
-        {{QStringLiteral("Name"), name},
-         {QStringLiteral("Vorname"), vorname},
-         {QStringLiteral("Geburtsort"), geburtsort},
-         {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)},
-         {QStringLiteral("Abschluss"), abschluss},
-         {QStringLiteral("SID"), id}});
-    return true;
-}
-
-bool UpdateSchuelerAbschluss(int id, const QString &abschluss)
-{
-    verbindung().exec(QStringLiteral("UPDATE Schueler SET Abschluss=:Abschluss WHERE ID=:SID"),
-                      {{QStringLiteral("Abschluss"), abschluss}, {QStringLiteral("SID"), id}});
-    return true;
-}
-
-bool UpdateSchuelerNV(int id, bool nv)
-{
-    verbindung().exec(QStringLiteral("UPDATE Schueler SET NV=:NV WHERE ID=:SID"),
-                      {{QStringLiteral("NV"), nv}, {QStringLiteral("SID"), id}});
-    return true;
-}
-
 bool SetAlleSchuelerNV()
 {
     verbindung().exec(QStringLiteral("UPDATE Schueler SET NV=:Versetzt"),

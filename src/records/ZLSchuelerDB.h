@@ -38,10 +38,7 @@ bool LoadSchuelerFromDataSet(const QSqlRecord &row);
 // finds the columns once.
 bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVariant(int)> &valueAt);
 
-bool UpdateSchuelerStammdaten(int id, const QString &name, const QString &vorname, const QDate &geburtsdatum,
-                              const QString &geburtsort, const QString &abschluss);
-bool UpdateSchuelerAbschluss(int id, const QString &abschluss);
-bool UpdateSchuelerNV(int id, bool nv);
+// A window that changes a loaded pupil writes through SatzSchreiben (core/DataRecords.h).
 bool SetAlleSchuelerNV();
 
 // Default values of a new imported pupil, for the fields the row has.

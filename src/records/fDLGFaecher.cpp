@@ -195,6 +195,7 @@ void TfrmDLGFaecher::LoadGrid()
     FLoading = true;
     FModel->setGridSize(1, ColCount);
     setHeaders();
+    FGeladen.clear();
     try {
         db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher ORDER BY Pos, ") + FDB.dialect().germanOrder(QStringLiteral("Name")));
         while (q.next()) {
@@ -211,6 +212,10 @@ void TfrmDLGFaecher::LoadGrid()
                  q.value(QStringLiteral("Kursbezeichnungen")).toString(),
                  q.value(QStringLiteral("Datenfeld")).toString(), q.value(QStringLiteral("ID")).toString()});
             setActive(r, q.value(QStringLiteral("Aktiv")).toBool());
+            TZeileGeladen g{q.value(QStringLiteral("Name")).toString(), zeilenWerte(r), {}};
+            for (auto it = g.werte.cbegin(); it != g.werte.cend(); ++it)
+                g.roh.insert(it.key(), q.value(it.key()));
+            FGeladen.insert(q.value(QStringLiteral("ID")).toInt(), g);
         }
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Fächerliste"), MsgText(e.message()),
@@ -221,16 +226,6 @@ void TfrmDLGFaecher::LoadGrid()
     prepareRow(FModel->gridRows() - 1);
     sgFaecher->setCurrentCell(1, ColKZ);
     sgFaecher->setFocus();
-    FGeladen.clear();
-    QSet<int> ids;
-    for (int r = 1; r < FModel->gridRows(); ++r)
-        if (const int id = FModel->cell(r, ColID).toInt(); id > 0)
-            ids.insert(id);
-    try {
-        geladenNeu(ids, true);
-    } catch (const db::Error &) {
-        // Said by the read above; the rows then count as new.
-    }
     FLoading = false;
     FModified = false;
 }
@@ -246,57 +241,28 @@ bool TfrmDLGFaecher::SaveGrid()
         ":MNotenfeld, :MAnkreuzfeld, :MEpochalfach, :MKurse, :Kursbezeichnungen, :Wertung, :Block, 0, 0, 0, "
         "0, "
         ":Datenfeld, '', :Aktiv, :Pos)");
-    QMap<int, QString> abgelehnt; // ID, code
+    QList<int> reihen;
+    QList<TGridZeile> zeilen;
+    for (int r = 1; r < FModel->gridRows(); ++r) {
+        const QString code = FModel->cell(r, ColKZ).trimmed();
+        if (code.isEmpty())
+            continue;
+        reihen << r;
+        zeilen << TGridZeile{FModel->cell(r, ColID).toInt(), code, zeilenWerte(r)};
+    }
+    TGridSpeicherung s;
     try {
         db::Transaction t(FDB);
-        QSet<int> stored;
-        {
-            db::Rows q = FDB.query(QStringLiteral("SELECT ID FROM Faecher"));
-            while (q.next())
-                stored.insert(q.value(0).toInt());
-        }
-        QSet<int> kept;
-        QSet<int> geschrieben;
-        for (int r = 1; r < FModel->gridRows(); ++r) {
-            const QString code = FModel->cell(r, ColKZ).trimmed();
-            if (code.isEmpty())
-                continue;
+        s = GridZeilenSpeichern(FDB, QStringLiteral("Faecher"), zeilen, FGeladen, {QStringLiteral("Pos")},
+                                [&](int i) {
             if (gProg)
-                gProg->ShowWaitInfo(QStringLiteral("Fach ") + code);
-            db::Params p = zeilenWerte(r);
-            const int id = FModel->cell(r, ColID).toInt();
-            const auto geladen = FGeladen.constFind(id);
-            if (id > 0 && stored.contains(id) && !kept.contains(id) && geladen != FGeladen.cend()) {
-                // Only what was changed here, and only while nobody else changed it meanwhile.
-                const TSatzErgebnis e = SatzSchreiben(FDB, QStringLiteral("Faecher"), id, geladen->roh,
-                                                      GeaenderteWerte(geladen->werte, p));
-                if (!e.geschrieben())
-                    abgelehnt.insert(id, code);
-                else
-                    geschrieben.insert(id);
-                kept.insert(id);
-            } else if (id > 0 && !stored.contains(id) && geladen != FGeladen.cend()) {
-                // Deleted on another machine meanwhile: said; saved again, the row is stored anew.
-                abgelehnt.insert(id, code);
-                FModel->setCell(r, ColID, QString());
-            } else {
-                p.insert(QStringLiteral("MAnkreuzfeld"), false);
-                p.insert(QStringLiteral("MEpochalfach"), false);
-                const qint64 newId = FDB.insert(insert, p);
-                FModel->setCell(r, ColID, QString::number(newId));
-                kept.insert(int(newId));
-                geschrieben.insert(int(newId));
-            }
-        }
-        // Only the subjects removed here: one added on another machine meanwhile stays.
-        for (auto it = FGeladen.cbegin(); it != FGeladen.cend(); ++it)
-            if (!kept.contains(it.key()) && stored.contains(it.key()))
-                FDB.exec(QStringLiteral("DELETE FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), it.key()}});
+                gProg->ShowWaitInfo(QStringLiteral("Fach ") + zeilen.at(i).name);
+            db::Params p = zeilen.at(i).werte;
+            p.insert(QStringLiteral("MAnkreuzfeld"), false);
+            p.insert(QStringLiteral("MEpochalfach"), false);
+            return int(FDB.insert(insert, p));
+        });
         t.commit();
-        for (auto it = FGeladen.begin(); it != FGeladen.end();)
-            it = kept.contains(it.key()) ? std::next(it) : FGeladen.erase(it);
-        geladenNeu(geschrieben, true);
-        geladenNeu(QSet<int>(abgelehnt.keyBegin(), abgelehnt.keyEnd()), false);
     } catch (const db::Error &e) {
         if (gProg)
             gProg->HideWaitInfo();
@@ -308,18 +274,27 @@ bool TfrmDLGFaecher::SaveGrid()
     }
     if (gProg)
         gProg->HideWaitInfo();
-    if (!abgelehnt.isEmpty()) {
-        QStringList namen = abgelehnt.values();
-        namen.sort();
-        ShowMessageDialog(this, QStringLiteral("Nicht gespeichert"),
-                          db::Error(db::ErrorCode::RecordChanged, QString()).message() +
-                              QStringLiteral("<br><br>Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert: ") +
-                              MsgText(namen.join(QStringLiteral(", "))) +
-                              QStringLiteral("<br><br>Ihre Eingaben stehen noch in der Liste; mit dem n\u00E4chsten "
-                                             "Speichern werden sie \u00FCbernommen."),
-                          QStringLiteral("W"), QStringLiteral("signal"));
-        return false;
+    try {
+        GridGeladenNeu(FDB, QStringLiteral("Faecher"), zeilen, s, FGeladen);
+    } catch (const db::Error &) {
+        // Stored, but not read back: the list is read anew rather than compared with guesses.
+        LoadGrid();
+        return s.vollstaendig();
     }
+    // Deleted on another machine and unchanged here: the row leaves the list (from the bottom up).
+    for (int i = zeilen.size() - 1; i >= 0; --i) {
+        if (s.folge.at(i) == TZeileFolge::AnderswoGeloescht)
+            FModel->removeGridRow(reihen.at(i));
+        else
+            FModel->setCell(reihen.at(i), ColID, s.ids.at(i) > 0 ? QString::number(s.ids.at(i)) : QString());
+    }
+    if (FModel->gridRows() < 2) {
+        FModel->insertGridRow(1);
+        prepareRow(1);
+    }
+    GridSpeicherungMelden(this, s);
+    if (!s.vollstaendig())
+        return false;
     FModified = false;
     return true;
 }
@@ -343,29 +318,6 @@ QVariantMap TfrmDLGFaecher::zeilenWerte(int r) const
             {QStringLiteral("Datenfeld"), FModel->cell(r, ColDatenfeld)},
             {QStringLiteral("Aktiv"), isActive(r)},
             {QStringLiteral("Pos"), r}};
-}
-
-void TfrmDLGFaecher::geladenNeu(const QSet<int> &ids, bool ausZeile)
-{
-    if (ids.isEmpty())
-        return;
-    db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher"));
-    while (q.next()) {
-        const int id = q.value(QStringLiteral("ID")).toInt();
-        if (!ids.contains(id))
-            continue;
-        int row = -1;
-        for (int r = 1; r < FModel->gridRows() && row < 0; ++r)
-            if (FModel->cell(r, ColID).toInt() == id)
-                row = r;
-        Geladen g;
-        // A row refused for another machine's change is compared with nothing: saved again, it is written whole.
-        if (row > 0 && ausZeile)
-            g.werte = zeilenWerte(row);
-        for (const QString &spalte : zeilenWerte(std::max(row, 1)).keys())
-            g.roh.insert(spalte, q.value(spalte));
-        FGeladen.insert(id, g);
-    }
 }
 
 void TfrmDLGFaecher::AddRow()

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -82,14 +83,8 @@ private:
     QAction *acDrucken = nullptr;
     bool FModified = false;
     // Per stored subject: its row's values as loaded (the form SaveGrid builds) and as read.
-    struct Geladen {
-        QVariantMap werte;
-        QVariantMap roh;
-    };
-    QHash<int, Geladen> FGeladen;
+    QMap<int, TZeileGeladen> FGeladen;
     QVariantMap zeilenWerte(int row) const;
-    // The stored values of these subjects become what the rows are compared with.
-    void geladenNeu(const QSet<int> &ids, bool ausZeile);
     bool FLoading = false;
     QString FKategorie;
 };

@@ -59,6 +59,17 @@ QString anzahlText(int n)
 {
     return n == 0 ? QString() : QString::number(n);
 }
+
+QVariant stammdatumWert(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+const QString kStammName = QStringLiteral("Name");
+const QString kStammVorname = QStringLiteral("Vorname");
+const QString kStammGeburtsdatum = QStringLiteral("Geburtsdatum");
+const QString kStammGeburtsort = QStringLiteral("Geburtsort");
+const QString kStammAbschluss = QStringLiteral("Abschluss");
 } // namespace
 
 QLineEdit *TfrmZeugnisdaten::zahl(const char *name)
@@ -383,6 +394,13 @@ void TfrmZeugnisdaten::Vorbereiten()
     if (!gewaehlt(eKonferenzdatum).isValid() && gZeugnis)
         setzen(eKonferenzdatum, gZeugnis->Konferenzdatum);
     FSID = gSchueler ? gSchueler->ID : 0;
+    StammdatenGeladen.clear();
+    if (gSchueler)
+        StammdatenGeladen = {{kStammName, gSchueler->Name},
+                             {kStammVorname, gSchueler->Vorname},
+                             {kStammGeburtsdatum, stammdatumWert(gSchueler->Geburtsdatum)},
+                             {kStammGeburtsort, gSchueler->Geburtsort},
+                             {kStammAbschluss, gSchueler->Abschluss}};
     mSchuelerStammdatenChanged = false;
     SetMDataChanged(false);
 }
@@ -406,14 +424,16 @@ bool TfrmZeugnisdaten::Abschliessen(bool ok)
         SetSeite(Fehlzeiten);
         return false;
     }
+    // The pupil's row first: when it is refused, nothing is handed back and the typing stays.
+    if (mSchuelerStammdatenChanged && !stammdatenSchreiben())
+        return false;
     TZLSchule &schule = *gSchule;
     TZLSchueler &s = *gSchueler;
     TZLZeugnis &z = *gZeugnis;
     schule.schulname1 = eSchulname1->text();
     schule.schulname2 = eSchulname2->text();
     schule.schulname3 = eSchulname3->text();
-    // "--" stands for no leaving certificate: nothing is printed for it.
-    const QString abschluss = eAbschluss->currentText() == QLatin1String("--") ? QString() : eAbschluss->currentText();
+    const QString abschluss = stammdatenEintraege().value(kStammAbschluss).toString();
     s.Name = eSchuelerName->text();
     s.Vorname = eSchuelervorname->text();
     s.Geburtsdatum = gewaehlt(eSchuelerGeburtsdatum);
@@ -445,10 +465,78 @@ bool TfrmZeugnisdaten::Abschliessen(bool ok)
     z.VSP = ganzzahl(eVSP);
     z.VSPUE = ganzzahl(eVSPUE);
     VSPE = z.VSP - z.VSPUE;
-    if (mSchuelerStammdatenChanged)
-        UpdateSchuelerStammdaten(FSID, s.Name.trimmed(), s.Vorname.trimmed(), s.Geburtsdatum, s.Geburtsort.trimmed(),
-                                 abschluss);
     return true;
+}
+
+QVariantMap TfrmZeugnisdaten::stammdatenEintraege() const
+{
+    // "--" stands for no leaving certificate: nothing is printed for it.
+    const QString abschluss = eAbschluss->currentText() == QLatin1String("--") ? QString() : eAbschluss->currentText();
+    return {{kStammName, eSchuelerName->text().trimmed()},
+            {kStammVorname, eSchuelervorname->text().trimmed()},
+            {kStammGeburtsdatum, stammdatumWert(gewaehlt(eSchuelerGeburtsdatum))},
+            {kStammGeburtsort, eSchuelergeburtsort->text().trimmed()},
+            {kStammAbschluss, abschluss}};
+}
+
+bool TfrmZeugnisdaten::stammdatenSchreiben()
+{
+    // Another machine may have renamed, changed or locked the pupil since the window
+    // read him: only the fields edited here are written, over their values as loaded.
+    QVariantMap vorher = StammdatenGeladen;
+    for (const QString &k : {kStammName, kStammVorname, kStammGeburtsort})
+        vorher.insert(k, vorher.value(k).toString().trimmed());
+    const db::Params aenderungen = GeaenderteWerte(vorher, stammdatenEintraege());
+    db::Params gelesen;
+    for (auto it = aenderungen.cbegin(); it != aenderungen.cend(); ++it)
+        gelesen.insert(it.key(), StammdatenGeladen.value(it.key()));
+    TSatzErgebnis e;
+    try {
+        db::Transaction t(FDB);
+        e = SatzSchreiben(FDB, QStringLiteral("Schueler"), FSID, gelesen, aenderungen);
+        t.commit();
+    } catch (const db::Error &fehler) {
+        if (VerbindungVerloren(fehler))
+            return VerbindungWiederherstellen(
+                       this, FDB,
+                       QStringLiteral("Die Sch\u00FClerdaten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
+                   stammdatenSchreiben();
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+    if (e.geschrieben()) {
+        for (auto it = aenderungen.cbegin(); it != aenderungen.cend(); ++it)
+            StammdatenGeladen.insert(it.key(), it.value());
+        return true;
+    }
+    SatzKonfliktMelden(this, e);
+    // What the other machine saved is now known: saving again writes the typing over it,
+    // as the user was told; the fields not typed here show what is stored.
+    if (e.status == TSatzSchreiben::Geaendert) {
+        try {
+            if (const auto row = FDB.firstRow(
+                    QStringLiteral("SELECT Name, Vorname, Geburtsdatum, Geburtsort, Abschluss FROM Schueler WHERE ID=:ID"),
+                    {{QStringLiteral("ID"), FSID}})) {
+                for (const QString &k : {kStammName, kStammVorname, kStammGeburtsdatum, kStammGeburtsort, kStammAbschluss})
+                    StammdatenGeladen.insert(k, row->value(k));
+                const auto wert = [&](const QString &k) { return row->value(k).toString(); };
+                if (!aenderungen.contains(kStammName))
+                    eSchuelerName->setText(wert(kStammName));
+                if (!aenderungen.contains(kStammVorname))
+                    eSchuelervorname->setText(wert(kStammVorname));
+                if (!aenderungen.contains(kStammGeburtsort))
+                    eSchuelergeburtsort->setText(wert(kStammGeburtsort));
+                if (!aenderungen.contains(kStammGeburtsdatum))
+                    setzen(eSchuelerGeburtsdatum, row->value(kStammGeburtsdatum).toDate());
+                if (!aenderungen.contains(kStammAbschluss))
+                    eAbschluss->setCurrentIndex(eAbschluss->findText(wert(kStammAbschluss)));
+            }
+        } catch (const db::Error &) {
+            // Read again at the next try.
+        }
+    }
+    return false;
 }
 
 void TfrmZeugnisdaten::FehlzeitenUebernehmen()

@@ -7,6 +7,7 @@
 // stored here.
 
 #include <QDialog>
+#include <QVariantMap>
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -40,6 +41,9 @@ public:
     // The stored card as the window read it: the move writes only over that.
     QByteArray Gelesen;
     int VSPE = 0; // late arrivals excused, derived when handed back
+    // The pupil's master data as loaded (Name, Vorname, Geburtsdatum, Geburtsort,
+    // Abschluss): an edit is written only over these.
+    QVariantMap StammdatenGeladen;
 
     // Absences of the chosen period into the entries ("übernehmen").
     void FehlzeitenUebernehmen();
@@ -53,6 +57,10 @@ public:
     void FaecherAktualisieren();
 
 private:
+    // The master data as the entries hold them, in the form they are stored.
+    QVariantMap stammdatenEintraege() const;
+    // Writes what was edited of the master data; false, said, when refused.
+    bool stammdatenSchreiben();
     QLineEdit *zahl(const char *name);
     QDateEdit *datum(const char *name);
 

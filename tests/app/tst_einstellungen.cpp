@@ -346,7 +346,8 @@ private Q_SLOTS:
     }
 
     // A save the database refuses changes nothing, in the database or in memory (an
-    // emptied administrator password must not open the gate), and is said once.
+    // emptied administrator password must not open the gate), and is said once; the
+    // window stays open with the choices in it.
     void failingSaveRollsBack_data() { kvtest::addEngineRows(); }
     void failingSaveRollsBack()
     {
@@ -362,13 +363,20 @@ private Q_SLOTS:
         refuseSetting(school.db(), QStringLiteral("PWAdmin"));
         TfrmEinstellungen window;
         answerPassword(QStringLiteral("geheim"));
-        QVERIFY(run(window, "btOK", [](QDialog *dialog) {
-            child<QCheckBox>(dialog, "cbSound")->setChecked(false);
+        bool offen = false;
+        kvtest::presenter().answerDialog([&offen](QDialog *dialog) {
+            auto *sound = child<QCheckBox>(dialog, "cbSound");
+            sound->setChecked(false);
             auto *pw = child<QLineEdit>(dialog, "edPWAdmin");  // emptied: no password any more
             pw->setFocus();
             QTest::keyClick(pw, Qt::Key_X);
             QTest::keyClick(pw, Qt::Key_Backspace);
-        }));
+            child<QPushButton>(dialog, "btOK")->click();
+            offen = dialog->result() != QDialog::Accepted && !sound->isChecked();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!window.execute());
+        QVERIFY2(offen, "the window closed although nothing was saved");
         QCOMPARE(kvtest::presenter().messageCount(), 1);
         QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler beim Speichern"));
         // Nothing of the save reached the database, and memory holds the stored values.

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).name, QStringLiteral("B"));
         QCOMPARE(rows.at(1).pos, 3);
         QCOMPARE(kvtest::presenter().messageCount(), 1);
-        QVERIFY(kvtest::presenter().last().content.startsWith(QStringLiteral("Ein Eintrag")));
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Ein Eintrag konnte nicht gespeichert werden")));
         QVERIFY(!form.Modified());
     }
 

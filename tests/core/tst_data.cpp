@@ -201,6 +201,28 @@ private slots:
         DBConnection = saved;
     }
 
+    // A certificate made out to another name than the one the login gives: said as
+    // that, not as a missing certificate file. "127.1" reaches the test server but is
+    // none of the names its certificate holds.
+    void serverNameNichtImZertifikat()
+    {
+        KV_REQUIRE_PG();
+        db::ServerLogin login = kvtest::PgTestServer::login();
+        login.host = QStringLiteral("127.1");
+        login.sslMode = QStringLiteral("verify-full");
+        const TDBConnection saved = DBConnection;
+        DBConnection.Server = login.host;
+        QString text;
+        try {
+            db::Connection::openServer(login);
+        } catch (const db::Error &e) {
+            text = DBErrorContent(e);
+        }
+        DBConnection = saved;
+        QVERIFY2(text.contains(QStringLiteral("auf einen anderen Namen ausgestellt")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Zertifikatsdatei fehlt")), qPrintable(text));
+    }
+
     void opensNewSchool_data() { kvtest::addEngineRows(); }
     void opensNewSchool()
     {

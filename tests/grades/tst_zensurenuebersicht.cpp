@@ -22,6 +22,7 @@
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -321,6 +322,36 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QStringLiteral("schreibgeschützt")) ||
                 presenter().last().instruction.contains(QStringLiteral("schreibgeschützt")));
         QVERIFY(f.s.value(QStringLiteral("SELECT NV FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}}).toBool());
+    }
+
+    // Another machine locks the pupil after the overview showed him: neither the mark
+    // "nicht versetzt" nor the leaving certificate reaches his row or his card, and that is said.
+    void schuelerAnderswoGesperrt_data() { addEngineRows(); }
+    void schuelerAnderswoGesperrt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QByteArray vorher = f.daten(f.z3);
+        TfrmZensurenuebersicht w(f.s.db());
+        w.Vorbereiten(f.anna, {f.anna});
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(f.s.db());
+        b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), f.anna}});
+        auto *nv = w.findChild<QCheckBox *>(QStringLiteral("cbNV"));
+        nv->click();
+        QVERIFY(!nv->isChecked());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("gesperrt")));
+        QVERIFY(!f.s.value(QStringLiteral("SELECT NV FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}}).toBool());
+        presenter().clear();
+        auto *abschluss = w.findChild<QComboBox *>(QStringLiteral("cbAbschluss"));
+        abschluss->setCurrentIndex(1);
+        emit abschluss->activated(1);
+        QCOMPARE(abschluss->currentIndex(), 0);
+        QCOMPARE(presenter().messageCount(), 1);
+        QVERIFY(f.s.value(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}})
+                    .toString()
+                    .isEmpty());
+        QCOMPARE(f.daten(f.z3), vorher);
     }
 
     // A card locked now, or locked by another machine after loading, is never written.

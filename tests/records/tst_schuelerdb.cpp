@@ -255,19 +255,8 @@ private slots:
         QCOMPARE(GetSchuelerSNR(id), 7);
         QCOMPARE(GetSchuelerSNR(id2), 0);
         QCOMPARE(GetSchuelerSNR(999), 0);
-        QVERIFY(UpdateSchuelerStammdaten(id, "Neu", "Name", QDate(2011, 1, 2), "Ort", "HS"));
-        QVERIFY(UpdateSchuelerNV(id, false));
-        QVERIFY(LoadSchueler(id));
-        QCOMPARE(gSchueler->Name, QStringLiteral("Neu"));
-        QCOMPARE(gSchueler->Geburtsdatum, QDate(2011, 1, 2));
-        QCOMPARE(gSchueler->Abschluss, QStringLiteral("HS"));
-        QVERIFY(!gSchueler->NV);
-        QVERIFY(UpdateSchuelerAbschluss(id, "RS"));
         QVERIFY(SetAlleSchuelerNV());
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(ID) FROM Schueler WHERE NV=1")).toInt(), 0);
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:ID"), {{"ID", id}})
-                     .toString(),
-                 QStringLiteral("RS"));
     }
 
     void leavingYears()

@@ -1,0 +1,384 @@
+// Two machines on one school, the roads that write what a window read: the report
+// card's header dialog writing the pupil's master data, the grid windows that save
+// all their rows at once (subjects, selection lists) after another machine deleted
+// a row, the pupil photo, and the box after a failed reconnect. Both engines, with
+// a second connection to the same school database as the other machine.
+
+#include "core/DataRecords.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "core/fDLGAuswahldatenDBEdit.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerBild.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
+#include "records/fDLGFaecher.h"
+#include "reportcards/fZeugnisdaten.h"
+#include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
+
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace kvtest;
+
+namespace {
+
+QByteArray karte()
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.field(QStringLiteral("Name@schueler"), QString()).paragraph();
+    return wp::save(doc);
+}
+
+void tippen(QWidget &w, const char *name, const QString &text)
+{
+    auto *e = w.findChild<QLineEdit *>(QLatin1String(name));
+    QVERIFY2(e, name);
+    e->setText(text);
+    Q_EMIT e->textEdited(text);
+}
+
+QString lesen(PupilsDB &x, const QString &sql, const db::Params &p = {})
+{
+    return x.value(sql, p).toString();
+}
+
+} // namespace
+
+#define ZWEI_ARBEITSPLAETZE()                                                           \
+    QFETCH(QString, weg);                                                               \
+    QFETCH(QString, fall);                                                              \
+    QFETCH(bool, server);                                                               \
+    if (server)                                                                         \
+        KV_REQUIRE_PG();                                                                \
+    PupilsDB x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local); \
+    db::Connection &a = x.db();                                                         \
+    std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
+
+class TestAnderswoGespeichert : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    // "Kopf-/Fußteil ändern" writes back to the pupil only what was typed there, over
+    // the values as the dialog read them and while the pupil is not locked; a refusal
+    // is said, nothing is handed back and the typing stays in the dialog.
+    void kopfdaten_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("kopfteil")},
+                                 {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
+                                  QStringLiteral("loeschen")});
+    }
+    void kopfdaten()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsort"), QStringLiteral("Bonn")},
+                                  {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        QVERIFY(LoadSchueler(anna, a));
+        gZeugnis->Clear();
+        gZeugnis->SID = anna;
+        wp::Editor editor;
+        QVERIFY(editor.loadData(karte()));
+        TfrmZeugnisdaten d(a, editor);
+        d.Fuellen();
+        d.Vorbereiten();
+        const bool ort = fall == QLatin1String("anderesFeld");
+        tippen(d, ort ? "eSchuelergeburtsort" : "eSchuelerName", ort ? QStringLiteral("K\u00F6ln") : QStringLiteral("Albers-Berg"));
+
+        const db::Params p{{QStringLiteral("I"), anna}};
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        else if (fall == QLatin1String("loeschen"))
+            QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        else
+            b->exec(QStringLiteral("UPDATE Schueler SET Name='Albers-Krause' WHERE ID=:I"), p);
+
+        const bool ok = d.Abschliessen(true);
+        const QString name = QStringLiteral("SELECT Name FROM Schueler WHERE ID=:I");
+        if (ort) {
+            QVERIFY(ok);
+            QCOMPARE(lesen(x, name, p), QStringLiteral("Albers-Krause"));
+            QCOMPARE(lesen(x, QStringLiteral("SELECT Geburtsort FROM Schueler WHERE ID=:I"), p), QStringLiteral("K\u00F6ln"));
+            QCOMPARE(x.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toDate(), QDate(2015, 3, 1));
+            return;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("eSchuelerName"))->text(), QStringLiteral("Albers-Berg"));
+        QCOMPARE(gSchueler->Name, QStringLiteral("Albers"));
+        if (fall == QLatin1String("loeschen")) {
+            QCOMPARE(x.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), p), 0);
+            QVERIFY(presenter().last().content.contains(QStringLiteral("gel\u00F6scht")));
+            return;
+        }
+        if (fall == QLatin1String("sperren")) {
+            QCOMPARE(lesen(x, name, p), QStringLiteral("Albers"));
+            QVERIFY(presenter().last().content.contains(QStringLiteral("gesperrt")));
+            return;
+        }
+        QCOMPARE(lesen(x, name, p), QStringLiteral("Albers-Krause"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Name")));
+        // Told, the user saves again: now the typing is written over what he was shown.
+        QVERIFY(d.Abschliessen(true));
+        QCOMPARE(lesen(x, name, p), QStringLiteral("Albers-Berg"));
+        QCOMPARE(gSchueler->Name, QStringLiteral("Albers-Berg"));
+    }
+
+    // A grid window that saves all its rows: another machine deleted a row. One not
+    // changed here leaves the list and is named as deleted, the edit of another row
+    // is stored and said so; one changed here is not stored anew without a word: the
+    // box says "gelöscht" and the next save stores it. Never a row brought back that
+    // nobody asked for.
+    void listen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("faecher"), QStringLiteral("auswahldaten")},
+                                 {QStringLiteral("unveraendert"), QStringLiteral("bearbeitet")});
+    }
+    void listen()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const bool faecher = weg == QLatin1String("faecher");
+        const QString tabelle = faecher ? QStringLiteral("Faecher") : QStringLiteral("Einstellungen");
+        const QString text = faecher ? QStringLiteral("Bezeichnung") : QStringLiteral("VS");
+        // The selection list's rows among all settings.
+        const QString bereich = faecher ? QStringLiteral("ID > 0") : QStringLiteral("Kategorie='WF'");
+        const QStringList codes{QStringLiteral("DE"), QStringLiteral("KU"), QStringLiteral("MU")};
+        const QStringList namen{QStringLiteral("Deutsch"), QStringLiteral("Kunst"), QStringLiteral("Musik")};
+        for (int i = 0; i < codes.size(); ++i)
+            a.exec(faecher ? QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Aktiv, Kursbezeichnungen) "
+                                            "VALUES (:N, :B, 'PF', :P, 1, '')")
+                           : QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS, Aktiv) VALUES ('WF', :N, :B, :P, 1)"),
+                   {{QStringLiteral("N"), codes.at(i)}, {QStringLiteral("B"), namen.at(i)}, {QStringLiteral("P"), i + 1}});
+        const int zeile = fall == QLatin1String("unveraendert") ? 0 : 1; // DE, or KU itself
+        const QString getippt = namen.at(zeile) + QStringLiteral(" neu");
+
+        TfrmDLGFaecher f(a);
+        TfrmDLGAuswahldatenDBEdit l;
+        std::function<QStringList()> liste;
+        std::function<bool()> speichern;
+        if (faecher) {
+            f.LoadGrid();
+            ui::StringGridModel *g = f.grid()->grid();
+            QCOMPARE(g->cell(zeile + 1, TfrmDLGFaecher::ColKZ), codes.at(zeile));
+            g->setCell(zeile + 1, TfrmDLGFaecher::ColBez, getippt);
+            liste = [g] {
+                QStringList z;
+                for (int r = 1; r < g->gridRows(); ++r)
+                    z << g->cell(r, TfrmDLGFaecher::ColKZ) + QLatin1Char('=') + g->cell(r, TfrmDLGFaecher::ColBez);
+                return z;
+            };
+            speichern = [&f] { return f.SaveGrid(); };
+        } else {
+            l.execute(QStringLiteral("WF"), QString()); // unanswered dialog: closed at once
+            QTableWidget *g = l.Grid();
+            QCOMPARE(g->item(zeile, 0)->text(), codes.at(zeile));
+            g->item(zeile, 1)->setText(getippt);
+            liste = [g] {
+                QStringList z;
+                for (int r = 0; r < g->rowCount(); ++r)
+                    z << g->item(r, 0)->text() + QLatin1Char('=') + g->item(r, 1)->text();
+                return z;
+            };
+            speichern = [&l] { return l.Save(); };
+        }
+        presenter().clear();
+        b->exec(QStringLiteral("DELETE FROM %1 WHERE Name='KU' AND %2").arg(tabelle, bereich));
+
+        const bool ok = speichern();
+        const auto anzahl = [&](const QString &code) {
+            return x.count(tabelle, QStringLiteral("Name=:N AND ") + bereich, {{QStringLiteral("N"), code}});
+        };
+        QCOMPARE(presenter().messageCount(), 1);
+        const QString box = presenter().last().content;
+        QVERIFY2(box.contains(QStringLiteral("gel\u00F6scht")) && box.contains(QStringLiteral("KU")), qPrintable(box));
+        QVERIFY2(!box.contains(QStringLiteral("Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert")), qPrintable(box));
+        QCOMPARE(anzahl(QStringLiteral("KU")), 0);
+        if (zeile == 0) {
+            QVERIFY(ok);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Gespeichert"));
+            QVERIFY2(box.contains(QStringLiteral("Gespeichert: DE")), qPrintable(box));
+            QCOMPARE(lesen(x, QStringLiteral("SELECT %1 FROM %2 WHERE Name='DE' AND %3").arg(text, tabelle, bereich)), getippt);
+            QCOMPARE(liste(), (QStringList{QStringLiteral("DE=Deutsch neu"), QStringLiteral("MU=Musik")}));
+            // Saved again, nothing comes back.
+            QVERIFY(speichern());
+            QCOMPARE(anzahl(QStringLiteral("KU")), 0);
+            QCOMPARE(x.count(tabelle, bereich), 2);
+            return;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+        QCOMPARE(liste(), (QStringList{QStringLiteral("DE=Deutsch"), QStringLiteral("KU=Kunst neu"), QStringLiteral("MU=Musik")}));
+        // Saved again after the box: the edited row is stored anew, once.
+        presenter().clear();
+        QVERIFY(speichern());
+        QCOMPARE(anzahl(QStringLiteral("KU")), 1);
+        QCOMPARE(lesen(x, QStringLiteral("SELECT %1 FROM %2 WHERE Name='KU' AND %3").arg(text, tabelle, bereich)), getippt);
+        QCOMPARE(x.count(tabelle, bereich), 3);
+    }
+
+    // The photo of a pupil another machine locked or deleted after the window read him
+    // is neither stored nor removed, and that is said.
+    void foto_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("speichern"), QStringLiteral("entfernen")},
+                                 {QStringLiteral("sperren"), QStringLiteral("loeschen")});
+    }
+    void foto()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        QImage alt(40, 50, QImage::Format_RGB32);
+        alt.fill(Qt::blue);
+        const QByteArray altJpeg = ZLBildJpeg(alt);
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Bild"), altJpeg}});
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        else
+            QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        QImage neu(40, 50, QImage::Format_RGB32);
+        neu.fill(Qt::red);
+        bool ok = false;
+        if (weg == QLatin1String("speichern")) {
+            ok = SaveBild(a, anna, neu);
+        } else {
+            presenter().answerButton(1);
+            ok = DeleteBild(a, anna);
+        }
+        QVERIFY(!ok);
+        QVERIFY(presenter().last().instruction.startsWith(QStringLiteral("Fehler: Bild")));
+        QVERIFY2(presenter().last().content.contains(fall == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                                       : QStringLiteral("gel\u00F6scht")),
+                 qPrintable(presenter().last().content));
+        if (fall == QLatin1String("sperren"))
+            QCOMPARE(x.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), anna}}).toByteArray(),
+                     altJpeg);
+    }
+
+    // Reading complete cards from an exchange file: the card here is held while its lock
+    // is read. Another machine that is just locking it makes the reader wait, and the
+    // lock then holds; the card is not written over.
+    void kartenImportHaeltKarte()
+    {
+        KV_REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        const auto halbjahr = [] {
+            gSchule->Schuljahr = QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 1;
+        };
+        const auto karteEinfuegen = [](PupilsDB &s, int sid, const QByteArray &daten) {
+            return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, "
+                                                    "Halbjahr, Formulartyp, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', "
+                                                    "'2024/2025', 1, 'KVZ', :D)"),
+                                     {{QStringLiteral("P"), sid}, {QStringLiteral("D"), daten}}));
+        };
+        const db::Params geboren{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
+        {
+            PupilsDB a(SchoolDatabase::Where::Server);
+            halbjahr();
+            karteEinfuegen(a, a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geboren),
+                           karte());
+            a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+        }
+        PupilsDB x(SchoolDatabase::Where::Server);
+        halbjahr();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geboren);
+        wp::Document doc;
+        wp::Builder bau(doc);
+        bau.field(QStringLiteral("Name@schueler"), QStringLiteral("hier geschrieben")).paragraph();
+        const QByteArray hier = wp::save(doc);
+        const int zid = karteEinfuegen(x, anna, hier);
+        const db::ServerLogin login = DBConnection.Login();
+        std::atomic<int> stand{0};
+        QString fehler;
+        // The other machine, on a thread of its own: it locks the card and keeps its change
+        // open a while before it commits.
+        std::thread anderer([&] {
+            try {
+                auto b = db::Connection::openServer(login);
+                db::Transaction t(*b);
+                b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                        {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
+                stand = 1;
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                t.commit();
+            } catch (const db::Error &e) {
+                fehler = e.message();
+            }
+            stand = 2;
+        });
+        while (stand == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QStringList protokoll;
+        {
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(x.db(), *f);
+            TAustauschImportOptionen o;
+            o.Zeugnisse = true;
+            im.Optionen = o;
+            im.Einlesen(pfad);
+            protokoll = im.Protokoll;
+        }
+        anderer.join();
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QVERIFY2(protokoll.join(QLatin1Char('\n')).contains(QStringLiteral("Zeugnis gesperrt")),
+                 qPrintable(protokoll.join(QLatin1Char('\n'))));
+        QCOMPARE(x.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
+                     .toByteArray(),
+                 hier);
+    }
+
+    // A reconnect that fails says why in the program's words; the markup of the
+    // sentence is not shown as text.
+    void neuVerbindenScheitert()
+    {
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        QSqlDatabase h = a.database();
+        const int port = h.port();
+        h.setPort(1); // nobody answers there
+        presenter().answerButton(1);
+        const bool verbunden = VerbindungWiederherstellen(nullptr, a, QStringLiteral("Nichts wurde gespeichert."));
+        h.setPort(port);
+        a.reconnect();
+        QVERIFY(!verbunden);
+        const QString box = presenter().last().content;
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+        QVERIFY2(box.contains(QStringLiteral("Keine Verbindung zum Datenbankserver")), qPrintable(box));
+        QVERIFY2(!box.contains(QStringLiteral("&lt;br&gt;")), qPrintable(box));
+    }
+};
+
+KV_TEST_MAIN(TestAnderswoGespeichert)
+#include "tst_anderswogespeichert.moc"
