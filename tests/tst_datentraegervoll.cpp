@@ -12,6 +12,7 @@
 
 #include "app/fEinstellungen.h"
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFortschritt.h"
@@ -65,7 +66,6 @@ struct Speicherung {
     QString bedingung;     // PostgreSQL: the write that finds no room (or no server), on NEW
     std::function<Ergebnis()> speichern;
     std::function<bool()> angekommen;  // after the second save: the user's data is there
-    bool neuVerbinden = false;         // the window offers "Neu verbinden" when the server is gone
 };
 
 // The rows "<saver> getrennt postgres" lose the server in the middle of the save.
@@ -232,10 +232,10 @@ class TestDatentraegerVoll : public QObject {
     }
 
     // The server ends the saver's connection while it writes: the user reads that
-    // the server is gone, and so on the next try while it stays gone; another
-    // machine finds the school as it was. Connected again, the save keeps
-    // everything; a window that offers "Neu verbinden" is cut once more in the
-    // middle of the save and its own retry keeps everything.
+    // the server is gone (nothing can be run again inside the change), and on the
+    // next try the connection offers to connect again; declined, the save says
+    // the server is gone once more. Another machine finds the school as it was.
+    // Accepted, the same save keeps everything.
     void pruefenGetrennt(const Speicherung &s)
     {
         db::Connection &c = *s.db;
@@ -243,25 +243,25 @@ class TestDatentraegerVoll : public QObject {
         const QStringList vorher = stand(c, s.tabellen);
         verbindungKappen(c, s);
         for (const char *versuch : {"getrennt", "noch getrennt"}) {
+            const bool weg = qstrcmp(versuch, "getrennt") != 0; // the connection is gone before the save
             presenter().clear();
-            if (s.neuVerbinden)
+            VerbindungVerlorenNeuFragen(); // the user's click on "Speichern"
+            if (weg)
                 presenter().answerButton(2); // "Abbrechen"
-            const Ergebnis weg = s.speichern();
-            QVERIFY2(!weg.erfolg, qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
-            QVERIFY2(weg.meldung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
-                     qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
+            const Ergebnis e = s.speichern();
+            QVERIFY2(!e.erfolg, qPrintable(QLatin1String(versuch) + u'\n' + e.meldung));
+            QVERIFY2(e.meldung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                     qPrintable(QLatin1String(versuch) + u'\n' + e.meldung));
+            QCOMPARE(presenter().instructions().contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")), weg);
             QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
             QCOMPARE(stand(*andere, s.tabellen), vorher);
             QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
         }
         andere->exec(QStringLiteral("DROP TRIGGER kv_weg ON %1").arg(s.volleTabelle));
 
-        c.reconnect(); // as when the school is opened again
         presenter().clear();
-        if (s.neuVerbinden) {
-            verbindungKappen(c, s);
-            presenter().answerButton(1); // "Neu verbinden"
-        }
+        VerbindungVerlorenNeuFragen();
+        presenter().answerButton(1); // "Neu verbinden"
         const Ergebnis wieder = s.speichern();
         QVERIFY2(wieder.erfolg, qPrintable(wieder.meldung));
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
@@ -549,16 +549,12 @@ class TestDatentraegerVoll : public QObject {
         sp.volleTabelle = QStringLiteral("Zeugnisse");
         sp.freieSeiten = 20;
         sp.bedingung = QStringLiteral("NEW.Name = 'Celik'");
-        sp.neuVerbinden = true;
         sp.speichern = [&] {
             w.btSaveClick();
             QStringList texte;
-            bool fehler = false;
-            for (const Shown &meldung : presenter().shown(Shown::Message)) {
+            for (const Shown &meldung : presenter().shown(Shown::Message))
                 texte << meldung.instruction + u'\n' + meldung.content;
-                fehler = fehler || !meldung.buttons.contains(QStringLiteral("Neu verbinden"));
-            }
-            return Ergebnis{!fehler && !w.DataChanged(), texte.join(u'\n')};
+            return Ergebnis{!w.DataChanged(), texte.join(u'\n')};
         };
         sp.angekommen = [&] {
             return std::all_of(karten.cbegin(), karten.cend(),

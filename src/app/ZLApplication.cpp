@@ -1,5 +1,6 @@
 #include "app/ZLApplication.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
 #include "platform/ui/PlainText.h"
@@ -32,6 +33,7 @@ TAppErrorBox ClassifyException(std::exception_ptr error)
         case db::ErrorCode::ConnectionLost:
         case db::ErrorCode::NoCipher:
             box.closeDatabase = true;
+            box.connectionLost = e.code() == db::ErrorCode::ConnectionLost;
             break;
         default:
             break;
@@ -56,6 +58,9 @@ KvApplication::KvApplication(int &argc, char **argv) : QApplication(argc, argv)
 
 bool KvApplication::notify(QObject *receiver, QEvent *event)
 {
+    // A new key or click of the user: a lost connection he declined to restore is offered again.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        VerbindungVerlorenNeuFragen();
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -16,6 +16,9 @@ struct TAppErrorBox {
     QString title;
     QString content;
     bool closeDatabase = false;
+    // The server connection broke: it can be made again, so windows that still
+    // hold typing keep the school open.
+    bool connectionLost = false;
 };
 
 TAppErrorBox ClassifyException(std::exception_ptr error);

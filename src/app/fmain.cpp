@@ -212,6 +212,15 @@ void TfrmMain::closeNonModalWindows()
             w->close();
 }
 
+bool TfrmMain::andereFensterOffen() const
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow() && w->objectName() != QLatin1String("frmZLWaitInfo") &&
+            !qobject_cast<QMenu *>(w))
+            return true;
+    return false;
+}
+
 void TfrmMain::closeDatabaseViews()
 {
     closeNonModalWindows();
@@ -223,8 +232,16 @@ void TfrmMain::closeDatabaseViews()
 void TfrmMain::AppException(std::exception_ptr error)
 {
     const TAppErrorBox box = ClassifyException(error);
-    ShowMessageDialog(this, box.title, MsgText(box.content), QStringLiteral("W"));
-    if (!box.closeDatabase || !FLink)
+    // Closing would close the other windows too, and what was typed there would be lost:
+    // the next load or save there offers to connect again.
+    const bool eingabenOffen = box.connectionLost && andereFensterOffen();
+    ShowMessageDialog(this, box.title,
+                      MsgText(box.content) +
+                          (eingabenOffen ? QStringLiteral("<br><br>Die Schule bleibt ge\u00F6ffnet, damit die Eingaben in "
+                                                          "den offenen Fenstern erhalten bleiben.")
+                                         : QString()),
+                      QStringLiteral("W"));
+    if (!box.closeDatabase || !FLink || eingabenOffen)
         return;
     if (gProg)
         gProg->ShowWaitInfo(QStringLiteral("Verbindung zum Datenbankserver wird beendet"));

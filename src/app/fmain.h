@@ -165,6 +165,8 @@ private:
     void afterClosing();
     // Before the database goes away: non-modal windows closed, grids emptied.
     void closeDatabaseViews();
+    // A window besides this one is open (it may hold typing).
+    bool andereFensterOffen() const;
     void closeNonModalWindows();
     void pageChanged(const QString &page);
     void statusPanelClicked(int panel);

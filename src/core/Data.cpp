@@ -407,6 +407,8 @@ bool TdmData::DBOpen(bool)
     gProg->ShowWaitInfo(name + QStringLiteral(" wird verbunden"));
     try {
         FConnection = remote ? db::Connection::openServer(DBConnection.Login()) : openLocal(folder, true, true);
+        if (remote)
+            FConnection->setLostHandler(VerbindungVerlorenFrage());
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
         const bool keyFailed = e.code() == db::ErrorCode::WrongKey || e.code() == db::ErrorCode::Cancelled;

@@ -7,9 +7,12 @@
 #include "core/ZLText.h"
 #include "platform/os/MailClient.h"
 
+#include <QApplication>
 #include <QSet>
 #include <QUuid>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -616,6 +619,47 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
                           QStringLiteral("Die Verbindung konnte nicht wieder aufgebaut werden. ") + folge +
                               QStringLiteral("<br><br>") + DBErrorContent(e),
                           QStringLiteral("W"));
+        return false;
+    }
+}
+
+namespace {
+int gBenutzerschritt = 0; // counts the user's keys and clicks
+} // namespace
+
+void VerbindungVerlorenNeuFragen()
+{
+    ++gBenutzerschritt;
+}
+
+std::function<bool(db::Connection &)> VerbindungVerlorenFrage()
+{
+    auto abgelehntBei = std::make_shared<std::optional<int>>();
+    return [abgelehntBei](db::Connection &c) {
+        if (*abgelehntBei == gBenutzerschritt)
+            return false;
+        QWidget *vorne = QApplication::activeModalWidget();
+        if (!vorne)
+            vorne = QApplication::activeWindow();
+        const bool verbunden = VerbindungWiederherstellen(vorne, c, QStringLiteral("Ihre Eingaben bleiben erhalten."));
+        if (verbunden)
+            abgelehntBei->reset();
+        else
+            *abgelehntBei = gBenutzerschritt;
+        return verbunden;
+    };
+}
+
+bool LaufAbbrechen(const db::Error &e)
+{
+    switch (e.code()) {
+    case db::ErrorCode::ConnectionLost:
+    case db::ErrorCode::NoServer:
+    case db::ErrorCode::DiskFull:
+    case db::ErrorCode::TransactionLost:
+    case db::ErrorCode::ReadOnly:
+        return true;
+    default:
         return false;
     }
 }

@@ -192,6 +192,19 @@ bool VerbindungVerloren(const db::Error &e);
 // False when declined, on a local database, or when the server still cannot be
 // reached (said).
 bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString &folge);
+// The one answer to a school's server connection found broken when a window or
+// job loads or saves: said in the window in front, with the offer to connect
+// again; true once connected, and the connection then runs the statement again
+// (db::Connection::setLostHandler). Every window passes here, none asks itself.
+// Declined once, it is not asked again until the user's next key or click
+// (VerbindungVerlorenNeuFragen), so a run that meets the loss on every record
+// asks once.
+std::function<bool(db::Connection &)> VerbindungVerlorenFrage();
+void VerbindungVerlorenNeuFragen();
+// Failures after which a run over many records cannot go on: the server is gone,
+// the disk is full, the engine ended the change. A run stops at the first and
+// says what it did; the others count per record.
+bool LaufAbbrechen(const db::Error &e);
 
 // What a window says about a write that was refused: the conflict text of the
 // database layer with the columns it concerns, or the reason; the caller reloads.

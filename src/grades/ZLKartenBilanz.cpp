@@ -10,9 +10,7 @@
 #include <QScopeGuard>
 #include <QWidget>
 
-namespace {
-
-TKartenErgebnis einmalBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
+TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
 {
     TKartenErgebnis e;
     try {
@@ -50,20 +48,6 @@ TKartenErgebnis einmalBeschreiben(db::Connection &c, int zid, TKartenStatus ohne
         e.Meldung = err.message();
         e.VerbindungWeg = VerbindungVerloren(err);
     }
-    return e;
-}
-
-} // namespace
-
-TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
-{
-    TKartenErgebnis e = einmalBeschreiben(c, zid, ohneFormular, eintrag);
-    // Connected again: the card is read afresh and written with the usual checks.
-    if (e.VerbindungWeg &&
-        VerbindungWiederherstellen(nullptr, c,
-                                   QStringLiteral("In das Zeugnis wurde noch nichts eingetragen; ohne neue Verbindung "
-                                                  "bleiben auch die \u00FCbrigen Zeugnisse unver\u00E4ndert.")))
-        e = einmalBeschreiben(c, zid, ohneFormular, eintrag);
     return e;
 }
 

@@ -38,8 +38,8 @@ using TKartenEintrag = std::function<TKartenStatus(const TZeugnisKopf &kopf, wp:
 // pupil is left alone, also when the lock came after the card was read; a card
 // changed elsewhere after it was read ends as Fehler with the reason; a card that
 // is gone, of another type or whose document cannot be read ends as ohneFormular.
-// A broken server connection is said, with the offer to connect again and then
-// write the card; declined, the result says so (VerbindungWeg). db::Error never escapes.
+// A broken server connection that the connection's offer did not mend ends as
+// Fehler with VerbindungWeg; the run then writes no further card. db::Error never escapes.
 TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag);
 
 // A card of a run, or a pupil when the run writes per pupil (ZID 0).

@@ -345,7 +345,6 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
         // The save is one change: whatever the lines above say of single cards,
         // none of them is kept.
         erg.Fehler.prepend(QStringLiteral("Keines der Zeugnisse wurde gespeichert: ") + e.message());
-        erg.VerbindungWeg = VerbindungVerloren(e);
         erg.Gespeichert = 0;
         erg.NichtGespeichert = int(auftraege.size());
         return erg;

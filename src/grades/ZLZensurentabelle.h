@@ -30,7 +30,6 @@ struct TZensurenSpeicherErgebnis {
     QStringList Fehler;
     QStringList Gesperrt;
     bool Abgebrochen = false;
-    bool VerbindungWeg = false; // the server connection broke: none of the cards was stored
 };
 
 // Progress: (done, total); return false to stop.

@@ -228,7 +228,7 @@ bool TfrmFehlzeiten::FehlzeitSpeichern()
             return false;
         }
     } catch (const db::Error &err) {
-        ShowMessageDialog(this, QStringLiteral("Datenbankfehler: FZI"), MsgText(err.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler: FZI"), MsgText(err.message()), QStringLiteral("W"));
         return false;
     }
     ++FGespeichert;

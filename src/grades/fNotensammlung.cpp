@@ -735,7 +735,7 @@ bool TfrmNotensammlung::SaveEintrag()
         return false;
     } catch (const db::Error &e) {
         // Nothing is lost: the values stay on screen and still count as changed.
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(e.engineText()), QStringLiteral("W"),
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(e.message()), QStringLiteral("W"),
                           QStringLiteral("signal"));
         return false;
     }

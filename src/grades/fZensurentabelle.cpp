@@ -774,13 +774,7 @@ void TfrmZensurentabelle::btSaveClick()
             return true;
         });
     };
-    TZensurenSpeicherErgebnis erg = speichern();
-    // Connected again, the table is saved once more with its usual checks; the entries stay in it meanwhile.
-    if (erg.VerbindungWeg &&
-        VerbindungWiederherstellen(this, FDB,
-                                   QStringLiteral("Keines der Zeugnisse wurde gespeichert; Ihre Eintr\u00E4ge bleiben in "
-                                                  "der Zensurentabelle.")))
-        erg = speichern();
+    const TZensurenSpeicherErgebnis erg = speichern();
     pbFortschritt->hide();
     for (QWidget *w : {static_cast<QWidget *>(btTabelleAnpassen), static_cast<QWidget *>(btPrint),
                        static_cast<QWidget *>(btClose), static_cast<QWidget *>(sg)})

@@ -1,6 +1,7 @@
 #include "records/ZLSchuelerDB.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
@@ -375,6 +376,9 @@ bool ladenAus(int id, db::Connection &connection)
         return true;
     } catch (const db::Error &e) {
         gSchueler->Clear();
+        // No pupil can be read after it either: the caller's run stops and says so.
+        if (LaufAbbrechen(e))
+            throw;
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Laden der Schülerdaten"),
                           QStringLiteral("Schüler ID: ") + QString::number(id) + QStringLiteral("<br><br>") +
                               MsgText(e.message()),

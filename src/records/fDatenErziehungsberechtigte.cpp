@@ -261,10 +261,6 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
                 return false;
             }
         } catch (const db::Error &e) {
-            if (VerbindungVerloren(e))
-                return VerbindungWiederherstellen(
-                           this, FDB, QStringLiteral("Die Daten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
-                       SaveData();
             ShowMessageDialog(this, QStringLiteral("Fehler bei Speichern der Daten"), MsgText(e.message()),
                               QStringLiteral("W"), QStringLiteral("signal"));
             return false;

@@ -563,10 +563,6 @@ bool TfrmSchuelerdaten::SaveData()
         if (neu)
             FPID = -1;
         // The typed data stay in the window for another try.
-        if (VerbindungVerloren(e))
-            return VerbindungWiederherstellen(
-                       this, FDB, QStringLiteral("Die Sch\u00FClerdaten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
-                   SaveData();
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;

@@ -781,17 +781,13 @@ bool TfrmZeugnis::SaveZeugnis()
                           QStringLiteral("W"));
         return false;
     };
-    const QString behalten = QStringLiteral("Das Zeugnis wurde nicht gespeichert; Ihre Eingaben bleiben im Zeugnisfenster.");
     // The row takes the pupil's master data: a pupil that cannot be read never blanks it.
-    // A broken connection reads no pupil either: that is not a missing pupil, so the
-    // connection is asked first.
+    // A broken connection reads no pupil either: that is not a missing pupil.
     int schueler = 0;
     try {
         schueler = FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), FSID}})
                        .toInt();
     } catch (const db::Error &e) {
-        if (VerbindungVerloren(e))
-            return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
         return nichtGespeichert(MsgText(e.message()));
     }
     if (schueler == 0)
@@ -859,9 +855,6 @@ bool TfrmZeugnis::SaveZeugnis()
             return nichtGespeichert(MsgText(e.Grund).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
         }
     } catch (const db::Error &e) {
-        // Saved again after reconnecting, over the card as it was loaded: another machine's save still wins.
-        if (VerbindungVerloren(e))
-            return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
         if (e.code() != db::ErrorCode::Damaged)
             return nichtGespeichert(MsgText(e.message()));
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler: ZS3"),

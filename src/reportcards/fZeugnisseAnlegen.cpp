@@ -411,6 +411,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
     } catch (const db::Error &e) {
         erg.Status = TAnlegeStatus::Fehler;
         erg.Meldung = e.message();
+        erg.LaufEnde = LaufAbbrechen(e);
     } catch (const std::exception &e) {
         erg.Status = TAnlegeStatus::Fehler;
         erg.Meldung = QString::fromStdString(e.what());
@@ -665,7 +666,12 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
     sql << QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("s.Name, s.Vorname, s.ID"));
 
     // The class's default template.
-    const QString vorgabe = GetZeugnisformularVorgabe(klasse);
+    QString vorgabe;
+    try {
+        vorgabe = GetZeugnisformularVorgabe(klasse);
+    } catch (const db::Error &) {
+        // The list below meets the same failure and says it.
+    }
     const QString pfad = vorgabe.isEmpty() || !gProg ? QString() : gProg->TemplateDir() + QString(vorgabe).replace(QLatin1Char('\\'), QLatin1Char('/'));
     SetZeugnisformular(!pfad.isEmpty() && QFileInfo(pfad).isFile() ? pfad : QString());
 
@@ -694,9 +700,11 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
             g->setRowCells(row, z);
         }
         anzahl = int(zeilen.size());
-    } catch (const db::Error &) {
-        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), QStringLiteral("Daten konnten nicht richtig angelegt werden"),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+    } catch (const db::Error &e) {
+        // A lost connection was said when it was met, with the offer to connect again.
+        if (!VerbindungVerloren(e))
+            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), QStringLiteral("Daten konnten nicht richtig angelegt werden"),
+                              QStringLiteral("W"), QStringLiteral("signal"));
     }
     setEnabled(true);
     QApplication::restoreOverrideCursor();
@@ -813,6 +821,18 @@ QList<TAnlegeErgebnis> TfrmZeugnisseAnlegen::btExecuteClick()
 
     DatabaseSettings.EigenerZeugniskopf = eZeugniskopf->currentIndex() == 1;
     DatabaseSettings.OhneZeugniskopfSpeichern = eZeugniskopf->currentIndex() == 2;
+    // The signatures chosen here become the next run's; one change, and its failure is said in the closing box.
+    QString nachtrag;
+    if (gOptions) {
+        try {
+            db::Transaction t(dmData->DB()); // the settings' own connection
+            gOptions->WriteDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("UnterschriftSL"), eUnterschriftSL->currentText());
+            gOptions->WriteDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("UnterschriftKL"), eUnterschriftKL->currentText());
+            t.commit();
+        } catch (const db::Error &e) {
+            nachtrag = QStringLiteral("Die Unterschriften wurden nicht als Vorgabe gespeichert: ") + MsgText(e.message());
+        }
+    }
     const TZeugnisAnlegenDaten d = laufDaten();
     QByteArray vorlagenText;
     if (!vorhalbjahr) {
@@ -822,36 +842,40 @@ QList<TAnlegeErgebnis> TfrmZeugnisseAnlegen::btExecuteClick()
     }
     const TZeugnisVorlage vorlage(vorlagenText);
     QList<int> ids;
+    QStringList namen; // as the list shows them, for a pupil whose record could not be read
     const ui::StringGridModel *g = sgSchueler->grid();
     for (int r = 1; r < g->gridRows(); ++r)
-        if (g->cell(r, SpHaken) == QLatin1String("1"))
+        if (g->cell(r, SpHaken) == QLatin1String("1")) {
             ids << g->cell(r, SpID).toInt();
+            namen << g->cell(r, SpText);
+        }
 
     FAbbrechen = false;
     pgBar->setRange(0, int(ids.size()));
     pgBar->setValue(0);
     steuerungSperren(true);
-    for (int i = 0; i < ids.size() && !FAbbrechen; ++i) {
+    // A failure that no further card can pass ends the run at once.
+    bool laufEnde = false;
+    for (int i = 0; i < ids.size() && !FAbbrechen && !laufEnde; ++i) {
         ergebnisse << ZeugnisAnlegen(FDB, d, vorlage, ids.at(i));
+        if (ergebnisse.last().Schueler.isEmpty())
+            ergebnisse.last().Schueler = namen.at(i);
+        laufEnde = ergebnisse.last().LaufEnde;
         pgBar->setValue(i + 1);
         QApplication::processEvents();
     }
-    const int abgebrochen = FAbbrechen ? int(ids.size() - ergebnisse.size()) : 0;
+    const int offen = int(ids.size() - ergebnisse.size());
     steuerungSperren(false);
-    SchuelerlisteFuellen(cbKlassen->currentText());
-    if (gOptions) {
-        gOptions->WriteDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("UnterschriftSL"), eUnterschriftSL->currentText());
-        gOptions->WriteDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("UnterschriftKL"), eUnterschriftKL->currentText());
-    }
-    zusammenfassen(ergebnisse);
-    if (abgebrochen > 0)
+    if (FAbbrechen && offen > 0)
         ShowMessageDialog(this, QStringLiteral("Zeugnisse anlegen abgebrochen"),
-                          QStringLiteral("F\u00FCr %1 Sch\u00FCler wurden keine Zeugnisse angelegt.").arg(abgebrochen),
+                          QStringLiteral("F\u00FCr %1 Sch\u00FCler wurden keine Zeugnisse angelegt.").arg(offen),
                           QStringLiteral("I"));
+    zusammenfassen(ergebnisse, FAbbrechen ? 0 : offen, nachtrag);
+    SchuelerlisteFuellen(cbKlassen->currentText());
     return ergebnisse;
 }
 
-void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnisse)
+void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnisse, int offen, const QString &nachtrag)
 {
     const QString sj = gSchule ? gSchule->Schuljahr : QString();
     const int hj = gSchule ? gSchule->Halbjahr : 1;
@@ -868,7 +892,8 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
         case TAnlegeStatus::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
         }
     }
-    if (gesperrt.isEmpty() && ohne.isEmpty() && geaendert.isEmpty() && fehler.isEmpty() && noten.isEmpty()) {
+    if (gesperrt.isEmpty() && ohne.isEmpty() && geaendert.isEmpty() && fehler.isEmpty() && noten.isEmpty() && offen == 0 &&
+        nachtrag.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Neue Zeugnisse angelegt"),
                           QStringLiteral("F\u00FCr alle ausgew\u00E4hlten Sch\u00FCler wurden neue Zeugnisse f\u00FCr das ") +
                               QString::number(hj) + QStringLiteral(". Halbjahr ") + sj + QStringLiteral(" angelegt") +
@@ -889,7 +914,13 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
     if (!noten.isEmpty())
         text += QStringLiteral("<br><br><b>Nicht aus der Notensammlung \u00FCbernommen (%1):</b><br>").arg(noten.size()) +
                 noten.join(QStringLiteral("<br>"));
-    const bool vollstaendig = fehler.isEmpty() && geaendert.isEmpty();
+    if (offen > 0)
+        text += QStringLiteral("<br><br><b>Nach diesem Fehler angehalten; f\u00FCr %1 weitere Sch\u00FCler wurden keine "
+                               "Zeugnisse angelegt.</b>")
+                    .arg(offen);
+    if (!nachtrag.isEmpty())
+        text += QStringLiteral("<br><br>") + nachtrag;
+    const bool vollstaendig = fehler.isEmpty() && geaendert.isEmpty() && offen == 0 && nachtrag.isEmpty();
     const QString titel = !vollstaendig      ? QStringLiteral("Nicht alle Zeugnisse angelegt")
                           : !noten.isEmpty() ? QStringLiteral("Nicht alle Noten wurden \u00FCbernommen")
                                              : QStringLiteral("Neue Zeugnisse angelegt");

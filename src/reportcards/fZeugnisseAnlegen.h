@@ -43,6 +43,7 @@ struct TAnlegeErgebnis {
     QString Schueler; // "Vorname Name"
     QString Meldung;  // what went wrong
     QStringList NotenAbgelehnt; // grades of the collection the scale does not know, left out of the card
+    bool LaufEnde = false;      // a failure no further card can pass (server gone, disk full): the run stops
 };
 
 // The template of a creation run, from its stored text (empty when the previous
@@ -115,7 +116,9 @@ public:
 
 private:
     TZeugnisAnlegenDaten laufDaten() const;
-    void zusammenfassen(const QList<TAnlegeErgebnis> &ergebnisse);
+    // The closing box: what was made, what not and why; offen pupils were not reached,
+    // nachtrag is said after the lists.
+    void zusammenfassen(const QList<TAnlegeErgebnis> &ergebnisse, int offen, const QString &nachtrag);
     void steuerungSperren(bool gesperrt);
 
     db::Connection &FDB;

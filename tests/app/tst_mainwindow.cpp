@@ -287,6 +287,34 @@ private Q_SLOTS:
         QVERIFY(link->connection());
     }
 
+    // A lost server connection met by a command of the main window: while
+    // another window is open (it may hold typing) the school stays open, and
+    // that window's next save offers to connect again; with none, it closes.
+    void lostConnectionKeepsWindowsOpen()
+    {
+        makeSchool(QStringLiteral("Schule A"), 10);
+        FileDataLink *link = nullptr;
+        auto w = window(&link);
+        link->chooser = [] { return QStringLiteral("Schule A"); };
+        w->acDBSelectExecute();
+        QWidget fenster;
+        fenster.setWindowTitle(QStringLiteral("Sch\u00FClerdaten"));
+        fenster.show();
+        QTimer::singleShot(0, [] { throw db::Error(db::ErrorCode::ConnectionLost, QStringLiteral("server closed")); });
+        QTRY_COMPARE(kvtest::presenter().messageCount(), 1);
+        QVERIFY2(kvtest::presenter().last().content.startsWith(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
+                     kvtest::presenter().last().content.contains(QStringLiteral("bleibt ge\u00F6ffnet")),
+                 qPrintable(kvtest::presenter().last().content));
+        QVERIFY(link->connection());
+        QVERIFY(fenster.isVisible());
+
+        fenster.close();
+        QTimer::singleShot(0, [] { throw db::Error(db::ErrorCode::ConnectionLost, QStringLiteral("server closed")); });
+        QTRY_COMPARE(kvtest::presenter().messageCount(), 2);
+        QVERIFY(!link->connection());
+        QCOMPARE(sheet(*w), QStringLiteral("tbsStart"));
+    }
+
     void closing()
     {
         makeSchool(QStringLiteral("A"), 5);

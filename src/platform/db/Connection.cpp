@@ -460,15 +460,42 @@ bool changesRows(const QString &sql)
 
 } // namespace
 
+bool Connection::offerReconnect(const Error &e, bool mayHaveRun)
+{
+    if (e.code() != ErrorCode::ConnectionLost || engine() != Engine::PostgreSQL || !m_lostHandler ||
+        m_askingLost || m_depth > 0 || m_streaming)
+        return false;
+    m_askingLost = true;
+    bool again = false;
+    try {
+        again = m_lostHandler(*this);
+    } catch (...) {
+        m_askingLost = false;
+        throw;
+    }
+    m_askingLost = false;
+    // A change that reached a server which then went away may have been kept:
+    // it is not run twice; the caller hears of the loss and the connection stands again.
+    return again && !mayHaveRun;
+}
+
 template <class Run>
 auto Connection::guarded(const QString &sql, Run &&run) -> decltype(run())
 {
     refuseWhenLost(sql);
-    try {
-        return run();
-    } catch (const Error &e) {
-        noteFailure(e);
-        throw;
+    for (;;) {
+        // A change never reached the server when the connection was closed already
+        // or the server ended the session before taking it.
+        const bool wasOpen = database().isOpen();
+        try {
+            return run();
+        } catch (const Error &e) {
+            noteFailure(e);
+            const bool refused = !wasOpen ||
+                                 e.engineText().contains(QLatin1String("terminating connection"), Qt::CaseInsensitive);
+            if (!offerReconnect(e, changesRows(sql) && !refused))
+                throw;
+        }
     }
 }
 
@@ -831,9 +858,19 @@ void Connection::begin()
         m_rollbackOnly = false;
         m_lost.reset();
         m_savepoints = 0;
-        QSqlDatabase db = offen(database(), engine(), QStringLiteral("BEGIN"));
-        if (!db.transaction())
-            fail(db.lastError(), QStringLiteral("BEGIN"));
+        // Nothing has run yet: a connection found lost here is offered for
+        // reconnecting and the transaction begins on the new one.
+        for (;;) {
+            try {
+                QSqlDatabase db = offen(database(), engine(), QStringLiteral("BEGIN"));
+                if (!db.transaction())
+                    fail(db.lastError(), QStringLiteral("BEGIN"));
+                break;
+            } catch (const Error &e) {
+                if (!offerReconnect(e, false))
+                    throw;
+            }
+        }
     }
     ++m_depth;
 }

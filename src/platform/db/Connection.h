@@ -59,6 +59,16 @@ public:
     // reached. Only for server connections.
     void reconnect();
 
+    // Asked when a server connection is found broken outside any transaction
+    // (the first statement of a load or a save, a transaction's BEGIN): true once
+    // it is connected again, and the statement then runs once more, so the work
+    // goes on as if nothing had happened. A change that may have reached the
+    // server is not run twice, and inside a transaction nothing can be run again:
+    // there the loss passes to the caller as ConnectionLost. Unset: every loss
+    // passes to the caller.
+    using LostHandler = std::function<bool(Connection &)>;
+    void setLostHandler(LostHandler handler) { m_lostHandler = std::move(handler); }
+
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -129,6 +139,9 @@ public:
 
 private:
     friend class Cursor;
+    // True when the statement that failed may run again: the handler connected anew
+    // and the statement cannot have been carried out before the loss.
+    bool offerReconnect(const Error &e, bool mayHaveRun);
     Connection(Engine engine, const QString &name);
     void endStream() { m_streaming = false; }
     void refuseWhileStreaming(const QString &sql) const;
@@ -172,6 +185,8 @@ private:
     // (imports, exchange files) run the same statement thousands of times. Keyed
     // by the text and the parameter names, so each use binds the same names.
     QHash<QString, QSqlQuery> m_statements;
+    LostHandler m_lostHandler;
+    bool m_askingLost = false;
 };
 
 // RAII guard: begins on construction, rolls back on destruction unless committed.

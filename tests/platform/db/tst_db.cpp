@@ -313,6 +313,80 @@ private slots:
                                      QStringLiteral("Ella")}));
     }
 
+    // A server connection found broken outside a transaction asks the connection's
+    // handler once; connected again, the same statement runs (a read, a change the
+    // server never took, a transaction's BEGIN). Declined, the loss passes to the
+    // caller. Inside a transaction nothing is asked: the loss passes, and the
+    // connection can be made again afterwards.
+    void lostConnectionAsksOnce_data()
+    {
+        QTest::addColumn<QString>("anweisung");
+        QTest::addColumn<bool>("verbinden");
+        for (const char *a : {"lesen", "aendern", "transaktion", "in transaktion"})
+            for (const bool v : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(a), v ? QStringLiteral("verbunden")
+                                                                                        : QStringLiteral("abgelehnt"))))
+                    << QString::fromLatin1(a) << v;
+    }
+    void lostConnectionAsksOnce()
+    {
+        QFETCH(QString, anweisung);
+        QFETCH(bool, verbinden);
+        KV_REQUIRE_PG();
+        m_pg = std::make_unique<kvtest::PgTestDatabase>();
+        std::unique_ptr<Connection> c = Connection::openServer(m_pg->login());
+        const std::unique_ptr<Connection> other = Connection::openServer(m_pg->login());
+        createTable(*c, defs()[0]);
+        const QString insert = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum) VALUES (:v, '2015-02-01')");
+        int gefragt = 0;
+        c->setLostHandler([&](Connection &lost) {
+            ++gefragt;
+            if (verbinden)
+                lost.reconnect();
+            return verbinden;
+        });
+        const bool inTransaktion = anweisung == QLatin1String("in transaktion");
+        std::optional<Transaction> t;
+        if (inTransaktion)
+            t.emplace(*c);
+        const QVariant pid = c->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(other->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{"p", pid}}).toBool());
+        QTRY_COMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p"), {{"p", pid}}).toInt(),
+                     0);
+        bool gelaufen = false;
+        try {
+            if (anweisung == QLatin1String("lesen")) {
+                gelaufen = c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt() == 0;
+            } else if (anweisung == QLatin1String("transaktion")) {
+                Transaction neu(*c);
+                c->exec(insert, {{"v", QStringLiteral("Anna")}});
+                neu.commit();
+                gelaufen = true;
+            } else {
+                gelaufen = c->exec(insert, {{"v", QStringLiteral("Anna")}}) == 1;
+            }
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::ConnectionLost);
+            QCOMPARE(e.message(), QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+        }
+        if (t) {
+            try {
+                t->commit();
+            } catch (const Error &e) {
+                QCOMPARE(e.code(), ErrorCode::ConnectionLost);
+            }
+            t.reset();
+        }
+        QCOMPARE(gefragt, inTransaktion ? 0 : 1);
+        QCOMPARE(gelaufen, verbinden && !inTransaktion);
+        QCOMPARE(c->transactionDepth(), 0);
+        if (!verbinden || inTransaktion)
+            c->reconnect();
+        // Written once at most: a change is never run twice.
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt(),
+                 verbinden && anweisung != QLatin1String("lesen") && !inTransaktion ? 1 : 0);
+    }
+
     // The engine ends a transaction by itself: the file engine on a full disk, the
     // server after a failed statement outside any savepoint or when the connection
     // goes. From then on nothing of the transaction runs, no savepoint starts a new
