@@ -35,6 +35,7 @@
 #include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
 #include "support/CommitFault.h"
+#include "support/IoFault.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
@@ -74,6 +75,12 @@ bool getrennt()
     return QByteArray(QTest::currentDataTag()).contains(" getrennt ");
 }
 
+// The rows "<saver> E/A-Fehler <engine>" meet a disk that fails to write instead of a full one.
+bool ioFehler()
+{
+    return QByteArray(QTest::currentDataTag()).contains(" E/A-Fehler ");
+}
+
 // The rows of the tables, in ID order, blobs by their hash.
 QStringList stand(db::Connection &c, const QStringList &tabellen)
 {
@@ -98,12 +105,19 @@ void volleSchreiben(db::Connection &c, const Speicherung &s)
 {
     if (c.engine() == db::Engine::PostgreSQL) {
         c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_voll() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
-                              "IF %1 THEN RAISE EXCEPTION 'could not extend file: No space left on device' "
-                              "USING ERRCODE = 'disk_full'; END IF; RETURN NEW; END$$")
-                   .arg(s.bedingung));
+                              "IF %1 THEN RAISE EXCEPTION '%2' USING ERRCODE = '%3'; END IF; RETURN NEW; END$$")
+                   .arg(s.bedingung,
+                        ioFehler() ? QStringLiteral("could not write block 7 of relation base/1/2: Input/output error")
+                                   : QStringLiteral("could not extend file: No space left on device"),
+                        ioFehler() ? QStringLiteral("io_error") : QStringLiteral("disk_full")));
         c.exec(QStringLiteral("CREATE TRIGGER kv_voll BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
                               "EXECUTE FUNCTION kv_voll()")
                    .arg(s.volleTabelle));
+        return;
+    }
+    if (ioFehler()) {
+        // Every write of the file fails from the save's first one.
+        IoFault::arm(c.filePath());
         return;
     }
     // No free pages inside the file: every page the save needs counts.
@@ -129,6 +143,8 @@ void wiederPlatz(db::Connection &c, const Speicherung &s)
 {
     if (c.engine() == db::Engine::PostgreSQL)
         c.exec(QStringLiteral("DROP TRIGGER kv_voll ON %1").arg(s.volleTabelle));
+    else if (ioFehler())
+        IoFault::disarm();
     else
         c.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
 }
@@ -221,7 +237,11 @@ class TestDatentraegerVoll : public QObject {
         const Ergebnis voll = s.speichern();
         wiederPlatz(c, s);
         QVERIFY2(!voll.erfolg, qPrintable(voll.meldung));
-        QVERIFY2(voll.meldung.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(voll.meldung));
+        // The cause as it was: a full disk, or a disk that fails, never a refused access.
+        QVERIFY2(voll.meldung.contains(ioFehler() ? QStringLiteral("Lese- oder Schreibfehler")
+                                                  : QStringLiteral("nicht genug Platz frei")),
+                 qPrintable(voll.meldung));
+        QVERIFY2(!voll.meldung.contains(QStringLiteral("Zugriff verweigert")), qPrintable(voll.meldung));
         QCOMPARE(stand(c, s.tabellen), vorher);
         QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
 
@@ -594,6 +614,8 @@ class TestDatentraegerVoll : public QObject {
     }
 
 private slots:
+    // Before any school file is opened: the engine opens them through it.
+    void initTestCase() { IoFault::install(); }
     void init() { presenter().clear(); }
 
     void speichererBeiStoerung_data()
@@ -605,6 +627,14 @@ private slots:
         addEngineRows(faelle);
         // The staging table is a private SQLite file of the run, whatever engine the school has.
         QTest::newRow("Importtabelle sqlite") << QStringLiteral("sqlite") << QStringLiteral("Importtabelle");
+        QTest::newRow("Importtabelle E/A-Fehler sqlite") << QStringLiteral("sqlite") << QStringLiteral("Importtabelle");
+        for (const char *engine : {"sqlite", "postgres"}) {
+            if (qstrcmp(engine, "postgres") == 0 && !PgTestServer::available() && !PgTestServer::requiredByCi())
+                continue;
+            for (const QString &f : faelle)
+                QTest::newRow(qPrintable(f + QStringLiteral(" E/A-Fehler ") + QLatin1String(engine)))
+                    << QString::fromLatin1(engine) << f;
+        }
         if (PgTestServer::available() || PgTestServer::requiredByCi())
             for (const QString &f : faelle)
                 QTest::newRow(qPrintable(f + QStringLiteral(" getrennt postgres"))) << QStringLiteral("postgres") << f;

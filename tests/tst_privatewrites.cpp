@@ -30,6 +30,17 @@ QSet<QString> harmlessDevices(const QString &source)
     return names;
 }
 
+// Names a file declares as pictures: saving one to a path writes a file.
+QSet<QString> pictures(const QString &source)
+{
+    static const QRegularExpression declared(QStringLiteral(R"(\b(?:QImage|QPixmap)\s*&?\s*(\w+)\s*[({;=])"));
+    QSet<QString> names;
+    auto it = declared.globalMatch(source);
+    while (it.hasNext())
+        names.insert(it.next().captured(1));
+    return names;
+}
+
 // The lines of one source file that write a file some other way, without the marker.
 QStringList otherWriters(const QString &path, const QString &relative)
 {
@@ -39,6 +50,11 @@ QStringList otherWriters(const QString &path, const QString &relative)
     const QString source = QString::fromUtf8(file.readAll());
     const QStringList lines = source.split(QLatin1Char('\n'));
     const QSet<QString> harmless = harmlessDevices(source);
+    const QSet<QString> images = pictures(source);
+    // A picture saved to a path (not into a device): "bild.save(datei)", "QImage::save(datei)".
+    static const QRegularExpression savedPicture(QStringLiteral(R"((\w+|\))\s*(?:\.|->|::)\s*save\s*\(\s*([^&\s)]))"));
+    // libzip opening an archive for anything but reading writes it beside its target itself.
+    static const QRegularExpression zipOpen(QStringLiteral(R"(\bzip_open\s*\()"));
     static const QList<QRegularExpression> direct{
         QRegularExpression(QStringLiteral(R"(\bQSaveFile\b)")),
         QRegularExpression(QStringLiteral(R"(\bfopen\s*\()")),
@@ -47,6 +63,7 @@ QStringList otherWriters(const QString &path, const QString &relative)
         QRegularExpression(QStringLiteral(R"(\bQFile::copy\s*\()")),
         QRegularExpression(QStringLiteral(R"(\bsetOutputFileName\s*\()")),
         QRegularExpression(QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s])")),
+        QRegularExpression(QStringLiteral(R"(\bQImageWriter\b(?:\s+\w+)?\s*[({]\s*[^&\s)}])")),
     };
     static const QRegularExpression openForWrite(
         QStringLiteral(R"((\w+)\s*(?:\.|->)\s*open\s*\([^;]*(?:WriteOnly|ReadWrite|Append))"));
@@ -60,6 +77,12 @@ QStringList otherWriters(const QString &path, const QString &relative)
             writes = writes || re.match(line).hasMatch();
         const QRegularExpressionMatch open = openForWrite.match(line);
         if (open.hasMatch() && !harmless.contains(open.captured(1)))
+            writes = true;
+        if (zipOpen.match(line).hasMatch() && !line.contains(QLatin1String("ZIP_RDONLY")))
+            writes = true;
+        const QRegularExpressionMatch saved = savedPicture.match(line);
+        if (saved.hasMatch() && (images.contains(saved.captured(1)) || saved.captured(1) == QLatin1String("QImage") ||
+                                 saved.captured(1) == QLatin1String("QPixmap") || saved.captured(1) == QLatin1String(")")))
             writes = true;
         if (!writes)
             continue;
@@ -98,6 +121,32 @@ private Q_SLOTS:
         QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
     }
 
+    // The run's folder is taken through its one accessor, which checks it as the
+    // program's private folder at each use; no writer reads the raw path.
+    void theRunFolderHasOneDoor()
+    {
+        const QString srcDir = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        static const QRegularExpression raw(QStringLiteral(R"(\bTMPDir\b)"));
+        QStringList found;
+        int accessor = 0;
+        QDirIterator it(srcDir, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(srcDir).relativeFilePath(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                accessor += lines.at(i).contains(QLatin1String("RunDir()")) ? 1 : 0;
+                if (raw.match(lines.at(i)).hasMatch() && !relative.startsWith(QLatin1String("core/ZLProg.")))
+                    found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines.at(i).trimmed());
+            }
+        }
+        QVERIFY(accessor >= 8);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // The scan itself finds each way of writing, and lets buffers and the private writer pass.
     void theScanFindsOtherWriters_data()
     {
@@ -114,6 +163,18 @@ private Q_SLOTS:
         QTest::newRow("buffer") << "QBuffer buffer(&bytes);\nbuffer.open(QIODevice::WriteOnly);" << false;
         QTest::newRow("private file") << "os::PrivateFile out(datei);\nout.open(QIODevice::WriteOnly);" << false;
         QTest::newRow("pdf into a device") << "QPdfWriter writer(&buffer);" << false;
+        QTest::newRow("zip archive written") << "zip_t *za = zip_open(name, ZIP_CREATE | ZIP_TRUNCATE, &e);" << true;
+        QTest::newRow("zip archive with flags") << "zip_t *za = zip_open(name, flags, &e);" << true;
+        QTest::newRow("zip archive read") << "zip_t *za = zip_open(name, ZIP_RDONLY, &e);" << false;
+        QTest::newRow("image writer to a path") << "QImageWriter writer(datei);" << true;
+        QTest::newRow("image writer made") << "QImageWriter(datei, \"png\").write(bild);" << true;
+        QTest::newRow("image writer into a device") << "QImageWriter writer(&out, format);" << false;
+        QTest::newRow("picture saved") << "const QImage bild = scan();\nbild.save(datei);" << true;
+        QTest::newRow("pixmap saved") << "QPixmap foto;\nfoto.save(pfad, \"JPG\");" << true;
+        QTest::newRow("picture of a call saved") << "view->image().save(datei);" << true;
+        QTest::newRow("static save") << "QImage::save(datei);" << true;
+        QTest::newRow("picture into a buffer") << "QImage bild;\nbild.save(&buffer, \"PNG\");" << false;
+        QTest::newRow("painter state") << "QPainter p(this);\np.save();" << false;
         QTest::newRow("explained") << "// " + Marker + " a lock.\nQFile f(l);\nf.open(QIODevice::ReadWrite);"
                                    << false;
     }

@@ -26,6 +26,7 @@ TAppErrorBox ClassifyException(std::exception_ptr error)
         box.content = e.message();
         switch (e.code()) {
         case db::ErrorCode::AccessDenied:
+        case db::ErrorCode::IoError:
         case db::ErrorCode::NoServer:
         case db::ErrorCode::TooManyConnections:
         case db::ErrorCode::WrongLogin:

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -129,20 +130,26 @@ QStringList einsetzen(const QString &templateDir, int *moved)
 }
 
 // Copies the private writer left half-written beside a template when the
-// program died (".kvtmp-" and six letters or digits), untouched for an hour: no
-// live writer pauses that long. A look-alike name or a link stays.
+// program died: those marked with their run when that run has ended, and the
+// unmarked ones of earlier versions (".kvtmp-" and six letters or digits)
+// untouched for an hour, as no live writer pauses that long. A look-alike name
+// or a link stays.
 void alteTeilkopienEntfernen(const QString &templateDir)
 {
     static const QRegularExpression eigene(QStringLiteral("^\\.kvtmp-[A-Za-z0-9]{6}$"));
     const QDateTime grenze = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QSet<QString> ordner;
     QDirIterator it(templateDir, {QStringLiteral(".kvtmp-*")}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo teil = it.fileInfo();
+        ordner.insert(teil.absolutePath());
         if (!teil.isSymLink() && eigene.match(teil.fileName()).hasMatch() && teil.lastModified().toUTC() < grenze)
             QFile::remove(teil.filePath());
     }
+    for (const QString &o : std::as_const(ordner))
+        os::removeAbandonedPrivateCopies(o);
 }
 
 } // namespace
@@ -204,10 +211,13 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         return result;
     result.valid = true;
 
-    const QString tempBase = gProg && !gProg->TMPDir.isEmpty() ? gProg->TMPDir : QDir::tempPath();
+    const QString runDir = ZLRunDir();
+    const QString tempBase = !runDir.isEmpty() ? runDir : QDir::tempPath();
     QTemporaryDir staging(QDir(tempBase).filePath(QStringLiteral("Formulare-XXXXXX")));
     if (!staging.isValid()) {
-        result.errorString = staging.errorString();
+        const QString voll = NoRoomText(tempBase, bytes);
+        result.errorString = QStringLiteral("Das Formulararchiv kann nicht entpackt werden. ") +
+                             (voll.isEmpty() ? staging.errorString() : voll);
         return result;
     }
     const formats::ZipExtractResult extracted =
@@ -230,6 +240,16 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
     ZLFormularInstallationNachholen(templateDir);
     const QString neu = neuOrdner(templateDir);
     os::WorkLock sperre(neu);
+    if (!sperre.isLocked() && !sperre.heldByOther()) {
+        // The lock could not even be written: that is the folder's fault, not another workplace's.
+        const QString voll = NoRoomText(templateDir, 1);
+        result.errorString = QStringLiteral("Die Formulare können nicht installiert werden. ") +
+                             (voll.isEmpty() ? QStringLiteral("Im Formularordner %1 kann nicht geschrieben werden.")
+                                                   .arg(QDir::toNativeSeparators(templateDir))
+                                             : voll) +
+                             QStringLiteral(" Es wurde kein Formular geändert.");
+        return result;
+    }
     if (!sperre.isLocked() || QFileInfo::exists(neu)) {
         result.errorString = QStringLiteral("Die Formulare werden gerade an einem anderen Arbeitsplatz installiert. "
                                             "Bitte versuchen Sie es später erneut.");

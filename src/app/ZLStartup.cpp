@@ -59,7 +59,7 @@ void createProg()
     // staging tables): they go before this run makes its own.
     os::RunFolder::removeAbandoned({QString::fromUtf8(kvversion::ProductName), QStringLiteral("kv7-zeugnisdatei"), QStringLiteral("kv7-import")});
     gProg->Initialize();
-    if (gProg->TMPDir.isEmpty())
+    if (gProg->RunDir().isEmpty())
         ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms konnte nicht angelegt werden."));
     g_programPasswordOk = gProg->CheckPWProg();
 }

@@ -210,7 +210,8 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
     if (!reply.ok || !CheckWriteAccess(templateDir, false))
         return failed();
 
-    QTemporaryDir download(QDir(gProg->TMPDir.isEmpty() ? QDir::tempPath() : gProg->TMPDir)
+    const QString runDir = ZLRunDir();
+    QTemporaryDir download(QDir(runDir.isEmpty() ? QDir::tempPath() : runDir)
                                .filePath(QStringLiteral("Download_KV-XXXXXX")));
     const QString file = download.isValid() ? download.filePath(aFileName) : QString();
     // Written without the private writer: a downloaded template archive, in a private folder.

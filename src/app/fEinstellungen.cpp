@@ -1096,10 +1096,10 @@ void TfrmEinstellungen::HintergrundbildAuswahl()
         return;
     lastFolder = QFileInfo(file).absolutePath();
     gOptions->WriteDBFileToBLB(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"), file);
-    if (!gProg->TMPDir.isEmpty())
+    if (const QString ordner = ZLRunDir(); !ordner.isEmpty())
         DatabaseSettings.HintergrundbildDatei =
             gOptions->ReadDBBLBToFile(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"),
-                                      QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
+                                      QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), ordner);
     refreshHintergrundbild();
 }
 

@@ -163,7 +163,7 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : TZLBackupWindow(parent)
     FFolderButtons = {btDatenordnerWaehlen, btDatenordnerLeeren, btSicherungsordnerWaehlen,
                       btSicherungsordnerLeeren};
     auto *lbSicherungsordner = new ClickLabel(QStringLiteral("lbSicherungsordner"), tbsSpeichern, [] {
-        ShowPlainMessage(QDir::toNativeSeparators(gProg->TMPDir));
+        ShowPlainMessage(QDir::toNativeSeparators(ZLRunDir()));
     });
     lbSicherungsordner->setText(QStringLiteral("Sicherungsordner"));
     auto *grid = new QGridLayout(tbsSpeichern);

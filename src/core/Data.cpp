@@ -1249,8 +1249,15 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
             throw db::Error(db::ErrorCode::AccessDenied, folder);
         // Marks the copy as work in progress until it is complete and noted.
         os::WorkLock writing(partial);
-        if (!writing.isLocked())
-            throw db::Error(db::ErrorCode::TableLocked, partial);
+        if (!writing.isLocked()) {
+            const QString voll = NoRoomText(folder, 1);
+            throw db::Error(db::ErrorCode::TableLocked,
+                            writing.heldByOther()
+                                ? QStringLiteral("Die Datenbank wird gerade von einem anderen Programmlauf wiederhergestellt.")
+                                : (voll.isEmpty() ? QStringLiteral("Im Ordner %1 kann nicht geschrieben werden.")
+                                                        .arg(QDir::toNativeSeparators(folder))
+                                                  : voll));
+        }
         // A journal left by an earlier copy would be rolled into this one.
         removePartial();
         {
@@ -1283,10 +1290,27 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         QString error;
         if (!ZLSwapIn(swap, &error))
             throw db::Error(db::ErrorCode::AccessDenied, error);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The reason is read while the unfinished copy still takes its room.
+        QString grund = NoRoomText(folder, qMax<qint64>(QFileInfo(ABackupFile).size(), 1));
+        if (grund.isEmpty()) {
+            switch (e.code()) {
+            case db::ErrorCode::DiskFull:
+            case db::ErrorCode::IoError:
+            case db::ErrorCode::TransactionLost:
+                grund = e.message();
+                break;
+            case db::ErrorCode::TableLocked:
+                grund = e.engineText();
+                break;
+            default:
+                break;
+            }
+        }
         removePartial();
         gProg->HideWaitInfo();
-        ShowPlainMessage(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
+        ShowPlainMessage(QStringLiteral("Fehler beim Wiederherstellen der Datenbank") +
+                         (grund.isEmpty() ? QString() : QStringLiteral("\n\n") + grund));
         return false;
     }
     return true;

@@ -503,10 +503,10 @@ void LoadDBSettings()
     }
     DateFormatText = DatabaseSettings.Datumsformat;
     DatabaseSettings.HintergrundbildDatei.clear();
-    if (!gProg->TMPDir.isEmpty())
+    if (const QString ordner = ZLRunDir(); !ordner.isEmpty())
         DatabaseSettings.HintergrundbildDatei =
             gOptions->ReadDBBLBToFile(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"),
-                                      QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
+                                      QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), ordner);
 }
 
 void ReloadDBSettings()

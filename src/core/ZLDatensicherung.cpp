@@ -24,7 +24,8 @@ const QString RestorePrefix = QStringLiteral(".restore-");
 
 QString tempBase()
 {
-    return gProg && !gProg->TMPDir.isEmpty() ? gProg->TMPDir : QDir::tempPath();
+    const QString ordner = ZLRunDir();
+    return !ordner.isEmpty() ? ordner : QDir::tempPath();
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -250,7 +251,9 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     // Beside the target, so that the final step is a rename on the same disk.
     QTemporaryDir staging(QDir(dataDir).filePath(RestorePrefix + QStringLiteral("XXXXXX")));
     if (!staging.isValid()) {
-        result.errorString = staging.errorString();
+        const QString voll = NoRoomText(dataDir, 1);
+        result.errorString = voll.isEmpty() ? staging.errorString()
+                                            : QStringLiteral("Die Datensicherung kann nicht wiederhergestellt werden: ") + voll;
         return result;
     }
     // Work in progress until the swap has noted it: a start meanwhile leaves it be,
@@ -269,7 +272,14 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     zip.close();
     if (!extracted.ok) {
         result.cancelled = extracted.cancelled;
-        result.errorString = extracted.errorString;
+        // The folder being filled is hidden from the user: name the one he knows.
+        result.errorString =
+            extracted.diskFull
+                ? QStringLiteral("Die Datensicherung kann nicht wiederhergestellt werden: Im Datenordner %1 ist "
+                                 "nicht genug Platz frei (der Datenträger ist voll). Die vorhandene Datenbank "
+                                 "bleibt unverändert.")
+                      .arg(QDir::toNativeSeparators(dataDir))
+                : extracted.errorString;
         return result;
     }
 

@@ -128,11 +128,7 @@ bool ForceDirectoriesSafe(const QString &path)
 
 QString NoRoomText(const QString &folder, qint64 bytesNeeded)
 {
-    const QStorageInfo disk(folder);
-    if (!disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= qMax<qint64>(bytesNeeded, 1))
-        return QString();
-    return QStringLiteral("Im Ordner %1 ist nicht genug Platz frei (der Datenträger ist voll).")
-        .arg(QDir::toNativeSeparators(folder));
+    return os::noRoomText(folder, bytesNeeded);
 }
 
 bool CheckWriteAccess(const QString &folder, bool showMessage)

@@ -135,6 +135,16 @@ void TZLProg::Initialize()
     TMPDir = FRunFolder->isValid() ? FRunFolder->path() : QString();
 }
 
+QString TZLProg::RunDir() const
+{
+    return !TMPDir.isEmpty() && os::makePrivateDir(TMPDir) ? TMPDir : QString();
+}
+
+QString ZLRunDir()
+{
+    return gProg ? gProg->RunDir() : QString();
+}
+
 bool TZLProg::RemoveTempDir(QString *error)
 {
     if (!FRunFolder)

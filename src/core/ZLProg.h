@@ -98,12 +98,17 @@ public:
     QDateTime DatumLastProgStart;
     QDateTime DatumLastUpdateCheck;
     bool AutoUpdateCheck = true;
-    QString TMPDir;  // private temporary folder of this run, without trailing delimiter
+    QString TMPDir;  // private temporary folder of this run, without trailing delimiter; read it through RunDir()
     QString DataDirCode;
     bool ReadOnly = false;
     bool AutoBackup = false;
 
     // --- folders and files (folders with trailing delimiter)
+    // The run's private folder, without trailing delimiter, for every file the
+    // program writes there: checked at each use as the program's own private
+    // folder (the user's, no link, closed to others; made again when it went).
+    // Empty when it cannot be that.
+    QString RunDir() const;
     QString ProgFile() const { return FProgFile; }
     QString ProgDir() const;
     QString DataDir() const;
@@ -224,6 +229,8 @@ int ShowChoiceDialog(QWidget *owner, const QString &instruction, const QString &
 void ShowStatusNotice(int number, const QString &argument = QString());
 // A plain box with the program name as title and no icon; text is plain text.
 void ShowPlainMessage(const QString &text);
+// gProg's RunDir(); empty without the program object.
+QString ZLRunDir();
 // Says where a PDF the user asked for was written (the full path).
 void ShowPdfWritten(QWidget *owner, const QString &fileName);
 

@@ -393,21 +393,15 @@ int ZLRemoveUnfinishedBackups(const QString &backupDir)
         return 0;
     int removed = 0;
     const QDir dir(backupDir);
-    // An engine backup is written as "<name>.bkp.part" and renamed when complete;
-    // a ZIP archive is written by the ZIP library as "<name>.zip.XXXXXX". Both are
-    // the program's only while its lock marks them: the folder is the user's, and
-    // names alike may be the user's own files.
-    static const QRegularExpression partialZip(QStringLiteral("^(.+\\.zip)\\.[A-Za-z0-9]{6}$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    // An engine backup is written as "<name>.bkp.part" and renamed when complete:
+    // the program's only while its lock marks it, since the folder is the user's
+    // and names alike may be the user's own files. A ZIP archive is written by the
+    // private writer, whose hidden copy carries the mark of its run.
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (name.endsWith(QLatin1String(".bkp.part"), Qt::CaseInsensitive)) {
+        if (name.endsWith(QLatin1String(".bkp.part"), Qt::CaseInsensitive))
             removed += os::removeAbandoned(dir.filePath(name), TdmData::DatabaseCompanions()) ? 1 : 0;
-        } else if (const QRegularExpressionMatch match = partialZip.match(name); match.hasMatch()) {
-            // Only under the program's own lock of the archive being written.
-            if (os::isOwnAbandonedWork(dir.filePath(match.captured(1))))
-                removed += os::removeTree(dir.filePath(name)) ? 1 : 0;
-        }
     }
+    removed += os::removeAbandonedPrivateCopies(backupDir);
     removeStaleLocks(backupDir);
     return removed;
 }

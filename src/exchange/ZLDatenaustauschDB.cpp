@@ -1,5 +1,6 @@
 #include "exchange/ZLDatenaustauschDB.h"
 
+#include "platform/os/PrivateFiles.h"
 #include "platform/db/Maintenance.h"
 #include "records/ZLSchuelerDB.h"
 
@@ -333,8 +334,13 @@ TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennw
 {
     const QFileInfo info(ziel);
     alteTeilkopienEntfernen(info);
-    FTemp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-            QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    // Copies that a writer of this computer left when it died, whatever file they
+    // were meant for: their names carry its mark.
+    static const QRegularExpression markiert(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
+    os::removeAbandonedScratch(info.absolutePath(), markiert);
+    FTemp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + os::scratchMark() +
+            QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
     entfernen(FTemp);
     if (kennwort.isEmpty())
         FDB = db::Connection::openPlainFile(FTemp);

@@ -24,8 +24,9 @@ namespace {
 
 const QString kProgrammOrdner = QStringLiteral("ZLS Klarventa 7");
 
-// Copies a folder with its files and sub-folders (links left out); the failures into fehler.
-void ordnerKopieren(const QString &von, const QString &nach, QStringList &fehler)
+// Copies a folder with its files and sub-folders (links left out); the failures into
+// fehler. The program's own folders keep what may run runnable.
+void ordnerKopieren(const QString &von, const QString &nach, QStringList &fehler, bool programm = false)
 {
     if (!QFileInfo(von).isDir())
         return;
@@ -42,17 +43,20 @@ void ordnerKopieren(const QString &von, const QString &nach, QStringList &fehler
         const QString ziel = nach + QLatin1Char('/') + QDir(von).relativeFilePath(info.absoluteFilePath());
         if (info.isDir()) {
             QDir().mkpath(ziel);
-        } else if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) || !os::copyPrivateFile(info.absoluteFilePath(), ziel)) {
+        } else if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) ||
+                   !(programm ? os::copyProgramFile(info.absoluteFilePath(), ziel)
+                              : os::copyPrivateFile(info.absoluteFilePath(), ziel))) {
             fehler << QStringLiteral("Die Datei %1 kann nicht kopiert werden.")
                           .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
         }
     }
 }
 
+// A program file: it stays runnable on the stick.
 bool dateiKopieren(const QString &von, const QString &nach, QStringList &fehler)
 {
     QFile::remove(nach);
-    if (os::copyPrivateFile(von, nach))
+    if (os::copyProgramFile(von, nach))
         return true;
     fehler << QStringLiteral("Die Datei %1 kann nicht kopiert werden.").arg(QDir::toNativeSeparators(von));
     return false;
@@ -121,7 +125,7 @@ bool TUSBStickExport::programmDateien(const QString &target, const QString &prog
     for (const QFileInfo &f : dir.entryInfoList(muster, QDir::Files | QDir::NoSymLinks))
         dateiKopieren(f.absoluteFilePath(), programmOrdner + QLatin1Char('/') + f.fileName(), Fehler);
     for (const QString &unter : {QStringLiteral("plugins"), QStringLiteral("lib"), QStringLiteral("translations")})
-        ordnerKopieren(dir.filePath(unter), programmOrdner + QLatin1Char('/') + unter, Fehler);
+        ordnerKopieren(dir.filePath(unter), programmOrdner + QLatin1Char('/') + unter, Fehler, true);
     for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("Start_Klarventa*")}, QDir::Files | QDir::NoSymLinks))
         dateiKopieren(f.absoluteFilePath(), target + QLatin1Char('/') + f.fileName(), Fehler);
 
@@ -244,10 +248,14 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
     iniDateien(entstehend);
     if (!Fehler.isEmpty())
         return aufgeben();
-    if (!QFile::remove(marke) || !QDir().rename(entstehend, programmOrdner)) {
+    // Named first, the mark taken away inside afterwards: a stop between the two
+    // leaves the finished folder under its name, never a complete copy unmarked
+    // under the hidden one.
+    if (!QDir().rename(entstehend, programmOrdner)) {
         Fehler << QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(kProgrammOrdner);
         return aufgeben();
     }
+    QFile::remove(programmOrdner + QStringLiteral("/.klarventa-unfertig"));
     // The stick's key belongs to the folder under its final name.
     if (ExtraDBPasswordFor == DatenbankOrdner(entstehend))
         ExtraDBPasswordFor = DatenbankOrdner(programmOrdner);

@@ -275,8 +275,11 @@ QString TZeugnisdateiNeu::Ordner() const
 int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, QString *fehler)
 {
     if (!FOrdner->isValid()) {
-        if (fehler)
-            *fehler = FOrdner->errorString();
+        if (fehler) {
+            const QString voll = NoRoomText(QDir::tempPath(), 1);
+            *fehler = voll.isEmpty() ? FOrdner->errorString()
+                                     : QStringLiteral("Die Zeugnisdatei kann nicht geschrieben werden: ") + voll;
+        }
         return -1;
     }
     const QString tabellenDatei = Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag);
@@ -335,8 +338,17 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
         }
         tr.commit();
     } catch (const db::Error &e) {
-        if (fehler)
-            *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.engineText();
+        if (fehler) {
+            // The work folder lies in the temporary folder: a full disk there is named as such.
+            const QString voll = NoRoomText(Ordner(), 1);
+            if (!voll.isEmpty() || e.code() == db::ErrorCode::DiskFull)
+                *fehler = QStringLiteral("Die Zeugnisdatei kann nicht geschrieben werden: ") +
+                          (voll.isEmpty() ? e.message() : voll);
+            else if (e.code() == db::ErrorCode::IoError)
+                *fehler = e.message();
+            else
+                *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.engineText();
+        }
         return -1;
     }
     return anzahl;

@@ -15,6 +15,7 @@
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
+#include "support/CrashedLock.h"
 #include "support/CommitFault.h"
 #include "support/SchoolDatabase.h"
 
@@ -343,12 +344,19 @@ private Q_SLOTS:
         datei(QStringLiteral("Zeugnisse/.kvtmp-frisch"), false);
         datei(QStringLiteral("Zeugnisse/.kvtmp-Notiz.txt"), true);
         datei(QStringLiteral("Zeugnisse/A.kvz"), true);
+        // Marked with their run: a run that ended goes at once, this run's copy stays.
+        const QString totesLauf = QStringLiteral(".kvtmp-") + kvtest::crashedScratchMark() + QStringLiteral("-Qw3rT9");
+        const QString dieserLauf = QStringLiteral(".kvtmp-") + os::scratchMark() + QStringLiteral("-Qw3rT9");
+        datei(QStringLiteral("Zeugnisse/") + totesLauf, false);
+        datei(QStringLiteral("Zeugnisse/") + dieserLauf, false);
         QVERIFY(QFile::link(folder.file(QStringLiteral("woanders")), dir + QStringLiteral("/.kvtmp-Link12")));
         ZLFormularInstallationBeimStart(dir);
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral(".kvtmp-Link12"), QStringLiteral("Zeugnisse")}));
-        QCOMPARE(QDir(dir + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral(".kvtmp-frisch"), QStringLiteral(".kvtmp-Notiz.txt"), QStringLiteral("A.kvz")}));
+        QStringList bleiben{QStringLiteral(".kvtmp-frisch"), QStringLiteral(".kvtmp-Notiz.txt"), dieserLauf,
+                            QStringLiteral("A.kvz")};
+        bleiben.sort();
+        QCOMPARE(QDir(dir + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden, QDir::Name), bleiben);
         QCOMPARE(kvtest::presenter().messageCount(), 0);
     }
 

@@ -794,13 +794,12 @@ private slots:
         const QString zip = write(QStringLiteral("KV7_Testschule_20240131_1405.zip"));
         const QString partialBkp = write(QStringLiteral("KV7_Testschule_20240131-1406.bkp.part"));
         const QString partialJournal = write(QStringLiteral("KV7_Testschule_20240131-1406.bkp.part-journal"));
-        const QString partialZip = write(QStringLiteral("KV7_Testschule_20240131_1407.zip.aB3dE9"));
-        const QString busyZip = write(QStringLiteral("KV7_Testschule_20240131_1408.zip.Zz9Yy8"));
+        // A ZIP archive is written as the private writer's hidden copy, named with its run.
+        const QString partialZip = write(QStringLiteral(".kvtmp-") + kvtest::crashedScratchMark() + QStringLiteral("-aB3dE9"));
+        const QString busyZip = write(QStringLiteral(".kvtmp-") + os::scratchMark() + QStringLiteral("-Zz9Yy8"));
         // The program's crashed work carries its lock; a look-alike of the user's has none.
         QVERIFY(kvtest::writeCrashedLock(partialBkp));
-        QVERIFY(kvtest::writeCrashedLock(folder + QStringLiteral("KV7_Testschule_20240131_1407.zip")));
         const QString usersOwn = write(QStringLiteral("Fotos Klassenfahrt.zip.backup"));
-        os::WorkLock writing(folder + QStringLiteral("KV7_Testschule_20240131_1408.zip"));
         school.close();
         kvtest::presenter().clear();
         QVERIFY(!dmData->RecoverInterruptedSwaps());

@@ -34,18 +34,23 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         };
-        const QStringList users{QStringLiteral("Fotos Klassenfahrt.zip.backup"), QStringLiteral("Zeugnisse.zip.orig01"),
-                                QStringLiteral("Notizen.bkp.part"),              QStringLiteral("Archiv.zip.lock"),
-                                QStringLiteral("Klasse 4a.restore.lock"),        QStringLiteral("Tabelle.neu.lock"),
-                                QStringLiteral("Zeugnisse.zip")};
+        const QString laufend = os::scratchMark(); // this run's own: still being written
+        QStringList users{QStringLiteral("Fotos Klassenfahrt.zip.backup"), QStringLiteral("Zeugnisse.zip.orig01"),
+                          QStringLiteral("Notizen.bkp.part"),              QStringLiteral("Archiv.zip.lock"),
+                          QStringLiteral("Klasse 4a.restore.lock"),        QStringLiteral("Tabelle.neu.lock"),
+                          QStringLiteral("Zeugnisse.zip"),                 QStringLiteral("KV7_Archiv.zip.Ab12Cd"),
+                          QStringLiteral(".kvtmp-Ab12Cd"),                 QStringLiteral(".kvtmp-") + laufend + QStringLiteral("-Ab12Cd"),
+                          QStringLiteral(".kvtmp-0000beef-1-Ab12Cd")};
         for (const QString &name : users)
             write(name, "Eigene Datei");
-        // What a crashed backup left: its partial files, each under its lock.
+        // Another program's lock, named as the program names its own, whose process has ended: not the program's.
+        QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("Fremd.zip")), QStringLiteral("Anderes Programm")));
+        users << QStringLiteral("Fremd.zip.lock");
+        // What a crashed backup left: its partial files, each under its lock or with its run's mark.
         write(QStringLiteral("KV7_Sicherung.bkp.part"), "SQLite");
         write(QStringLiteral("KV7_Sicherung.bkp.part-journal"), "j");
         QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("KV7_Sicherung.bkp.part"))));
-        write(QStringLiteral("KV7_Archiv.zip.Ab12Cd"), "PK");
-        QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("KV7_Archiv.zip"))));
+        write(QStringLiteral(".kvtmp-") + kvtest::crashedScratchMark() + QStringLiteral("-Ab12Cd"), "PK");
 
         QCOMPARE(ZLRemoveUnfinishedBackups(folder.path()), 2);
         QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
@@ -54,6 +59,8 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(left, expected);
         for (const QString &name : users) {
+            if (name.endsWith(QLatin1String(".lock")) && name.startsWith(QLatin1String("Fremd")))
+                continue;
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("Eigene Datei"));

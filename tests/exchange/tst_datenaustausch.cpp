@@ -15,6 +15,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/CrashedLock.h"
 #include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
 
@@ -1376,14 +1377,20 @@ private Q_SLOTS:
             if (veraltet)
                 QVERIFY(f.setFileTime(alt, QFileDevice::FileModificationTime));
         };
+        // A copy carrying the mark of a run that ended goes at once, whatever it was written for.
+        const QString tot = kvtest::crashedScratchMark();
         const QStringList weg{QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part"),
-                              QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part-journal")};
+                              QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part-journal"),
+                              QStringLiteral(".Klasse 3b.kvdat.") + tot + QStringLiteral("-0a1b2c3d.part"),
+                              QStringLiteral(".Klasse 3b.kvdat.") + tot + QStringLiteral("-0a1b2c3d.part-journal")};
         const QStringList bleiben{QStringLiteral(".Klasse 3a.kvdat.99887766.part"),     // being written now
                                   QStringLiteral(".Klasse 3a.kvdat.Entwurf.part"),      // the user's
                                   QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part.bak"), // the user's
                                   QStringLiteral(".Klasse 3b.kvdat.0a1b2c3d.part")};    // another target's
         for (const QString &n : weg)
-            datei(n, true);
+            datei(n, !n.contains(tot));
+        // Being written by this run: it stays.
+        datei(QStringLiteral(".Klasse 3b.kvdat.") + os::scratchMark() + QStringLiteral("-0a1b2c3d.part"), false);
         for (const QString &n : bleiben)
             datei(n, n != bleiben.first());
         QVERIFY(QFile::link(dir.filePath(bleiben.last()), dir.filePath(QStringLiteral(".Klasse 3a.kvdat.00000000.part"))));
@@ -1397,6 +1404,8 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(dir.filePath(n)), qPrintable(n));
         for (const QString &n : bleiben)
             QVERIFY2(QFile::exists(dir.filePath(n)), qPrintable(n));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral(".Klasse 3b.kvdat.") + os::scratchMark() +
+                                           QStringLiteral("-0a1b2c3d.part"))));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".Klasse 3a.kvdat.00000000.part"))).isSymLink());
     }
 

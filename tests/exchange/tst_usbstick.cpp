@@ -14,6 +14,7 @@
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/FileModes.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QCheckBox>
@@ -158,6 +159,8 @@ private Q_SLOTS:
         programm.write(QStringLiteral("bin/libkvhilfe.so.1"), "lib");
         programm.write(QStringLiteral("bin/plugins/platforms/libplatt.so"), "plugin");
         programm.write(QStringLiteral("bin/notizen.txt"), "bleibt");
+        // The program runs on the stick as it runs here.
+        QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QTemporaryDir stick;
 
         TfrmUSBStickProgrammExport w(s.db());
@@ -182,6 +185,10 @@ private Q_SLOTS:
 
         const QString prog = stick.filePath(QStringLiteral("ZLS Klarventa 7"));
         QVERIFY(QFileInfo(prog + QStringLiteral("/klarventa")).isFile());
+#ifndef Q_OS_WIN
+        QCOMPARE(kvtest::modeOf(prog + QStringLiteral("/klarventa")), 0700);
+        QCOMPARE(kvtest::modeOf(prog + QStringLiteral("/libkvhilfe.so.1")), 0600);
+#endif
         QVERIFY(QFileInfo(prog + QStringLiteral("/libkvhilfe.so.1")).isFile());
         QVERIFY(QFileInfo(prog + QStringLiteral("/plugins/platforms/libplatt.so")).isFile());
         QVERIFY(!QFileInfo::exists(prog + QStringLiteral("/notizen.txt")));

@@ -34,6 +34,7 @@ public:
             qFatal("school database not reopened");
     }
     const CaseFolder &folder() const { return m_school.caseFolder(); }
+    SchoolDatabase &school() { return m_school; }
 
     // Inserts a pupil; extra columns by name. Returns the ID.
     int pupil(const QString &name, const QString &vorname, const QString &klasse, db::Params extra = {})

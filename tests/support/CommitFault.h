@@ -51,30 +51,48 @@ inline void datentraegerVoll(db::Connection &c, int freieSeiten = 2)
 // mount, which test machines running as root have; ok() says whether it stands.
 class KleinerDatentraeger {
 public:
-    explicit KleinerDatentraeger(int kilobytes)
+    // ort: an existing folder to lay the disk over (empty: a folder of its own);
+    // nurLesen: a disk that takes no writes at all.
+    explicit KleinerDatentraeger(int kilobytes, const QString &ort = QString(), bool nurLesen = false)
+        : m_ort(ort.isEmpty() ? m_dir.path() : ort)
     {
 #ifdef Q_OS_LINUX
-        const QByteArray ort = QFile::encodeName(m_dir.path());
         const QByteArray optionen = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
-        m_ok = m_dir.isValid() && ::mount("tmpfs", ort.constData(), "tmpfs", 0, optionen.constData()) == 0;
+        m_ok = (m_dir.isValid() || !ort.isEmpty()) &&
+               ::mount("tmpfs", QFile::encodeName(m_ort).constData(), "tmpfs", nurLesen ? MS_RDONLY : 0,
+                       optionen.constData()) == 0;
 #else
         Q_UNUSED(kilobytes);
+        Q_UNUSED(nurLesen);
 #endif
     }
     ~KleinerDatentraeger()
     {
 #ifdef Q_OS_LINUX
         if (m_ok)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(m_ort).constData(), MNT_DETACH);
 #endif
     }
     KleinerDatentraeger(const KleinerDatentraeger &) = delete;
     KleinerDatentraeger &operator=(const KleinerDatentraeger &) = delete;
     bool ok() const { return m_ok; }
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_ort; }
+    // Fills the disk to its last byte with a file of its own.
+    void fuellen() const
+    {
+        QFile f(m_ort + QStringLiteral("/.fuellung"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (f.write(block) == block.size()) {
+        }
+        while (f.write("f", 1) == 1) {
+        }
+    }
 
 private:
     QTemporaryDir m_dir;
+    QString m_ort;
     bool m_ok = false;
 };
 

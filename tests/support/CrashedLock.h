@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSysInfo>
 
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/WorkLock.h"
 
 namespace kvtest {
@@ -20,16 +21,23 @@ inline qint64 endedProcessId()
     return p.processId() ? p.processId() : 999999;
 }
 
-// Writes the lock of path as a crashed run of this program leaves it.
-inline bool writeCrashedLock(const QString &path)
+// Writes the lock of path as a crashed run of a program leaves it: of this
+// program, or of another one named so.
+inline bool writeCrashedLock(const QString &path, const QString &program = QCoreApplication::applicationName())
 {
     QFile lock(os::workLockFile(path));
     if (!lock.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = QByteArray::number(endedProcessId()) + '\n' +
-                            QCoreApplication::applicationName().toUtf8() + '\n' +
+    const QByteArray text = QByteArray::number(endedProcessId()) + '\n' + program.toUtf8() + '\n' +
                             QSysInfo::machineHostName().toUtf8() + '\n';
     return lock.write(text) == text.size();
+}
+
+// The mark a crashed run of this program on this computer left in the names of
+// its scratch copies.
+inline QString crashedScratchMark()
+{
+    return os::scratchMark().section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + QString::number(endedProcessId());
 }
 
 }  // namespace kvtest

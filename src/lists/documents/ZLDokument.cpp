@@ -100,10 +100,11 @@ bool DokumentTypOeffnen(const QString &aTyp)
 
 QString DocumentTempFileName(int aDID, const QString &aTyp)
 {
-    if (!gProg || gProg->TMPDir.isEmpty())
+    const QString ordner = ZLRunDir();
+    if (ordner.isEmpty())
         return QString();
     const QString typ = DokumentTyp(aTyp);
-    return QDir(gProg->TMPDir).filePath(QStringLiteral("DID_") + QString::number(aDID) +
+    return QDir(ordner).filePath(QStringLiteral("DID_") + QString::number(aDID) +
                                         (typ.isEmpty() ? QString() : QLatin1Char('.') + typ));
 }
 
@@ -457,7 +458,7 @@ int TZLDokumente::SaveDocDLG(QWidget *AOwner, int aDID, int aPID, const QString 
 
 bool TZLDokumente::OpenDocStandardprogramm(int aDID)
 {
-    if (!gProg || gProg->TMPDir.isEmpty() || !os::makePrivateDir(gProg->TMPDir)) {
+    if (ZLRunDir().isEmpty()) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Öffnen des Dokuments"),
                           QStringLiteral("Der temporäre Ordner des Programms ist nicht verfügbar."), QStringLiteral("W"));
         return false;

@@ -736,7 +736,7 @@ bool TfrmDokumentScan::execute(int APID, const QString &ATitel)
     Q_UNUSED(ATitel);  // the window keeps its own caption
     setWindowTitle(QStringLiteral(" ") + ZLProgName() + QStringLiteral(" - Dokument Scannen"));
     FPID = APID;
-    const QString ordner = gProg ? gProg->TMPDir : QString();
+    const QString ordner = ZLRunDir();
     FScanFile = ordner.isEmpty() ? QString() : QDir(ordner).filePath(QStringLiteral("ZLS_TMPScan.tif"));
     btSave->hide();
     return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
@@ -870,13 +870,14 @@ void TfrmDokumentScan::btScanClick()
 
 bool TfrmDokumentScan::WriteScanFile(QString *error)
 {
-    if (!gProg || gProg->TMPDir.isEmpty() || !os::makePrivateDir(gProg->TMPDir)) {
+    const QString ordner = ZLRunDir();
+    if (ordner.isEmpty()) {
         if (error)
             *error = QStringLiteral("Der temporäre Ordner des Programms ist nicht verfügbar.");
         return false;
     }
     const bool tif = cbFormat->currentText() == QLatin1String("TIF");
-    FScanFile = QDir(gProg->TMPDir).filePath(tif ? QStringLiteral("ZLS_TMPScan.tif") : QStringLiteral("ZLS_TMPScan.pdf"));
+    FScanFile = QDir(ordner).filePath(tif ? QStringLiteral("ZLS_TMPScan.tif") : QStringLiteral("ZLS_TMPScan.pdf"));
     QFile::remove(FScanFile);
     const bool ok = tif ? formats::writeTiff(FScanFile, FScanPages, error)
                         : ScanBild::PdfSchreiben(FScanFile, FScanPages, ZLProgName(), error);
@@ -990,10 +991,21 @@ void TfrmDokumentScan::bildSpeichern()
     if (datei.isEmpty())
         return;
     FBildOrdner = QFileInfo(datei).absolutePath();
-    QImageWriter writer(datei);
-    if (!writer.write(ImageEnView1->image()))
-        ShowMessageDialog(this, QStringLiteral("Bild nicht gespeichert"), MsgText(writer.errorString()),
-                          QStringLiteral("W"));
+    // A scanned page is a pupil's document: the user's alone from its first byte.
+    QByteArray format = QFileInfo(datei).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "png";
+    os::PrivateFile out(datei);
+    QImageWriter writer(&out, format);
+    QString fehler;
+    if (!out.open(QIODevice::WriteOnly))
+        fehler = out.errorString();
+    else if (!writer.write(ImageEnView1->image()))
+        fehler = out.diskFull() ? out.errorString() : writer.errorString();
+    else if (!out.commit())
+        fehler = out.errorString();
+    if (!fehler.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Bild nicht gespeichert"), MsgText(fehler), QStringLiteral("W"));
 }
 
 void TfrmDokumentScan::drucken()

@@ -185,14 +185,15 @@ void TfrmZwischenzeugnis::btSpeichernClick()
                                 os::Clock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     if (rbPDF->isChecked()) {
         // The PDF is made in the run's private folder only, never in the shared one.
-        if (!gProg || gProg->TMPDir.isEmpty()) {
+        const QString ordner = ZLRunDir();
+        if (ordner.isEmpty()) {
             ShowMessageDialog(this, QStringLiteral("Zwischenzeugnis speichern"),
                               QStringLiteral("Der temporäre Ordner des Programms fehlt. Die PDF-Datei kann nicht "
                                              "angelegt werden."),
                               QStringLiteral("W"));
             return;
         }
-        const QString datei = QDir(gProg->TMPDir).filePath(QStringLiteral("KV7_Zwischenzeugnis.pdf"));
+        const QString datei = QDir(ordner).filePath(QStringLiteral("KV7_Zwischenzeugnis.pdf"));
         QFile::remove(datei);
         QString fehler;
         if (!FZeugnis.SaveToPDF(datei, false, &fehler)) {

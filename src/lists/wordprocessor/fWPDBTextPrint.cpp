@@ -265,11 +265,11 @@ bool askMail(QWidget *owner, const QString &title, const QString &question)
 // Without that folder there is none: the shared temporary folder is no place for a letter.
 QString uniqueAttachment(const QString &baseName, const QString &suffix)
 {
-    if (!gProg || gProg->TMPDir.isEmpty()) {
+    const QString folder = ZLRunDir();
+    if (folder.isEmpty()) {
         ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms fehlt. Die Anlage kann nicht angelegt werden."));
         return QString();
     }
-    const QString folder = gProg->TMPDir;
     QString base = MakeValidFileName(baseName, false);
     if (base.isEmpty())
         base = QStringLiteral("Dokument");
@@ -574,8 +574,24 @@ void WPMailText(TfrmWPDBText &window)
                  QStringLiteral("Möchten Sie den Text als E-Mail verschicken ?\r\rAuf dem Computer müssen ein "
                                 "Internetzugang und ein Standard-E-Mail-Programm vorhanden sein.")))
         return;
-    const QString text = window.wpt1->wpDocument().body()->toPlainText().remove(QChar::ObjectReplacementCharacter);
-    SendMAPIMail(&window, QStringLiteral("Post aus dem Schulbüro"), text, QString(), recipient());
+    // The letter travels as an attachment: a mail body is handed over on a command
+    // line, which every account of the computer can read.
+    // Its name and the body are fixed: neither tells whom the letter is for.
+    QString text = window.wpt1->wpDocument().body()->toPlainText().remove(QChar::ObjectReplacementCharacter);
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QString file = uniqueAttachment(QStringLiteral("Brief"), QStringLiteral("txt"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!os::writePrivateFile(file, text.toUtf8(), &error)) {
+        ShowMessageDialog(&window, QStringLiteral("Fehler beim Speichern der Datei"), MsgText(error), QStringLiteral("W"));
+        return;
+    }
+    const QString body = QStringLiteral("Hier kommt ein Text aus dem Schulbüro.\r\nIn der Anlage zu dieser E-Mail finden "
+                                        "Sie die Datei \"") +
+                         QFileInfo(file).fileName() + QStringLiteral("\"\r\n\r\n") + QStringLiteral("Absender:") +
+                         QStringLiteral("\r\n\r\n") + senderBlock();
+    mailWithAttachment(&window, file, body);
 }
 
 void WPMailAttachment(TfrmWPDBText &window)

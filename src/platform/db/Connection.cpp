@@ -202,6 +202,10 @@ std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyR
     if (!info.absoluteDir().exists())
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Ordner nicht gefunden: %1").arg(info.absolutePath()));
     const bool isNew = !info.exists();
+    // A new file is the user's alone before the engine writes its first page:
+    // one the engine made itself would be open to others until it is narrowed.
+    if (isNew && !readOnly)
+        os::createEmptyPrivateFile(path);
     QStringList tried;
     auto attempt = [&](const QString &key) {
         if (tried.contains(key))

@@ -22,7 +22,7 @@ const Rule kRules[] = {
     {Engine::SQLite, "5", "", ErrorCode::TableLocked},     // SQLITE_BUSY
     {Engine::SQLite, "6", "", ErrorCode::TableLocked},     // SQLITE_LOCKED
     {Engine::SQLite, "8", "", ErrorCode::ReadOnly},        // SQLITE_READONLY
-    {Engine::SQLite, "10", "", ErrorCode::AccessDenied},   // SQLITE_IOERR
+    {Engine::SQLite, "10", "", ErrorCode::IoError},        // SQLITE_IOERR
     {Engine::SQLite, "11", "", ErrorCode::Damaged},        // SQLITE_CORRUPT
     {Engine::SQLite, "13", "", ErrorCode::DiskFull},       // SQLITE_FULL
     {Engine::SQLite, "14", "", ErrorCode::AccessDenied},   // SQLITE_CANTOPEN
@@ -41,6 +41,7 @@ const Rule kRules[] = {
     {Engine::PostgreSQL, "40P01", "", ErrorCode::TableLocked},
     {Engine::PostgreSQL, "23505", "", ErrorCode::DuplicateKey},
     {Engine::PostgreSQL, "53100", "", ErrorCode::DiskFull},
+    {Engine::PostgreSQL, "58030", "", ErrorCode::IoError},
     {Engine::PostgreSQL, "57P01", "", ErrorCode::ConnectionLost},
     {Engine::PostgreSQL, "08", "", ErrorCode::ConnectionLost},  // class 08: connection exception
     // libpq connection failures carry no SQLSTATE
@@ -167,6 +168,10 @@ QString Error::message() const
         return QStringLiteral("Abgebrochen");
     case ErrorCode::DiskFull:
         return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+    case ErrorCode::IoError:
+        return QStringLiteral("Datenbankfehler - Der Datenträger meldet einen Lese- oder Schreibfehler. Bitte prüfen "
+                              "Sie den Datenträger (bei einem Netzlaufwerk auch die Verbindung) und versuchen Sie "
+                              "es erneut.");
     case ErrorCode::TransactionLost:
         return QStringLiteral("Die Datenbank hat die Änderung abgebrochen und ganz zurückgenommen; nichts davon "
                               "wurde gespeichert. Grund: ") + m_engineText;

@@ -29,6 +29,7 @@ enum class ErrorCode {
     ConnectionLost,      // server connection broke during work
     Cancelled,           // the user cancelled a prompt
     DiskFull,            // no room left on the disk (or the file's size limit reached)
+    IoError,             // the disk failed to read or write the file
     TransactionLost,     // the engine ended the open transaction: nothing of it is kept
 };
 

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <list>
+#include <memory>
 #include <zip.h>
 
 namespace formats {
@@ -52,16 +54,104 @@ QString archiveErrorText(zip_t *za)
     return QString::fromUtf8(zip_strerror(za));
 }
 
-// Opens the archive file with libzip's flags; on failure, error gets failure
+// Opens the archive file for reading; on failure, error gets failure
 // ("... %1 ... %2") with the file's name and libzip's reason.
-zip_t *openArchive(const QString &fileName, int flags, const QString &failure, QString *error)
+zip_t *openArchive(const QString &fileName, const QString &failure, QString *error)
 {
     int code = 0;
-    zip_t *za = zip_open(nativePath(fileName).constData(), flags, &code);
+    zip_t *za = zip_open(nativePath(fileName).constData(), ZIP_RDONLY, &code);
     if (!za)
         *error = failure.arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
     return za;
 }
+
+// Where libzip writes a new archive: the private writer, so that the archive is
+// the user's alone from its first byte (libzip's own temporary file beside the
+// target takes the umask's modes until it is renamed).
+struct PrivateOutput {
+    QString target;
+    std::unique_ptr<os::PrivateFile> file;
+    zip_error_t error;
+    QString failure; // the private writer's reason, in German
+
+    explicit PrivateOutput(const QString &fileName) : target(fileName) { zip_error_init(&error); }
+    ~PrivateOutput() { zip_error_fini(&error); }
+    PrivateOutput(const PrivateOutput &) = delete;
+    PrivateOutput &operator=(const PrivateOutput &) = delete;
+
+    zip_int64_t fail(int zipCode)
+    {
+        zip_error_set(&error, zipCode, 0);
+        if (file)
+            failure = file->errorString();
+        return -1;
+    }
+
+    zip_int64_t command(void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            // A new archive: nothing is there to read.
+            zip_error_set(&error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_REMOVE:
+            return 0;
+        case ZIP_SOURCE_SEEK:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            file = std::make_unique<os::PrivateFile>(target);
+            if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+                return fail(ZIP_ER_TMPOPEN);
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const qint64 written = file ? file->write(static_cast<const char *>(data), qint64(len)) : -1;
+            if (written != qint64(len))
+                return fail(ZIP_ER_WRITE);
+            return zip_int64_t(written);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            if (!file)
+                return fail(ZIP_ER_INTERNAL);
+            const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(file->pos()), zip_uint64_t(file->size()),
+                                                                  data, len, &error);
+            if (to < 0 || !file->seek(to))
+                return to < 0 ? -1 : fail(ZIP_ER_SEEK);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return file ? zip_int64_t(file->pos()) : fail(ZIP_ER_INTERNAL);
+        case ZIP_SOURCE_COMMIT_WRITE:
+            if (!file || !file->commit())
+                return fail(ZIP_ER_RENAME);
+            file.reset();
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            if (file)
+                file->cancelWriting();
+            file.reset();
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        default:
+            zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    static zip_int64_t callback(void *ud, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<PrivateOutput *>(ud)->command(data, len, cmd);
+    }
+};
 
 // "./" and the like: harmless, nothing to extract.
 bool isCurrentFolderName(const QString &name)
@@ -257,8 +347,7 @@ ZipReader::~ZipReader()
 bool ZipReader::open(const QString &fileName)
 {
     close();
-    d->za = openArchive(fileName, ZIP_RDONLY, QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2"),
-                        &d->error);
+    d->za = openArchive(fileName, QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2"), &d->error);
     d->applyPassword();
     return d->za != nullptr;
 }
@@ -450,7 +539,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
     QStringList errors;
     QStringList createdFolders, newFiles;
     bool overLimit = false;
-    const auto cannotWrite = [&errors](const QString &target, const os::PrivateFile &out) {
+    const auto cannotWrite = [&errors, &result](const QString &target, const os::PrivateFile &out) {
+        result.diskFull = result.diskFull || out.diskFull();
         errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                           .arg(QDir::toNativeSeparators(target), out.errorString()));
     };
@@ -572,6 +662,7 @@ struct ZipWriter::Impl {
     QByteArray password; // UTF-8; empty: entries stored without encryption
     int entryCount = 0;
     std::list<QByteArray> buffers; // libzip reads them at close
+    PrivateOutput *output = nullptr; // owned by the archive's source
     QString error;
 
     bool checkOpen()
@@ -600,6 +691,7 @@ struct ZipWriter::Impl {
         if (za && discardArchive)
             zip_discard(za);
         za = nullptr;
+        output = nullptr;
         buffers.clear();
     }
 
@@ -667,10 +759,23 @@ ZipWriter::~ZipWriter()
 bool ZipWriter::create(const QString &fileName)
 {
     discard();
-    d->za = openArchive(fileName, ZIP_CREATE | ZIP_TRUNCATE,
-                        QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2"), &d->error);
-    if (!d->za)
+    auto *output = new PrivateOutput(fileName);
+    ZipError error;
+    zip_source_t *source = zip_source_function_create(&PrivateOutput::callback, output, &error.raw);
+    if (!source) {
+        delete output;
+        d->error = QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2")
+                       .arg(QDir::toNativeSeparators(fileName), error.text());
         return false;
+    }
+    d->za = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error.raw);
+    if (!d->za) {
+        zip_source_free(source); // frees the output too
+        d->error = QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2")
+                       .arg(QDir::toNativeSeparators(fileName), error.text());
+        return false;
+    }
+    d->output = output;
     d->fileName = fileName;
     d->comment.clear();
     d->hasComment = false;
@@ -841,15 +946,16 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
         zip_register_cancel_callback_with_state(d->za, onCancel, nullptr, &state);
     }
     if (zip_close(d->za) != 0) {
+        // The private writer's reason (a full disk in German) before libzip's.
+        const QString reason = d->output && !d->output->failure.isEmpty() ? d->output->failure
+                                                                           : archiveErrorText(d->za);
         d->error = state.cancelled ? QStringLiteral("Abgebrochen.")
                                    : QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
-                                         .arg(QDir::toNativeSeparators(d->fileName), archiveErrorText(d->za));
+                                         .arg(QDir::toNativeSeparators(d->fileName), reason);
         d->release(true);
         return false;
     }
     d->release(false); // zip_close has freed it
-    // Archives hold pupils' data: the owner's alone, whatever the umask.
-    os::makePrivateFile(d->fileName);
     return true;
 }
 

@@ -30,6 +30,7 @@ enum class ExistingFiles { Skip, Overwrite };
 struct ZipExtractResult {
     bool ok = false; // false: an unsafe entry, a read or write error, or cancelled
     bool cancelled = false;
+    bool diskFull = false; // a file found no room on the disk
     QStringList written;  // relative paths of the files written
     QStringList skipped;  // relative paths left alone because they exist
     QStringList rejected; // entries refused: absolute, "..", links, bad names

@@ -1,16 +1,24 @@
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/WorkLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QStringList>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,10 +101,78 @@ QString privateTemplate(const QString &target)
     const QFileInfo info(QDir::fromNativeSeparators(target));
     // Hidden beside the target, on the same disk, so that the move is one rename;
     // a short name of its own, so that a long target name still leaves room.
-    return info.absoluteDir().filePath(QStringLiteral(".kvtmp-XXXXXX"));
+    return info.absoluteDir().filePath(QStringLiteral(".kvtmp-") + scratchMark() + QStringLiteral("-XXXXXX"));
+}
+
+QString hostKey()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+// A mark of this computer whose process has ended.
+bool markAbandoned(const QString &mark)
+{
+    const QString host = mark.section(QLatin1Char('-'), 0, 0);
+    bool ok = false;
+    const qint64 pid = mark.section(QLatin1Char('-'), 1, 1).toLongLong(&ok);
+    return ok && host == hostKey() && pid != QCoreApplication::applicationPid() && !processRunning(pid);
 }
 
 }  // namespace
+
+QString scratchMark()
+{
+    return hostKey() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
+}
+
+int removeAbandonedScratch(const QString &folder, const QRegularExpression &pattern)
+{
+    int removed = 0;
+#ifndef Q_OS_WIN
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    const int listed = ::dup(dir);
+    DIR *entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(dir);
+        return 0;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray raw(entry->d_name);
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(raw));
+        if (match.hasMatch() && markAbandoned(match.captured(1)))
+            names << raw;
+    }
+    ::closedir(entries);
+    for (const QByteArray &raw : std::as_const(names)) {
+        struct stat st {};
+        if (::fstatat(dir, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::getuid() && ::unlinkat(dir, raw.constData(), 0) == 0)
+            ++removed;
+    }
+    ::close(dir);
+#else
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(info.fileName());
+        if (match.hasMatch() && markAbandoned(match.captured(1)) && !info.isSymLink() &&
+            QFile::remove(info.filePath()))
+            ++removed;
+    }
+#endif
+    return removed;
+}
+
+int removeAbandonedPrivateCopies(const QString &folder)
+{
+    static const QRegularExpression own(QStringLiteral("^\\.kvtmp-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
+    return removeAbandonedScratch(folder, own);
+}
 
 PrivateFile::PrivateFile(const QString &fileName)
     : QTemporaryFile(privateTemplate(fileName)), m_target(QDir::fromNativeSeparators(fileName))
@@ -110,11 +186,17 @@ PrivateFile::~PrivateFile() = default;
 bool PrivateFile::open(OpenMode mode)
 {
     m_cancelled = false;
+    m_diskFull = false;
     if (m_target.isEmpty() || QFileInfo(m_target).isDir()) {
         setErrorString(QStringLiteral("Kein gültiger Dateiname: ") + QDir::toNativeSeparators(m_target));
         return false;
     }
-    return QTemporaryFile::open(mode | QIODevice::WriteOnly);
+    // What a run that died left here half-written goes before anything new.
+    removeAbandonedPrivateCopies(QFileInfo(m_target).absolutePath());
+    if (QTemporaryFile::open(mode | QIODevice::WriteOnly))
+        return true;
+    nameFullDisk(1);
+    return false;
 }
 
 void PrivateFile::cancelWriting()
@@ -122,6 +204,24 @@ void PrivateFile::cancelWriting()
     m_cancelled = true;
     if (isOpen())
         close();
+}
+
+qint64 PrivateFile::writeData(const char *data, qint64 len)
+{
+    const qint64 written = QTemporaryFile::writeData(data, len);
+    if (written < len)
+        nameFullDisk(len - qMax<qint64>(written, 0));
+    return written;
+}
+
+void PrivateFile::nameFullDisk(qint64 bytesNeeded)
+{
+    // Asked while the unfinished copy still takes its room.
+    const QString voll = noRoomText(QFileInfo(m_target).absolutePath(), bytesNeeded);
+    if (!voll.isEmpty()) {
+        m_diskFull = true;
+        setErrorString(voll);
+    }
 }
 
 bool PrivateFile::commit()
@@ -132,6 +232,8 @@ bool PrivateFile::commit()
         return false;
     }
     const bool written = flush() && error() == QFileDevice::NoError;
+    if (!written)
+        nameFullDisk(1);
     const QString temp = fileName();
     close();
     if (!written || error() != QFileDevice::NoError)
@@ -171,6 +273,54 @@ bool copyPrivateFile(const QString &scratchFile, const QString &path, QString *e
         return false;
     }
     return writePrivateFile(path, scratch.readAll(), errorString);
+}
+
+bool createEmptyPrivateFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    // Written without the private writer: an empty file that inherits the folder's ACLs.
+    QFile file(path);
+    return !file.exists() && file.open(QIODevice::NewOnly);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+#endif
+}
+
+bool copyProgramFile(const QString &from, const QString &path, QString *errorString)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (errorString)
+            *errorString = source.errorString();
+        return false;
+    }
+    PrivateFile file(path);
+    const QByteArray bytes = source.readAll();
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+#ifndef Q_OS_WIN
+    // Still the user's alone, and runnable as the original is.
+    if (ok && QFileInfo(from).isExecutable())
+        ok = file.setPermissions(PrivateFileMode | QFile::ExeOwner);
+#endif
+    if (ok && file.commit())
+        return true;
+    if (errorString)
+        *errorString = file.errorString();
+    return false;
+}
+
+QString noRoomText(const QString &folder, qint64 bytesNeeded)
+{
+    const QStorageInfo disk(folder);
+    if (!disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= qMax<qint64>(bytesNeeded, 1))
+        return QString();
+    return QStringLiteral("Im Ordner %1 ist nicht genug Platz frei (der Datenträger ist voll).")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 bool makePrivateFile(const QString &path)

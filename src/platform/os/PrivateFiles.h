@@ -10,6 +10,7 @@
 
 class QFileDevice;
 class QFileInfo;
+class QRegularExpression;
 class QSettings;
 
 namespace os {
@@ -54,17 +55,52 @@ public:
     void cancelWriting();
     // The file that commit() writes.
     QString targetName() const { return m_target; }
+    // True when writing failed for want of room on the disk.
+    bool diskFull() const { return m_diskFull; }
+
+protected:
+    // A write the disk refuses for want of room says so in German.
+    qint64 writeData(const char *data, qint64 len) override;
 
 private:
+    void nameFullDisk(qint64 bytesNeeded);
+
     QString m_target;
     bool m_cancelled = false;
+    bool m_diskFull = false;
 };
+
+// Creates path as an empty file of the user's alone, for a library that then
+// writes into it (an engine that would create it with the umask's modes).
+// False when it could not be created (it exists, say).
+bool createEmptyPrivateFile(const QString &path);
 
 // Writes bytes to path as a PrivateFile. False with the reason in errorString.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *errorString = nullptr);
 // Copies a file (also what a library wrote into a private scratch folder) to path,
 // as writePrivateFile writes. False with the reason in errorString.
 bool copyPrivateFile(const QString &from, const QString &path, QString *errorString = nullptr);
+// The same for a program file (no pupils' data): an executable source stays
+// executable for the user.
+bool copyProgramFile(const QString &from, const QString &path, QString *errorString = nullptr);
+
+// The mark in the names of the scratch copies this run writes beside their
+// targets: this computer and this process ("<8 hex digits>-<process id>"), so that
+// a later run tells its own abandoned copies from another's work in progress.
+QString scratchMark();
+// Removes from folder the scratch copies whose names match pattern, the mark in
+// its first capture, left by a process of this computer that has ended: regular
+// files of the user only, never links, decided on what the folder itself says of
+// each entry. Returns the number removed.
+int removeAbandonedScratch(const QString &folder, const QRegularExpression &pattern);
+// removeAbandonedScratch for the hidden copies of the private writer (also what
+// it wrote for the ZIP library).
+int removeAbandonedPrivateCopies(const QString &folder);
+
+// "Im Ordner ... ist nicht genug Platz frei (der Datenträger ist voll)." when the disk
+// of folder has less than bytesNeeded (at least one byte) free; empty otherwise or
+// when that cannot be told.
+QString noRoomText(const QString &folder, qint64 bytesNeeded);
 
 // True when the file is a program this system runs itself: on Windows by its
 // extension, elsewhere an executable file whose content is a program or script.

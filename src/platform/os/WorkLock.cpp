@@ -40,6 +40,11 @@ bool WorkLock::isLocked() const
     return m_lock && m_lock->isLocked();
 }
 
+bool WorkLock::heldByOther() const
+{
+    return m_lock && !m_lock->isLocked() && m_lock->error() == QLockFile::LockFailedError;
+}
+
 void WorkLock::release()
 {
     if (m_lock)
@@ -143,7 +148,8 @@ bool isOwnLockFile(const QString &lockFile)
     qint64 pid = 0;
     QString host;
     QString application;
-    return lock.getLockInfo(&pid, &host, &application) && pid > 0 && !application.isEmpty();
+    return lock.getLockInfo(&pid, &host, &application) && pid > 0 && !application.isEmpty() &&
+           application == QCoreApplication::applicationName();
 }
 
 bool isOwnAbandonedWork(const QString &path)

@@ -23,6 +23,9 @@ public:
     WorkLock &operator=(const WorkLock &) = delete;
 
     bool isLocked() const;
+    // Not locked because someone else's live work holds the lock; false when the
+    // lock file could not be written (a full disk, a folder without write access).
+    bool heldByOther() const;
     void release();
 
 private:
@@ -34,8 +37,9 @@ QString workLockFile(const QString &path);
 // ended (on this computer), or it comes from another computer and is older than
 // half a day. A lock of this very process counts as work going on.
 bool isWorkAbandoned(const QString &path);
-// True when the file is a lock as the program writes it (process, program and
-// computer; a look-alike file of the user is none).
+// True when the file is a lock as this program writes it: process, computer and
+// this program's name (a look-alike file of the user, or the lock of another
+// program, is none).
 bool isOwnLockFile(const QString &lockFile);
 // True when path is work this program marked with its lock and nobody does any longer.
 bool isOwnAbandonedWork(const QString &path);

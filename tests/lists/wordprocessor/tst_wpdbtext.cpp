@@ -33,6 +33,7 @@
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/fZLWPFormularEdit.h"
 #include "reportcards/fWPFeldPaletten.h"
+#include "support/FileModes.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -1016,7 +1017,20 @@ private Q_SLOTS:
         QCOMPARE(uri.path(), QStringLiteral("adler@example.org"));
         const QUrlQuery teile(uri);
         QCOMPARE(teile.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Post aus dem Schulbüro"));
-        QVERIFY(teile.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).contains(QStringLiteral("Liebe Eltern von Anna Adler")));
+        // The letter travels as the user's own attachment, never on the command line
+        // that every account can read; the body is the same for every pupil.
+        const QString body = teile.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        QVERIFY2(!calls[0].join(u' ').contains(QStringLiteral("Anna")), qPrintable(calls[0].join(u' ')));
+        QVERIFY(body.startsWith(QStringLiteral("Hier kommt ein Text aus dem Schulbüro.")));
+        const int brief = calls[0].indexOf(QStringLiteral("--attach"));
+        QVERIFY(brief > 0);
+        QCOMPARE(QFileInfo(calls[0].at(brief + 1)).fileName(), QStringLiteral("Brief.txt"));
+#ifndef Q_OS_WIN
+        QCOMPARE(kvtest::modeOf(calls[0].at(brief + 1)), 0600);
+#endif
+        QFile anlage(calls[0].at(brief + 1));
+        QVERIFY(anlage.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(anlage.readAll()).contains(QStringLiteral("Liebe Eltern von Anna Adler")));
 
         // An earlier attachment of the same name stays.
         QDir().mkpath(gProg->TMPDir);

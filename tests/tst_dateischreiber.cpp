@@ -1,0 +1,431 @@
+// The program's file writers as another account of the computer and a failing
+// disk meet them. While each writer writes, a watcher reads the folder: no file
+// in it may be open to others at any moment, not only the finished one. And
+// when a write fails (a full disk, a lock held by a running program, a lock that
+// cannot be written, a full temporary folder), the message names that cause.
+//
+// Full and read-only disks are small memory file systems laid over a folder,
+// which needs the right to mount (test machines run as root).
+
+#include "app/ZLFormularArchiv.h"
+#include "core/Data.h"
+#include "core/ZLDatensicherung.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLZeugnisdatei.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fDokumentScan.h"
+#include "platform/db/Connection.h"
+#include "platform/formats/Zip.h"
+#include "platform/os/Scanner.h"
+#include "platform/os/WorkLock.h"
+#include "records/PupilsDB.h"
+#include "support/CommitFault.h"
+#include "support/FileModes.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace kvtest;
+
+namespace {
+
+// Bytes that no compression makes smaller: the writers take a while over them.
+QByteArray rauschen(int bytes)
+{
+    QByteArray b(bytes, Qt::Uninitialized);
+    QRandomGenerator gen(4711);
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char(gen.bounded(256));
+    return b;
+}
+
+bool schreiben(const QString &pfad, const QByteArray &inhalt)
+{
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+}
+
+#ifdef Q_OS_LINUX
+// Reads a folder on every change in it (and every millisecond besides) while a
+// writer works, and notes every file in it that others may read or write.
+class Ordnerwache {
+public:
+    explicit Ordnerwache(const QString &ordner) : m_ordner(QFile::encodeName(ordner))
+    {
+        m_thread = std::thread([this] { wachen(); });
+    }
+    ~Ordnerwache() { anhalten(); }
+    Ordnerwache(const Ordnerwache &) = delete;
+    Ordnerwache &operator=(const Ordnerwache &) = delete;
+
+    void anhalten()
+    {
+        m_halt = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Files seen open to others, with their modes.
+    QStringList offen()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return QStringList(m_offen.cbegin(), m_offen.cend());
+    }
+    // Every file name seen.
+    QSet<QString> gesehen()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_gesehen;
+    }
+
+private:
+    void lesen()
+    {
+        DIR *dir = ::opendir(m_ordner.constData());
+        if (!dir)
+            return;
+        while (const dirent *e = ::readdir(dir)) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const QString name = QFile::decodeName(e->d_name);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_gesehen.insert(name);
+            if (st.st_mode & 077)
+                m_offen.insert(name + QStringLiteral(" (0%1)").arg(st.st_mode & 0777, 0, 8));
+        }
+        ::closedir(dir);
+    }
+    void wachen()
+    {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(fd, m_ordner.constData(),
+                            IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_CLOSE_WRITE);
+        char puffer[4096];
+        while (!m_halt) {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 1);
+            while (::read(fd, puffer, sizeof puffer) > 0) {
+            }
+            lesen();
+        }
+        lesen();
+        ::close(fd);
+    }
+
+    QByteArray m_ordner;
+    std::atomic<bool> m_halt{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QSet<QString> m_offen;
+    QSet<QString> m_gesehen;
+};
+#endif
+
+// A program that runs for the test's length, as another workplace's writer would.
+struct LaufendesProgramm {
+    QProcess p;
+    LaufendesProgramm()
+    {
+        p.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+        p.waitForStarted();
+    }
+    ~LaufendesProgramm()
+    {
+        p.kill();
+        p.waitForFinished();
+    }
+    // The program's lock on path, as that process holds it.
+    bool sperrt(const QString &pfad) const
+    {
+        QFile lock(os::workLockFile(pfad));
+        const QByteArray text = QByteArray::number(p.processId()) + '\n' +
+                                QCoreApplication::applicationName().toUtf8() + '\n' +
+                                QSysInfo::machineHostName().toUtf8() + '\n';
+        return lock.open(QIODevice::WriteOnly) && lock.write(text) == text.size();
+    }
+};
+
+QString letzteMeldung()
+{
+    if (presenter().shown(Shown::Message).isEmpty())
+        return QString();
+    const Shown &m = presenter().last();
+    return m.instruction + QLatin1Char('\n') + m.content;
+}
+
+// A template archive with one template.
+QString formulararchiv(const QString &ordner)
+{
+    const QString zip = QDir(ordner).filePath(QStringLiteral("Sammlung.zip"));
+    formats::ZipWriter w;
+    if (!w.create(zip) || !w.addData(QStringLiteral("Zeugnis NI/Test.kvz"), QByteArray(4000, 'z')) || !w.close())
+        qFatal("template archive not written");
+    return zip;
+}
+
+// Report cards of three pupils, one with a card far larger than a small disk.
+void karten(PupilsDB &s, int groesse)
+{
+    for (const char *name : {"Albers", "Brandt", "Celik"}) {
+        const int id = s.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"));
+        s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                     "Stufe, Formulartyp, GUID, Zeugnisdaten) VALUES (:S, :N, 'Kim', '2019/2020', 2, "
+                                     "'5a', 5, 'KVZ', :G, :D)"),
+                      {{QStringLiteral("S"), id},
+                       {QStringLiteral("N"), QString::fromLatin1(name)},
+                       {QStringLiteral("G"), QStringLiteral("{K-%1}").arg(id)},
+                       {QStringLiteral("D"), qstrcmp(name, "Brandt") == 0 ? rauschen(groesse) : QByteArray("Karte")}});
+    }
+}
+
+TZeugnisdateiAuswahl alleKarten()
+{
+    TZeugnisdateiAuswahl a;
+    a.Schuljahr = QStringLiteral("2019/2020");
+    a.Halbjahr = 2;
+    a.Klasse = QStringLiteral("<Alle>");
+    return a;
+}
+
+// The scan window with a picture far larger than a small disk, saved through
+// "Bild speichern unter..." to the file.
+QString scanbildSpeichern(const QString &datei)
+{
+    os::FakeScanner scanner;
+    TfrmDokumentScan w(*gDokumente, scanner);
+    QImage bild(700, 700, QImage::Format_RGB888);
+    const QByteArray r = rauschen(int(bild.sizeInBytes()));
+    memcpy(bild.bits(), r.constData(), size_t(r.size()));
+    w.ImageEnView1->setImage(bild);
+    presenter().clear();
+    presenter().answerFile(datei);
+    w.findChild<QAction *>(QStringLiteral("pmnuBildSpeichern"))->trigger();
+    return letzteMeldung();
+}
+
+} // namespace
+
+class TestDateischreiber : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { presenter().clear(); }
+
+    // Every writer of a file with pupils' data, watched while it writes: no file
+    // of the folder is open to others at any moment. The watcher must have seen
+    // the writer's unfinished copy, or it watched nothing.
+    void privatWaehrendDesSchreibens_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        for (const char *s : {"ZIP-Sicherung", "Zeugnisdatei", "Formularsammlung", "Austauschdatei",
+                              "Datenbanksicherung", "Scanbild"})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+    void privatWaehrendDesSchreibens()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("watches folders through inotify");
+#else
+        QFETCH(QString, schreiber);
+        const Umask umask;
+        PupilsDB s;
+        karten(s, 3 << 20);
+        QTemporaryDir ziel;
+        const QString ordner = ziel.path();
+        QString datei;
+        bool ok = false;
+        Ordnerwache wache(ordner);
+        if (schreiber == QLatin1String("ZIP-Sicherung")) {
+            QVERIFY(schreiben(QDir(s.school().folder()).filePath(QStringLiteral("Anlage.pdf")), rauschen(6 << 20)));
+            datei = QDir(ordner).filePath(QStringLiteral("KV7_Testschule.zip"));
+            const TZLBackupResult r = ZLWriteBackupZip(s.school().dataDir(), s.school().name(), datei,
+                                                       QStringLiteral("Klarventa 7"));
+            ok = r.ok;
+        } else if (schreiber == QLatin1String("Zeugnisdatei")) {
+            datei = QDir(ordner).filePath(QStringLiteral("5a.kvx"));
+            QString fehler;
+            ok = ZeugnisdateiSchreiben(s.db(), alleKarten(), datei, QStringLiteral("k"), {}, &fehler) == 3;
+        } else if (schreiber == QLatin1String("Formularsammlung")) {
+            QTemporaryDir vorlagen;
+            QVERIFY(schreiben(vorlagen.filePath(QStringLiteral("Eigene Zeugnisformulare/Bild.bmp")), rauschen(6 << 20)));
+            datei = QDir(ordner).filePath(QStringLiteral("KV7 Formularsammlung.zip"));
+            formats::ZipWriter zip;
+            ok = zip.create(datei) && zip.addFolder(vorlagen.path(), QString()) == 1 && zip.close();
+        } else if (schreiber == QLatin1String("Austauschdatei")) {
+            datei = QDir(ordner).filePath(QStringLiteral("Austausch.kvd"));
+            TAustauschDateiNeu neu(datei, QStringLiteral("k"));
+            neu.DB().exec(QStringLiteral("CREATE TABLE Daten (B BLOB)"));
+            neu.DB().exec(QStringLiteral("INSERT INTO Daten VALUES (:b)"), {{QStringLiteral("b"), rauschen(6 << 20)}});
+            ok = neu.Fertigstellen();
+        } else if (schreiber == QLatin1String("Datenbanksicherung")) {
+            gProg->SetBackupDir(ordner);
+            datei = dmData->DataBaseBackup();
+            ok = !datei.isEmpty();
+        } else {
+            datei = QDir(ordner).filePath(QStringLiteral("Seite.png"));
+            ok = scanbildSpeichern(datei).isEmpty();
+        }
+        wache.anhalten();
+        QVERIFY2(ok && QFileInfo(datei).isFile(), qPrintable(letzteMeldung()));
+        QVERIFY2(wache.offen().isEmpty(), qPrintable(wache.offen().join(u'\n')));
+        QSet<QString> unfertig = wache.gesehen();
+        unfertig.remove(QFileInfo(datei).fileName());
+        QVERIFY2(!unfertig.isEmpty(), "the watcher saw no copy being written");
+        QCOMPARE(modeOf(datei), 0600);
+#endif
+    }
+
+    // What a failing write says, writer by writer: the cause it really had.
+    void ursacheGenannt_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QString>("genannt");
+        QTest::addColumn<QString>("nicht");
+        const QString voll = QStringLiteral("nicht genug Platz frei");
+        const QString anderer = QStringLiteral("an einem anderen Arbeitsplatz");
+        QTest::newRow("Formulare Datenträger voll") << "Formulare voll" << voll << anderer;
+        QTest::newRow("Formulare Sperre nicht schreibbar")
+            << "Formulare schreibgeschützt" << QStringLiteral("kann nicht geschrieben werden") << anderer;
+        QTest::newRow("Formulare Sperre eines laufenden Programms") << "Formulare gesperrt" << anderer << voll;
+        QTest::newRow("Formulare temporärer Ordner voll") << "Formulare Temp voll" << voll << anderer;
+        QTest::newRow("Rücksicherung Datenträger voll") << "Rücksicherung voll" << voll << QString();
+        QTest::newRow("Rücksicherung Sperre nicht schreibbar")
+            << "Rücksicherung schreibgeschützt" << QStringLiteral("kann nicht geschrieben werden") << voll;
+        QTest::newRow("Rücksicherung Sperre eines laufenden Programms")
+            << "Rücksicherung gesperrt" << QStringLiteral("von einem anderen Programmlauf") << voll;
+        QTest::newRow("ZIP-Rücksicherung Datenträger voll") << "ZIP-Rücksicherung voll" << voll << "Unknown error";
+        QTest::newRow("ZIP-Sicherung Datenträger voll") << "ZIP-Sicherung voll" << voll << "No space";
+        QTest::newRow("Zeugnisdatei Datenträger voll") << "Zeugnisdatei voll" << voll << "No space";
+        QTest::newRow("Zeugnisdatei temporärer Ordner voll") << "Zeugnisdatei Temp voll" << voll << "No space";
+        QTest::newRow("Scanbild Datenträger voll") << "Scanbild voll" << voll << QString();
+    }
+    void ursacheGenannt()
+    {
+        QFETCH(QString, fall);
+        QFETCH(QString, genannt);
+        QFETCH(QString, nicht);
+        {
+            const KleinerDatentraeger probe(64);
+            if (!probe.ok())
+                QSKIP("a small disk needs the right to mount");
+        }
+        PupilsDB s;
+        QTemporaryDir arbeit;
+        QString meldung;
+        const bool nurLesen = fall.endsWith(QLatin1String("schreibgeschützt"));
+        // A disk of 256 KB over the folder; the template archive is small enough
+        // for that, so its disks are filled to the last byte.
+        const auto platte = [&](const QString &ort, int kb = 256) {
+            auto d = std::make_unique<KleinerDatentraeger>(kb, ort, nurLesen);
+            if (fall.startsWith(QLatin1String("Formulare")) && fall.endsWith(QLatin1String(" voll")))
+                d->fuellen();
+            return d;
+        };
+        if (fall.startsWith(QLatin1String("Formulare"))) {
+            const QString zip = formulararchiv(arbeit.path());
+            const QString vorlagen = arbeit.filePath(QStringLiteral("Formulare"));
+            QVERIFY(QDir().mkpath(vorlagen));
+            std::unique_ptr<KleinerDatentraeger> d;
+            const LaufendesProgramm anderes;
+            if (fall == QLatin1String("Formulare gesperrt"))
+                QVERIFY(anderes.sperrt(QDir(vorlagen).filePath(QStringLiteral(".kv-formulare-neu"))));
+            else if (fall == QLatin1String("Formulare Temp voll"))
+                d = platte(gProg->TMPDir, 64);
+            else
+                d = platte(vorlagen, 64);
+            meldung = ZLInstallFormularArchiv(zip, vorlagen, false, QString()).errorString;
+        } else if (fall.startsWith(QLatin1String("Rücksicherung"))) {
+            karten(s, 1 << 20);
+            gProg->SetBackupDir(arbeit.filePath(QStringLiteral("Sicherung")));
+            const QString bkp = dmData->DataBaseBackup();
+            QVERIFY(QFileInfo(bkp).isFile());
+            const QString ordner = s.school().folder();
+            s.school().close();
+            const LaufendesProgramm anderes;
+            // The school's folder hidden under a disk of its own: the restore makes the database anew there.
+            const auto d = platte(ordner, fall == QLatin1String("Rücksicherung gesperrt") ? 8192 : 256);
+            if (fall == QLatin1String("Rücksicherung gesperrt"))
+                QVERIFY(anderes.sperrt(QDir(ordner).filePath(TdmData::DatabaseFileName()) + QStringLiteral(".restore")));
+            presenter().clear();
+            QVERIFY(!dmData->DataBaseRestore(bkp));
+            meldung = letzteMeldung();
+            QVERIFY2(meldung.contains(QStringLiteral("Fehler beim Wiederherstellen der Datenbank")), qPrintable(meldung));
+            QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(TdmData::DatabaseFileName())));
+        } else if (fall.startsWith(QLatin1String("ZIP-"))) {
+            QVERIFY(schreiben(QDir(s.school().folder()).filePath(QStringLiteral("Anlage.pdf")), rauschen(1 << 20)));
+            const QString zip = arbeit.filePath(QStringLiteral("KV7_Testschule.zip"));
+            if (fall == QLatin1String("ZIP-Sicherung voll")) {
+                const QString ordner = arbeit.filePath(QStringLiteral("Sicherung"));
+                QVERIFY(QDir().mkpath(ordner));
+                const auto d = platte(ordner);
+                const TZLBackupResult r = ZLWriteBackupZip(s.school().dataDir(), s.school().name(),
+                                                           QDir(ordner).filePath(QStringLiteral("KV7_Testschule.zip")),
+                                                           QStringLiteral("Klarventa 7"));
+                QVERIFY(!r.ok);
+                meldung = r.errorString;
+                QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".fuellung")});
+            } else {
+                QVERIFY(ZLWriteBackupZip(s.school().dataDir(), s.school().name(), zip, QStringLiteral("Klarventa 7")).ok);
+                const QString daten = arbeit.filePath(QStringLiteral("Daten"));
+                QVERIFY(QDir().mkpath(daten));
+                const auto d = platte(daten);
+                const TZLRestoreResult r = ZLRestoreBackupZip(zip, daten, s.school().name());
+                QVERIFY(!r.ok);
+                meldung = r.errorString;
+            }
+        } else if (fall.startsWith(QLatin1String("Zeugnisdatei"))) {
+            karten(s, 1 << 20);
+            const QString ordner = arbeit.filePath(QStringLiteral("Ziel"));
+            QVERIFY(QDir().mkpath(ordner));
+            const QByteArray tmp = qgetenv("TMPDIR");
+            const auto zurueck = qScopeGuard([&] { qputenv("TMPDIR", tmp); });
+            const bool temp = fall == QLatin1String("Zeugnisdatei Temp voll");
+            QVERIFY(QDir().mkpath(arbeit.filePath(QStringLiteral("tmp"))));
+            const auto d = platte(temp ? arbeit.filePath(QStringLiteral("tmp")) : ordner);
+            if (temp)
+                qputenv("TMPDIR", QFile::encodeName(d->path()));
+            QString fehler;
+            QCOMPARE(ZeugnisdateiSchreiben(s.db(), alleKarten(), QDir(ordner).filePath(QStringLiteral("5a.kvx")),
+                                           QStringLiteral("k"), {}, &fehler),
+                     -1);
+            meldung = fehler;
+        } else if (fall == QLatin1String("Scanbild voll")) {
+            const QString ordner = arbeit.filePath(QStringLiteral("Bilder"));
+            QVERIFY(QDir().mkpath(ordner));
+            const auto d = platte(ordner);
+            meldung = scanbildSpeichern(QDir(ordner).filePath(QStringLiteral("Seite.png")));
+            QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(QStringLiteral("Seite.png"))));
+        } else {
+            QFAIL(qPrintable(fall));
+        }
+        QVERIFY2(meldung.contains(genannt), qPrintable(meldung));
+        QVERIFY2(nicht.isEmpty() || !meldung.contains(nicht), qPrintable(meldung));
+    }
+};
+
+KV_TEST_MAIN(TestDateischreiber)
+#include "tst_dateischreiber.moc"
