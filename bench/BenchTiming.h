@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace bench {
@@ -193,8 +194,10 @@ inline bool orientation(const char *what, double ms, double limitMs)
 
 // A figure of both school sizes: one line each and one for the ratio ten years / two
 // half-years. Both times must stay under `limitMs` (0: no time goal) and the ten-year
-// school within `ratioLimit` times the present one (0: no ratio goal).
-inline bool compare(const char *what, double present, double tenYears, double limitMs = 0, double ratioLimit = 0)
+// school within `ratioLimit` times the present one (0: no ratio goal); `turnsRatio`,
+// where given, is that ratio as the turns measured it.
+inline bool compare(const char *what, double present, double tenYears, double limitMs = 0, double ratioLimit = 0,
+                    std::optional<double> turnsRatio = std::nullopt)
 {
     const QByteArray name(what);
     const QByteArray p = name + ", two half-years", t = name + ", ten years", r = name + ", ten years / two half-years";
@@ -206,12 +209,19 @@ inline bool compare(const char *what, double present, double tenYears, double li
         report(p.constData(), present);
         report(t.constData(), tenYears);
     }
-    const double value = present > 0 ? tenYears / present : 0.0;
+    const double value = turnsRatio ? *turnsRatio : present > 0 ? tenYears / present : 0.0;
     if (ratioLimit > 0)
         met = ratio(r.constData(), value, ratioLimit) && met;
     else
         line(r.constData(), (fixed(value, 2) + " x").constData());
     return met;
+}
+
+// The same for both sizes timed in turns (a: ten years, b: two half-years); the
+// ratio is the median of the turns' own ratios.
+inline bool compare(const char *what, const Paired &tenYearsAndPresent, double limitMs = 0, double ratioLimit = 0)
+{
+    return compare(what, tenYearsAndPresent.b, tenYearsAndPresent.a, limitMs, ratioLimit, tenYearsAndPresent.ratio);
 }
 
 // The exit code of a benchmark: 1 when it failed (`ok` false), 2 when the full mode

@@ -1,4 +1,5 @@
-// Times the data-exchange file on the synthetic school: writing the whole school
+// Times the data-exchange file on the synthetic school, the bench's school and the
+// same 1,500 pupils with ten years' history: writing the whole school
 // (every table part, all report cards) into one encrypted file, and reading that
 // file back into a copy of the school (pupils updated, report cards, grades,
 // absences), each against a bare backup of the same tables timed in turns with it
@@ -61,24 +62,15 @@ void aktuellesHalbjahr(db::Connection &c)
     }
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Writes the whole school into an exchange file and reads it back into a copy of
+// it, each against a bare backup of the same tables in turns; false when a job failed.
+bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, const bench::ProgramHome &home)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    const bench::Options o = bench::options(argc, argv);
-    const int runs = o.runs(3);
-    bench::UnattendedPresenter presenter;
-    const bench::ProgramHome home;
     bool ok = true;
-
-    const QString schule =
-        bench::createSyntheticSchool(QStringLiteral("Austausch"), bench::SchoolSize::Present, o.quick);
-    if (!openSchool(QStringLiteral("Austausch")))
-        return 1;
+    const QString name = size == bench::SchoolSize::Present ? QStringLiteral("Austausch") : QStringLiteral("Zehnjahre");
+    const QString schule = bench::createSyntheticSchool(name, size, o.quick);
+    if (!openSchool(name))
+        return false;
     db::Connection &c = dmData->DB();
     aktuellesHalbjahr(c);
     const QStringList tabellen = {QStringLiteral("Schueler"),      QStringLiteral("Zeugnisse"),
@@ -89,7 +81,7 @@ int main(int argc, char *argv[])
     for (const QString &t : tabellen)
         if (const db::TableDef *d = TableDefinition(t))
             defs << *d;
-    const QString datei = QDir(home.path()).filePath(QStringLiteral("Schule.kvdat"));
+    const QString datei = QDir(home.path()).filePath(name + QStringLiteral(".kvdat"));
     const QString sicherung = QDir(home.path()).filePath(QStringLiteral("Sicherung.db"));
 
     // 1. Writing: the exchange file and the bare backup of the same tables, in turns.
@@ -111,13 +103,13 @@ int main(int argc, char *argv[])
 
     // 2. Reading into a copy of the school.
     dmData->DBClose();
-    const QString kopieOrdner = gProg->DataDir() + QStringLiteral("Kopie");
+    const QString kopieOrdner = gProg->DataDir() + name + QStringLiteral("Kopie");
     QDir().mkpath(kopieOrdner);
     const QString kopie = QDir(kopieOrdner).filePath(TdmData::DatabaseFileName());
     QFile::remove(kopie);
     QFile::copy(schule, kopie);
-    if (!openSchool(QStringLiteral("Kopie")))
-        return 1;
+    if (!openSchool(name + QStringLiteral("Kopie")))
+        return false;
     db::Connection &k = dmData->DB();
     aktuellesHalbjahr(k);
     int uebernommen = 0;
@@ -132,12 +124,35 @@ int main(int argc, char *argv[])
         uebernommen = im.Uebernommen();
     }, [&] { backupOf(k); });
     std::printf("read back: %d rows taken\n\n", uebernommen);
-    report("bare backup of the same tables (writing side)", schreiben.b);
-    report("writing the exchange file (all table parts)", schreiben.a);
-    bench::ratio("writing / backup", schreiben.ratio, 2);
-    report("bare backup of the same tables (reading side)", lesen.b);
-    report("reading the file into a copy of the school", lesen.a);
-    bench::ratio("reading / backup", lesen.ratio, 2);
+    const QByteArray von = QByteArray(", ") + bench::sizeName(size);
+    report(("bare backup of the same tables (writing side)" + von).constData(), schreiben.b);
+    report(("writing the exchange file (all table parts)" + von).constData(), schreiben.a);
+    bench::ratio(("writing / backup" + von).constData(), schreiben.ratio, 2);
+    report(("bare backup of the same tables (reading side)" + von).constData(), lesen.b);
+    report(("reading the file into a copy of the school" + von).constData(), lesen.a);
+    bench::ratio(("reading / backup" + von).constData(), lesen.ratio, 2);
+    std::printf("\n");
+    dmData->DBClose();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(3);
+    bench::UnattendedPresenter presenter;
+    const bench::ProgramHome home;
+    bool ok = true;
+
+    // The bench's school, then the same 1,500 pupils with ten years' history.
+    for (const bench::SchoolSize size : {bench::SchoolSize::Present, bench::SchoolSize::TenYears})
+        ok = timeExchange(size, o, runs, home) && ok;
 
     // 3. The report-card field parts, per card.
     // Timed on cards made from the lower-secondary sample template with every grade

@@ -2,11 +2,12 @@
 // the whole school into one exchange file (every part, every report card), reading
 // that file back, and writing the latest half-year's report cards of every class
 // into one PDF through the print window. Each job runs in a process of its own, on
-// a school of ten years' history at two sizes (15 and 60 classes of 25 pupils; in
-// the quick mode 1 and 4 classes of 10), and its peak resident set is printed with
-// the database engine's share of it. Goal: under 150 MB at 1,500 pupils, and the
-// four-times school within 1.2 times the smaller one, the engine's left out: its
-// page cache has a fixed size, which a job on the smaller school may not fill.
+// a school of ten years' history at three sizes (15, 60 and 240 classes of 25
+// pupils; in the quick mode 1, 4 and 16 classes of 10), and its peak resident set
+// is printed with the database engine's share of it. Goal: under 150 MB at 1,500
+// pupils, and each four-times school within 1.2 times the one before, the
+// engine's left out: its page cache has a fixed size, which a job on the smaller
+// school may not fill.
 //
 //   bench_memory [--quick]
 
@@ -179,31 +180,52 @@ int main(int argc, char *argv[])
     bench::UnattendedPresenter presenter;
     const bench::ProgramHome home;
 
-    const int klein = o.quick ? 1 : 15;
-    const int gross = o.quick ? 4 : 60;
-    bench::createSyntheticSchool(QStringLiteral("Klein"), bench::SchoolSize::TenYears, o.quick, klein);
-    bench::createSyntheticSchool(QStringLiteral("Gross"), bench::SchoolSize::TenYears, o.quick, gross);
+    // Three sizes, each four times the one before: 375, 1,500 and 6,000 pupils.
+    const struct {
+        const char *name;
+        int klassen;
+    } groessen[] = {{"Klein", o.quick ? 1 : 15}, {"Gross", o.quick ? 4 : 60}, {"Riesig", o.quick ? 16 : 240}};
+    for (const auto &g : groessen)
+        bench::createSyntheticSchool(QString::fromLatin1(g.name), bench::SchoolSize::TenYears, o.quick, g.klassen);
     std::printf("\n");
     bool ok = true;
     for (const auto &[was, name] : {std::pair{"schreiben", "peak memory, whole-school exchange file written"},
                                     std::pair{"lesen", "peak memory, whole-school exchange file read back"},
                                     std::pair{"drucken", "peak memory, class PDF of the whole school"}}) {
-        const Peak a = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Klein"));
-        const Peak b = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Gross"));
-        if (a.mb < 0 || b.mb < 0) {
+        const QByteArray n(name);
+        Peak peaks[3];
+        bool alle = true;
+        for (int i = 0; i < 3; ++i) {
+            peaks[i] = peakOf(QString::fromLatin1(was), home.dataDir(), QString::fromLatin1(groessen[i].name));
+            alle = alle && peaks[i].mb >= 0;
+        }
+        if (!alle) {
             ok = false;
             continue;
         }
-        const QByteArray n(name);
-        bench::line((n + ", " + QByteArray::number(klein) + " classes").constData(), (bench::fixed(a.mb, 1) + " MB").constData());
-        bench::limit((n + ", " + QByteArray::number(gross) + " classes").constData(), b.mb, "MB", 150);
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray what = n + ", " + QByteArray::number(groessen[i].klassen) + " classes";
+            // The goal in MB is the 1,500 pupils'.
+            if (i == 1)
+                bench::limit(what.constData(), peaks[i].mb, "MB", 150);
+            else
+                bench::line(what.constData(), (bench::fixed(peaks[i].mb, 1) + " MB").constData());
+        }
         bench::line("  of it the database engine's (its page cache has a fixed size)",
-                    (bench::fixed(a.engine, 1) + " / " + bench::fixed(b.engine, 1) + " MB").constData());
-        bench::line("  four times the school, in all", (bench::fixed(a.mb > 0 ? b.mb / a.mb : 0.0, 2) + " x").constData());
-        // A page cache still filling in the smaller school is no growth with the school.
-        const double ohneA = a.mb - a.engine, ohneB = b.mb - b.engine;
-        bench::ratio("  four times the school, without the database engine's",
-                     ohneA > 0 ? ohneB / ohneA : 0.0, 1.2);
+                    (bench::fixed(peaks[0].engine, 1) + " / " + bench::fixed(peaks[1].engine, 1) + " / " +
+                     bench::fixed(peaks[2].engine, 1) + " MB")
+                        .constData());
+        for (int i = 1; i < 3; ++i) {
+            const Peak &a = peaks[i - 1], &b = peaks[i];
+            const QByteArray von = QByteArray::number(groessen[i].klassen) + " / " +
+                                   QByteArray::number(groessen[i - 1].klassen) + " classes";
+            bench::line(("  four times the school, in all, " + von).constData(),
+                        (bench::fixed(a.mb > 0 ? b.mb / a.mb : 0.0, 2) + " x").constData());
+            // A page cache still filling in the smaller school is no growth with the school.
+            const double ohneA = a.mb - a.engine, ohneB = b.mb - b.engine;
+            bench::ratio(("  four times the school, without the database engine's, " + von).constData(),
+                         ohneA > 0 ? ohneB / ohneA : 0.0, 1.2);
+        }
     }
     if (presenter.problems() > 0)
         ok = false;

@@ -42,7 +42,9 @@ QString text(const QSqlRecord &r, const char *spalte)
 
 // The rows of a statement, a batch at a time as they are walked; the count is
 // known at once, for the log lines that come first. The statement's last ORDER BY
-// column tells its rows apart ("z.ID").
+// column tells its rows apart ("z.ID"). The parts that grow with the school's
+// history are read in the order of that key alone, each row found once; the
+// receiver puts a pupil's rows together itself.
 TZeilenBereich<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p)
 {
     const QString schluessel = sql.section(QLatin1Char(','), -1).section(QLatin1Char(' '), -1).trimmed();
@@ -561,7 +563,7 @@ bool TDatenaustauschExport::ExportZeugnisse()
         p.insert(QStringLiteral("Schuljahr"), FSchuljahr);
         p.insert(QStringLiteral("Halbjahr"), FHJ);
     }
-    sql += QStringLiteral(" AND z.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, z.Schuljahr, z.Halbjahr, z.ID");
+    sql += QStringLiteral(" AND z.SchuelerID=s.ID ORDER BY z.ID");
     TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisse")))
         return false;
@@ -614,7 +616,7 @@ bool TDatenaustauschExport::ExportNotensammlung()
             " n.Art, n.Lehrer AS NLehrer, n.Block, n.Wertung, n.Datum"
             " FROM Schueler s, Notensammlung n WHERE n.SJ=:SJ AND n.HJ=:HJ") +
         filter(QStringLiteral("s"), p) +
-        QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
+        QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY n.ID");
     TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Notensammlung"),
                     QStringLiteral("Keine Einträge in der Notensammlung vorhanden")))
@@ -654,7 +656,7 @@ bool TDatenaustauschExport::ExportZeugnisdaten()
         QStringLiteral(" FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
                        " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
         filter(QStringLiteral("s"), p) +
-        QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
+        QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY z.ID");
     TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisdaten"),
                     QStringLiteral("Keine Zeugnisdaten vorhanden")))
@@ -711,7 +713,7 @@ bool TDatenaustauschExport::ExportDokumente()
     const QString sql =
         QStringLiteral("SELECT d.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
                        " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
-        filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
+        filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY d.ID");
     TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Dokumenten"),
                     QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")))
@@ -740,7 +742,7 @@ bool TDatenaustauschExport::ExportFehlzeiten()
         QStringLiteral("SELECT f.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
                        " s.Geburtsdatum AS SGebdatum FROM Schueler s, Fehlzeiten f WHERE f.ID IS NOT NULL") +
         filter(QStringLiteral("s"), p) +
-        QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
+        QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY f.ID");
     TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Fehlzeiten"),
                     QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")))

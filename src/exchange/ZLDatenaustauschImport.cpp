@@ -118,8 +118,51 @@ QString teilName(const QString &tabelle)
     return tabelle;
 }
 
+// Rows one pupil of a part never reaches, not even over ten school years; a part
+// whose pupil goes beyond would keep the read busy with him for hours.
+qint64 hoechstJeSchueler(const QString &tabelle)
+{
+    static const QHash<QString, qint64> grenzen{{QStringLiteral("Zeugnisse"), 1'000},
+                                                {QStringLiteral("Notensammlung"), 20'000},
+                                                {QStringLiteral("Fehlzeiten"), 20'000},
+                                                {QStringLiteral("Dokumente"), 20'000}};
+    return grenzen.value(tabelle, 0);
+}
+
+// What one entry of a part is, and how often a real file writes it. The rows that
+// stay come first: a card gives a subject's row twice when its field stands twice,
+// and both grade sources may give it once more; on one day a pupil may miss the
+// day, lessons and arrive late, each entered twice, and a day holds no more than
+// a day's lessons. Beyond that a file repeats its rows: each would count once more
+// (a setting read by the order of its rows, a day counted thousands of times).
+struct TEintragGrenze {
+    const char *tabelle;
+    const char *spalten;    // besides the pupil, what names one entry; "Art" is the kind of absence
+    const char *hoechstens; // rows of one entry, an expression over the columns
+    const char *was;        // what the log names
+};
+const TEintragGrenze kEintragGrenzen[] = {
+    {"Notensammlung", "SJ,HJ,FachKZ,Datum", "4", "Schüler, Halbjahr, Fach und Datum"},
+    {"Fehlzeiten", "Datum,Art", "CASE Art WHEN 1 THEN 2 ELSE 24 END", "Schüler, Tag und Art der Fehlzeit"},
+    {"Einstellungen", "Kategorie,Name", "1", "Kategorie und Name"},
+};
+
+// The kind of an absence row: 1 a missed day, 2 missed lessons, 3 a late arrival, 0 none.
+QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
+{
+    const auto da = [&](const char *e, const char *ue) {
+        return QStringLiteral("COALESCE(%1, 0)<>0 OR COALESCE(%2, 0)<>0")
+            .arg(spalte(QLatin1String(e)), spalte(QLatin1String(ue)));
+    };
+    return QStringLiteral("CASE WHEN %1 THEN 1 WHEN %2 THEN 2 WHEN %3 THEN 3 ELSE 0 END")
+        .arg(da("FTG_E", "FTG_UE"), da("FST_E", "FST_UE"), da("VSP_E", "VSP_UE"));
+}
+
 // A part the read refuses before its first row: one far beyond a school's size,
-// or one whose rows share an ID or lack one (they could not be told apart).
+// one whose rows share an ID or lack one (they could not be told apart), one that
+// repeats an entry beyond what a real file writes, and one with a pupil of rows
+// by the ten thousand. The checks run in the engine, over the file's rows, and
+// hold nothing of them here.
 void teilPruefen(db::Connection &c, const QString &tabelle)
 {
     const QString id = c.columnExists(tabelle, QStringLiteral("ID")) ? QStringLiteral("ID") : QStringLiteral("rowid");
@@ -131,6 +174,8 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     const qint64 alle = q.value(0).toLongLong();
     const QLocale de(QLocale::German, QLocale::Germany);
     const QString teil = QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
+    const QString unveraendert = QStringLiteral(" Die Datei ist beschädigt oder wurde verändert; die Daten der Schule "
+                                                "bleiben unverändert.");
     if (alle > hoechstZeilen(tabelle))
         throw db::Error(db::ErrorCode::General,
                         teil + QStringLiteral("Er enthält %1 Zeilen, weit mehr, als eine Schule hat (höchstens %2). "
@@ -138,8 +183,66 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
                                    .arg(de.toString(alle), de.toString(hoechstZeilen(tabelle))));
     if (q.value(1).toLongLong() != alle || q.value(2).toLongLong() != alle || q.value(3).toLongLong() != alle)
         throw db::Error(db::ErrorCode::General,
-                        teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine. Die Datei ist beschädigt "
-                                              "oder wurde verändert; die Daten der Schule bleiben unverändert."));
+                        teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine.") + unveraendert);
+    q.finish();
+    // A column a file of another program lacks names nothing.
+    const auto spalte = [&](const QString &name) {
+        return c.columnExists(tabelle, name) ? name : QStringLiteral("NULL");
+    };
+    QStringList schueler;
+    if (hoechstJeSchueler(tabelle) > 0)
+        for (const char *s : {"SNAME", "SVORNAME", "SGEBDATUM"})
+            schueler << spalte(QLatin1String(s));
+    // Who and what a refused group is, for the log: "Albers, Kim, 01.03.2015".
+    const auto wer = [](const db::Rows &r) {
+        QStringList werte;
+        for (int i = 0; i < r.columnCount() - 1; ++i) {
+            const QVariant v = r.value(i);
+            const QDate tag = v.typeId() == QMetaType::QString
+                                  ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                  : v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ? v.toDate()
+                                                                                                         : QDate();
+            werte << (v.isNull() ? QStringLiteral("–")
+                                 : tag.isValid() ? tag.toString(QStringLiteral("dd.MM.yyyy")) : v.toString());
+        }
+        return werte.join(QStringLiteral(", "));
+    };
+    for (const TEintragGrenze &g : kEintragGrenzen) {
+        if (tabelle != QLatin1String(g.tabelle))
+            continue;
+        QStringList innen = schueler, gruppe;
+        QString grenze = QString::fromLatin1(g.hoechstens);
+        for (const QString &s : QString::fromLatin1(g.spalten).split(QLatin1Char(','))) {
+            if (s == QLatin1String("Art"))
+                grenze.replace(s, QStringLiteral("K") + QString::number(innen.size()));
+            innen << (s == QLatin1String("Art") ? fehlzeitArt(spalte) : spalte(s));
+        }
+        for (int i = 0; i < innen.size(); ++i) {
+            innen[i] += QStringLiteral(" AS K") + QString::number(i);
+            gruppe << QStringLiteral("K") + QString::number(i);
+        }
+        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3) GROUP BY %1 HAVING COUNT(*) > %4 "
+                                            "LIMIT 1")
+                                 .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, grenze));
+        if (r.next())
+            throw db::Error(db::ErrorCode::General,
+                            teil + QStringLiteral("Dieselben Angaben (%1) stehen %2-mal darin: %3.")
+                                       .arg(QString::fromUtf8(g.was), de.toString(r.value(r.columnCount() - 1).toLongLong()),
+                                            wer(r)) +
+                                unveraendert);
+    }
+    if (!schueler.isEmpty()) {
+        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > :H LIMIT 1")
+                                 .arg(schueler.join(QStringLiteral(", ")), tabelle),
+                             {{QStringLiteral("H"), hoechstJeSchueler(tabelle)}});
+        if (r.next())
+            throw db::Error(db::ErrorCode::General,
+                            teil + QStringLiteral("Ein Schüler hat darin %1 Zeilen, weit mehr, als ein Schüler hat "
+                                                  "(höchstens %2): %3.")
+                                       .arg(de.toString(r.value(r.columnCount() - 1).toLongLong()),
+                                            de.toString(hoechstJeSchueler(tabelle)), wer(r)) +
+                                unveraendert);
+    }
 }
 
 // The rows of a statement on the file, read a batch at a time as they are walked;
@@ -165,10 +268,19 @@ TAustauschZeilen::Machen zeilenMacher()
     };
 }
 
-TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+// The part's check, once in a read; geprueft holds the parts checked already.
+void pruefen(QSet<QString> &geprueft, db::Connection &c, const QString &tabelle)
+{
+    if (geprueft.contains(tabelle))
+        return;
+    teilPruefen(c, tabelle);
+    geprueft.insert(tabelle);
+}
+
+TAustauschZeilen zeilen(QSet<QString> &geprueft, db::Connection &c, const QString &sql, const db::Params &p = {})
 {
     const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
-    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
+    pruefen(geprueft, c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
     // The file is an SQLite database: its row numbers tell rows apart, also in a
     // table of another program that has no ID.
     return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), zeilenMacher());
@@ -328,7 +440,7 @@ void TDatenaustauschImport::dateiSchuelerLesen()
         return;
     FDateiSchuelerGelesen = true;
     if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
-        for (const TAustauschZeile &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
+        for (const TAustauschZeile &r : zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
             const qint64 id = wert(r, "ID").toLongLong();
             FDateiSchueler.insert(id, SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"),
                                                             r.wert("Geburtsort"), r.wert("Geburtsdatum")));
@@ -338,7 +450,7 @@ void TDatenaustauschImport::dateiSchuelerLesen()
     // Without the pupil part, a card of the current half-year still tells the
     // class of its pupil, also for the grade rows of the same SID.
     if (TableExistsUni(FDatei, QStringLiteral("Zeugnisse")))
-        for (const TAustauschZeile &r : zeilen(FDatei, QStringLiteral("SELECT SID, Klasse, Stufe FROM Zeugnisse"
+        for (const TAustauschZeile &r : zeilen(FGeprueft, FDatei, QStringLiteral("SELECT SID, Klasse, Stufe FROM Zeugnisse"
                                                                  " WHERE SID IS NOT NULL AND SJ=:SJ AND HJ=:HJ"),
                                           {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)},
                                            {QStringLiteral("HJ"), FHJ}}))
@@ -755,7 +867,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
                        [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
@@ -833,7 +945,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         sql += QStringLiteral(" AND HJ=:HJ");
         p.insert(QStringLiteral("HJ"), hj);
     }
-    const TAustauschZeilen rows = zeilen(FDatei, sql, p);
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, sql, p);
     return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
                 [&](const TAustauschZeile &r) {
         const int jahr = wert(r, "SJ").toInt();
@@ -908,7 +1020,7 @@ int TDatenaustauschImport::ImportNotensammlung()
     db::Params p;
     const QString bedingungen = NotenFilterSQL(Optionen.NotenFilter, p);
     const TAustauschZeilen rows =
-        zeilen(FDatei,
+        zeilen(FGeprueft, FDatei,
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
@@ -958,7 +1070,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     const int sj = SchuljahrToJahr(schuljahr);
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
     const QString ordnung = QStringLiteral(" ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID");
-    const TAustauschZeilen rows = zeilen(FDatei,
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei,
                                           QStringLiteral("SELECT rowid AS KVZeile, * FROM Notensammlung"
                                                          " WHERE SJ=:SJ AND HJ=:HJ") +
                                               ordnung,
@@ -1118,7 +1230,7 @@ int TDatenaustauschImport::ImportDokumente()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Dokumente"));
     return teil(QStringLiteral("Dokumente"), rows, QStringLiteral("Dokumentensammlung eingelesen "),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
@@ -1179,41 +1291,103 @@ QString dateiSchuelerText(const QVariant &name, const QVariant &vorname, const Q
            sid.toString();
 }
 
-// The file's absence rows of each pupil and day, counted a pupil ahead of the
-// rows taken: a second walk over the same rows in the same order, of the few
-// columns that tell pupil and day, holds one pupil's days at a time.
-class TDateiTage {
+// The file's absence rows in one stream, in the order that puts a pupil's rows
+// together, a pupil at a time: his rows are held while they are taken, and his
+// rows of each day are counted from them before the first is taken. Only his
+// rows are held, whatever the size of the file (the check before the first row
+// bounds them). While the rows are walked the file takes no other statement.
+class TDateiFehlzeiten {
 public:
-    // spalten: "SNAME, SVORNAME, SGEBDATUM, SID, Datum" as the file has them.
-    TDateiTage(db::Connection &datei, const QString &spalten, const QString &ordnung)
-        : FStrom(datei, QStringLiteral("SELECT ") + spalten + QStringLiteral(" FROM Fehlzeiten") + ordnung, {},
-                 QStringLiteral("rowid"))
+    TDateiFehlzeiten(db::Connection &datei, const QString &sql, qsizetype anzahl, qint64 hoechstens)
+        : FDatei(datei), FSql(sql), FAnzahl(anzahl), FHoechstens(hoechstens)
     {
     }
-    // The row the read takes next is about this pupil (as dateiSchuelerText):
-    // called for every row, so the walk stands at his first row when he begins.
-    void schueler(const QString &schueler)
-    {
-        if (schueler == FSchueler)
-            return;
-        FSchueler = schueler;
-        FAmTag.clear();
-        while (FVorrat || FStrom.next()) {
-            const db::Rows &z = FStrom.zeile();
-            FVorrat = true;
-            if (dateiSchuelerText(z.value(0), z.value(1), z.value(2), z.value(3)) != schueler)
-                break;
-            ++FAmTag[AustauschDatum(z.value(4))];
-            FVorrat = false;
-        }
-    }
-    // How many rows of the file name that pupil on this day.
+    qsizetype size() const { return FAnzahl; }
+    // How many rows of the file name the current pupil on this day.
     int anzahl(const QDate &tag) const { return FAmTag.value(tag); }
 
+    struct Ende {};
+    class iterator {
+    public:
+        explicit iterator(TDateiFehlzeiten *z) : FZ(z) {}
+        const TAustauschZeile &operator*() const { return FZ->FZeilen.at(FZ->FAn); }
+        iterator &operator++()
+        {
+            if (++FZ->FAn >= FZ->FZeilen.size())
+                FZ->schuelerLesen();
+            return *this;
+        }
+        bool operator!=(Ende) const { return FZ->FAn < FZ->FZeilen.size(); }
+
+    private:
+        TDateiFehlzeiten *FZ;
+    };
+    // A walk reads the rows once: begin() starts it.
+    iterator begin() const
+    {
+        auto *z = const_cast<TDateiFehlzeiten *>(this);
+        z->FStrom.emplace(FDatei.stream(FSql));
+        z->FVorrat.reset();
+        z->schuelerLesen();
+        return iterator(z);
+    }
+    Ende end() const { return {}; }
+
 private:
-    TZeilenstrom FStrom;
-    bool FVorrat = false; // the walk's current row is the next pupil's first
-    QString FSchueler;
+    // The next pupil's rows, and his days counted.
+    void schuelerLesen()
+    {
+        FZeilen.clear();
+        FAmTag.clear();
+        FAn = 0;
+        QString wer;
+        for (;;) {
+            if (!FVorrat) {
+                if (!FStrom || !FStrom->next())
+                    break;
+                FVorrat = zeile();
+            }
+            const QString dieser = dateiSchuelerText(FVorrat->wert("SNAME"), FVorrat->wert("SVORNAME"),
+                                                     FVorrat->wert("SGEBDATUM"), FVorrat->wert("SID"));
+            if (!FZeilen.isEmpty() && dieser != wer)
+                break; // the next pupil's first row waits
+            wer = dieser;
+            if (FZeilen.size() >= FHoechstens)
+                throw db::Error(db::ErrorCode::General,
+                                QStringLiteral("Der Teil „Fehlzeiten“ der Datei enthält für einen Schüler mehr als %1 "
+                                               "Zeilen; die Daten der Schule bleiben unverändert.")
+                                    .arg(QLocale(QLocale::German, QLocale::Germany).toString(FHoechstens)));
+            ++FAmTag[AustauschDatum(FVorrat->wert("Datum"))];
+            FZeilen.append(std::move(*FVorrat));
+            FVorrat.reset();
+        }
+        if (FZeilen.isEmpty())
+            FStrom.reset();
+    }
+    TAustauschZeile zeile()
+    {
+        if (!FSpalten) {
+            QSqlRecord namen = FStrom->record();
+            namen.clearValues();
+            FSpalten = std::make_shared<const TAustauschZeile::Spalten>(namen);
+        }
+        QVariantList werte;
+        const int n = FStrom->record().count();
+        werte.reserve(n);
+        for (int i = 0; i < n; ++i)
+            werte << FStrom->value(i);
+        return TAustauschZeile(FSpalten, std::move(werte));
+    }
+
+    db::Connection &FDatei;
+    QString FSql;
+    qsizetype FAnzahl;
+    qint64 FHoechstens;
+    std::optional<db::Cursor> FStrom;
+    std::shared_ptr<const TAustauschZeile::Spalten> FSpalten;
+    std::optional<TAustauschZeile> FVorrat; // read, the next pupil's first row
+    QList<TAustauschZeile> FZeilen;         // the current pupil's rows
+    qsizetype FAn = 0;
     QHash<QDate, int> FAmTag;
 };
 
@@ -1226,18 +1400,19 @@ int TDatenaustauschImport::ImportFehlzeiten()
     // A pupil's rows come together, so that only his entries, here and in the
     // file, are held at a time, whatever the size of the school. A column a file
     // of another program lacks orders nothing and names no one.
-    QStringList ordnung, spalten;
-    for (const char *c : {"SNAME", "SVORNAME", "SGEBDATUM", "SID", "Datum", "ID"}) {
-        const QString name = QLatin1String(c);
-        const bool da = FDatei.columnExists(QStringLiteral("Fehlzeiten"), name);
-        if (da && name != QLatin1String("Datum"))
-            ordnung << name;
-        if (name != QLatin1String("ID"))
-            spalten << (da ? name : QStringLiteral("NULL"));
-    }
+    QStringList ordnung;
+    for (const char *c : {"SNAME", "SVORNAME", "SGEBDATUM", "SID", "ID"})
+        if (FDatei.columnExists(QStringLiteral("Fehlzeiten"), QLatin1String(c)))
+            ordnung << QLatin1String(c);
     const QString reihe = QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten") + reihe);
-    TDateiTage inDateiAmTag(FDatei, spalten.join(QStringLiteral(", ")), reihe);
+    pruefen(FGeprueft, FDatei, QStringLiteral("Fehlzeiten"));
+    // What the rows need of the file besides themselves is read before they stream.
+    dateiSchuelerLesen();
+    eigeneDatei();
+    const TDateiFehlzeiten rows(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten") + reihe,
+                                FDatei.scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten"), {}, 0).toLongLong(),
+                                hoechstJeSchueler(QStringLiteral("Fehlzeiten")));
+    const TDateiFehlzeiten &inDateiAmTag = rows;
     static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
     // A pupil may have several entries on one day (a missed day and a late
     // arrival): an entry is here already only when a row of that pupil and day
@@ -1295,8 +1470,6 @@ int TDatenaustauschImport::ImportFehlzeiten()
     int schonDa = 0;
     const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
                        [&](const TAustauschZeile &r) {
-        inDateiAmTag.schueler(
-            dateiSchuelerText(wert(r, "SNAME"), wert(r, "SVORNAME"), wert(r, "SGEBDATUM"), wert(r, "SID")));
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -1384,14 +1557,14 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                          {QStringLiteral("KProgramm"), QStringLiteral("PROGRAMM")},
                          {QStringLiteral("KProtokoll"), QStringLiteral("PROTOKOLL")}};
     const TAustauschZeilen rows = zeilen(
-        FDatei,
+        FGeprueft, FDatei,
         QStringLiteral(
             "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
             ""),
         kat);
     const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
     const TAustauschZeilen faecher =
-        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : TAustauschZeilen();
+        mitFaechern ? zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Faecher")) : TAustauschZeilen();
 
     // Settings and subjects are replaced together or not at all. The file's
     // settings replace the school's of the same category and key; a key the
@@ -1489,7 +1662,7 @@ int TDatenaustauschImport::ImportFormulare()
         return 0;
     QDir().mkpath(FFormularOrdner);
     const TAustauschZeilen rows =
-        zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
+        zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
                {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
     vorabLesen(rows);
     const int vorher = FUebersprungen;
@@ -1524,7 +1697,7 @@ int TDatenaustauschImport::ImportTextbausteine()
     if (!gTextbausteine)
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM TB"));
     vorabLesen(rows);
     return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
                 [&](const TAustauschZeile &r) {

@@ -7,6 +7,7 @@
 #include "exchange/ZLZeilenstrom.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -159,6 +160,7 @@ private:
     QHash<qint64, QString> FDateiGuids;                // ... and their GUIDs
     QHash<int, TSchuelerIdentitaet> FHier;             // pupils found under another name here, as written here
     bool FDateiSchuelerGelesen = false;
+    QSet<QString> FGeprueft; // the file's parts checked before their first row
     TZLFortschritt *FFortschritt = nullptr;
     bool FAbgebrochen = false;
     bool FNichtGespeichert = false; // the change as a whole could not be kept

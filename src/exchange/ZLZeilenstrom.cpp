@@ -35,33 +35,62 @@ TZeilenstrom::TZeilenstrom(db::Connection &c, const QString &sql, const db::Para
         reihe = rest.mid(ordnung + 10).trimmed();
         rest.truncate(ordnung);
     }
+    FInSchluesselOrdnung = reihe.isEmpty() || reihe == schluessel;
     // The key last, so that rows of equal order come in the same order every time.
-    FOrdnung = QStringLiteral(" ORDER BY ") + (reihe.isEmpty() ? QString() : reihe + QStringLiteral(", ")) + schluessel;
+    FOrdnung = QStringLiteral(" ORDER BY ") +
+               (FInSchluesselOrdnung ? QString() : reihe + QStringLiteral(", ")) + schluessel;
     const qsizetype wo = rest.indexOf(QLatin1String(" WHERE "));
     if (wo >= 0) {
         FBedingung = rest.mid(wo + 7).trimmed();
         rest.truncate(wo);
     }
-    FSpalten = rest;
     const qsizetype von = rest.indexOf(QLatin1String(" FROM "));
     if (!rest.startsWith(QLatin1String("SELECT ")) || von < 0)
         throw db::Error(db::ErrorCode::General, QStringLiteral("Abfrage ohne FROM"), sql);
-    const QString schluesselSql = QStringLiteral("SELECT ") + schluessel + rest.mid(von) +
-                                  (FBedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + FBedingung) + FOrdnung;
+    const QString woBedingung = FBedingung.isEmpty() ? QString() : QStringLiteral(" WHERE ") + FBedingung;
+    if (FInSchluesselOrdnung) {
+        FSpalten = rest.left(von) + QStringLiteral(", ") + schluessel + QStringLiteral(" AS KVSchluessel") + rest.mid(von);
+        FAnzahl = FDB.scalar(QStringLiteral("SELECT COUNT(*)") + rest.mid(von) + woBedingung, FParams, 0).toLongLong();
+        return;
+    }
+    FSpalten = rest;
     // The keys stream: nothing else runs on the connection while they are read.
-    db::Cursor k = FDB.stream(schluesselSql, FParams);
+    db::Cursor k = FDB.stream(QStringLiteral("SELECT ") + schluessel + rest.mid(von) + woBedingung + FOrdnung, FParams);
     while (k.next())
         FSchluessel.append(k.value(0).toLongLong());
+    FAnzahl = FSchluessel.size();
 }
 
 void TZeilenstrom::anfang()
 {
     FNaechster = 0;
+    FLetzter.reset();
+    FEnde = false;
     FStapel = db::Rows();
 }
 
 void TZeilenstrom::stapelLesen()
 {
+    if (FInSchluesselOrdnung) {
+        db::Params p = FParams;
+        QStringList bedingung;
+        if (!FBedingung.isEmpty())
+            bedingung << QLatin1Char('(') + FBedingung + QLatin1Char(')');
+        if (FLetzter) {
+            bedingung << FSchluesselSpalte + QStringLiteral(" > :KVLetzter");
+            p.insert(QStringLiteral("KVLetzter"), *FLetzter);
+        }
+        const QString sql = FSpalten +
+                                (bedingung.isEmpty() ? QString()
+                                                     : QStringLiteral(" WHERE ") + bedingung.join(QStringLiteral(" AND "))) +
+                                FOrdnung + QStringLiteral(" LIMIT ") + QString::number(FStapelGroesse);
+        FStapel = FDB.query(sql, p);
+        FEnde = FStapel.size() < FStapelGroesse;
+        if (FStapel.last())
+            FLetzter = FStapel.value(FStapel.columnCount() - 1);
+        stapelMessen();
+        return;
+    }
     const qsizetype n = qMin<qsizetype>(FStapelGroesse, FSchluessel.size() - FNaechster);
     db::Params p = FParams;
     QStringList namen;
@@ -75,8 +104,14 @@ void TZeilenstrom::stapelLesen()
                               FSchluesselSpalte + QStringLiteral(" IN (") + namen.join(QLatin1Char(',')) + QLatin1Char(')');
     FStapel = FDB.query(FSpalten + QStringLiteral(" WHERE ") + bedingung + FOrdnung, p);
     FNaechster += n;
+    stapelMessen();
+}
+
+void TZeilenstrom::stapelMessen()
+{
     // Large rows (report cards, documents with pictures) make the next batch smaller.
     qint64 bytes = 0;
+    FStapel.seek(-1);
     while (FStapel.next())
         bytes += bytesDerZeile(FStapel);
     FStapel.seek(-1);
@@ -87,7 +122,7 @@ void TZeilenstrom::stapelLesen()
 bool TZeilenstrom::next()
 {
     while (!FStapel.next()) {
-        if (FNaechster >= FSchluessel.size())
+        if (FInSchluesselOrdnung ? FEnde : FNaechster >= FSchluessel.size())
             return false;
         stapelLesen();
     }

@@ -3,10 +3,16 @@
 //
 // A whole school's report cards, grades or absences do not fit in memory at once,
 // and the server ends a streamed result as soon as another statement runs on its
-// connection. So the keys of the selection are read first, in its order (a few
-// bytes a row), and then its rows in batches of keys: each batch is read whole,
-// so any statement may run while its rows are walked, and a batch holds a few
-// megabytes at most, whatever the size of the school.
+// connection. So the rows are read in batches, each read whole, so that any
+// statement may run while its rows are walked, and a batch holds a few megabytes
+// at most, whatever the size of the school.
+//
+// A selection in the order of its key is walked once, in ranges of the key: each
+// batch is the next rows after the last key read ("key > last ORDER BY key LIMIT
+// n"), found by the key's own index, and nothing is held between batches. A
+// selection in another order (a few small ones: settings, subjects, pupils by
+// name) reads its keys first, in that order (a few bytes a row), and then its rows
+// in batches of keys.
 
 #include "platform/db/Connection.h"
 
@@ -14,24 +20,26 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TZeilenstrom {
 public:
     // sql as the program writes it: "SELECT <columns> FROM <tables> [WHERE <condition>]
     // [ORDER BY <order>]", the keywords in capitals; schluessel names the column
-    // that tells its rows apart ("ID", "z.ID"): unique and never empty. Reads the
-    // keys; throws db::Error.
+    // that tells its rows apart ("ID", "z.ID"): unique and never empty. Counts the
+    // rows (or reads the keys of another order); throws db::Error.
     TZeilenstrom(db::Connection &c, const QString &sql, const db::Params &p, const QString &schluessel);
 
-    qsizetype size() const { return FSchluessel.size(); }
-    bool isEmpty() const { return FSchluessel.isEmpty(); }
+    qsizetype size() const { return FAnzahl; }
+    bool isEmpty() const { return FAnzahl == 0; }
 
     // Back before the first row.
     void anfang();
     // The next row, read with its batch when needed; false after the last.
     // Throws db::Error when a batch cannot be read.
     bool next();
-    // The batch, positioned at the current row.
+    // The batch, positioned at the current row. A selection in key order has the
+    // key as a column of its own, "KVSchluessel", after the statement's columns.
     const db::Rows &zeile() const { return FStapel; }
 
     // Rows of one batch at most; fewer where the rows are large.
@@ -39,6 +47,7 @@ public:
 
 private:
     void stapelLesen();
+    void stapelMessen();
 
     db::Connection &FDB;
     db::Params FParams;
@@ -46,8 +55,15 @@ private:
     QString FBedingung;  // the condition, empty for none
     QString FOrdnung;    // " ORDER BY ..., key"
     QString FSchluesselSpalte;
+    bool FInSchluesselOrdnung = false; // walked in ranges of the key
+    qsizetype FAnzahl = 0;
+    // In ranges: the last key read, none before the first batch; the walk ends
+    // with a batch shorter than asked for.
+    std::optional<QVariant> FLetzter;
+    bool FEnde = false;
+    // In another order: the keys, and the first not yet read.
     QList<qint64> FSchluessel;
-    qsizetype FNaechster = 0; // the first key not yet read
+    qsizetype FNaechster = 0;
     int FStapelGroesse = kStapelHoechstens;
     db::Rows FStapel;
 };

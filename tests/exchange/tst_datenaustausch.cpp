@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSqlRecord>
@@ -1357,6 +1358,133 @@ private Q_SLOTS:
                      qPrintable(log));
             QVERIFY2(log.contains(QStringLiteral("Der Teil „Zeugnisse“ der Datei wird nicht eingelesen")), qPrintable(log));
             QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Zeugnisse")),
+                     qPrintable(im.Zusammenfassung()));
+        }
+    }
+
+    // Parts whose rows repeat what a real file writes once, or give one pupil rows
+    // by the hundred thousand, are refused before their first row, named in the
+    // log, and leave the school as it was; the repeats a real file has are read.
+    void feindlicheTeile_data()
+    {
+        addEngineRows({QStringLiteral("einstellungenDoppelt"), QStringLiteral("tagWiederholt"),
+                       QStringLiteral("notenWiederholt"), QStringLiteral("tageEinesSchuelers"),
+                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen")});
+    }
+    void feindlicheTeile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
+        // n rows of a part, made in the engine: i runs from 1 to n.
+        const auto reihen = [](db::Connection &f, int n, const QString &insert) {
+            f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                       .arg(n) +
+                   insert);
+        };
+        const QString albers = QStringLiteral("SELECT 7, 'Albers', 'Kim', '2015-03-01', ");
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Notensammlung"),
+                                     QStringLiteral("Fehlzeiten")})
+                f->exec(AustauschTabelle(t)->CreateSQL());
+            if (fall == QLatin1String("einstellungenDoppelt")) // every key twice
+                reihen(*f, 840, QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) "
+                                               "SELECT 'SCHULE', 'E' || (i % 420), 'x' || i FROM n"));
+            else
+                f->exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+            if (fall == QLatin1String("tagWiederholt")) // one day's absence 65,536 times
+                reihen(*f, 65536, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                      albers + QStringLiteral("'2024-10-01', 1 FROM n"));
+            if (fall == QLatin1String("tageEinesSchuelers")) // a day each, 100,000 days
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                       albers + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+            if (fall == QLatin1String("notenWiederholt")) // 21 grades, each 3,121 times
+                reihen(*f, 65541, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                                 "FachKZ, Note, Datum) ") +
+                                      albers + QStringLiteral("2024, 1, 'F' || (i % 21), '2', '2025-01-31' FROM n"));
+            if (fall == QLatin1String("notenEinesSchuelers")) // 100,000 different grades
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                                  "FachKZ, Note, Datum) ") +
+                                       albers + QStringLiteral("2024, 1, 'F' || i, '2', '2025-01-31' FROM n"));
+            if (fall == QLatin1String("echteWiederholungen")) {
+                // A card's grade field twice and the grade collection's row; a missed
+                // day entered twice, and lessons on the same day.
+                reihen(*f, 3, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                             "FachKZ, Note, Datum) ") +
+                                  albers + QStringLiteral("2024, 1, 'DE', '2', '2025-01-31' FROM n"));
+                reihen(*f, 2, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                  albers + QStringLiteral("'2024-10-01', 1 FROM n"));
+                reihen(*f, 6, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FST_E) ") +
+                                  albers + QStringLiteral("'2024-10-02', 1 FROM n"));
+            }
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int sid = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 2));
+        note(b, sid, "DE", "4");
+        b.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_UE) VALUES (:S, :D, 1)"),
+                    {{QStringLiteral("S"), sid}, {QStringLiteral("D"), QDate(2024, 9, 30)}});
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+        const auto stand = [&] {
+            QStringList s;
+            for (const QString &sql :
+                 {QStringLiteral("SELECT SchuelerID, FachKZ, Note FROM Notensammlung ORDER BY ID"),
+                  QStringLiteral("SELECT SchuelerID, Datum, FTG_E, FTG_UE, FST_E FROM Fehlzeiten ORDER BY ID"),
+                  QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen WHERE Kategorie='SCHULE' ORDER BY ID")})
+                for (db::Rows q = b.db().query(sql); q.next();)
+                    for (int i = 0; i < q.columnCount(); ++i)
+                        s << q.value(i).toString();
+            return s;
+        };
+        const QStringList vorher = stand();
+
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuldaten = im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
+        im.Optionen.NotenInFormulare = false;
+        QElapsedTimer t;
+        t.start();
+        const bool gelesen = im.Einlesen(pfad);
+        qInfo("%s: read in %lld ms", qPrintable(fall), t.elapsed());
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (fall == QLatin1String("echteWiederholungen")) {
+            QVERIFY2(gelesen, qPrintable(log));
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 1); // the key's rows end in one entry
+            QCOMPARE(b.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
+            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 9);
+            return;
+        }
+        QVERIFY(!gelesen);
+        QCOMPARE(stand(), vorher);
+        const struct {
+            const char *fall, *teil, *fehler, *grund;
+        } erwartet[] = {
+            {"einstellungenDoppelt", "Einstellungen", "Schuldaten und Einstellungen",
+             "Dieselben Angaben (Kategorie und Name) stehen 2-mal darin: SCHULE, E"},
+            {"tagWiederholt", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 65.536-mal darin: Albers, Kim, 01.03.2015, "
+             "01.10.2024, 1"},
+            {"notenWiederholt", "Notensammlung", "Notensammlung",
+             "Dieselben Angaben (Schüler, Halbjahr, Fach und Datum) stehen 3.121-mal darin: Albers, Kim, 01.03.2015, "
+             "2024, 1, F"},
+            {"tageEinesSchuelers", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"notenEinesSchuelers", "Notensammlung", "Notensammlung",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+        };
+        for (const auto &e : erwartet) {
+            if (fall != QLatin1String(e.fall))
+                continue;
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „") + QString::fromUtf8(e.teil) +
+                                  QStringLiteral("“ der Datei wird nicht eingelesen: ") + QString::fromUtf8(e.grund)),
+                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("die Daten der Schule bleiben unverändert")), qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der ") + QString::fromUtf8(e.fehler)),
                      qPrintable(im.Zusammenfassung()));
         }
     }
