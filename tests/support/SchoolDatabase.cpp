@@ -17,17 +17,22 @@ SchoolDatabase::SchoolDatabase(Where where, const QString &name) : m_name(name),
     DBConnection.Clear();
     if (where == Where::Server) {
         m_server = std::make_unique<PgTestDatabase>();
-        const db::ServerLogin login = m_server->login();
-        DBConnection.Kind = QStringLiteral("R");
-        DBConnection.Server = login.host;
-        DBConnection.Port = login.port;
-        DBConnection.DataBase = login.database;
-        DBConnection.User = login.user;
-        DBConnection.Password = login.password;
-        DBConnection.SslMode = login.sslMode;
-        m_name = login.database;
+        useServer();
     }
     reopen();
+}
+
+void SchoolDatabase::useServer()
+{
+    const db::ServerLogin login = m_server->login();
+    DBConnection.Kind = QStringLiteral("R");
+    DBConnection.Server = login.host;
+    DBConnection.Port = login.port;
+    DBConnection.DataBase = login.database;
+    DBConnection.User = login.user;
+    DBConnection.Password = login.password;
+    DBConnection.SslMode = login.sslMode;
+    m_name = login.database;
 }
 
 SchoolDatabase::SchoolDatabase(SchoolDatabase &beside, const QString &name)
@@ -45,16 +50,8 @@ bool SchoolDatabase::openBeside()
     const TDBConnection first = DBConnection;
     bool ok = false;
     try {
-        if (m_where == Where::Server) {
-            const db::ServerLogin login = m_server->login();
-            DBConnection.Server = login.host;
-            DBConnection.Port = login.port;
-            DBConnection.DataBase = login.database;
-            DBConnection.User = login.user;
-            DBConnection.Password = login.password;
-            DBConnection.SslMode = login.sslMode;
-            m_name = login.database;
-        }
+        if (m_where == Where::Server)
+            useServer();
         gProg->FAFileName = m_name;
         gProg->FDataBase = m_where == Where::Local ? m_name : QString();
         dmData->DBOpen();

@@ -47,6 +47,8 @@ private:
     // Runs the program's opening on this second school (the first closed
     // meanwhile and opened again after), then holds it on its own connection.
     bool openBeside();
+    // Points the program's server login at this school's test database.
+    void useServer();
 
     QString m_name;
     Where m_where;
