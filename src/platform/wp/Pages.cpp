@@ -702,7 +702,7 @@ int bodyPageCount(QTextDocument *body)
     for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame())
             bottom = layout->frameBoundingRect(frame).bottom();
-        else if (const QTextBlock block = it.currentBlock(); block.isValid() && block.length() > 1)
+        else if (const QTextBlock block = it.currentBlock(); block.isValid() && !block.text().trimmed().isEmpty())
             bottom = spanOf(layout, block).lastBottom;
     }
     if (bottom < 0)

@@ -152,9 +152,11 @@ void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, Object
 // Paper size in twips with the orientation applied.
 QSize paperTwips(const PageSetup &page);
 // The pages of a body laid out as pages that hold something of it (at least one).
-// Empty paragraphs after the last text make no page of their own: the paragraph a
-// table at the end is always followed by would otherwise open a page of nothing but
-// header and footer when the table ends at the page's foot. Screen and paper count alike.
+// Paragraphs after the last text that hold nothing but blanks make no page of their
+// own: the paragraph a table at the end is always followed by would otherwise open a
+// page of nothing but header and footer when the table ends at the page's foot (a row
+// may reach into the bottom margin, and what follows it goes to the next page). Screen
+// and paper count alike.
 int bodyPageCount(QTextDocument *body);
 
 // --- Page rules on screen (the marks they set: see withoutPaginationBreak)

@@ -1003,33 +1003,41 @@ private Q_SLOTS:
     }
 
     // A table that ends at the page's foot is followed by the empty paragraph every table
-    // has: it opens no page of its own, on screen or on paper. Lines are added above the
-    // table until that happened; every time, the last page holds the table's last row.
+    // has: it opens no page of its own, on screen or on paper. The text above the table
+    // grows a pixel at a time until that happened; every time, the last page holds the
+    // table's last row.
     void noPageOfNothingAfterATable()
     {
         Shown s;
         Editor &e = s.editor;
         int pushed = 0;
-        for (int lines = 30; lines < 110 && pushed < 1; ++lines) {
-            QVERIFY(e.loadWith([lines](Document &doc) {
+        for (int space = 0; space < 400 && pushed < 1; ++space) {
+            QVERIFY(e.loadWith([space](Document &doc) {
+                doc.clear();
                 Builder b(doc);
-                for (int i = 0; i < lines; ++i)
+                QTextBlockFormat abstand;
+                abstand.setBottomMargin(space);
+                b.text(QStringLiteral("Kopf"));
+                b.cursor().mergeBlockFormat(abstand);
+                b.paragraph();
+                for (int i = 0; i < 50; ++i)
                     b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
                 b.table(2, 2);
+                QTextTableFormat f = b.currentTable()->format();
+                f.setCellPadding(8);
+                b.currentTable()->setFormat(f);
                 b.cell(0, 0).text(QStringLiteral("____________"));
                 b.cell(1, 0).text(QStringLiteral("Schulleitung"));
                 b.endTable();
+                b.text(QStringLiteral(" "));
                 return true;
             }));
             QApplication::processEvents();
             const auto paper = e.createRenderer();
-            const QString at = QString::number(lines);
             QCOMPARE(paper->pageCount(), e.pageCount());
             QVERIFY2(paper->locate(QStringLiteral("Schulleitung")).page == paper->pageCount() - 1,
-                     qPrintable(at + QStringLiteral(": Seite %1 von %2 (Text: %3)")
-                                         .arg(paper->locate(QStringLiteral("Schulleitung")).page)
-                                         .arg(paper->pageCount())
-                                         .arg(e.document()->pageCount())));
+                     qPrintable(QStringLiteral("%1: Seite %2 von %3").arg(space)
+                                    .arg(paper->locate(QStringLiteral("Schulleitung")).page + 1).arg(paper->pageCount())));
             QCOMPARE(editorLocation(e, QStringLiteral("Schulleitung")).page, e.pageCount() - 1);
             pushed += e.document()->pageCount() > e.pageCount();
         }
