@@ -324,12 +324,17 @@ namespace {
 // hand back a number or a date as text.
 bool gleicherWert(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() != b.isNull()) { // NULL and an empty text say the same
+    if (a.isNull() != b.isNull()) { // NULL says the same as an empty text and an unset mark
         const QVariant &v = a.isNull() ? b : a;
+        if (v.typeId() == QMetaType::Bool)
+            return !v.toBool();
         return (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) && v.toString().isEmpty();
     }
     if (a.isNull())
         return true;
+    // A mark may come back as 0/1 from the engine.
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return a.toBool() == b.toBool();
     if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
         return a.toDate() == b.toDate();
     return a == b || a.toString() == b.toString();

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
@@ -202,13 +204,19 @@ private slots:
     }
 
     // A certificate made out to another name than the one the login gives: said as
-    // that, not as a missing certificate file. "127.1" reaches the test server but is
-    // none of the names its certificate holds.
+    // that, not as a missing certificate file. The machine's own name reaches the test
+    // server on this machine but is none of the names its certificate holds.
     void serverNameNichtImZertifikat()
     {
         KV_REQUIRE_PG();
+        const QString name = QHostInfo::localHostName();
+        bool zuHause = false;
+        for (const QHostAddress &a : QHostInfo::fromName(name).addresses())
+            zuHause = zuHause || a.isLoopback();
+        if (name.isEmpty() || !zuHause || name == QLatin1String("localhost"))
+            QSKIP("the machine's name does not lead to this machine");
         db::ServerLogin login = kvtest::PgTestServer::login();
-        login.host = QStringLiteral("127.1");
+        login.host = name;
         login.sslMode = QStringLiteral("verify-full");
         const TDBConnection saved = DBConnection;
         DBConnection.Server = login.host;
