@@ -439,8 +439,13 @@ class TestDatentraegerVoll : public QObject {
         sp.bedingung = QStringLiteral("NEW.Kategorie = 'AG' AND NEW.POS > 100");
         sp.speichern = [&] {
             const bool ok = form.Save();
-            // A save that left entries out says so in a message of its own.
-            return Ergebnis{ok && presenter().shown(Shown::Message).isEmpty(), letzteMeldung()};
+            // A save that left entries out says so in a message of its own (the
+            // connection's offer to connect again is not the window's).
+            const QList<Shown> meldungen = presenter().shown(Shown::Message);
+            const bool eigene = std::any_of(meldungen.cbegin(), meldungen.cend(), [](const Shown &m) {
+                return !m.buttons.contains(QStringLiteral("Neu verbinden"));
+            });
+            return Ergebnis{ok && !eigene, letzteMeldung()};
         };
         sp.angekommen = [&] {
             return s.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='AG'")) == 300 &&

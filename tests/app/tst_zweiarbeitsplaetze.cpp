@@ -1112,6 +1112,7 @@ private Q_SLOTS:
         bool gespeichert = false;
         bool tippenBleibt = false;
         bool lauf = false; // a job: its closing box is checked below
+        QString eigeneFrage; // the window's own question, which may speak of deleting
         QString gespeichertWert, andererWert;
         if (weg == QLatin1String("zeugnis")) {
             TfrmZeugnis w(a);
@@ -1298,9 +1299,10 @@ private Q_SLOTS:
             ui::StringGridModel *g = w.Grid()->grid();
             QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasse), QStringLiteral("3a"));
             g->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
-            presenter().answerButton(1); // "Ausführen"
-            trennen();
-            ++abDemSchnitt; // the window's own question comes first
+            trennen(); // the class list is read before the window asks; declined, it asks nothing
+            if (neu)
+                presenter().answerButton(1); // "Ausführen"
+            eigeneFrage = QStringLiteral("Versetzung und Abgang");
             w.btExecuteClick();
             gespeichertWert = bei(QStringLiteral("Schueler"), QStringLiteral("Klasse"), x.ben).toString();
             getippt = QStringLiteral("4a");
@@ -1349,6 +1351,8 @@ private Q_SLOTS:
         bool angeboten = false;
         for (const auto &gezeigt : presenter().shown().mid(abDemSchnitt)) {
             angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
+            if (gezeigt.instruction == eigeneFrage)
+                continue;
             const QString alles = gezeigt.instruction + gezeigt.content;
             QVERIFY2(!alles.contains(QStringLiteral("besch\u00E4digt")) && !alles.contains(QStringLiteral("L\u00F6schen")) &&
                          !alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
