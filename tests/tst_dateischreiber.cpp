@@ -114,7 +114,8 @@ private:
             const QString name = QFile::decodeName(e->d_name);
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_gesehen.insert(name);
-            if (st.st_mode & 077)
+            // A lock names a process and a computer, nothing of a pupil.
+            if ((st.st_mode & 077) && !name.endsWith(QLatin1String(".lock")))
                 m_offen.insert(name + QStringLiteral(" (0%1)").arg(st.st_mode & 0777, 0, 8));
         }
         ::closedir(dir);
@@ -145,12 +146,18 @@ private:
 };
 #endif
 
-// A program that runs for the test's length, as another workplace's writer would.
+// A run of the program for the test's length, as another workplace's writer
+// would be: a process of the program's name (a lock names its program, and one
+// whose process has another name is taken for a stale one).
 struct LaufendesProgramm {
+    QTemporaryDir ordner;
     QProcess p;
     LaufendesProgramm()
     {
-        p.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+        const QString programm = ordner.filePath(QCoreApplication::applicationName());
+        QFile::copy(QStringLiteral("/bin/sleep"), programm);
+        QFile::setPermissions(programm, QFile::ReadOwner | QFile::ExeOwner);
+        p.start(programm, {QStringLiteral("120")});
         p.waitForStarted();
     }
     ~LaufendesProgramm()
@@ -217,7 +224,7 @@ QString scanbildSpeichern(const QString &datei)
 {
     os::FakeScanner scanner;
     TfrmDokumentScan w(*gDokumente, scanner);
-    QImage bild(700, 700, QImage::Format_RGB888);
+    QImage bild(1600, 1600, QImage::Format_RGB888);
     const QByteArray r = rauschen(int(bild.sizeInBytes()));
     memcpy(bild.bits(), r.constData(), size_t(r.size()));
     w.ImageEnView1->setImage(bild);
@@ -253,7 +260,7 @@ private slots:
         QFETCH(QString, schreiber);
         const Umask umask;
         PupilsDB s;
-        karten(s, 3 << 20);
+        karten(s, 8 << 20);
         QTemporaryDir ziel;
         const QString ordner = ziel.path();
         QString datei;
@@ -336,7 +343,7 @@ private slots:
         PupilsDB s;
         QTemporaryDir arbeit;
         QString meldung;
-        const bool nurLesen = fall.endsWith(QLatin1String("schreibgeschützt"));
+        const bool nurLesen = fall.endsWith(QStringLiteral("schreibgeschützt"));
         // A disk of 256 KB over the folder; the template archive is small enough
         // for that, so its disks are filled to the last byte.
         const auto platte = [&](const QString &ort, int kb = 256) {
@@ -358,7 +365,7 @@ private slots:
             else
                 d = platte(vorlagen, 64);
             meldung = ZLInstallFormularArchiv(zip, vorlagen, false, QString()).errorString;
-        } else if (fall.startsWith(QLatin1String("Rücksicherung"))) {
+        } else if (fall.startsWith(QStringLiteral("Rücksicherung"))) {
             karten(s, 1 << 20);
             gProg->SetBackupDir(arbeit.filePath(QStringLiteral("Sicherung")));
             const QString bkp = dmData->DataBaseBackup();
@@ -367,8 +374,8 @@ private slots:
             s.school().close();
             const LaufendesProgramm anderes;
             // The school's folder hidden under a disk of its own: the restore makes the database anew there.
-            const auto d = platte(ordner, fall == QLatin1String("Rücksicherung gesperrt") ? 8192 : 256);
-            if (fall == QLatin1String("Rücksicherung gesperrt"))
+            const auto d = platte(ordner, fall == QStringLiteral("Rücksicherung gesperrt") ? 8192 : 256);
+            if (fall == QStringLiteral("Rücksicherung gesperrt"))
                 QVERIFY(anderes.sperrt(QDir(ordner).filePath(TdmData::DatabaseFileName()) + QStringLiteral(".restore")));
             presenter().clear();
             QVERIFY(!dmData->DataBaseRestore(bkp));
@@ -387,7 +394,8 @@ private slots:
                                                            QStringLiteral("Klarventa 7"));
                 QVERIFY(!r.ok);
                 meldung = r.errorString;
-                QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".fuellung")});
+                // Nothing half-written is left on the disk.
+                QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden), QStringList());
             } else {
                 QVERIFY(ZLWriteBackupZip(s.school().dataDir(), s.school().name(), zip, QStringLiteral("Klarventa 7")).ok);
                 const QString daten = arbeit.filePath(QStringLiteral("Daten"));

@@ -1,4 +1,5 @@
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/WorkLock.h"
 
 #include <QDir>
@@ -238,6 +239,7 @@ bool PrivateFile::commit()
     close();
     if (!written || error() != QFileDevice::NoError)
         return false;
+    killPoint("privatefile.commit");
 #ifdef Q_OS_WIN
     const bool moved = ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp).utf16()),
                                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
