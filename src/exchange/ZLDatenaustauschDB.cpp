@@ -1,5 +1,6 @@
 #include "exchange/ZLDatenaustauschDB.h"
 
+#include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/db/Maintenance.h"
 #include "records/ZLSchuelerDB.h"
@@ -358,6 +359,7 @@ TAustauschDateiNeu::~TAustauschDateiNeu()
 bool TAustauschDateiNeu::Fertigstellen(QString *fehler)
 {
     FDB.reset();
+    os::killPoint("austauschdatei.fertig");
     std::error_code ec;
     // rename replaces an existing target in one step on every platform we build for
     std::filesystem::rename(std::filesystem::path(FTemp.toStdU16String()),

@@ -1,4 +1,5 @@
 #include "exchange/ZLUSBStick.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
@@ -255,6 +256,7 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
         Fehler << QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(kProgrammOrdner);
         return aufgeben();
     }
+    os::killPoint("usbstick.benannt");
     QFile::remove(programmOrdner + QStringLiteral("/.klarventa-unfertig"));
     // The stick's key belongs to the folder under its final name.
     if (ExtraDBPasswordFor == DatenbankOrdner(entstehend))

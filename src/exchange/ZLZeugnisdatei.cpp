@@ -343,7 +343,10 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
             const QString voll = NoRoomText(Ordner(), 1);
             if (!voll.isEmpty() || e.code() == db::ErrorCode::DiskFull)
                 *fehler = QStringLiteral("Die Zeugnisdatei kann nicht geschrieben werden: ") +
-                          (voll.isEmpty() ? e.message() : voll);
+                          (voll.isEmpty() ? QStringLiteral("Im temporären Ordner %1 ist nicht genug Platz frei (der "
+                                                           "Datenträger ist voll).")
+                                                .arg(QDir::toNativeSeparators(QDir::tempPath()))
+                                          : voll);
             else if (e.code() == db::ErrorCode::IoError)
                 *fehler = e.message();
             else

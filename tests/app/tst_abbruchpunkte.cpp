@@ -14,10 +14,12 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
+#include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "grades/ZLVersetzung.h"
 #include "platform/db/Connection.h"
 #include "platform/os/KillPoint.h"
+#include "platform/os/PrivateFiles.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 #include "CraftedZip.h"
@@ -104,6 +106,18 @@ void runOperation(const QString &what)
         }
     } else if (what == QLatin1String("formulare")) {
         ZLInstallFormularArchiv(arg, env("KV_CHILD_TEMPLATES"), true, QString());
+    } else if (what == QLatin1String("privatdatei")) {
+        os::writePrivateFile(arg, QByteArray("Klassenliste 4a"));
+    } else if (what == QLatin1String("austauschdatei")) {
+        TAustauschDateiNeu neu(arg, Kennwort);
+        neu.DB().exec(QStringLiteral("CREATE TABLE t (x)"));
+        neu.Fertigstellen();
+    } else if (what == QLatin1String("usbstick")) {
+        if (openSchool()) {
+            TUSBStickExport stick(dmData->DB());
+            stick.ProgrammDatei = env("KV_CHILD_PROGRAM");
+            stick.CreateUSBStickProgram(arg, QString());
+        }
     } else if (what == QLatin1String("versetzung")) {
         if (openSchool()) {
             QList<TVersetzungZeile> rows = VersetzungKlassen(dmData->DB(), QStringLiteral("GS"));
@@ -173,7 +187,7 @@ struct ChildResult {
 QStringList leftovers(const QString &folder)
 {
     static const QRegularExpression work(QStringLiteral(
-        R"((^\.swap-|^\.replaced-|^\.restore-|\.restore$|\.neu$|\.lock$|\.part$|-journal$|-wal$|\.zip\.[A-Za-z0-9]{6}$|^kv7-|^ZLS_Klarventa))"));
+        R"((^\.swap-|^\.replaced-|^\.restore-|\.restore$|\.neu$|\.lock$|\.part$|-journal$|-wal$|\.zip\.[A-Za-z0-9]{6}$|^\.kvtmp-|^kv7-|^ZLS_Klarventa))"));
     QStringList found;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -466,6 +480,58 @@ private Q_SLOTS:
         QVERIFY2(leftovers(f.school.dataDir()).isEmpty(), qPrintable(leftovers(f.school.dataDir()).join(u',')));
         // No decrypted copy of the file outlives the crash.
         QVERIFY2(leftovers(f.temp()).isEmpty(), qPrintable(leftovers(f.temp()).join(u',')));
+    }
+
+    // A writer killed before its copy takes its place leaves it hidden beside the
+    // target; the next write into that folder takes it away (a file of the
+    // private writer, an exchange file). A stick killed once its folder has its
+    // name is complete under that name: nothing hidden stays that the next write
+    // would refuse.
+    void halbfertigeKopien_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("private file") << "privatdatei" << "privatefile.commit";
+        QTest::newRow("exchange file") << "austauschdatei" << "austauschdatei.fertig";
+        QTest::newRow("stick") << "usbstick" << "usbstick.benannt";
+    }
+    void halbfertigeKopien()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, point);
+        Fixture f(false);
+        const QString ordner = f.school.caseFolder().file(QStringLiteral("Ausgabe"));
+        QVERIFY(QDir().mkpath(ordner));
+        const bool stick = what == QLatin1String("usbstick");
+        const QString ziel = stick ? ordner : QDir(ordner).filePath(QStringLiteral("Klasse 4a.dat"));
+        if (stick) {
+            QFile programm(f.school.caseFolder().file(QStringLiteral("klarventa")));
+            QVERIFY(programm.open(QIODevice::WriteOnly) && programm.write("programm") == 8);
+        }
+        f.school.close();
+        const ChildResult killed = f.run(what, point, ziel);
+        QVERIFY2(killed.exitCode == 9, qPrintable(killed.output));
+        const auto alles = [&] {
+            return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+        };
+        if (stick) {
+            QCOMPARE(alles(), QStringList{QStringLiteral("ZLS Klarventa 7")});
+            QVERIFY(QFileInfo(QDir(ordner).filePath(QStringLiteral("ZLS Klarventa 7/klarventa"))).isFile());
+            return;
+        }
+        QCOMPARE(alles().size(), 1); // the hidden copy
+        QVERIFY(alles().first().startsWith(QLatin1Char('.')));
+        // The next write into that folder, of another file.
+        const QString andere = QDir(ordner).filePath(QStringLiteral("Klasse 4b.dat"));
+        if (what == QLatin1String("privatdatei")) {
+            QVERIFY(os::writePrivateFile(andere, QByteArray("Klassenliste 4b")));
+        } else {
+            TAustauschDateiNeu neu(andere, Kennwort);
+            neu.DB().exec(QStringLiteral("CREATE TABLE t (x)"));
+            QVERIFY(neu.Fertigstellen());
+        }
+        QCOMPARE(alles(), QStringList{QStringLiteral("Klasse 4b.dat")});
     }
 
     // A template archive installed over older templates, killed while the new set

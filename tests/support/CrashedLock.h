@@ -23,7 +23,7 @@ inline qint64 endedProcessId()
 
 // Writes the lock of path as a crashed run of a program leaves it: of this
 // program, or of another one named so.
-inline bool writeCrashedLock(const QString &path, const QString &program = QCoreApplication::applicationName())
+inline bool writeCrashedLock(const QString &path, const QString &program = os::ownLockProgram())
 {
     QFile lock(os::workLockFile(path));
     if (!lock.open(QIODevice::WriteOnly))

@@ -838,10 +838,10 @@ void Connection::noteFailure(const Error &cause)
 {
     if (m_depth <= 0 || m_lost)
         return;
-    // A full disk ends the change on every engine: the server keeps the transaction
-    // open, but what follows would find no room either, and what came before must
-    // not be kept without it.
-    if (cause.code() != ErrorCode::DiskFull && engineInTransaction())
+    // A full or failing disk ends the change on every engine: the server keeps the
+    // transaction open, but what follows would find no room (or no sound disk)
+    // either, and what came before must not be kept without it.
+    if (cause.code() != ErrorCode::DiskFull && cause.code() != ErrorCode::IoError && engineInTransaction())
         return;
     // The reason in the user's words where it is known; a lost server stays a lost
     // server, so that the program closes the database as it does for one.

@@ -28,6 +28,9 @@ const Rule kRules[] = {
     {Engine::SQLite, "14", "", ErrorCode::AccessDenied},   // SQLITE_CANTOPEN
     {Engine::SQLite, "23", "", ErrorCode::AccessDenied},   // SQLITE_AUTH
     {Engine::SQLite, "26", "", ErrorCode::WrongKey},       // SQLITE_NOTADB: wrong key or no database
+    // A failed commit comes without the engine's code, with its text.
+    {Engine::SQLite, "", "database or disk is full", ErrorCode::DiskFull},
+    {Engine::SQLite, "", "disk I/O error", ErrorCode::IoError},
     {Engine::SQLite, "", "UNIQUE constraint failed", ErrorCode::DuplicateKey},
     {Engine::SQLite, "", "PRIMARY KEY must be unique", ErrorCode::DuplicateKey},
     // PostgreSQL SQLSTATEs

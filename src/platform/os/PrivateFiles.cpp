@@ -1,4 +1,5 @@
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/WorkLock.h"
 
 #include <QDir>
@@ -238,6 +239,7 @@ bool PrivateFile::commit()
     close();
     if (!written || error() != QFileDevice::NoError)
         return false;
+    killPoint("privatefile.commit");
 #ifdef Q_OS_WIN
     const bool moved = ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp).utf16()),
                                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
@@ -317,7 +319,9 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
 QString noRoomText(const QString &folder, qint64 bytesNeeded)
 {
     const QStorageInfo disk(folder);
-    if (!disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= qMax<qint64>(bytesNeeded, 1))
+    // A disk that takes no writes at all reports no room: that is not a full one.
+    if (!disk.isValid() || disk.isReadOnly() || disk.bytesAvailable() < 0 ||
+        disk.bytesAvailable() >= qMax<qint64>(bytesNeeded, 1))
         return QString();
     return QStringLiteral("Im Ordner %1 ist nicht genug Platz frei (der Datenträger ist voll).")
         .arg(QDir::toNativeSeparators(folder));

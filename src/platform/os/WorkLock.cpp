@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <QDirIterator>
 
@@ -139,6 +140,22 @@ bool syncToDisk(const QString &path)
     return syncOne(info.absolutePath(), true) && ok;
 }
 
+QString ownLockProgram()
+{
+    // Read from a lock of this process, in the form the lock files take on this system.
+    static const QString name = [] {
+        const QTemporaryDir dir;
+        QLockFile probe(dir.filePath(QStringLiteral("probe.lock")));
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (dir.isValid() && probe.tryLock(0) && probe.getLockInfo(&pid, &host, &application) && !application.isEmpty())
+            return application;
+        return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    }();
+    return name;
+}
+
 bool isOwnLockFile(const QString &lockFile)
 {
     const QFileInfo info(lockFile);
@@ -149,7 +166,7 @@ bool isOwnLockFile(const QString &lockFile)
     QString host;
     QString application;
     return lock.getLockInfo(&pid, &host, &application) && pid > 0 && !application.isEmpty() &&
-           application == QCoreApplication::applicationName();
+           application == ownLockProgram();
 }
 
 bool isOwnAbandonedWork(const QString &path)

@@ -37,6 +37,8 @@ QString workLockFile(const QString &path);
 // ended (on this computer), or it comes from another computer and is older than
 // half a day. A lock of this very process counts as work going on.
 bool isWorkAbandoned(const QString &path);
+// The program's name as its own locks carry it.
+QString ownLockProgram();
 // True when the file is a lock as this program writes it: process, computer and
 // this program's name (a look-alike file of the user, or the lock of another
 // program, is none).
