@@ -661,6 +661,7 @@ bool LaufAbbrechen(const db::Error &e)
     case db::ErrorCode::ConnectionLost:
     case db::ErrorCode::NoServer:
     case db::ErrorCode::DiskFull:
+    case db::ErrorCode::IoError:
     case db::ErrorCode::TransactionLost:
     case db::ErrorCode::ReadOnly:
         return true;

@@ -1367,9 +1367,6 @@ private Q_SLOTS:
             QVERIFY(gespeichert);
             QVERIFY2(gespeichertWert.contains(getippt), qPrintable(gespeichertWert));
         } else {
-            if (weg == QLatin1String("einstellungen"))
-                QEXPECT_FAIL("", "the settings window closes before it saves: a failed save still counts as confirmed",
-                             Continue);
             QVERIFY(!gespeichert);
             QVERIFY(tippenBleibt);
             if (anderswo) {
