@@ -290,11 +290,7 @@ private slots:
             QVERIFY(schreiben(vorlagen.filePath(QStringLiteral("Eigene Zeugnisformulare/Logo.bmp")), rauschen(6 << 20)));
             datei = QDir(ordner).filePath(QStringLiteral("KV7 Formularsammlung.zip"));
             formats::ZipWriter zip;
-            ok = zip.create(datei) && zip.addFolder(vorlagen.path(), QString()) == 2 && zip.close([&](int) {
-                     wache.jetzt();
-                     return true;
-                 });
-            mittendrin = true;
+            ok = zip.create(datei) && zip.addFolder(vorlagen.path(), QString()) == 2 && zip.close();
         } else if (schreiber == QLatin1String("Austauschdatei")) {
             datei = QDir(ordner).filePath(QStringLiteral("Austausch.kvd"));
             TAustauschDateiNeu neu(datei, QStringLiteral("k"));
