@@ -10,6 +10,7 @@
 #include "platform/wp/Document.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
@@ -186,6 +187,19 @@ const TAustauschTabelle *TDatenaustauschExport::tabelle(const QString &name, con
         log(QStringLiteral("Fehler beim Anlegen der Tabelle ") + name);
         return nullptr;
     }
+}
+
+bool TDatenaustauschExport::notenOhneVersehen(const TNotenskala &skala, const QSqlRecord &r, const QString &schuljahr)
+{
+    // A slip among a card's grades ("52") leaves in no file: the card stays here and is named.
+    const QStringList versehen =
+        ZeugnisNotenPruefen(skala, r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), {},
+                            text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname"), SchuljahrZahl(schuljahr),
+                            r.value(QStringLiteral("Halbjahr")).toInt());
+    if (versehen.isEmpty())
+        return true;
+    log(QStringLiteral("Fehler: Zeugnis nicht weitergegeben: ") + versehen.join(QLatin1Char(' ')));
+    return false;
 }
 
 bool TDatenaustauschExport::zeile(const TAustauschTabelle &tabelle, const QVariantMap &werte,
@@ -592,7 +606,10 @@ bool TDatenaustauschExport::ExportZeugnisse()
                                        QStringLiteral("Formular"),
                                        QStringLiteral("Formulartyp"),
                                        QStringLiteral("Zeugnisdaten")};
+    const TNotenskala skala = TNotenskala::derSchule(FSchule);
     for (const QSqlRecord &r : rows) {
+        if (!notenOhneVersehen(skala, r, text(r, "Schuljahr")))
+            continue;
         db::Params w = SpaltenNachNamen(r, gleich);
         schuelerKopie(w, r);
         const QString schuljahr = text(r, "Schuljahr");
@@ -664,7 +681,10 @@ bool TDatenaustauschExport::ExportZeugnisdaten()
     const TAustauschTabelle *t = tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung"));
     if (!t)
         return false;
+    const TNotenskala skala = TNotenskala::derSchule(FSchule);
     for (const QSqlRecord &r : rows) {
+        if (!notenOhneVersehen(skala, r, text(r, "Schuljahr")))
+            continue;
         const QString schueler = text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname");
         wp::Document doc;
         QString fehler;

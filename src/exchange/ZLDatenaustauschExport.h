@@ -11,6 +11,7 @@
 #include "platform/db/Fwd.h"
 
 class QSqlRecord;
+class TNotenskala;
 struct TAustauschTabelle;
 
 
@@ -120,6 +121,8 @@ private:
     // fehlerZeile, by default "Fehler: " + the line. True when written.
     bool zeile(const TAustauschTabelle &tabelle, const QVariantMap &werte, const QString &logZeile,
                const QString &fehlerZeile = QString());
+    // False, with a line in the log, when the card's grades hold a slip.
+    bool notenOhneVersehen(const TNotenskala &skala, const QSqlRecord &r, const QString &schuljahr);
 
     db::Connection &FSchule;
     db::Connection *FDatei = nullptr;

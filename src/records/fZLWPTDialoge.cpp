@@ -534,17 +534,24 @@ qreal cmToPx(double cm)
     return CmToTwips(cm) / 15.0;
 }
 
+// The table the cursor stands in; without one the user is told where to put it.
+QTextTable *tabelleAmCursor(QWidget *owner, const QTextCursor &cursor)
+{
+    QTextTable *table = cursor.currentTable();
+    if (!table)
+        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"),
+                          QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabelle"), QStringLiteral("I"));
+    return table;
+}
+
 }  // namespace
 
 bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor)
 {
     QTextCursor cursor = editor.textCursor();
-    QTextTable *table = cursor.currentTable();
-    if (!table) {
-        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"),
-                          QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabelle"), QStringLiteral("I"));
+    QTextTable *table = tabelleAmCursor(owner, cursor);
+    if (!table)
         return false;
-    }
     const QTextTableCell cell = table->cellAt(cursor);
     QTextTableFormat tf = table->format();
     const QTextLength width = tf.width();
@@ -628,12 +635,9 @@ bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befeh
     if (editor.isReadOnly())
         return false;
     QTextCursor cursor = editor.textCursor();
-    QTextTable *table = cursor.currentTable();
-    if (!table) {
-        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"),
-                          QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabelle"), QStringLiteral("I"));
+    QTextTable *table = tabelleAmCursor(owner, cursor);
+    if (!table)
         return false;
-    }
     if (editor.formProtection()) {
         ShowMessageDialog(owner, QStringLiteral("Tabellen bearbeiten"),
                           QStringLiteral("Zeilen und Spalten können nur bei ausgeschaltetem Formularschutz eingefügt "

@@ -20,6 +20,7 @@
 #include "grades/ZLZensurenuebersicht.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZensurenuebersicht.h"
+#include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "core/Progini.h"
 #include "reportcards/fZeugnis.h"
@@ -614,7 +615,8 @@ private Q_SLOTS:
         addEngineRows({QStringLiteral("Zeugnisfenster PDF"), QStringLiteral("Zeugnisfenster Datei"),
                        QStringLiteral("Zeugnisfenster drucken"), QStringLiteral("Vorschau"),
                        QStringLiteral("Druckfenster drucken"), QStringLiteral("Druckfenster PDF"),
-                       QStringLiteral("Alle Zeugnisse des Sch\u00FClers"), QStringLiteral("Zeugnisdatei")});
+                       QStringLiteral("Alle Zeugnisse des Sch\u00FClers"), QStringLiteral("Zeugnisdatei"),
+                       QStringLiteral("Austauschdatei")});
     }
     void jederWegHinaus()
     {
@@ -704,6 +706,18 @@ private Q_SLOTS:
             }
             if (fall == QLatin1String("Zeugnisdatei"))
                 return zeilenFuerDatei(fehler) == 1;
+            if (fall == QLatin1String("Austauschdatei")) {
+                TDatenaustauschExport ex(f.s.db());
+                ex.FKlasse = QStringLiteral("<Alle>");
+                ex.FSchuljahr = QStringLiteral("2024/2025");
+                ex.FSJ = 2024;
+                ex.FHJ = 1;
+                ex.Teile.Zeugnisse = true;
+                const bool geschrieben = ex.WriteExchangeFile(ordner.file(QStringLiteral("x.kvdat")), QStringLiteral("k"));
+                *fehler = ex.Protokoll.filter(QStringLiteral("nicht weitergegeben")).join(QLatin1Char('\n'));
+                return geschrieben && fehler->isEmpty() &&
+                       !ex.Protokoll.filter(QStringLiteral("Zeugnis: 2024/2025-1 Albers, Anna")).isEmpty();
+            }
             TfrmPrintZeugnis w(f.s.db());
             w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
             if (fall == QStringLiteral("Alle Zeugnisse des Sch\u00FClers")) {
@@ -732,11 +746,11 @@ private Q_SLOTS:
         QString fehler;
         QVERIFY(!ausgeben(&fehler));
         QVERIFY2(genannt(fehler) && !fehler.contains(QLatin1String("ohne Namen")), qPrintable(fehler));
-        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau"))
+        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau") && fall != QLatin1String("Austauschdatei"))
             QVERIFY(!QFile::exists(pdf) || !runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QLatin1String("52")));
         f.setzeKarte(f.zAnna, karte(QStringLiteral("12")));
         QVERIFY2(ausgeben(&fehler), qPrintable(fehler));
-        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau"))
+        if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau") && fall != QLatin1String("Austauschdatei"))
             QVERIFY(QFile::exists(pdf));
     }
 
