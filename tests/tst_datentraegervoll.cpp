@@ -470,7 +470,7 @@ class TestDatentraegerVoll : public QObject {
             // Brandt's card is far larger than the room left.
             wp::Document doc;
             wp::Builder(doc).field(QStringLiteral("Note_DE@zeugnis"),
-                                   qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('2')) : QStringLiteral("2"))
+                                   qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('x')) : QStringLiteral("2"))
                 .paragraph();
             s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, "
                                        "Formulartyp, Zeugnisdaten, Ausstellungsdatum, MLock, MDruck) VALUES (:P, :N, "

@@ -2,6 +2,7 @@
 
 #include "app/fZLTextFileEditor.h"
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
@@ -776,12 +777,22 @@ void TfrmEinstellungen::done(int result)
                           QStringLiteral("W"));
         return;
     }
-    if (result != QDialog::Accepted)
+    if (result != QDialog::Accepted) {
+        QDialog::done(result);
         // A half-year change has loaded other dates into the school record: back to the stored ones.
-        LoadSchuldaten();
+        // Cancelling closes the window also when the server is gone; the record is read again
+        // with the school's next reading.
+        try {
+            LoadSchuldaten();
+        } catch (const db::Error &e) {
+            if (!VerbindungVerloren(e))
+                throw;
+        }
+        return;
+    }
     // Saved before the window closes: a failed save leaves the choices in it for another try.
     // A read-only database: nothing could be changed, nothing is written.
-    else if (!gProg->ReadOnly && !SaveEinstellungen())
+    if (!gProg->ReadOnly && !SaveEinstellungen())
         return;
     QDialog::done(result);
 }

@@ -69,14 +69,21 @@ const Regel kRegeln[] = {
     {"", Jedes, [](const QString &n, const QStringList &) { return n.isEmpty(); }, true, nullptr},
     {"Ankreuzstatus", Ankreuz, [](const QString &, const QStringList &) { return true; }, true, nullptr},
     {"NE, TG", Noten, [](const QString &n, const QStringList &k) { return k.contains(n.toLower()); }, true, nullptr},
-    {"0, 12, 140", Fehlzeit,
+    {"0, 12, 140, halbe Tage 2,5", Fehlzeit,
      [](const QString &n, const QStringList &) {
-         static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}$"));
+         static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}([,.]\\d{1,2})?$"));
          return anzahl.match(n).hasMatch();
      },
      true, nullptr},
-    {"3,5", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
-     "Eine Fehlzeit ist eine Anzahl ganzer Tage oder Stunden (0, 1, 2, ...)."},
+    // A blank form's line to fill in by hand.
+    {"______", Jedes,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression linie(QStringLiteral("^[_.\\s]+$"));
+         return linie.match(n).hasMatch();
+     },
+     true, nullptr},
+    {"drei", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
+     "Eine Fehlzeit ist eine Anzahl von Tagen oder Stunden (0, 1, 2, ...)."},
     {"1 bis 6, 2-, 3*, 0 bis 15 Punkte", Noten,
      [](const QString &n, const QStringList &) {
          const int z = ganzeZahl(n);

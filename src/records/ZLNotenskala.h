@@ -10,8 +10,9 @@
 // | empty                                        | every                | kept                       |
 // | anything                                     | check-box table      | kept (its state)           |
 // | a code of the school ("NE", "TG")            | grade, conduct       | kept                       |
-// | a count of whole days or lessons             | absence              | kept                       |
-// | anything else                                | absence              | refused: no count          |
+// | a count of days or lessons, half days "2,5"  | absence              | kept                       |
+// | a blank form's line "______"                 | any                  | kept                       |
+// | anything else ("drei")                       | absence              | refused: no count          |
 // | 1 to 6 with "+"/"-" and a suffix ("2-", "3*")| grade, conduct       | kept                       |
 // | points 0 to 15 ("12", "05")                  | grade, conduct       | kept                       |
 // | decimal grade 1,0 to 6,0 ("2,5")             | grade, conduct       | kept                       |

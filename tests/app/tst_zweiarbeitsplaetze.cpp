@@ -281,6 +281,9 @@ const QList<Ausnahme> &ausnahmen()
          QStringLiteral("void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)")},
         {"reportcards/ZLMusterZeugnisse.cpp", "makes the cards of a sample school that is being made",
          QStringLiteral("TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
+        {"records/ZLSchuelerZuordnung.cpp",
+         "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten",
+         QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S")},
         {"exchange/ZLZeugnisdatenExport.cpp", "its grade rows go into the grade-book file it writes, not into the school",
          QStringLiteral("const auto eintraege = [this](db::Connection &nb) {")},
     };
@@ -309,6 +312,7 @@ const QList<Offen> &offeneWege()
         {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
         {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},
+        {"grades/fZensurenuebersicht.cpp", "the conference overview's marks on the pupil (its row stands in the overview's own test)"},
         {"exchange/fSchuelerAbgang.cpp", "a pupil leaving"},
         {"exchange/ZLSchuelerImport.cpp", "the pupil import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's import"},

@@ -1553,7 +1553,7 @@ private Q_SLOTS:
                                        geb(2015, 3, tag++));
                 // Brandt's card is far larger than the room left on the disk.
                 zeugnis(a, id, QString::fromLatin1(name), QStringLiteral("Kim"),
-                        karte(qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('2')) : QStringLiteral("2")));
+                        karte(qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('x')) : QStringLiteral("2")));
             }
             a.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('TEST', 'Neu', 'x')"));
             TDatenaustauschExport ex(a.db());

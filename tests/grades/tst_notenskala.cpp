@@ -165,11 +165,12 @@ private Q_SLOTS:
             {"RE", "---", {}}, {"DE", "ne", {}}, {"DE", "TG", {}}, {"DE", "", {}}, {"AV", "B", {}},
             {"SV", "f", {}}, {"KZ-AV", "b", {}}, {"KZ-SV", "G", {}}, {"DE", "sehr gut", {}}, {"DE", "gut", {}},
             {"DE", "XY", {}}, {"DE", "2+-", {}}, {"DE", "2-3", {}}, {"FTGE", "12", {}}, {"FSTE", "52", {}},
-            {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}},
+            {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}}, {"FTGE", "3,5", {}}, {"FST", "______", {}},
+            {"DE", "____", {}},
             // refused: slips
             {"DE", "43", ueber15}, {"SP", "52", ueber15}, {"DE", "16", ueber15}, {"DE", "43-", ueber15},
             {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
-            {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTGE", "3,5", anzahl}, {"FTG", "drei", anzahl},
+            {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTG", "drei", anzahl}, {"FTGE", "3 Tage", anzahl},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))

@@ -402,7 +402,8 @@ private Q_SLOTS:
             TDruckregeln regeln;
             regeln.EntwertungLeerfelder = true;
             regeln.Notenkuerzel = QHash<QString, QString>();
-            DruckregelnAnwenden(karte, regeln);
+            QStringList abgelehnt;
+            QVERIFY2(DruckregelnAnwenden(karte, regeln, abgelehnt) >= 0, qPrintable(abgelehnt.join(u'\n')));
             auto zelle = [](QTextTable *t, int r, int c) {
                 const QTextTableCell z = t->cellAt(r, c);
                 QTextCursor k = z.firstCursorPosition();
