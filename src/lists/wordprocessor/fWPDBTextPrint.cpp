@@ -556,18 +556,6 @@ bool PrintAllDocuments(TfrmWPDBText &window, int aPID, bool aOnePrintJob)
 
 // ------------------------------------------------------------------ e-mail
 
-int SendMAPIMail(QWidget *owner, const QString &Subject, const QString &Body, const QString &FileName,
-                 const QString &RecipientEMail)
-{
-    if (!recipientOk(owner, RecipientEMail))
-        return os::kMailInvalidRecipient;
-    const int code = os::sendMail({Subject, Body, RecipientEMail, FileName});
-    if (code != 0)
-        ShowPlainMessage(QStringLiteral("Fehler beim Sendern der E-Mail (") + QString::number(code) +
-                         QLatin1Char('.'));
-    return code;
-}
-
 void WPMailText(TfrmWPDBText &window)
 {
     if (!askMail(&window, QStringLiteral("ZLS Text"),

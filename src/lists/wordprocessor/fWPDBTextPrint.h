@@ -55,9 +55,6 @@ bool PrintAllDocuments(TfrmWPDBText &window, int aPID, bool aOnePrintJob);
 void WPMailText(TfrmWPDBText &window);
 void WPMailAttachment(TfrmWPDBText &window);
 void WPMailPDF(TfrmWPDBText &window);
-// Hands a message to the mail program; a failure is shown with its code. The code.
-int SendMAPIMail(QWidget *owner, const QString &Subject, const QString &Body, const QString &FileName,
-                 const QString &RecipientEMail);
 
 // The shared part of the print choices: the rows given, a hidden progress bar
 // and the buttons "PDF", " Drucken" (confirms) and " Abbrechen" (names given).

@@ -490,7 +490,8 @@ auto Connection::guarded(const QString &sql, Run &&run) -> decltype(run())
     for (;;) {
         // A change never reached the server when the connection was closed already
         // or the server ended the session before taking it.
-        const bool wasOpen = database().isOpen();
+        // Only asked where a loss may be offered for reconnecting: the lookup is not free.
+        const bool wasOpen = !m_lostHandler || engine() != Engine::PostgreSQL || database().isOpen();
         try {
             return run();
         } catch (const Error &e) {
