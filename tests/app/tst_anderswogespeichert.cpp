@@ -246,7 +246,7 @@ private Q_SLOTS:
     // is neither stored nor removed, and that is said.
     void foto_data()
     {
-        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("speichern"), QStringLiteral("entfernen")},
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("fotospeichern"), QStringLiteral("fotoentfernen")},
                                  {QStringLiteral("sperren"), QStringLiteral("loeschen")});
     }
     void foto()
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QImage neu(40, 50, QImage::Format_RGB32);
         neu.fill(Qt::red);
         bool ok = false;
-        if (weg == QLatin1String("speichern")) {
+        if (weg == QLatin1String("fotospeichern")) {
             ok = SaveBild(a, anna, neu);
         } else {
             presenter().answerButton(1);

@@ -46,6 +46,7 @@
 #include <QRegularExpression>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -218,12 +219,14 @@ void zeilen(const QStringList &wege, const QStringList &faelle)
 
 // ------------------------------------------------------------------ the guard
 
-// Every road the rows of this table name (the first word of a row's tag) and the
-// files under src/ whose writes and saves its rows run. A row whose road is not
-// listed fails the guard: name its files here.
+// Every road the rows name (the first word of a row's tag, in any test program
+// that builds two-machine rows) and the files under src/ whose writes and saves
+// its rows run; with tables, only the writes of those tables there. A row whose
+// road is not listed fails the guard: name its files here.
 struct WegQuellen {
     const char *weg;
     QStringList dateien;
+    QStringList tabellen = {};
 };
 
 const QList<WegQuellen> &wegQuellen()
@@ -246,6 +249,14 @@ const QList<WegQuellen> &wegQuellen()
         {"einzelnoten", {QStringLiteral("grades/fImportNotensammlungEinzelnoten.cpp")}},
         {"datenloeschen", {QStringLiteral("grades/fDatenLoeschen.cpp"), QStringLiteral("grades/ZLDatenLoeschen.cpp")}},
         {"zensurentabelle", {QStringLiteral("grades/fZensurentabelle.cpp"), QStringLiteral("grades/ZLZensurentabelle.cpp")}},
+        // the card writers with the other machine between read and write
+        {"fenster", {QStringLiteral("reportcards/fZeugnis.cpp"), QStringLiteral("reportcards/ZLZeugnisDokument.cpp")}},
+        {"notenimport", {QStringLiteral("exchange/ZLNotenImport.cpp")}},
+        {"austausch", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Zeugnisse")}},
+        {"kopfteil", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Schueler")}},
+        {"auswahldaten", {QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp")}},
+        {"fotospeichern", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
+        {"fotoentfernen", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
     };
     return liste;
 }
@@ -265,6 +276,26 @@ const QRegularExpression &speichertUeber()
     static const QRegularExpression re(
         QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben)\s*\(|\bkarten\.schreiben\s*\()"));
     return re;
+}
+
+// The record tables a line of code writes: by statement, or by the writer it calls
+// (the card writers write cards; the record writer names its table).
+QSet<QString> geschriebeneTabellen(const QString &zeile)
+{
+    static const QRegularExpression satzTabelle(QStringLiteral(R"re(SatzSchreiben\s*\([^,]*,\s*QStringLiteral\("(\w+)"\))re"));
+    QSet<QString> tabellen;
+    for (auto m = satzSchreibend().globalMatch(zeile); m.hasNext();)
+        tabellen.insert(m.next().captured(2));
+    for (auto m = speichertUeber().globalMatch(zeile); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (w.captured(1) != QLatin1String("SatzSchreiben"))
+            tabellen.insert(QStringLiteral("Zeugnisse"));
+        else if (const QRegularExpressionMatch t = satzTabelle.match(zeile); t.hasMatch())
+            tabellen.insert(t.captured(1));
+        else
+            tabellen.insert(QStringLiteral("SatzSchreiben"));
+    }
+    return tabellen;
 }
 
 // A file that writes on purpose without a row, with what its own text holds that shows why.
@@ -303,7 +334,6 @@ const QList<Offen> &offeneWege()
         {"records/fSchuelerdatenGrids.cpp", "deleting a card in the pupil window"},
         {"records/fSchuelerdatenInZeugnis.cpp", "the pupil's data into his cards"},
         {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
-        {"records/ZLSchuelerBild.cpp", "the pupil's photo"},
         {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
         {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
         {"reportcards/fZeugnisseAendern.cpp", "changing many cards"},
@@ -317,24 +347,50 @@ const QList<Offen> &offeneWege()
         {"exchange/ZLSchuelerImport.cpp", "the pupil import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's import"},
         {"exchange/ZLDatenaustauschDB.cpp", "the exchange file's rows into the school"},
-        {"exchange/ZLNotenImport.cpp", "the grade import into the cards"},
     };
     return liste;
 }
 
-// The roads of the table's rows, by test function, as the test program lists them.
-QHash<QString, QSet<QString>> zeilenWege()
+// The test programs that build rows of two machines, found from their sources
+// (tests/<folder>/tst_x.cpp is the program <build>/tests/<folder>/tst_x).
+QStringList zeilenProgramme(const QString &testsDir, QStringList &fehler)
 {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-datatags")});
-    if (!p.waitForFinished(120000))
-        return {};
+    static const QRegularExpression baut(QStringLiteral(R"(\bzweiArbeitsplaetze(Weitere)?Zeilen\s*\()"));
+    const QString bauDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    QStringList programme;
+    QDirIterator it(testsDir, {QStringLiteral("tst_*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString quelle = it.next();
+        QFile f(quelle);
+        if (!f.open(QIODevice::ReadOnly) || !baut.match(QString::fromUtf8(f.readAll())).hasMatch())
+            continue;
+        const QString rel = QDir(testsDir).relativeFilePath(quelle);
+        const QString programm = QDir::cleanPath(bauDir + QLatin1Char('/') + rel.chopped(4));
+        if (QFileInfo(programm).isExecutable() || QFileInfo(programm + QStringLiteral(".exe")).isExecutable())
+            programme << programm;
+        else
+            fehler << QStringLiteral("tests/%1 builds two-machine rows, but its program %2 was not found").arg(rel, programm);
+    }
+    return programme;
+}
+
+// The roads of the rows, by "<program> <test function>", as each program lists them.
+QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringList &fehler)
+{
     QHash<QString, QSet<QString>> wege;
-    for (const QString &zeile : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
-        // "<class> <function> <road> <case ...> sqlite|postgres": rows of roads end with their engine.
-        const QStringList teile = zeile.split(u' ', Qt::SkipEmptyParts);
-        if (teile.size() >= 4 && (teile.last() == QLatin1String("sqlite") || teile.last() == QLatin1String("postgres")))
-            wege[teile.at(1)].insert(teile.at(2));
+    for (const QString &programm : programme) {
+        QProcess p;
+        p.start(programm, {QStringLiteral("-datatags")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            fehler << QStringLiteral("%1 -datatags did not list its rows").arg(programm);
+            continue;
+        }
+        for (const QString &zeile : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+            // "<class> <function> <road> <case ...> sqlite|postgres": rows of roads end with their engine.
+            const QStringList teile = zeile.split(u' ', Qt::SkipEmptyParts);
+            if (teile.size() >= 4 && (teile.last() == QLatin1String("sqlite") || teile.last() == QLatin1String("postgres")))
+                wege[QFileInfo(programm).completeBaseName() + u' ' + teile.at(1)].insert(teile.at(2));
+        }
     }
     return wege;
 }
@@ -1393,23 +1449,33 @@ private Q_SLOTS:
     {
         const QString srcDir = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
         QVERIFY2(QFile::exists(srcDir + QStringLiteral("/core/DataRecords.cpp")), qPrintable(srcDir));
-        const QHash<QString, QSet<QString>> zeilen = zeilenWege();
-        QVERIFY2(zeilen.contains(QStringLiteral("satzfenster")), "the table's rows could not be listed");
-        QSet<QString> mitZeilen, mitVerbindungszeilen;
         QStringList fehler;
+        const QStringList programme = zeilenProgramme(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tests"), fehler);
+        const QHash<QString, QSet<QString>> zeilen = zeilenWege(programme, fehler);
+        QVERIFY2(zeilen.contains(QStringLiteral("tst_zweiarbeitsplaetze satzfenster")), qPrintable(fehler.join(u'\n')));
+        QVERIFY2(zeilen.contains(QStringLiteral("tst_anderswogespeichert kopfdaten")), qPrintable(fehler.join(u'\n')));
+        // file -> tables its rows cover (an empty set: all it writes); a window's lost-connection rows apart
+        QHash<QString, QSet<QString>> mitZeilen;
+        QSet<QString> mitVerbindungszeilen;
         const auto bekannt = [](const QString &weg) {
             return std::any_of(wegQuellen().cbegin(), wegQuellen().cend(),
                                [&](const WegQuellen &w) { return weg == QLatin1String(w.weg); });
         };
         for (auto it = zeilen.cbegin(); it != zeilen.cend(); ++it) {
-            const bool verbindung = it.key().startsWith(QLatin1String("verbindung"));
+            const bool verbindung = it.key().section(u' ', 1).startsWith(QLatin1String("verbindung"));
             for (const QString &weg : it.value()) {
                 if (!bekannt(weg))
                     fehler << QStringLiteral("road \"%1\" of %2 names no files in wegQuellen()").arg(weg, it.key());
                 for (const WegQuellen &w : wegQuellen())
                     if (weg == QLatin1String(w.weg))
-                        for (const QString &d : w.dateien)
-                            (verbindung ? mitVerbindungszeilen : mitZeilen).insert(d);
+                        for (const QString &d : w.dateien) {
+                            if (verbindung) {
+                                mitVerbindungszeilen.insert(d);
+                                continue;
+                            }
+                            QSet<QString> &t = mitZeilen[d];
+                            t.insert(w.tabellen.isEmpty() ? QStringLiteral("*") : w.tabellen.join(u','));
+                        }
             }
         }
         QStringList gefunden;
@@ -1423,37 +1489,50 @@ private Q_SLOTS:
             QFile f(srcDir + QLatin1Char('/') + rel);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(f.readAll());
-            QString erste;
+            // every record table the file writes, with the first line that writes it
+            QMap<QString, QString> schreibt;
             for (const QString &zeile : text.split(u'\n')) {
                 const QString z = zeile.trimmed();
                 if (z.startsWith(QLatin1String("//")))
                     continue;
-                if (satzSchreibend().match(z).hasMatch() || speichertUeber().match(z).hasMatch()) {
-                    erste = z;
-                    break;
-                }
+                for (const QString &t : geschriebeneTabellen(z))
+                    if (!schreibt.contains(t))
+                        schreibt.insert(t, z);
             }
-            if (erste.isEmpty())
+            if (schreibt.isEmpty())
                 continue;
             gefunden << rel;
-            const bool fenster = QFileInfo(rel).fileName().startsWith(u'f');
+            QSet<QString> gedeckteTabellen;
+            bool alles = mitVerbindungszeilen.contains(rel);
+            for (const QString &t : mitZeilen.value(rel)) {
+                if (t == QLatin1String("*"))
+                    alles = true;
+                else
+                    for (const QString &einzeln : t.split(u','))
+                        gedeckteTabellen.insert(einzeln);
+            }
+            QStringList ungedeckt;
+            for (auto t = schreibt.cbegin(); t != schreibt.cend(); ++t)
+                if (!alles && !gedeckteTabellen.contains(t.key()))
+                    ungedeckt << t.key() + QStringLiteral(": ") + t.value();
+            // a window also meets a lost connection in a row of its own
+            if (QFileInfo(rel).fileName().startsWith(u'f') && !mitVerbindungszeilen.contains(rel))
+                ungedeckt << QStringLiteral("a window without a lost-connection row");
             const auto a = std::find_if(ausnahmen().cbegin(), ausnahmen().cend(),
                                         [&](const Ausnahme &x) { return rel == QLatin1String(x.datei); });
             const auto o = std::find_if(offeneWege().cbegin(), offeneWege().cend(),
                                         [&](const Offen &x) { return rel == QLatin1String(x.datei); });
-            const bool gedeckt = mitZeilen.contains(rel) || mitVerbindungszeilen.contains(rel);
             if (a != ausnahmen().cend()) {
                 if (!text.contains(a->beleg))
                     fehler << QStringLiteral("src/%1 (%2) no longer holds: %3").arg(rel, QLatin1String(a->grund), a->beleg);
             } else if (o != offeneWege().cend()) {
-                if (gedeckt)
+                if (ungedeckt.isEmpty())
                     fehler << QStringLiteral("src/%1 has rows now: take it off offeneWege()").arg(rel);
                 else
-                    qWarning("still without a row in the two-machine table: src/%s (%s)", o->datei, o->was);
-            } else if (!gedeckt) {
-                fehler << QStringLiteral("src/%1 writes records without a row: %2").arg(rel, erste);
-            } else if (fenster && !mitVerbindungszeilen.contains(rel)) {
-                fehler << QStringLiteral("src/%1 is a window without a lost-connection row").arg(rel);
+                    qWarning("still without a row in the two-machine table: src/%s (%s): %s", o->datei, o->was,
+                             qPrintable(ungedeckt.join(QStringLiteral("; "))));
+            } else if (!ungedeckt.isEmpty()) {
+                fehler << QStringLiteral("src/%1 writes records without a row: %2").arg(rel, ungedeckt.join(QStringLiteral("; ")));
             }
         }
         QVERIFY(dateien > 100);
@@ -1471,22 +1550,32 @@ private Q_SLOTS:
     void schreiberRegel_data()
     {
         QTest::addColumn<QString>("zeile");
-        QTest::addColumn<bool>("schreibt");
-        QTest::newRow("update pupils") << QStringLiteral("c.exec(QStringLiteral(\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"),") << true;
-        QTest::newRow("delete absences") << QStringLiteral("\"DELETE FROM Fehlzeiten WHERE ID=:I\"") << true;
-        QTest::newRow("insert settings") << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name) VALUES\"") << true;
-        QTest::newRow("groups' members") << QStringLiteral("\"DELETE FROM PGruppen_MB WHERE GID=:G\"") << true;
-        QTest::newRow("record writer") << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);") << true;
-        QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << true;
-        QTest::newRow("read") << QStringLiteral("\"SELECT * FROM Schueler WHERE ID=:I\"") << false;
-        QTest::newRow("other table") << QStringLiteral("\"UPDATE Dokumente SET Titel=:T\"") << false;
-        QTest::newRow("longer name") << QStringLiteral("\"UPDATE SchuelerAlt SET X=1\"") << false;
+        QTest::addColumn<QString>("schreibt");
+        QTest::newRow("update pupils") << QStringLiteral("c.exec(QStringLiteral(\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"),")
+                                       << QStringLiteral("Schueler");
+        QTest::newRow("delete absences") << QStringLiteral("\"DELETE FROM Fehlzeiten WHERE ID=:I\"") << QStringLiteral("Fehlzeiten");
+        QTest::newRow("insert settings") << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name) VALUES\"")
+                                         << QStringLiteral("Einstellungen");
+        QTest::newRow("groups' members") << QStringLiteral("\"DELETE FROM PGruppen_MB WHERE GID=:G\"") << QStringLiteral("PGruppen_MB");
+        QTest::newRow("two in a line") << QStringLiteral("? \"DELETE FROM Faecher\" : \"UPDATE Einstellungen SET W=1\"")
+                                       << QStringLiteral("Einstellungen,Faecher");
+        QTest::newRow("record writer, named") << QStringLiteral("e = SatzSchreiben(FDB, QStringLiteral(\"PGruppen\"), FGID, g, a);")
+                                              << QStringLiteral("PGruppen");
+        QTest::newRow("record writer") << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
+                                       << QStringLiteral("SatzSchreiben");
+        QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << QStringLiteral("Zeugnisse");
+        QTest::newRow("run's card") << QStringLiteral("return KarteBeschreiben(FDB, zid, s, f);") << QStringLiteral("Zeugnisse");
+        QTest::newRow("read") << QStringLiteral("\"SELECT * FROM Schueler WHERE ID=:I\"") << QString();
+        QTest::newRow("other table") << QStringLiteral("\"UPDATE Dokumente SET Titel=:T\"") << QString();
+        QTest::newRow("longer name") << QStringLiteral("\"UPDATE SchuelerAlt SET X=1\"") << QString();
     }
     void schreiberRegel()
     {
         QFETCH(QString, zeile);
-        QFETCH(bool, schreibt);
-        QCOMPARE(satzSchreibend().match(zeile).hasMatch() || speichertUeber().match(zeile).hasMatch(), schreibt);
+        QFETCH(QString, schreibt);
+        QStringList tabellen = geschriebeneTabellen(zeile).values();
+        tabellen.sort();
+        QCOMPARE(tabellen.join(u','), schreibt);
     }
 
     // A card given to another pupil stays with him: the card window that still
