@@ -17,6 +17,7 @@
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "lists/FormularPrint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,29 +140,38 @@ public:
                                                    {QStringLiteral("ADatum"), today.addMonths(-6)},
                                                    {QStringLiteral("EDatum"), today}}));
     }
-    // The grade collection of a class and the current half-year (the statement the grade table will need).
+    // The grade collection of a class and the current half-year (the class's list of the grade collection).
     void grades()
     {
-        readAll(m_c.query(gradesSql(), gradesParams()));
+        const TListQuery q = gradesQuery();
+        readAll(m_c.query(q.sql(m_c.dialect()), q.params()));
     }
-    static QString gradesSql()
+    TListQuery gradesQuery()
     {
-        return QStringLiteral("SELECT n.* FROM Notensammlung n JOIN Schueler s ON s.ID = n.SchuelerID "
-                              "WHERE s.Klasse = :Klasse AND n.SJ = :SJ AND n.HJ = :HJ ORDER BY s.Name, s.Vorname, n.FachKZ");
+        return SqlNotensammlungSchueler(m_sj.left(4).toInt(), m_hj, QString(), -1, m_classes.at(m_next++ % m_classes.size()),
+                                        QString(), 0);
     }
-    db::Params gradesParams()
-    {
-        return {{QStringLiteral("Klasse"), m_classes.at(m_next++ % m_classes.size())},
-                {QStringLiteral("SJ"), m_sj.left(4).toInt()},
-                {QStringLiteral("HJ"), m_hj}};
-    }
-    // How SQLite runs a class's grade collection, one step a line.
+    // How the engine runs a class's grade collection, one step a line.
     QString gradesPlan()
     {
+        const TListQuery q = gradesQuery();
         QStringList lines;
-        if (m_c.engine() == db::Engine::SQLite)
-            for (db::Rows q = m_c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + gradesSql(), gradesParams()); q.next();)
-                lines << q.value(3).toString();
+        if (m_c.engine() == db::Engine::SQLite) {
+            for (db::Rows r = m_c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql(m_c.dialect()), q.params()); r.next();)
+                lines << r.value(3).toString();
+        } else {
+            // The server prepares no EXPLAIN with values to bind: they are written in.
+            QString sql = q.sql(m_c.dialect());
+            const db::Params p = q.params();
+            for (auto it = p.cbegin(); it != p.cend(); ++it) {
+                const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+                const QString value = it.value().typeId() == QMetaType::Int ? it.value().toString()
+                                                                             : QLatin1Char('\'') + it.value().toString() + QLatin1Char('\'');
+                sql.replace(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("\\b")), value);
+            }
+            for (db::Rows r = m_c.query(QStringLiteral("EXPLAIN ") + sql); r.next();)
+                lines << r.value(0).toString().trimmed();
+        }
         return lines.join(QStringLiteral(" | "));
     }
 
@@ -559,6 +570,8 @@ int main(int argc, char *argv[])
             report("server: report-card class filter change", v.filter);
             report("server: a pupil's report cards", v.pupilCards);
             std::printf("  plan on the server: %s\n", qPrintable(pupilCardsPlan(dmData->DB(), 1)));
+            report("server: grade collection of a class and half-year", v.grades);
+            std::printf("  plan on the server: %s\n", qPrintable(ViewRunner(dmData->DB()).gradesPlan()));
         }
         dmData->DBClose();
         DBConnection.Clear();

@@ -70,6 +70,14 @@ void notensammlungGruppe(TListQuery &q, const QString &Gruppe)
     q << QStringLiteral("JOIN PGruppen_MB g ON (s.ID=g.PID)") << QStringLiteral("JOIN PGruppen p ON (g.GID=p.ID)");
 }
 
+// A class's entries of the grade collection, sought through its pupils (by pupil and
+// half-year). Written on the joined pupil row, a planner without statistics reads the
+// whole school's half-year by its subject index and sorts the class out afterwards.
+QString klassenBedingung()
+{
+    return QStringLiteral("AND n.SchuelerID IN (SELECT k.ID FROM Schueler k WHERE k.Klasse = :Klasse)");
+}
+
 // Whether the statement holds ":name" itself, not only a longer name that begins so.
 bool namesParameter(const QString &sql, const QString &name)
 {
@@ -280,7 +288,7 @@ TListQuery SqlNotensammlungSchueler(int SJ, int HJ, const QString &Fach, int SID
     if (SID >= 0)
         q << QStringLiteral("AND (n.SchuelerID =:SID)");
     else if (!klasse.isEmpty())
-        q << QStringLiteral("AND (s.Klasse =:Klasse)");
+        q << klassenBedingung();
     switch (Sort) {
     case 0: q << QStringLiteral("ORDER BY s.Name, s.Vorname,  n.Block, n.FachKZ"); break;
     case 1: q << QStringLiteral("ORDER BY s.Geschlecht, s.Name, s.Vorname, n.Block, n.FachKZ"); break;
@@ -310,7 +318,7 @@ TListQuery SqlNotensammlungEinzelfach(int SJ, int HJ, const QString &Fach, const
     if (!gruppe.isEmpty())
         q << QStringLiteral("AND p.Bezeichnung=:Gruppe");
     if (!klasse.isEmpty())
-        q << QStringLiteral("AND (s.Klasse=:Klasse)");
+        q << klassenBedingung();
     switch (Sort) {
     case 0: q << QStringLiteral("ORDER BY s.Name, s.Vorname"); break;
     case 1: q << QStringLiteral("ORDER BY s.Geschlecht, s.Name, s.Vorname"); break;

@@ -3,7 +3,8 @@
 // a small school with ten half-years of history, on both engines, with and
 // without planner statistics: a view that shows one half-year, class or pupil
 // must seek its rows in the report-card, absence and document tables, never read
-// such a table whole. The internal indexes that make this so are added to an
+// such a table whole; a class's grade collection seeks its pupils' entries, not the
+// whole school's half-year. The internal indexes that make this so are added to an
 // existing database by opening and by the repair, without touching a row.
 
 #include "app/fmainGrids.h"
@@ -12,6 +13,7 @@
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "lists/FormularPrint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
@@ -39,6 +41,8 @@ struct ViewStatement {
     QString sql;
     db::Params params;
     QStringList sought;
+    // Where set: the column every seek of the first sought table must search by.
+    QString by;
 };
 
 // 24 pupils in 4 classes, ten half-years of report cards, grades and absences.
@@ -98,6 +102,14 @@ QList<ViewStatement> viewStatements(db::Connection &c)
     list << ViewStatement{QStringLiteral("absence sums of a pupil"), FehlzeitenSummeSql(), range, {QStringLiteral("Fehlzeiten")}};
     list << ViewStatement{QStringLiteral("documents of a pupil"), SchuelerDokumenteSql(), {{QStringLiteral("PID"), pupil}},
                           {QStringLiteral("Dokumente")}};
+
+    // A class's grade collection, all subjects and one: sought by its pupils, never
+    // through the whole school's half-year.
+    const int jahr = sj.left(4).toInt();
+    for (const TListQuery &q : {SqlNotensammlungSchueler(jahr, hj, QString(), -1, klasse, QString(), 0),
+                                SqlNotensammlungEinzelfach(jahr, hj, QStringLiteral("DE"), klasse, QString(), 0)})
+        list << ViewStatement{QStringLiteral("grade collection of a class"), q.sql(c.dialect()), q.params(),
+                              {QStringLiteral("Notensammlung")}, QStringLiteral("SchuelerID")};
     return list;
 }
 
@@ -123,7 +135,8 @@ QString withLiterals(QString sql, const db::Params &params)
     return out + sql.mid(from);
 }
 
-// How the plan reads each table: "seek" (an index searched by a condition) or "scan".
+// How the plan reads each table: "seek" (an index searched by a condition) or "scan",
+// and under "<table> by" the condition of each index search in it.
 using Access = QMultiMap<QString, QString>;
 
 void collectServerNodes(const QJsonObject &node, Access &access, QStringList &lines)
@@ -134,6 +147,8 @@ void collectServerNodes(const QJsonObject &node, Access &access, QStringList &li
         // A bitmap heap scan reads only what its index condition found.
         const bool seek = node.contains(QStringLiteral("Index Cond")) || type == QLatin1String("Bitmap Heap Scan");
         access.insert(relation.toLower(), seek ? QStringLiteral("seek") : QStringLiteral("scan"));
+        access.insert(relation.toLower() + QStringLiteral(" by"), node.value(QStringLiteral("Index Cond")).toString() +
+                                                                     node.value(QStringLiteral("Recheck Cond")).toString());
         lines << type + QStringLiteral(" on ") + relation + QLatin1Char(' ') +
                      node.value(QStringLiteral("Index Name")).toString() + QLatin1Char(' ') +
                      node.value(QStringLiteral("Index Cond")).toString();
@@ -147,14 +162,17 @@ Access planOf(db::Connection &c, const ViewStatement &s, QStringList &lines)
     Access access;
     if (c.engine() == db::Engine::SQLite) {
         static const QRegularExpression step(QStringLiteral("^(SCAN|SEARCH)( TABLE)? (\\w+)"));
+        static const QRegularExpression index(QStringLiteral("USING .*INDEX \\w+ \\((.*)\\)"));
         db::Rows q = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
         while (q.next()) {
             const QString detail = q.value(3).toString();
             lines << detail;
             const QRegularExpressionMatch m = step.match(detail);
-            if (m.hasMatch())
-                access.insert(m.captured(3).toLower(), m.captured(1) == QLatin1String("SEARCH") ? QStringLiteral("seek")
-                                                                                                  : QStringLiteral("scan"));
+            if (!m.hasMatch())
+                continue;
+            access.insert(m.captured(3).toLower(), m.captured(1) == QLatin1String("SEARCH") ? QStringLiteral("seek")
+                                                                                              : QStringLiteral("scan"));
+            access.insert(m.captured(3).toLower() + QStringLiteral(" by"), index.match(detail).captured(1));
         }
         return access;
     }
@@ -166,8 +184,12 @@ Access planOf(db::Connection &c, const ViewStatement &s, QStringList &lines)
 }
 
 // The views whose plan reads a table they filter whole, each with its plan.
+// A view that names a column must search the table by it in every seek; on SQLite
+// only, whose choice follows its rules: the server's follows its cost guesses, which
+// on a table this small favour any index (its plan at a school's size: bench_school).
 QStringList viewsThatScan(db::Connection &c)
 {
+    const bool byColumn = c.engine() == db::Engine::SQLite;
     if (c.engine() == db::Engine::PostgreSQL) {
         // A table of a few hundred rows is cheapest read whole; what matters is
         // whether an index could serve the view at all.
@@ -179,7 +201,12 @@ QStringList viewsThatScan(db::Connection &c)
         const Access access = planOf(c, s, lines);
         for (const QString &table : s.sought) {
             const QStringList how = access.values(table.toLower());
-            if (how.isEmpty() || how.contains(QStringLiteral("scan")))
+            const QStringList by = access.values(table.toLower() + QStringLiteral(" by"));
+            const bool otherWay = !s.by.isEmpty() && byColumn && table == s.sought.constFirst() &&
+                                  std::any_of(by.cbegin(), by.cend(), [&](const QString &cond) {
+                                      return !cond.contains(s.by, Qt::CaseInsensitive);
+                                  });
+            if (how.isEmpty() || how.contains(QStringLiteral("scan")) || otherWay)
                 failures << s.view + QStringLiteral(" reads ") + table + QStringLiteral(": ") + lines.join(QStringLiteral(" | ")) +
                                 QStringLiteral("\n    ") + s.sql;
         }
