@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSlider>
 #include <QStatusBar>
@@ -292,6 +293,28 @@ private Q_SLOTS:
         QTest::mouseClick(leer.btScan, Qt::LeftButton);
         QCOMPARE(presenter().last().content, QStringLiteral("Es wurde kein Scanner erkannt."));
         QCOMPARE(presenter().shown(Shown::Dialog).size(), 0);
+    }
+
+    // The view places the picture as its size asks: a page larger than the view
+    // from its top left corner with scroll bars to the rest, a small one centred.
+    void pictureInView()
+    {
+        os::FakeScanner scanner;
+        TfrmDokumentScan w(*gDokumente, scanner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TScanView *v = w.ImageEnView1;
+        v->setZoom(TScanView::Original);
+        v->setImage(seite({2000, 3000}, Qt::white));
+        QCoreApplication::processEvents();
+        const QSize frei = v->viewport()->size();
+        QCOMPARE(v->widget()->geometry(), QRect(0, 0, 2000, 3000));
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 2000 - frei.width());
+        QCOMPARE(v->verticalScrollBar()->maximum(), 3000 - frei.height());
+        v->setImage(seite({100, 50}, Qt::white));
+        QCoreApplication::processEvents();
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(v->widget()->geometry(), QRect((v->viewport()->width() - 100) / 2, (v->viewport()->height() - 50) / 2, 100, 50));
     }
 
     // A file that cannot be written stores nothing and keeps the pages.

@@ -592,7 +592,8 @@ bool TScanView::eventFilter(QObject *watched, QEvent *event)
         Q_EMIT doubleClicked();
         return true;
     default:
-        return false;
+        // The scroll area follows the canvas's new size (its scroll bars and place).
+        return QScrollArea::eventFilter(watched, event);
     }
 }
 
