@@ -121,7 +121,7 @@ private Q_SLOTS:
                  true);
         gProg->ReadOnly = false;
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
-        // A failing statement changes no row.
+        // A pupil whose row the database refuses is named; the others are written.
         if (serverRow()) {
             f.s.db().exec(QStringLiteral("CREATE FUNCTION kv_stop() RETURNS trigger AS $$ BEGIN IF NEW.Klasse='5a' AND "
                                          "OLD.Name='D' THEN RAISE EXCEPTION 'nein'; END IF; RETURN NEW; END $$ "
@@ -134,8 +134,11 @@ private Q_SLOTS:
                 "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         }
         presenter().answerButton(1);
-        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
-        QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), 2);
+        QCOMPARE(f.col(QStringLiteral("Ort"), f.a), QStringLiteral("Köln"));
+        QVERIFY(f.col(QStringLiteral("Ort"), f.nullLock).isEmpty());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Schülerdaten geändert"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Nicht geändert: D D (5a)")), qPrintable(presenter().last().content));
         // An empty class is refused; a class without unlocked pupils says so.
         QCOMPARE(run(w, QString(), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Klasse ausgewählt"));
