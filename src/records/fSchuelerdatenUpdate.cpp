@@ -241,6 +241,7 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     }
     ShowMessageDialog(
         this, QStringLiteral("Schülerdaten geändert"),
+        lauf.Bericht() + QStringLiteral("<br><br>") +
         QStringLiteral(
             "Hinweis:<br><br>Die geänderten Daten erscheinen bei den Schülerstammdaten "
             "(Ansicht>Schülerdaten) und werden bei allen nachfolgend über <i>Datei>Neue Zeugnisse "
