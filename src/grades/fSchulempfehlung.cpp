@@ -596,7 +596,9 @@ bool TfrmSchulempfehlung::DatenPosten()
         return false;
     }
     if (!e.geschrieben()) {
-        // The typing stays; after another machine's save the next try writes it over what was said.
+        // The typing stays in view; after another machine's save the next try writes it
+        // over what was said. A locked or deleted pupil takes nothing: said once, it does
+        // not hold the user in the window.
         SatzKonfliktMelden(this, e);
         if (e.status == TSatzSchreiben::Geaendert)
             try {
@@ -604,6 +606,8 @@ bool TfrmSchulempfehlung::DatenPosten()
             } catch (const db::Error &) {
                 // read again at the next try
             }
+        else
+            FGeladen = d;
         return false;
     }
     FGeladen = d;
@@ -642,6 +646,8 @@ bool TfrmSchulempfehlung::Speichern()
             } catch (const db::Error &) {
                 // read again at the next try
             }
+        else
+            eMemo->setModified(false);
         return false;
     }
     FBerichtGeladen = text.toUtf8();

@@ -325,7 +325,7 @@ private Q_SLOTS:
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schulempfehlung")},
                                  {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
-                                  QStringLiteral("loeschen")});
+                                  QStringLiteral("loeschen"), QStringLiteral("begruendung")});
     }
     void schulempfehlung()
     {
@@ -336,8 +336,27 @@ private Q_SLOTS:
         const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"));
         TfrmSchulempfehlung w(a);
         w.Vorbereiten(anna, {anna, ben});
-        w.dbEM_SF->setEditText(QStringLiteral("GY"));
         const db::Params p{{QStringLiteral("I"), anna}};
+        if (fall == QLatin1String("begruendung")) {
+            // The justification: another machine wrote one meanwhile; it is not written over without a word.
+            w.eMemo->insertText(QStringLiteral("liest gern"));
+            w.eMemo->setModified(true);
+            b->exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungBericht=:B WHERE ID=:I"),
+                    {{QStringLiteral("B"), QByteArray("Frau Berg: rechnet sicher")}, {QStringLiteral("I"), anna}});
+            const QString bericht = QStringLiteral("SELECT SchulempfehlungBericht FROM Schueler WHERE ID=:I");
+            presenter().answerButton(1); // "Möchten Sie die Daten ... speichern?"
+            w.Naechster();
+            QCOMPARE(w.SchuelerID(), anna);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+            QCOMPARE(QString::fromUtf8(x.value(bericht, p).toByteArray()), QStringLiteral("Frau Berg: rechnet sicher"));
+            QVERIFY(w.eMemo->toPlainText().contains(QStringLiteral("liest gern")));
+            presenter().answerButton(1);
+            w.Naechster(); // told, saved again: written over
+            QCOMPARE(w.SchuelerID(), ben);
+            QVERIFY(QString::fromUtf8(x.value(bericht, p).toByteArray()).contains(QStringLiteral("liest gern")));
+            return;
+        }
+        w.dbEM_SF->setEditText(QStringLiteral("GY"));
         if (fall == QLatin1String("sperren"))
             b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
         else if (fall == QLatin1String("loeschen"))
@@ -360,13 +379,16 @@ private Q_SLOTS:
         QCOMPARE(w.SchuelerID(), anna);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
         QCOMPARE(w.dbEM_SF->currentText(), QStringLiteral("GY"));
-        if (fall == QLatin1String("loeschen")) {
-            QVERIFY(presenter().last().content.contains(QStringLiteral("gel\u00F6scht")));
-            return;
-        }
-        if (fall == QLatin1String("sperren")) {
-            QVERIFY(presenter().last().content.contains(QStringLiteral("gesperrt")));
-            QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("RS"));
+        if (fall == QLatin1String("loeschen") || fall == QLatin1String("sperren")) {
+            const bool sperren = fall == QLatin1String("sperren");
+            QVERIFY(presenter().last().content.contains(sperren ? QStringLiteral("gesperrt") : QStringLiteral("gel\u00F6scht")));
+            if (sperren)
+                QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("RS"));
+            // Said once, it does not keep the user on the pupil.
+            w.Naechster();
+            QCOMPARE(w.SchuelerID(), ben);
+            if (sperren)
+                QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("RS"));
             return;
         }
         QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("HS"));
