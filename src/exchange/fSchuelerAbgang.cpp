@@ -141,7 +141,8 @@ TSchuelerLauf TfrmSchuelerAbgang::MarkClassAsLeavers(const QList<TSchuelerVorher
     return SchuelerSchreiben(FDB, schueler,
                              {{QStringLiteral("Abgangdatum"), datum},
                               {QStringLiteral("Klasse"), kAB},
-                              {QStringLiteral("NV"), false}});
+                              {QStringLiteral("NV"), false}},
+                             QStringLiteral("Abgänger aussortieren"));
 }
 
 bool TfrmSchuelerAbgang::btExecuteClick()

@@ -222,7 +222,7 @@ TSchuelerLauf SLEKlasseEintragen(db::Connection &c, const QList<TSchuelerVorher>
     for (const auto &[d, spalte] : daten)
         if (d.isValid())
             werte.insert(spalte, d);
-    return SchuelerSchreiben(c, schueler, werte);
+    return SchuelerSchreiben(c, schueler, werte, QStringLiteral("Schulempfehlung eintragen"));
 }
 
 bool SLEFormularnameGueltig(const QString &name)

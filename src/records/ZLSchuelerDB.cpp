@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
@@ -530,15 +531,16 @@ QList<TSchuelerVorher> SchuelerVorherLesen(db::Connection &c, const QString &bed
 }
 
 TSchuelerLauf SchuelerSchreiben(db::Connection &c, const QList<TSchuelerVorher> &schueler, const db::Params &werte,
-                                const std::function<bool(int, int)> &fortschritt)
+                                const QString &was)
 {
     if (SchuelerLaufNachDemLesen())
         SchuelerLaufNachDemLesen()();
     TSchuelerLauf lauf;
     const int gesamt = int(schueler.size());
+    TZLFortschritt fortschritt(was, gesamt);
     for (int i = 0; i < gesamt; ++i) {
         const TSchuelerVorher &s = schueler.at(i);
-        if (fortschritt && !fortschritt(i, gesamt)) {
+        if (i > 0 && !fortschritt.Schritt()) {
             lauf.Abbruch = QStringLiteral("Abgebrochen");
             lauf.NichtErreicht = gesamt - i;
             break;
@@ -577,8 +579,6 @@ TSchuelerLauf SchuelerSchreiben(db::Connection &c, const QList<TSchuelerVorher> 
             lauf.Fehler << s.Name + QStringLiteral(": ") + e.message();
         }
     }
-    if (fortschritt && lauf.Abbruch.isEmpty())
-        fortschritt(gesamt, gesamt);
     return lauf;
 }
 

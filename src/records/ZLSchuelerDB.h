@@ -75,9 +75,10 @@ struct TSchuelerLauf {
 // another machine has neither locked nor deleted the pupil nor saved one of
 // those columns since the read; such a pupil is left alone and named. A failure
 // after which no run can go on (LaufAbbrechen, a lost connection declined for
-// reconnecting) stops the run; fortschritt(done, total) returning false cancels it.
+// reconnecting) stops the run. The wait window shows was with a bar; "Abbrechen"
+// there stops the run after the pupil in hand.
 TSchuelerLauf SchuelerSchreiben(db::Connection &c, const QList<TSchuelerVorher> &schueler, const db::Params &werte,
-                                const std::function<bool(int, int)> &fortschritt = {});
+                                const QString &was);
 // Runs between the read and the first write (tests: the other machine acts there).
 std::function<void()> &SchuelerLaufNachDemLesen();
 

@@ -227,7 +227,7 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     setCursor(Qt::WaitCursor);
     btAusfuehren->setEnabled(false);
     btBackup->setEnabled(false);
-    const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, {{feld.Spalte, stored}});
+    const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, {{feld.Spalte, stored}}, QStringLiteral("Schülerdaten ändern"));
     unsetCursor();
     btBackup->setEnabled(true);
     refreshButtons();

@@ -1,4 +1,5 @@
 #include "PupilsDB.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "records/fSchuelerdatenUpdate.h"
 
@@ -82,6 +83,23 @@ private Q_SLOTS:
         presenter().answerButton(2);
         QCOMPARE(run(w, QStringLiteral("<alle>"), QStringLiteral("Gruppe"), QStringLiteral("G2")), -1);
         QCOMPARE(f.col(QStringLiteral("Gruppe"), f.a), QStringLiteral("G1"));
+    }
+
+    // "Abbrechen" in the wait window stops the run after the pupil in hand; the box says how far it came.
+    void cancelled_data() { addEngineRows(); }
+    void cancelled()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        presenter().answerButton(1);
+        TZLFortschritt::TestAbbruchNach(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Bonn")), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Schülerdaten geändert"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Abgebrochen: 3 weitere Schüler nicht bearbeitet")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(f.col(QStringLiteral("Ort"), f.a), QStringLiteral("Bonn"));
+        QVERIFY(f.col(QStringLiteral("Ort"), f.b).isEmpty());
     }
 
     void datesAndLevels_data() { addEngineRows(); }
