@@ -6,6 +6,7 @@
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/DateEdit.h"
+#include "records/ZLSchuelerDB.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -116,36 +117,32 @@ void TfrmSchuelerAbgang::execute()
     ui::Presenter::instance().execDialog(this);
 }
 
-bool TfrmSchuelerAbgang::MarkClassAsLeavers(const QString &klasse, const QDate &datum, QString *fehler)
+QList<TSchuelerVorher> TfrmSchuelerAbgang::LeaversOfClass(const QString &klasse)
 {
-    // A pupil without the not-promoted flag counts as promoted.
-    QString sql = QStringLiteral("UPDATE Schueler SET Abgangdatum=:Abgangdatum, Klasse=:NeuKlasse, NV=:NVNeu "
-                                 "WHERE (ID IS NOT NULL)");
-    db::Params p{{QStringLiteral("Abgangdatum"), datum},
-                 {QStringLiteral("NeuKlasse"), kAB},
-                 {QStringLiteral("NVNeu"), false},
-                 {QStringLiteral("NVAlt"), true}};
+    // A pupil without the not-promoted flag counts as promoted; one marked as not promoted keeps his class.
+    QString bedingung = QStringLiteral("(NV IS NULL OR NV<>:NVAlt)");
+    db::Params p{{QStringLiteral("NVAlt"), true}};
     if (klasse == kM) {
-        sql += QStringLiteral(" AND (M=:Mark)");
+        bedingung += QStringLiteral(" AND (M=:Mark)");
         p.insert(QStringLiteral("Mark"), true);
     } else if (klasse.isEmpty()) {
-        sql += QStringLiteral(" AND (Klasse IS NULL OR Klasse=:AltKlasse)");
+        bedingung += QStringLiteral(" AND (Klasse IS NULL OR Klasse=:AltKlasse)");
         p.insert(QStringLiteral("AltKlasse"), QString());
     } else {
-        sql += QStringLiteral(" AND (Klasse=:AltKlasse)");
+        bedingung += QStringLiteral(" AND (Klasse=:AltKlasse)");
         p.insert(QStringLiteral("AltKlasse"), klasse);
     }
-    sql += QStringLiteral(" AND (NV IS NULL OR NV<>:NVAlt)");
-    try {
-        db::Transaction t(FDB);
-        FDB.exec(sql, p);
-        t.commit();
-    } catch (const db::Error &e) {
-        if (fehler)
-            *fehler = e.engineText();
-        return false;
-    }
-    return true;
+    return SchuelerVorherLesen(FDB, bedingung, p,
+                               {QStringLiteral("Abgangdatum"), QStringLiteral("Klasse"), QStringLiteral("NV")});
+}
+
+TSchuelerLauf TfrmSchuelerAbgang::MarkClassAsLeavers(const QList<TSchuelerVorher> &schueler, const QDate &datum)
+{
+    return SchuelerSchreiben(FDB, schueler,
+                             {{QStringLiteral("Abgangdatum"), datum},
+                              {QStringLiteral("Klasse"), kAB},
+                              {QStringLiteral("NV"), false}},
+                             QStringLiteral("Abgänger aussortieren"));
 }
 
 bool TfrmSchuelerAbgang::btExecuteClick()
@@ -157,6 +154,18 @@ bool TfrmSchuelerAbgang::btExecuteClick()
     }
     if (gProg && !gProg->CheckPWAdmin())
         return false;
+    // The pupils of the ticked classes as they stand before the question: another machine
+    // may lock, delete or move one of them meanwhile; he is then left alone and named.
+    QList<std::pair<QString, QList<TSchuelerVorher>>> klassen;
+    try {
+        for (int r = 0; r < sg->rowCount(); ++r)
+            if (sg->item(r, 1)->checkState() == Qt::Checked)
+                klassen.append({sg->item(r, 0)->text(), LeaversOfClass(sg->item(r, 0)->text())});
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler"), QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"));
+        return false;
+    }
     ui::Presenter::instance().signal(QString());
     ui::MessageRequest frage;
     frage.title = ZLProgName();
@@ -169,24 +178,39 @@ bool TfrmSchuelerAbgang::btExecuteClick()
         return false;
     pgc->setCurrentWidget(tbsErgebnis);
     pgBar->setVisible(true);
-    pgBar->setRange(0, qMax(0, sg->rowCount() - 1));
+    pgBar->setRange(0, qMax(0, int(klassen.size())));
     pgBar->setValue(0);
     const QDate datum = dtAbgangDatum->date();
-    for (int r = 0; r < sg->rowCount(); ++r) {
-        if (sg->item(r, 1)->checkState() == Qt::Checked) {
-            const QString klasse = sg->item(r, 0)->text();
-            QString fehler;
-            if (MarkClassAsLeavers(klasse, datum, &fehler)) {
-                MList->addItem(QStringLiteral("Klasse ") + klasse + QStringLiteral("  Abgang am ") +
-                               datum.toString(QStringLiteral("dd.MM.yyyy")));
-            } else {
-                MList->addItem(QStringLiteral("Klasse ") + klasse + QStringLiteral("  FEHLER: nicht ausgeführt"));
-                ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(fehler), QStringLiteral("W"));
-            }
+    QStringList nichtAlle;
+    for (int i = 0; i < klassen.size(); ++i) {
+        const QString &klasse = klassen.at(i).first;
+        const TSchuelerLauf lauf = MarkClassAsLeavers(klassen.at(i).second, datum);
+        MList->addItem(QStringLiteral("Klasse ") + klasse + QStringLiteral("  Abgang am ") +
+                       datum.toString(QStringLiteral("dd.MM.yyyy")));
+        if (!lauf.vollstaendig() || !lauf.GesperrtVorher.isEmpty()) {
+            const QStringList zeilen = lauf.Zeilen();
+            for (const QString &z : zeilen)
+                MList->addItem(QStringLiteral("    ") + z);
         }
-        pgBar->setValue(r);
+        if (!lauf.vollstaendig()) {
+            nichtAlle << QStringLiteral("<b>Klasse ") + MsgText(klasse) + QStringLiteral("</b><br>") + lauf.Bericht();
+        }
+        pgBar->setValue(i + 1);
+        if (!lauf.Abbruch.isEmpty()) {
+            // Nothing more can be written now: the classes not reached are named.
+            for (int k = i + 1; k < klassen.size(); ++k) {
+                MList->addItem(QStringLiteral("Klasse ") + klassen.at(k).first + QStringLiteral("  nicht bearbeitet"));
+                nichtAlle << QStringLiteral("<b>Klasse ") + MsgText(klassen.at(k).first) +
+                                 QStringLiteral("</b>: nicht bearbeitet");
+            }
+            break;
+        }
     }
     pgBar->setVisible(false);
-    ui::Presenter::instance().signal(QString());
+    if (!nichtAlle.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Abgänger eingetragen"), nichtAlle.join(QStringLiteral("<br><br>")),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+    else
+        ui::Presenter::instance().signal(QString());
     return true;
 }

@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QList>
+
+#include "records/ZLSchuelerDB.h"
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -18,8 +21,12 @@ public:
     void Fuellen();
     // Asks, then moves every ticked class; false when nothing was run.
     bool btExecuteClick();
-    // One class ("<M>": the marked pupils); false (reason in fehler) when the update failed.
-    bool MarkClassAsLeavers(const QString &klasse, const QDate &datum, QString *fehler = nullptr);
+    // The pupils of one class ("<M>": the marked pupils) who leave: all but those
+    // marked as not promoted, with what the move writes as it stands. Throws db::Error.
+    QList<TSchuelerVorher> LeaversOfClass(const QString &klasse);
+    // They get the leaving date, the class "<AB>" and a cleared not-promoted flag,
+    // each while another machine has not locked, deleted or moved him meanwhile.
+    TSchuelerLauf MarkClassAsLeavers(const QList<TSchuelerVorher> &schueler, const QDate &datum);
 
     QTabWidget *pgc;
     QWidget *tbsStart, *tbsErgebnis;

@@ -1,5 +1,6 @@
 #include "grades/ZLSchulempfehlung.h"
 
+#include "core/DataRecords.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLNotenzellen.h"
 #include "grades/ZLZensurenuebersicht.h"
@@ -57,6 +58,7 @@ const QString kFelder = QStringLiteral(
     "SchulempfehlungSJ, SchulempfehlungTR, SchulempfehlungTRDatum, SchulempfehlungEW, SchulempfehlungEWDatum, "
     "SchulempfehlungEWSchule, Schulempfehlung, SchulempfehlungDatum, SchulempfehlungSchule, SchulempfehlungAM, "
     "Abgangdatum, Abgangschule, SchulempfehlungEGDatum, SchulempfehlungEGZeit");
+const QStringList kSpalten = kFelder.split(QStringLiteral(", "));
 } // namespace
 
 const QStringList &SLECodesTR()
@@ -120,13 +122,18 @@ QStringList SLESchuljahre(int jahr)
     return jahre;
 }
 
-TSLEDaten SLEDatenLesen(db::Connection &c, int sid)
+TSLEDaten SLEDatenLesen(db::Connection &c, int sid, db::Params *roh)
 {
     TSLEDaten d;
     db::Rows q = c.query(QStringLiteral("SELECT ") + kFelder + QStringLiteral(" FROM Schueler WHERE ID=:SID"),
                           {{QStringLiteral("SID"), sid}});
+    if (roh)
+        roh->clear();
     if (!q.next())
         return d;
+    if (roh)
+        for (int i = 0; i < kSpalten.size(); ++i)
+            roh->insert(kSpalten.at(i), q.value(i));
     d.Schuljahr = q.value(0).toString();
     d.TR = q.value(1).toString();
     d.TRDatum = alsDatum(q.value(2));
@@ -144,28 +151,30 @@ TSLEDaten SLEDatenLesen(db::Connection &c, int sid)
     return d;
 }
 
-void SLEDatenSchreiben(db::Connection &c, int sid, const TSLEDaten &d)
+namespace {
+db::Params spaltenwerte(const TSLEDaten &d)
 {
-    c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, SchulempfehlungTR=:TR, "
-                          "SchulempfehlungTRDatum=:TRD, SchulempfehlungEW=:EW, SchulempfehlungEWDatum=:EWD, "
-                          "SchulempfehlungEWSchule=:EWS, Schulempfehlung=:EM, SchulempfehlungDatum=:EMD, "
-                          "SchulempfehlungSchule=:EMS, SchulempfehlungAM=:AM, Abgangdatum=:AMD, Abgangschule=:AMS, "
-                          "SchulempfehlungEGDatum=:EGD, SchulempfehlungEGZeit=:EGZ WHERE ID=:SID"),
-           {{QStringLiteral("SJ"), d.Schuljahr},
-            {QStringLiteral("TR"), d.TR},
-            {QStringLiteral("TRD"), datum(d.TRDatum)},
-            {QStringLiteral("EW"), d.EW},
-            {QStringLiteral("EWD"), datum(d.EWDatum)},
-            {QStringLiteral("EWS"), d.EWSchule},
-            {QStringLiteral("EM"), d.EM},
-            {QStringLiteral("EMD"), datum(d.EMDatum)},
-            {QStringLiteral("EMS"), d.EMSchule},
-            {QStringLiteral("AM"), d.AM},
-            {QStringLiteral("AMD"), datum(d.AMDatum)},
-            {QStringLiteral("AMS"), d.AMSchule},
-            {QStringLiteral("EGD"), datum(d.EGDatum)},
-            {QStringLiteral("EGZ"), zeit(d.EGZeit)},
-            {QStringLiteral("SID"), sid}});
+    const QVariant werte[] = {d.Schuljahr, d.TR,        datum(d.TRDatum), d.EW,       datum(d.EWDatum),
+                              d.EWSchule,  d.EM,        datum(d.EMDatum), d.EMSchule, d.AM,
+                              datum(d.AMDatum), d.AMSchule, datum(d.EGDatum), zeit(d.EGZeit)};
+    db::Params p;
+    for (int i = 0; i < kSpalten.size(); ++i)
+        p.insert(kSpalten.at(i), werte[i]);
+    return p;
+}
+} // namespace
+
+TSatzErgebnis SLEDatenSchreiben(db::Connection &c, int sid, const db::Params &roh, const TSLEDaten &geladen,
+                                const TSLEDaten &neu)
+{
+    const db::Params aenderungen = GeaenderteWerte(spaltenwerte(geladen), spaltenwerte(neu));
+    db::Params gelesen;
+    for (auto it = aenderungen.cbegin(); it != aenderungen.cend(); ++it)
+        gelesen.insert(it.key(), roh.value(it.key()));
+    db::Transaction t(c);
+    const TSatzErgebnis e = SatzSchreiben(c, QStringLiteral("Schueler"), sid, gelesen, aenderungen);
+    t.commit();
+    return e;
 }
 
 QByteArray SLEBerichtLesen(db::Connection &c, int sid)
@@ -175,10 +184,13 @@ QByteArray SLEBerichtLesen(db::Connection &c, int sid)
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }
 
-void SLEBerichtSchreiben(db::Connection &c, int sid, const QString &text)
+TSatzErgebnis SLEBerichtSchreiben(db::Connection &c, int sid, const QByteArray &geladen, const QString &text)
 {
-    c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungBericht=:B WHERE ID=:SID"),
-           {{QStringLiteral("B"), text.toUtf8()}, {QStringLiteral("SID"), sid}});
+    const QString spalte = QStringLiteral("SchulempfehlungBericht");
+    db::Transaction t(c);
+    const TSatzErgebnis e = SatzSchreiben(c, QStringLiteral("Schueler"), sid, {{spalte, geladen}}, {{spalte, text.toUtf8()}});
+    t.commit();
+    return e;
 }
 
 QByteArray SLEBildLesen(db::Connection &c, int sid)
@@ -187,39 +199,30 @@ QByteArray SLEBildLesen(db::Connection &c, int sid)
         .toByteArray();
 }
 
-int SLEKlasseAnzahl(db::Connection &c, const QString &klasse)
+namespace {
+const QString kSJ = QStringLiteral("SchulempfehlungSJ");
+const QString kDatumTR = QStringLiteral("SchulempfehlungTRDatum");
+const QString kDatumSE = QStringLiteral("SchulempfehlungDatum");
+const QString kDatumEG = QStringLiteral("SchulempfehlungEGDatum");
+} // namespace
+
+QList<TSchuelerVorher> SLEKlasseLesen(db::Connection &c, const QString &klasse)
 {
+    const QStringList spalten{kSJ, kDatumTR, kDatumSE, kDatumEG};
     if (alleKlassen(klasse))
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt();
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse=:Klasse"),
-                    {{QStringLiteral("Klasse"), klasse}})
-        .toInt();
+        return SchuelerVorherLesen(c, QStringLiteral("(ID IS NOT NULL)"), {}, spalten);
+    return SchuelerVorherLesen(c, QStringLiteral("(Klasse=:Klasse)"), {{QStringLiteral("Klasse"), klasse}}, spalten);
 }
 
-int SLEKlasseEintragen(db::Connection &c, const QString &klasse, const QString &schuljahr, const QDate &datumTR,
-                       const QDate &datumSE, const QDate &datumEG)
+TSchuelerLauf SLEKlasseEintragen(db::Connection &c, const QList<TSchuelerVorher> &schueler, const QString &schuljahr,
+                                 const QDate &datumTR, const QDate &datumSE, const QDate &datumEG)
 {
-    QString sql = QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SLESchuljahr");
-    db::Params p{{QStringLiteral("SLESchuljahr"), schuljahr}};
-    const std::pair<const QDate &, const char *> daten[] = {
-        {datumTR, "SchulempfehlungTRDatum=:DatumTR"},
-        {datumSE, "SchulempfehlungDatum=:DatumSE"},
-        {datumEG, "SchulempfehlungEGDatum=:DatumEG"}};
-    for (const auto &[d, zuweisung] : daten) {
-        if (!d.isValid())
-            continue;
-        const QString z = QLatin1String(zuweisung);
-        sql += QStringLiteral(", ") + z;
-        p.insert(z.section(QLatin1Char(':'), 1), d);
-    }
-    if (!alleKlassen(klasse)) {
-        sql += QStringLiteral(" WHERE (Klasse=:Klasse)");
-        p.insert(QStringLiteral("Klasse"), klasse);
-    }
-    db::Transaction t(c);
-    const int n = c.exec(sql, p);
-    t.commit();
-    return n;
+    db::Params werte{{kSJ, schuljahr}};
+    const std::pair<const QDate &, const QString &> daten[] = {{datumTR, kDatumTR}, {datumSE, kDatumSE}, {datumEG, kDatumEG}};
+    for (const auto &[d, spalte] : daten)
+        if (d.isValid())
+            werte.insert(spalte, d);
+    return SchuelerSchreiben(c, schueler, werte, QStringLiteral("Schulempfehlung eintragen"));
 }
 
 bool SLEFormularnameGueltig(const QString &name)

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QTime>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
+#include "records/ZLSchuelerDB.h"
 #include "platform/ui/Fwd.h"
 
 // The recommendation columns of one pupil row.
@@ -42,21 +44,28 @@ QString SLECodeBedeutung(const QString &code, bool trend);
 // "1999/2000" up to the school year that begins in the year after jahr.
 QStringList SLESchuljahre(int jahr);
 
-// Reading and writing with bound values; db::Error passes through.
-TSLEDaten SLEDatenLesen(db::Connection &c, int sid);
-void SLEDatenSchreiben(db::Connection &c, int sid, const TSLEDaten &daten);
+// Reading and writing with bound values; db::Error passes through. roh: the
+// columns as read, for the guarded write.
+TSLEDaten SLEDatenLesen(db::Connection &c, int sid, db::Params *roh = nullptr);
+// Writes what changed from geladen to neu, over the values as read (roh), while
+// the pupil is not locked and another machine has not saved those columns
+// meanwhile (SatzSchreiben); the result says why not.
+TSatzErgebnis SLEDatenSchreiben(db::Connection &c, int sid, const db::Params &roh, const TSLEDaten &geladen,
+                                const TSLEDaten &neu);
 // The justification as stored (UTF-8 plain text; older rows may hold RTF or a document).
 QByteArray SLEBerichtLesen(db::Connection &c, int sid);
-void SLEBerichtSchreiben(db::Connection &c, int sid, const QString &text);
+// Written over geladen, the justification as read, guarded the same way.
+TSatzErgebnis SLEBerichtSchreiben(db::Connection &c, int sid, const QByteArray &geladen, const QString &text);
 QByteArray SLEBildLesen(db::Connection &c, int sid);
 
-// The pupils the class-wide entry changes: the class, or every pupil for
-// "<alle>" in any letter case.
-int SLEKlasseAnzahl(db::Connection &c, const QString &klasse);
-// Writes the year into every pupil of the class, and each date that is valid;
-// an invalid date leaves its column alone. The number of rows changed.
-int SLEKlasseEintragen(db::Connection &c, const QString &klasse, const QString &schuljahr, const QDate &datumTR,
-                       const QDate &datumSE, const QDate &datumEG);
+// The pupils the class-wide entry changes, as they stand before the question:
+// the class, or every pupil for "<alle>" in any letter case.
+QList<TSchuelerVorher> SLEKlasseLesen(db::Connection &c, const QString &klasse);
+// Writes the year into each of them, and each date that is valid; an invalid
+// date leaves its column alone. A pupil locked, deleted or changed in one of
+// those columns by another machine since the read is left alone and named.
+TSchuelerLauf SLEKlasseEintragen(db::Connection &c, const QList<TSchuelerVorher> &schueler, const QString &schuljahr,
+                                 const QDate &datumTR, const QDate &datumSE, const QDate &datumEG);
 
 // A template name from the settings is a bare file name: no folder, no "..".
 bool SLEFormularnameGueltig(const QString &name);

@@ -110,9 +110,11 @@ bool TfrmSchuelerdatenSLEUpdate::Ausfuehren()
     }
     if (gProg && !gProg->CheckPWAdmin())
         return false;
-    int anzahl = 0;
+    // The pupils as they stand before the question: one another machine locks,
+    // deletes or changes meanwhile is left alone and named.
+    QList<TSchuelerVorher> schueler;
     try {
-        anzahl = SLEKlasseAnzahl(FDB, FKlasse);
+        schueler = SLEKlasseLesen(FDB, FKlasse);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()), QStringLiteral("W"));
         return false;
@@ -120,28 +122,22 @@ bool TfrmSchuelerdatenSLEUpdate::Ausfuehren()
     if (ShowQuestionDialog(this, QStringLiteral("Klasse ") + FKlasse + QStringLiteral(": Schülerdaten ändern?"),
                            QStringLiteral("Möchten Sie die Daten jetzt bei allen Schülern der ausgewählten Klasse "
                                           "eintragen<br><br>Betroffene Schüler: ") +
-                               QString::number(anzahl),
+                               QString::number(schueler.size()),
                            QStringLiteral("Ausführen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     btExecute->setEnabled(false);
     btClose->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = true;
-    try {
-        SLEKlasseEintragen(FDB, FKlasse, cbSchuljahr->currentText(), daten[0], daten[1], daten[2]);
-    } catch (const db::Error &e) {
-        ok = false;
-        QApplication::restoreOverrideCursor();
-        btExecute->setEnabled(true);
-        btClose->setEnabled(true);
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
-                          QStringLiteral("W"));
-    }
-    if (!ok)
-        return false;
+    const TSchuelerLauf lauf = SLEKlasseEintragen(FDB, schueler, cbSchuljahr->currentText(), daten[0], daten[1], daten[2]);
     QApplication::restoreOverrideCursor();
     btExecute->setEnabled(true);
     btClose->setEnabled(true);
+    if (!lauf.vollstaendig()) {
+        FAusgefuehrt = !lauf.Geschrieben.isEmpty();
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Schülerdaten geändert"), lauf.Bericht(), QStringLiteral("W"),
+                          QStringLiteral("signal"));
+        return false;
+    }
     QApplication::beep();
     ui::Presenter::instance().signal(QStringLiteral("signal"));
     FAusgefuehrt = true;

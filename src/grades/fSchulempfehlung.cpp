@@ -512,9 +512,10 @@ void TfrmSchulempfehlung::SchuelerLaden()
     LoadSchueler(FSID, FDB);
     const TZLSchueler &s = *gSchueler;
     try {
-        FGeladen = SLEDatenLesen(FDB, FSID);
+        FGeladen = SLEDatenLesen(FDB, FSID, &FGeladenRoh);
     } catch (const db::Error &e) {
         FGeladen = TSLEDaten();
+        FGeladenRoh.clear();
         ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()), QStringLiteral("W"));
     }
     felderFuellen(FGeladen);
@@ -533,9 +534,10 @@ void TfrmSchulempfehlung::SchuelerLaden()
     }
 
     eMemo->clear();
+    FBerichtGeladen.clear();
     try {
-        const QByteArray bericht = SLEBerichtLesen(FDB, FSID);
-        if (!bericht.isEmpty() && !eMemo->loadData(bericht, wp::Format::Auto))
+        FBerichtGeladen = SLEBerichtLesen(FDB, FSID);
+        if (!FBerichtGeladen.isEmpty() && !eMemo->loadData(FBerichtGeladen, wp::Format::Auto))
             eMemo->clear();
     } catch (const db::Error &) {
         eMemo->clear();
@@ -585,14 +587,35 @@ bool TfrmSchulempfehlung::DatenPosten()
     }
     if (d == FGeladen)
         return true;
+    TSatzErgebnis e;
     try {
-        SLEDatenSchreiben(FDB, FSID, d);
-    } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
+        e = SLEDatenSchreiben(FDB, FSID, FGeladenRoh, FGeladen, d);
+    } catch (const db::Error &fehler) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
                           QStringLiteral("W"));
         return false;
     }
+    if (!e.geschrieben()) {
+        // The typing stays in view; after another machine's save the next try writes it
+        // over what was said. A locked or deleted pupil takes nothing: said once, it does
+        // not hold the user in the window.
+        SatzKonfliktMelden(this, e);
+        if (e.status == TSatzSchreiben::Geaendert)
+            try {
+                FGeladen = SLEDatenLesen(FDB, FSID, &FGeladenRoh);
+            } catch (const db::Error &) {
+                // read again at the next try
+            }
+        else
+            FGeladen = d;
+        return false;
+    }
     FGeladen = d;
+    try {
+        SLEDatenLesen(FDB, FSID, &FGeladenRoh); // the columns as now stored, for the next save
+    } catch (const db::Error &) {
+        FGeladenRoh.clear();
+    }
     return true;
 }
 
@@ -606,13 +629,28 @@ bool TfrmSchulempfehlung::Speichern()
         return true;
     if (jaNein(this, QStringLiteral("Möchten Sie die Daten für ") + lbName->text() + QStringLiteral(" speichern?")) != 1)
         return true;
+    const QString text = eMemo->toPlainText();
+    TSatzErgebnis e;
     try {
-        SLEBerichtSchreiben(FDB, FSID, eMemo->toPlainText());
-    } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
+        e = SLEBerichtSchreiben(FDB, FSID, FBerichtGeladen, text);
+    } catch (const db::Error &fehler) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
                           QStringLiteral("W"));
         return false;
     }
+    if (!e.geschrieben()) {
+        SatzKonfliktMelden(this, e);
+        if (e.status == TSatzSchreiben::Geaendert)
+            try {
+                FBerichtGeladen = SLEBerichtLesen(FDB, FSID);
+            } catch (const db::Error &) {
+                // read again at the next try
+            }
+        else
+            eMemo->setModified(false);
+        return false;
+    }
+    FBerichtGeladen = text.toUtf8();
     eMemo->setModified(false);
     ui::Presenter::instance().signal(QStringLiteral("signal"));
     return true;

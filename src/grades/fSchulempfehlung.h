@@ -116,6 +116,8 @@ private:
     int FSID = -1;
     QList<int> FIDs;
     TSLEDaten FGeladen;
+    db::Params FGeladenRoh;     // its columns as read
+    QByteArray FBerichtGeladen; // the justification as read
     bool FClosingOk = false;
     bool FAufgeraeumt = false;
     QIcon FSymbolZeugnis;

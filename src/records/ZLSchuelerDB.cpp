@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
@@ -498,11 +499,117 @@ bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVarian
     return true;
 }
 
-bool SetAlleSchuelerNV()
+// ---------------------------------------------------------------- one change for many pupils
+
+std::function<void()> &SchuelerLaufNachDemLesen()
 {
-    verbindung().exec(QStringLiteral("UPDATE Schueler SET NV=:Versetzt"),
-                      {{QStringLiteral("Versetzt"), false}});
-    return true;
+    static std::function<void()> haken;
+    return haken;
+}
+
+QList<TSchuelerVorher> SchuelerVorherLesen(db::Connection &c, const QString &bedingung, const db::Params &p,
+                                           const QStringList &spalten)
+{
+    QList<TSchuelerVorher> liste;
+    db::Rows q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, MLock%1 FROM Schueler WHERE %2 ORDER BY Name, Vorname, ID")
+                             .arg(spalten.isEmpty() ? QString() : QStringLiteral(", ") + spalten.join(QStringLiteral(", ")),
+                                  bedingung),
+                         p);
+    while (q.next()) {
+        TSchuelerVorher s;
+        s.ID = q.value(0).toInt();
+        s.Name = textOf(q.value(2)) + QLatin1Char(' ') + textOf(q.value(1));
+        const QString klasse = textOf(q.value(3));
+        if (!klasse.isEmpty())
+            s.Name += QStringLiteral(" (") + klasse + QLatin1Char(')');
+        s.Gesperrt = q.value(4).toBool();
+        for (int i = 0; i < spalten.size(); ++i)
+            s.Gelesen.insert(spalten.at(i), q.value(5 + i));
+        liste << s;
+    }
+    return liste;
+}
+
+TSchuelerLauf SchuelerSchreiben(db::Connection &c, const QList<TSchuelerVorher> &schueler, const db::Params &werte,
+                                const QString &was)
+{
+    if (SchuelerLaufNachDemLesen())
+        SchuelerLaufNachDemLesen()();
+    TSchuelerLauf lauf;
+    const int gesamt = int(schueler.size());
+    TZLFortschritt fortschritt(was, gesamt);
+    for (int i = 0; i < gesamt; ++i) {
+        const TSchuelerVorher &s = schueler.at(i);
+        if (i > 0 && !fortschritt.Schritt()) {
+            lauf.Abbruch = QStringLiteral("Abgebrochen");
+            lauf.NichtErreicht = gesamt - i;
+            break;
+        }
+        if (s.Gesperrt) {
+            lauf.GesperrtVorher << s.Name;
+            continue;
+        }
+        const db::Params aenderungen = GeaenderteWerte(s.Gelesen, werte);
+        try {
+            const TSatzErgebnis e = SatzSchreiben(c, SchuelerTabelle, s.ID, s.Gelesen, aenderungen);
+            switch (e.status) {
+            case TSatzSchreiben::Geschrieben:
+                lauf.Geschrieben << s.Name;
+                break;
+            case TSatzSchreiben::Unveraendert:
+                ++lauf.Unveraendert;
+                break;
+            case TSatzSchreiben::Gesperrt:
+                lauf.Gesperrt << s.Name;
+                break;
+            case TSatzSchreiben::Fehlt:
+                lauf.Geloescht << s.Name;
+                break;
+            case TSatzSchreiben::Geaendert:
+                lauf.Geaendert << s.Name;
+                break;
+            }
+        } catch (const db::Error &e) {
+            if (LaufAbbrechen(e)) {
+                // Nothing more can be written now: the run says what it did.
+                lauf.Abbruch = e.message();
+                lauf.NichtErreicht = gesamt - i;
+                break;
+            }
+            lauf.Fehler << s.Name + QStringLiteral(": ") + e.message();
+        }
+    }
+    return lauf;
+}
+
+QStringList TSchuelerLauf::Zeilen() const
+{
+    const QString namen = QStringLiteral(", ");
+    QStringList z;
+    z << QStringLiteral("Geändert: %1 Schüler").arg(Geschrieben.size());
+    if (Unveraendert > 0)
+        z << QStringLiteral("Schon so eingetragen: %1 Schüler").arg(Unveraendert);
+    if (!GesperrtVorher.isEmpty())
+        z << QStringLiteral("Nicht geändert, gesperrt: ") + GesperrtVorher.join(namen);
+    if (!Gesperrt.isEmpty())
+        z << QStringLiteral("Nicht geändert, inzwischen an einem anderen Arbeitsplatz gesperrt: ") + Gesperrt.join(namen);
+    if (!Geloescht.isEmpty())
+        z << QStringLiteral("Nicht geändert, inzwischen an einem anderen Arbeitsplatz gelöscht: ") + Geloescht.join(namen);
+    if (!Geaendert.isEmpty())
+        z << QStringLiteral("Nicht geändert, inzwischen an einem anderen Arbeitsplatz geändert: ") + Geaendert.join(namen);
+    for (const QString &f : Fehler)
+        z << QStringLiteral("Nicht geändert: ") + f;
+    if (!Abbruch.isEmpty())
+        z << Abbruch + QStringLiteral(": %1 weitere Schüler nicht bearbeitet").arg(NichtErreicht);
+    return z;
+}
+
+QString TSchuelerLauf::Bericht() const
+{
+    QStringList z;
+    for (const QString &zeile : Zeilen())
+        z << MsgText(zeile);
+    return z.join(QStringLiteral("<br>"));
 }
 
 // ---------------------------------------------------------------- imported rows

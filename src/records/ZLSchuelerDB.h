@@ -4,11 +4,13 @@
 // the read-only stop and the administrator gate.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 
+#include "platform/db/Connection.h"
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
@@ -39,7 +41,46 @@ bool LoadSchuelerFromDataSet(const QSqlRecord &row);
 bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVariant(int)> &valueAt);
 
 // A window that changes a loaded pupil writes through SatzSchreiben (core/DataRecords.h).
-bool SetAlleSchuelerNV();
+
+// --- one change for many pupils (a field for a class, the leavers, a class's recommendation dates)
+// A pupil as the window read him before asking: "Vorname Name (Klasse)", his
+// lock, and the columns it is to write as they stood.
+struct TSchuelerVorher {
+    int ID = 0;
+    QString Name;
+    bool Gesperrt = false;
+    db::Params Gelesen;
+};
+// The pupils WHERE bedingung (fixed text of the caller, values bound), by name;
+// spalten from the caller's fixed list. Throws db::Error.
+QList<TSchuelerVorher> SchuelerVorherLesen(db::Connection &c, const QString &bedingung, const db::Params &p,
+                                           const QStringList &spalten);
+// What such a run did, with the pupils it left alone by name.
+struct TSchuelerLauf {
+    QStringList Geschrieben, Gesperrt, Geloescht, Geaendert, Fehler;
+    QStringList GesperrtVorher; // locked already when read: left alone as the question said
+    int Unveraendert = 0;
+    QString Abbruch;       // why the run stopped (German), empty when it ran through
+    int NichtErreicht = 0; // pupils not reached after the stop
+    bool vollstaendig() const
+    {
+        return Gesperrt.isEmpty() && Geloescht.isEmpty() && Geaendert.isEmpty() && Fehler.isEmpty() && Abbruch.isEmpty();
+    }
+    // What it did, in German lines; the same as HTML for a box.
+    QStringList Zeilen() const;
+    QString Bericht() const;
+};
+// Writes werte into each pupil read, one pupil at a time through SatzSchreiben:
+// only the columns whose value differs from what was read, and only while
+// another machine has neither locked nor deleted the pupil nor saved one of
+// those columns since the read; such a pupil is left alone and named. A failure
+// after which no run can go on (LaufAbbrechen, a lost connection declined for
+// reconnecting) stops the run. The wait window shows was with a bar; "Abbrechen"
+// there stops the run after the pupil in hand.
+TSchuelerLauf SchuelerSchreiben(db::Connection &c, const QList<TSchuelerVorher> &schueler, const db::Params &werte,
+                                const QString &was);
+// Runs between the read and the first write (tests: the other machine acts there).
+std::function<void()> &SchuelerLaufNachDemLesen();
 
 // Default values of a new imported pupil, for the fields the row has.
 void SetSchuelerDefaults(QSqlRecord &row);

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLAenderung.h"
+#include "records/ZLSchuelerDB.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QList<TfrmSchuelerdatenUpdate::Feld> &TfrmSchuelerdatenUpdate::Felder()
 {
@@ -181,6 +183,37 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     }
     QString klasse = FKlasse;
     klasse.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+    // The pupils as they stand now: another machine may lock, delete or change one
+    // of them while the question is open; he is then left alone and named.
+    QString bedingung;
+    if (FKlasse == QLatin1String("<M>")) {
+        bedingung = QStringLiteral("(M=:Mark)");
+        p.insert(QStringLiteral("Mark"), true);
+    } else if (FKlasse.toLower() == QLatin1String("<alle>")) {
+        bedingung = QStringLiteral("(COALESCE(Klasse, '') <> :KlasseAB)");
+        p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
+    } else {
+        bedingung = QStringLiteral("(Klasse = :Klasse)");
+        p.insert(QStringLiteral("Klasse"), FKlasse);
+    }
+    QList<TSchuelerVorher> schueler;
+    try {
+        // The column comes from the fixed table above, the values are bound.
+        schueler = SchuelerVorherLesen(FDB, bedingung, p, {feld.Spalte});
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler: Schülerdaten ändern"),
+                          QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return -1;
+    }
+    const bool freie = std::any_of(schueler.cbegin(), schueler.cend(), [](const TSchuelerVorher &s) { return !s.Gesperrt; });
+    if (!freie) {
+        ShowMessageDialog(this, QStringLiteral("Keine Schülerdaten geändert"),
+                          QStringLiteral("In der Klasse \"") + MsgText(klasse) +
+                              QStringLiteral("\" gibt es keine Schüler, die nicht gesperrt sind."),
+                          QStringLiteral("I"));
+        return 0;
+    }
     const QString content =
         QStringLiteral("Bei allen Schülern der Klasse \"") + MsgText(klasse) + QStringLiteral("\"<br>") +
         QStringLiteral("wird im Feld <b>\"") + feld.Eintrag + QStringLiteral("\"</b>") +
@@ -191,50 +224,24 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
                            QStringLiteral("Daten ändern"), QStringLiteral("Abbrechen")) != 1)
         return -1;
 
-    // The column comes from the fixed table above, the value is bound.
-    QString sql = QStringLiteral("UPDATE Schueler SET ") + feld.Spalte +
-                  QStringLiteral("=:Wert WHERE (COALESCE(MLock, :Frei) = :Frei)");
-    p.insert(QStringLiteral("Wert"), stored);
-    p.insert(QStringLiteral("Frei"), false);
-    if (FKlasse == QLatin1String("<M>")) {
-        sql += QStringLiteral(" AND (M=:Mark)");
-        p.insert(QStringLiteral("Mark"), true);
-    } else if (FKlasse.toLower() == QLatin1String("<alle>")) {
-        sql += QStringLiteral(" AND (COALESCE(Klasse, '') <> :KlasseAB)");
-        p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
-    } else {
-        sql += QStringLiteral(" AND (Klasse = :Klasse)");
-        p.insert(QStringLiteral("Klasse"), FKlasse);
-    }
     setCursor(Qt::WaitCursor);
     btAusfuehren->setEnabled(false);
     btBackup->setEnabled(false);
-    int changed = -1;
-    try {
-        db::Transaction t(FDB);
-        changed = FDB.exec(sql, p);
-        t.commit();
-    } catch (const db::Error &e) {
-        unsetCursor();
-        btBackup->setEnabled(true);
-        refreshButtons();
-        ShowMessageDialog(this, QStringLiteral("Fehler: Schülerdaten ändern"),
-                          QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message()),
-                          QStringLiteral("W"), QStringLiteral("signal"));
-        return -1;
-    }
+    const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, {{feld.Spalte, stored}}, QStringLiteral("Schülerdaten ändern"));
     unsetCursor();
     btBackup->setEnabled(true);
     refreshButtons();
-    if (changed == 0) {
-        ShowMessageDialog(this, QStringLiteral("Keine Schülerdaten geändert"),
-                          QStringLiteral("In der Klasse \"") + MsgText(klasse) +
-                              QStringLiteral("\" gibt es keine Schüler, die nicht gesperrt sind."),
-                          QStringLiteral("I"));
-        return 0;
+    const int changed = int(lauf.Geschrieben.size());
+    if (!lauf.vollstaendig()) {
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Schülerdaten geändert"),
+                          QStringLiteral("Klasse \"") + MsgText(klasse) + QStringLiteral("\", Feld \"") + feld.Eintrag +
+                              QStringLiteral("\":<br><br>") + lauf.Bericht(),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return changed;
     }
     ShowMessageDialog(
         this, QStringLiteral("Schülerdaten geändert"),
+        lauf.Bericht() + QStringLiteral("<br><br>") +
         QStringLiteral(
             "Hinweis:<br><br>Die geänderten Daten erscheinen bei den Schülerstammdaten "
             "(Ansicht>Schülerdaten) und werden bei allen nachfolgend über <i>Datei>Neue Zeugnisse "

@@ -11,6 +11,10 @@
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/fSchuelerAbgang.h"
+#include "grades/fSchuelerdatenSLEUpdate.h"
+#include "grades/fSchulempfehlung.h"
+#include "records/fSchuelerdatenUpdate.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Builder.h"
@@ -28,6 +32,7 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QTableWidget>
@@ -240,6 +245,230 @@ private Q_SLOTS:
         QCOMPARE(anzahl(QStringLiteral("KU")), 1);
         QCOMPARE(lesen(x, QStringLiteral("SELECT %1 FROM %2 WHERE Name='KU' AND %3").arg(text, tabelle, bereich)), getippt);
         QCOMPARE(x.count(tabelle, bereich), 3);
+    }
+
+    // One change for many pupils: another machine locks, deletes or changes the same
+    // field of one pupil between the window's read and its write. He is left alone and
+    // named, the others are written, and the closing box says what was done.
+    void vieleSchueler_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg",
+                                 {QStringLiteral("schuelerdatenupdate"), QStringLiteral("abgang"),
+                                  QStringLiteral("schulempfehlungklasse")},
+                                 {QStringLiteral("gleichesFeld"), QStringLiteral("sperren"), QStringLiteral("loeschen")});
+    }
+    void vieleSchueler()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        const bool update = weg == QLatin1String("schuelerdatenupdate");
+        const bool abgang = weg == QLatin1String("abgang");
+        // the column the run writes, its value before, what the run writes, what the other machine saves
+        const QString spalte = update ? QStringLiteral("Ort") : abgang ? QStringLiteral("Klasse") : QStringLiteral("SchulempfehlungSJ");
+        const QString alt = update ? QStringLiteral("Bonn") : abgang ? QStringLiteral("4c") : QStringLiteral("2023/2024");
+        const QString neu = update ? QStringLiteral("K\u00F6ln") : abgang ? QStringLiteral("<AB>") : QStringLiteral("2024/2025");
+        const QString anderswo = update ? QStringLiteral("Bremen") : abgang ? QStringLiteral("5a") : QStringLiteral("2022/2023");
+        const db::Params vorher{{QStringLiteral("Ort"), QStringLiteral("Bonn")}, {QStringLiteral("SchulempfehlungSJ"), alt}};
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4c"), vorher);
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4c"), vorher);
+        const int cem = x.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("4c"), vorher);
+        SchuelerLaufNachDemLesen() = [&] {
+            const db::Params p{{QStringLiteral("I"), anna}, {QStringLiteral("V"), anderswo}};
+            if (fall == QLatin1String("sperren"))
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+            else if (fall == QLatin1String("loeschen"))
+                QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+            else
+                b->exec(QStringLiteral("UPDATE Schueler SET %1=:V WHERE ID=:I").arg(spalte), p);
+        };
+        presenter().answerButton(1); // the run's question
+        if (update) {
+            TfrmSchuelerdatenUpdate w(a);
+            w.setKlasse(QStringLiteral("4c"));
+            w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(QStringLiteral("Ort"));
+            w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(neu);
+            QCOMPARE(w.Ausfuehren(), 2);
+        } else if (abgang) {
+            TfrmSchuelerAbgang w(a);
+            w.Fuellen();
+            w.sg->item(0, 1)->setCheckState(Qt::Checked);
+            QCOMPARE(w.sg->item(0, 0)->text(), QStringLiteral("4c"));
+            QVERIFY(w.btExecuteClick());
+        } else {
+            TfrmSchuelerdatenSLEUpdate w(a);
+            w.Vorbereiten(QStringLiteral("4c"));
+            QCOMPARE(w.cbSchuljahr->currentText(), neu);
+            QVERIFY(!w.Ausfuehren());
+        }
+        SchuelerLaufNachDemLesen() = nullptr;
+        QCOMPARE(presenter().last().instruction,
+                 abgang ? QStringLiteral("Nicht alle Abg\u00E4nger eingetragen") : QStringLiteral("Nicht alle Sch\u00FClerdaten ge\u00E4ndert"));
+        const QString box = presenter().last().content;
+        const QString grund = fall == QLatin1String("sperren")    ? QStringLiteral("gesperrt")
+                              : fall == QLatin1String("loeschen") ? QStringLiteral("gel\u00F6scht")
+                                                                  : QStringLiteral("ge\u00E4ndert: Anna Albers");
+        QVERIFY2(box.contains(QStringLiteral("Anna Albers (4c)")) && box.contains(grund), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("Ge\u00E4ndert: 2 Sch\u00FCler")), qPrintable(box));
+        const QString wert = QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(spalte);
+        for (const int id : {ben, cem})
+            QCOMPARE(lesen(x, wert, {{QStringLiteral("I"), id}}), neu);
+        if (fall == QLatin1String("loeschen"))
+            QCOMPARE(x.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), anna}}), 0);
+        else
+            QCOMPARE(lesen(x, wert, {{QStringLiteral("I"), anna}}), fall == QLatin1String("sperren") ? alt : anderswo);
+    }
+
+    // The recommendation window writes what was typed there over the values it read:
+    // another machine's save of the same field, its lock and its deletion are said, the
+    // typing stays, and after the box a second save writes it.
+    void schulempfehlung_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schulempfehlung")},
+                                 {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
+                                  QStringLiteral("loeschen"), QStringLiteral("begruendung")});
+    }
+    void schulempfehlung()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"),
+                                 {{QStringLiteral("Schulempfehlung"), QStringLiteral("RS")},
+                                  {QStringLiteral("SchulempfehlungTRDatum"), QDate(2024, 11, 20)}});
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"));
+        TfrmSchulempfehlung w(a);
+        w.Vorbereiten(anna, {anna, ben});
+        const db::Params p{{QStringLiteral("I"), anna}};
+        if (fall == QLatin1String("begruendung")) {
+            // The justification: another machine wrote one meanwhile; it is not written over without a word.
+            w.eMemo->insertText(QStringLiteral("liest gern"));
+            w.eMemo->setModified(true);
+            b->exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungBericht=:B WHERE ID=:I"),
+                    {{QStringLiteral("B"), QByteArray("Frau Berg: rechnet sicher")}, {QStringLiteral("I"), anna}});
+            const QString bericht = QStringLiteral("SELECT SchulempfehlungBericht FROM Schueler WHERE ID=:I");
+            presenter().answerButton(1); // "Möchten Sie die Daten ... speichern?"
+            w.Naechster();
+            QCOMPARE(w.SchuelerID(), anna);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+            QCOMPARE(QString::fromUtf8(x.value(bericht, p).toByteArray()), QStringLiteral("Frau Berg: rechnet sicher"));
+            QVERIFY(w.eMemo->toPlainText().contains(QStringLiteral("liest gern")));
+            presenter().answerButton(1);
+            w.Naechster(); // told, saved again: written over
+            QCOMPARE(w.SchuelerID(), ben);
+            QVERIFY(QString::fromUtf8(x.value(bericht, p).toByteArray()).contains(QStringLiteral("liest gern")));
+            return;
+        }
+        w.dbEM_SF->setEditText(QStringLiteral("GY"));
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        else if (fall == QLatin1String("loeschen"))
+            QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        else if (fall == QLatin1String("gleichesFeld"))
+            b->exec(QStringLiteral("UPDATE Schueler SET Schulempfehlung='HS' WHERE ID=:I"), p);
+        else
+            b->exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungEWSchule='Gymnasium Nord' WHERE ID=:I"), p);
+        w.Naechster();
+        const QString empfehlung = QStringLiteral("SELECT Schulempfehlung FROM Schueler WHERE ID=:I");
+        if (fall == QLatin1String("anderesFeld")) {
+            QCOMPARE(w.SchuelerID(), ben);
+            QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("GY"));
+            QCOMPARE(lesen(x, QStringLiteral("SELECT SchulempfehlungEWSchule FROM Schueler WHERE ID=:I"), p),
+                     QStringLiteral("Gymnasium Nord"));
+            QCOMPARE(x.value(QStringLiteral("SELECT SchulempfehlungTRDatum FROM Schueler WHERE ID=:I"), p).toDate(),
+                     QDate(2024, 11, 20));
+            return;
+        }
+        QCOMPARE(w.SchuelerID(), anna);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+        QCOMPARE(w.dbEM_SF->currentText(), QStringLiteral("GY"));
+        if (fall == QLatin1String("loeschen") || fall == QLatin1String("sperren")) {
+            const bool sperren = fall == QLatin1String("sperren");
+            QVERIFY(presenter().last().content.contains(sperren ? QStringLiteral("gesperrt") : QStringLiteral("gel\u00F6scht")));
+            if (sperren)
+                QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("RS"));
+            // Said once, it does not keep the user on the pupil.
+            w.Naechster();
+            QCOMPARE(w.SchuelerID(), ben);
+            if (sperren)
+                QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("RS"));
+            return;
+        }
+        QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("HS"));
+        // Told, the user saves again: now the typing is written over what he was shown.
+        w.Naechster();
+        QCOMPARE(w.SchuelerID(), ben);
+        QCOMPARE(lesen(x, empfehlung, p), QStringLiteral("GY"));
+    }
+
+    // The server ends this machine's session between the read and the write of a run
+    // over many pupils, or while a selection list is edited: one German sentence offers
+    // "Neu verbinden"; connected again, everything is written; declined, a run stops at
+    // once and its box says what was done, a list keeps what was typed.
+    void verbindungViele_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"schuelerdatenupdate", "abgang", "auswahldaten"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+    }
+    void verbindungViele()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        for (const char *name : {"Albers", "Brandt", "Celik"})
+            x.pupil(QString::fromLatin1(name), QStringLiteral("Kind"), QStringLiteral("4c"));
+        qsizetype abDemSchnitt = 0;
+        const auto trennen = [&] {
+            sitzungBeenden(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        const auto anzahl = [&](const QString &wo) { return b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ") + wo).toInt(); };
+        if (weg == QLatin1String("auswahldaten")) {
+            a.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS, Aktiv) VALUES ('WF', 'KU', 'Kunst', 1, 1)"));
+            TfrmDLGAuswahldatenDBEdit l;
+            presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // the list is read, the window closes
+            l.execute(QStringLiteral("WF"), QString());
+            l.Grid()->item(0, 1)->setText(QStringLiteral("Kunst neu"));
+            trennen();
+            QCOMPARE(l.Save(), neu);
+            verbindungVerlorenGesagt(abDemSchnitt);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie='WF' AND Name='KU'")).toString(),
+                     neu ? QStringLiteral("Kunst neu") : QStringLiteral("Kunst"));
+            QCOMPARE(l.Grid()->item(0, 1)->text(), QStringLiteral("Kunst neu"));
+        } else {
+            SchuelerLaufNachDemLesen() = trennen;
+            presenter().answerButton(1); // the run's question first
+            if (weg == QLatin1String("schuelerdatenupdate")) {
+                TfrmSchuelerdatenUpdate w(a);
+                w.setKlasse(QStringLiteral("4c"));
+                w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(QStringLiteral("Ort"));
+                w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(QStringLiteral("K\u00F6ln"));
+                QCOMPARE(w.Ausfuehren(), neu ? 3 : 0);
+                QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("eData"))->text(), QStringLiteral("K\u00F6ln"));
+                QCOMPARE(anzahl(QStringLiteral("Ort='K\u00F6ln'")), neu ? 3 : 0);
+            } else {
+                TfrmSchuelerAbgang w(a);
+                w.Fuellen();
+                w.sg->item(0, 1)->setCheckState(Qt::Checked);
+                QVERIFY(w.btExecuteClick());
+                QCOMPARE(anzahl(QStringLiteral("Klasse='<AB>'")), neu ? 3 : 0);
+            }
+            SchuelerLaufNachDemLesen() = nullptr;
+            verbindungVerlorenGesagt(abDemSchnitt);
+            const QString box = presenter().last().content;
+            if (!neu)
+                QVERIFY2(box.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen: 3 weitere Sch\u00FCler nicht bearbeitet")),
+                         qPrintable(box));
+        }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
     }
 
     // The photo of a pupil another machine locked or deleted after the window read him

@@ -257,6 +257,12 @@ const QList<WegQuellen> &wegQuellen()
         {"auswahldaten", {QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp")}},
         {"fotospeichern", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
         {"fotoentfernen", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
+        // one change for many pupils, the recommendation, the conference overview
+        {"schuelerdatenupdate", {QStringLiteral("records/fSchuelerdatenUpdate.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
+        {"abgang", {QStringLiteral("exchange/fSchuelerAbgang.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
+        {"schulempfehlungklasse", {QStringLiteral("grades/ZLSchulempfehlung.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
+        {"schulempfehlung", {QStringLiteral("grades/ZLSchulempfehlung.cpp")}},
+        {"zensurenuebersicht", {QStringLiteral("grades/fZensurenuebersicht.cpp")}},
     };
     return liste;
 }
@@ -333,17 +339,11 @@ const QList<Offen> &offeneWege()
     static const QList<Offen> liste{
         {"records/fSchuelerdatenGrids.cpp", "deleting a card in the pupil window"},
         {"records/fSchuelerdatenInZeugnis.cpp", "the pupil's data into his cards"},
-        {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
-        {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
         {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
         {"reportcards/fZeugnisseAendern.cpp", "changing many cards"},
         {"reportcards/fZeugnisseHJVerschieben.cpp", "moving cards to another half-year"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
-        {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
-        {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},
-        {"grades/fZensurenuebersicht.cpp", "the conference overview's marks on the pupil (its row stands in the overview's own test)"},
-        {"exchange/fSchuelerAbgang.cpp", "a pupil leaving"},
         {"exchange/ZLSchuelerImport.cpp", "the pupil import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's import"},
         {"exchange/ZLDatenaustauschDB.cpp", "the exchange file's rows into the school"},

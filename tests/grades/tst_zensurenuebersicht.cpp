@@ -2,6 +2,7 @@
 // live edits, saving, the not-promoted mark and the leaving certificate, locks,
 // stepping through pupils; the presentation and its variables; the grade development.
 
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/PrintSelection.h"
 #include "core/ZLProg.h"
@@ -324,34 +325,91 @@ private Q_SLOTS:
         QVERIFY(f.s.value(QStringLiteral("SELECT NV FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}}).toBool());
     }
 
-    // Another machine locks the pupil after the overview showed him: neither the mark
-    // "nicht versetzt" nor the leaving certificate reaches his row or his card, and that is said.
-    void schuelerAnderswoGesperrt_data() { addEngineRows(); }
-    void schuelerAnderswoGesperrt()
+    // Another machine locks or deletes the pupil after the overview showed him, or locks
+    // his card: neither the mark "nicht versetzt", the leaving certificate nor a grade
+    // reaches his row or his card, and that is said.
+    void anderswo_data()
     {
-        KV_ENGINE_ROW();
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zensurenuebersicht")},
+                                 {QStringLiteral("sperren"), QStringLiteral("loeschen"), QStringLiteral("karteSperren")});
+    }
+    void anderswo()
+    {
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
         Fixture f(where());
         const QByteArray vorher = f.daten(f.z3);
         TfrmZensurenuebersicht w(f.s.db());
         w.Vorbereiten(f.anna, {f.anna});
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(f.s.db());
-        b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), f.anna}});
+        const db::Params anna{{QStringLiteral("I"), f.anna}};
+        if (fall == QLatin1String("karteSperren")) {
+            b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"), {{QStringLiteral("L"), true}, {QStringLiteral("Z"), f.z3}});
+            editieren(w.Grid(), 1, spalte("DE"), QStringLiteral("1"));
+            w.btSaveClick();
+            QVERIFY(w.DataChanged()); // the typing stays
+            QVERIFY2((presenter().last().instruction + presenter().last().content).contains(QStringLiteral("gesperrt")),
+                     qPrintable(presenter().last().content));
+            QCOMPARE(f.daten(f.z3), vorher);
+            return;
+        }
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), f.anna}});
+        else
+            QVERIFY(SchuelerLoeschenWennFrei(*b, f.anna));
         auto *nv = w.findChild<QCheckBox *>(QStringLiteral("cbNV"));
         nv->click();
         QVERIFY(!nv->isChecked());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("gesperrt")));
-        QVERIFY(!f.s.value(QStringLiteral("SELECT NV FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}}).toBool());
+        QVERIFY(presenter().last().content.contains(fall == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                                      : QStringLiteral("gel\u00F6scht")));
+        if (fall == QLatin1String("loeschen")) {
+            QCOMPARE(f.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), anna), 0);
+            return;
+        }
+        QVERIFY(!f.s.value(QStringLiteral("SELECT NV FROM Schueler WHERE ID=:I"), anna).toBool());
         presenter().clear();
         auto *abschluss = w.findChild<QComboBox *>(QStringLiteral("cbAbschluss"));
         abschluss->setCurrentIndex(1);
         emit abschluss->activated(1);
         QCOMPARE(abschluss->currentIndex(), 0);
         QCOMPARE(presenter().messageCount(), 1);
-        QVERIFY(f.s.value(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), f.anna}})
-                    .toString()
-                    .isEmpty());
+        QVERIFY(f.s.value(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:I"), anna).toString().isEmpty());
         QCOMPARE(f.daten(f.z3), vorher);
+    }
+
+    // The server ends this machine's session while a grade is typed: saving says so in
+    // one German sentence and offers "Neu verbinden"; connected again, the grade is
+    // stored; declined, nothing is written and the grade stays in the grid.
+    void verbindungUebersicht_data()
+    {
+        QTest::addColumn<QString>("fall");
+        for (const char *fall : {"neuVerbinden", "abbrechen"})
+            QTest::newRow(qPrintable(QStringLiteral("zensurenuebersicht %1 postgres").arg(QLatin1String(fall))))
+                << QString::fromLatin1(fall);
+    }
+    void verbindungUebersicht()
+    {
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Fixture f(SchoolDatabase::Where::Server);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(f.s.db());
+        TfrmZensurenuebersicht w(f.s.db());
+        w.Vorbereiten(f.anna, {f.anna});
+        editieren(w.Grid(), 1, spalte("DE"), QStringLiteral("1"));
+        sitzungBeenden(f.s.db(), *b);
+        const qsizetype vorher = presenter().shown().size();
+        presenter().answerButton(neu ? 1 : 2);
+        w.btSaveClick();
+        verbindungVerlorenGesagt(vorher);
+        if (!f.s.db().database().isOpen() || !neu)
+            f.s.db().reconnect();
+        QCOMPARE(feldText(f.daten(f.z3), "Note_DE@zeugnis"), neu ? QStringLiteral("1") : QStringLiteral("2"));
+        QCOMPARE(w.DataChanged(), !neu);
+        QCOMPARE(w.Grid()->grid()->cell(1, spalte("DE")), QStringLiteral("1"));
     }
 
     // A card locked now, or locked by another machine after loading, is never written.

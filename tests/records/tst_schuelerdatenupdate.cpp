@@ -1,4 +1,5 @@
 #include "PupilsDB.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "records/fSchuelerdatenUpdate.h"
 
@@ -84,6 +85,23 @@ private Q_SLOTS:
         QCOMPARE(f.col(QStringLiteral("Gruppe"), f.a), QStringLiteral("G1"));
     }
 
+    // "Abbrechen" in the wait window stops the run after the pupil in hand; the box says how far it came.
+    void cancelled_data() { addEngineRows(); }
+    void cancelled()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        presenter().answerButton(1);
+        TZLFortschritt::TestAbbruchNach(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Bonn")), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Schülerdaten geändert"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Abgebrochen: 3 weitere Schüler nicht bearbeitet")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(f.col(QStringLiteral("Ort"), f.a), QStringLiteral("Bonn"));
+        QVERIFY(f.col(QStringLiteral("Ort"), f.b).isEmpty());
+    }
+
     void datesAndLevels_data() { addEngineRows(); }
     void datesAndLevels()
     {
@@ -121,7 +139,7 @@ private Q_SLOTS:
                  true);
         gProg->ReadOnly = false;
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
-        // A failing statement changes no row.
+        // A pupil whose row the database refuses is named; the others are written.
         if (serverRow()) {
             f.s.db().exec(QStringLiteral("CREATE FUNCTION kv_stop() RETURNS trigger AS $$ BEGIN IF NEW.Klasse='5a' AND "
                                          "OLD.Name='D' THEN RAISE EXCEPTION 'nein'; END IF; RETURN NEW; END $$ "
@@ -134,8 +152,11 @@ private Q_SLOTS:
                 "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         }
         presenter().answerButton(1);
-        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
-        QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), 2);
+        QCOMPARE(f.col(QStringLiteral("Ort"), f.a), QStringLiteral("Köln"));
+        QVERIFY(f.col(QStringLiteral("Ort"), f.nullLock).isEmpty());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Schülerdaten geändert"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Nicht geändert: D D (5a)")), qPrintable(presenter().last().content));
         // An empty class is refused; a class without unlocked pupils says so.
         QCOMPARE(run(w, QString(), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Klasse ausgewählt"));

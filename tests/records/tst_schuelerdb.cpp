@@ -255,8 +255,6 @@ private slots:
         QCOMPARE(GetSchuelerSNR(id), 7);
         QCOMPARE(GetSchuelerSNR(id2), 0);
         QCOMPARE(GetSchuelerSNR(999), 0);
-        QVERIFY(SetAlleSchuelerNV());
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(ID) FROM Schueler WHERE NV=1")).toInt(), 0);
     }
 
     void leavingYears()

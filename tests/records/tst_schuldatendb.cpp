@@ -232,9 +232,6 @@ private slots:
         QCOMPARE(gSchueler->Abgangdatum, QDate(2024, 7, 3));
         QVERIFY(gSchueler->Fahrschueler);
         QVERIFY(gSchueler->NV);
-        QVERIFY(SetAlleSchuelerNV());
-        QVERIFY(LoadSchueler(neu));
-        QVERIFY(!gSchueler->NV);
         QVERIFY(SchuelerExists("Kurz", "Udo", QDate(2013, 4, 5)));
         QStringList jahre;
         AbgangsjahreListe(jahre);

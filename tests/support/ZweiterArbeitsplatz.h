@@ -6,9 +6,11 @@
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "support/PgTestServer.h"
+#include "support/ScriptedPresenter.h"
 
 #include <QStringList>
 #include <QTest>
+#include <QVariant>
 #include <memory>
 
 namespace kvtest {
@@ -50,6 +52,34 @@ inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &w
     QTest::addColumn<QString>("fall");
     QTest::addColumn<bool>("server");
     zweiArbeitsplaetzeWeitereZeilen(wege, faelle);
+}
+
+// The server ends the first machine's session from the other one's connection, as a
+// cut cable or a restarted server would.
+inline void sitzungBeenden(db::Connection &a, db::Connection &b)
+{
+    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
+    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
+                     .toInt(),
+                 0);
+}
+
+// The messages shown since ab (an index into the presenter's list) told of the lost
+// connection in German and offered "Neu verbinden", and none showed the engine's text.
+inline void verbindungVerlorenGesagt(qsizetype ab)
+{
+    QVERIFY2(presenter().instructions().contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+             qPrintable(presenter().instructions().join(u'|')));
+    bool angeboten = false;
+    for (const auto &gezeigt : presenter().shown().mid(ab)) {
+        angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
+        const QString alles = gezeigt.instruction + gezeigt.content;
+        QVERIFY2(!alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
+                     !alles.contains(QStringLiteral("QPSQL")) && !alles.contains(QStringLiteral("FATAL")),
+                 qPrintable(alles));
+    }
+    QVERIFY(angeboten);
 }
 
 } // namespace kvtest
