@@ -276,11 +276,12 @@ const QRegularExpression &satzSchreibend()
     return re;
 }
 
-// A save through the record layer's one writers (a record, a card, a run's card).
+// A save through the record layer's one writers (a record, a card, a run's card,
+// one change for many pupils).
 const QRegularExpression &speichertUeber()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben)\s*\(|\bkarten\.schreiben\s*\()"));
+        QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben|SchuelerSchreiben)\s*\(|\bkarten\.schreiben\s*\()"));
     return re;
 }
 
@@ -294,7 +295,9 @@ QSet<QString> geschriebeneTabellen(const QString &zeile)
         tabellen.insert(m.next().captured(2));
     for (auto m = speichertUeber().globalMatch(zeile); m.hasNext();) {
         const QRegularExpressionMatch w = m.next();
-        if (w.captured(1) != QLatin1String("SatzSchreiben"))
+        if (w.captured(1) == QLatin1String("SchuelerSchreiben"))
+            tabellen.insert(QStringLiteral("Schueler"));
+        else if (w.captured(1) != QLatin1String("SatzSchreiben"))
             tabellen.insert(QStringLiteral("Zeugnisse"));
         else if (const QRegularExpressionMatch t = satzTabelle.match(zeile); t.hasMatch())
             tabellen.insert(t.captured(1));
@@ -1565,6 +1568,8 @@ private Q_SLOTS:
                                        << QStringLiteral("SatzSchreiben");
         QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << QStringLiteral("Zeugnisse");
         QTest::newRow("run's card") << QStringLiteral("return KarteBeschreiben(FDB, zid, s, f);") << QStringLiteral("Zeugnisse");
+        QTest::newRow("many pupils") << QStringLiteral("const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, w);")
+                                     << QStringLiteral("Schueler");
         QTest::newRow("read") << QStringLiteral("\"SELECT * FROM Schueler WHERE ID=:I\"") << QString();
         QTest::newRow("other table") << QStringLiteral("\"UPDATE Dokumente SET Titel=:T\"") << QString();
         QTest::newRow("longer name") << QStringLiteral("\"UPDATE SchuelerAlt SET X=1\"") << QString();
