@@ -257,6 +257,14 @@ const QList<WegQuellen> &wegQuellen()
         {"auswahldaten", {QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp")}},
         {"fotospeichern", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
         {"fotoentfernen", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
+        // the pupil import, the exchange file's settings and subjects (written through the
+        // record writer, the table a variable there), the database's identity
+        {"schuelerimport", {QStringLiteral("exchange/ZLSchuelerImport.cpp")}},
+        {"austauscheinstellungen", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+         {QStringLiteral("Einstellungen"), QStringLiteral("SatzSchreiben")}},
+        {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+         {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
+        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp")}, {QStringLiteral("Einstellungen")}},
     };
     return liste;
 }
@@ -344,9 +352,6 @@ const QList<Offen> &offeneWege()
         {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},
         {"grades/fZensurenuebersicht.cpp", "the conference overview's marks on the pupil (its row stands in the overview's own test)"},
         {"exchange/fSchuelerAbgang.cpp", "a pupil leaving"},
-        {"exchange/ZLSchuelerImport.cpp", "the pupil import"},
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's import"},
-        {"exchange/ZLDatenaustauschDB.cpp", "the exchange file's rows into the school"},
     };
     return liste;
 }
