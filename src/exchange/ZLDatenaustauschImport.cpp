@@ -820,23 +820,13 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     } catch (const TAbbruch &) {
         FAbgebrochen = true;
     } catch (const db::Error &e) {
-        // The change as a whole could not be kept: nothing of the file stays.
+        // The change as a whole could not be kept: nothing of the file stays. A lost
+        // connection is offered for connecting again by the next read's first statement.
         FVerbindungWeg = VerbindungVerloren(e);
-        log(FVerbindungWeg ? QStringLiteral("Die Verbindung zum Datenbankserver wurde während des Einlesens "
-                                            "unterbrochen; das Einlesen wurde angehalten.")
-                           : e.engineText());
+        log(FVerbindungWeg ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen – das Einlesen wurde angehalten.")
+            : LaufAbbrechen(e) ? e.message()
+                               : e.engineText());
         FNichtGespeichert = true;
-    }
-    if (FVerbindungWeg) {
-        // The change is gone with the connection; the next statement outside it
-        // passes the one offer to connect again.
-        try {
-            FSchule.scalar(QStringLiteral("SELECT 1"));
-            log(QStringLiteral("Die Verbindung zum Datenbankserver steht wieder; die Datei kann erneut eingelesen "
-                               "werden."));
-        } catch (const db::Error &) {
-            log(QStringLiteral("Die Verbindung zum Datenbankserver ist weiterhin unterbrochen."));
-        }
     }
     // A few files once the database is kept: no stop halfway through them.
     FFortschritt = nullptr;
@@ -861,8 +851,9 @@ QString TDatenaustauschImport::Zusammenfassung() const
     if (FAbgebrochen)
         return ZLAbgebrochenText();
     if (FNichtGespeichert && FVerbindungWeg)
-        return QStringLiteral("Die Verbindung zum Datenbankserver wurde unterbrochen. Es wurden keine Daten übernommen; "
-                              "die Daten der Schule sind unverändert.");
+        return QStringLiteral("Verbindung zum Datenbankserver unterbrochen. Es wurden keine Daten übernommen; die Daten "
+                              "der Schule sind unverändert. Beim nächsten Einlesen wird angeboten, die Verbindung neu "
+                              "aufzubauen.");
     if (FNichtGespeichert)
         return ZLNichtGespeichertText();
     // A part that failed must not read as a whole success.

@@ -5,6 +5,7 @@
 // again, the school as the run left it. Both engines, with a second connection
 // to the same school database as the other machine.
 
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -308,7 +309,8 @@ private Q_SLOTS:
                 return;
             getrennt = true;
             verbindungTrennen(a, *b);
-            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+            if (weg == QLatin1String("schuelerimport")) // outside a change: asked at once
+                presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
         };
         const auto bei = [&](const QString &sql, int id) { return b->scalar(sql, {{QStringLiteral("I"), id}}); };
         QString log, zusammenfassung;
@@ -340,22 +342,34 @@ private Q_SLOTS:
             QTemporaryDir dir;
             const QString pfad = austauschDatei(dir);
             auto datei = AustauschDateiOeffnen(pfad, QString());
-            TDatenaustauschImport im(a, *datei);
-            im.Optionen.Schuldaten = true;
-            QVERIFY(!im.Einlesen(pfad));
-            log = im.Protokoll.join(u'\n');
-            zusammenfassung = im.Zusammenfassung();
-            // One change of the school: nothing of the file stays.
+            const auto einlesen = [&] {
+                TDatenaustauschImport im(a, *datei);
+                im.Optionen.Schuldaten = true;
+                const bool ok = im.Einlesen(pfad);
+                log += im.Protokoll.join(u'\n');
+                zusammenfassung += im.Zusammenfassung();
+                return ok;
+            };
+            // The loss inside the one change of the school: said, nothing run again, nothing kept.
+            QVERIFY(!einlesen());
+            QVERIFY2(zusammenfassung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
+                         zusammenfassung.contains(QStringLiteral("keine Daten \u00FCbernommen")),
+                     qPrintable(zusammenfassung));
+            QVERIFY2(!log.contains(QStringLiteral("Einstellung: E2")), qPrintable(log)); // stopped at the first loss
+            QVERIFY(presenter().instructions().isEmpty());
             QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(), QStringLiteral("Alt"));
             QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
                      QStringLiteral("Deutsch"));
-            QVERIFY2(zusammenfassung.contains(QStringLiteral("Verbindung zum Datenbankserver wurde unterbrochen")) &&
-                         zusammenfassung.contains(QStringLiteral("keine Daten \u00FCbernommen")),
-                     qPrintable(zusammenfassung));
-            QVERIFY2(log.contains(neu ? QStringLiteral("Die Verbindung zum Datenbankserver steht wieder")
-                                      : QStringLiteral("Die Verbindung zum Datenbankserver ist weiterhin unterbrochen")),
-                     qPrintable(log));
-            QVERIFY2(!log.contains(QStringLiteral("Einstellung: E2")), qPrintable(log)); // stopped at the first loss
+            // The next read offers to connect again: connected, it reads the file whole;
+            // declined, it says the server is gone once more.
+            TDatenaustauschImport::NachDemLesen() = nullptr;
+            VerbindungVerlorenNeuFragen(); // the user's click on "Einlesen"
+            presenter().answerButton(neu ? 1 : 2);
+            QCOMPARE(einlesen(), neu);
+            QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(),
+                     neu ? QStringLiteral("Neu") : QStringLiteral("Alt"));
+            QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
+                     neu ? QStringLiteral("Deutsch neu") : QStringLiteral("Deutsch"));
         }
         QVERIFY(getrennt);
         // The offer came once, from the one place every load and save passes.
