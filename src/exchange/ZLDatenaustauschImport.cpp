@@ -169,17 +169,20 @@ const TEinstellungWiederholung kEinstellungWiederholungen[] = {
     {"Einstellung", "1 = 1", false},
 };
 
-// A row shaped as a selection-list entry: a place in its list, and no value but its label.
+// A row shaped as a selection-list entry: active (every list writes its entries so;
+// a setting never is), and no value but its label. The file gives an empty number
+// or mark as 0.
 const char *const kListenEintrag =
-    "POS IS NOT NULL AND COALESCE(TYP, 0) = 0 AND VI IS NULL AND VB IS NULL AND VF IS NULL AND VD IS NULL AND "
-    "VT IS NULL AND VDT IS NULL AND VTXT IS NULL AND VBLB IS NULL";
+    "COALESCE(Aktiv, 0) <> 0 AND COALESCE(TYP, 0) = 0 AND COALESCE(VI, 0) = 0 AND COALESCE(VB, 0) = 0 AND "
+    "COALESCE(VF, 0) = 0 AND VD IS NULL AND VT IS NULL AND VDT IS NULL AND COALESCE(VTXT, '') = '' AND "
+    "COALESCE(LENGTH(VBLB), 0) = 0";
 
 // The rows of the settings part whose repeats the read refuses, as a condition;
 // spalte names a column of the file (NULL where it has none).
 QString einstellungWiederholungVerboten(const std::function<QString(const QString &)> &spalte)
 {
     static const QRegularExpression wort(QStringLiteral("\\b[A-Za-z]\\w*\\b"));
-    static const QSet<QString> spalten{QStringLiteral("Kategorie"), QStringLiteral("Name"), QStringLiteral("POS"),
+    static const QSet<QString> spalten{QStringLiteral("Kategorie"), QStringLiteral("Name"), QStringLiteral("Aktiv"),
                                        QStringLiteral("TYP"),       QStringLiteral("VI"),   QStringLiteral("VB"),
                                        QStringLiteral("VF"),        QStringLiteral("VD"),   QStringLiteral("VT"),
                                        QStringLiteral("VDT"),       QStringLiteral("VTXT"), QStringLiteral("VBLB")};

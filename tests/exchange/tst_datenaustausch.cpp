@@ -1550,14 +1550,19 @@ private Q_SLOTS:
             const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Einstellungen"));
             datei->exec(t.CreateSQL());
             for (const Zeile &z : f->zeilen)
+                // As the exporter writes a row: an empty number or mark in its column's form.
                 AustauschZeileEinfuegen(*datei, t,
                                         {{QStringLiteral("Kategorie"), text(z.kategorie)},
                                          {QStringLiteral("Name"), z.name ? QVariant(text(z.name)) : QVariant()},
                                          {QStringLiteral("VS"), text(z.vs).isEmpty() ? QVariant() : QVariant(text(z.vs))},
-                                         {QStringLiteral("POS"), z.pos},
-                                         {QStringLiteral("Typ"), z.typ},
-                                         {QStringLiteral("VI"), z.vi},
-                                         {QStringLiteral("Aktiv"), z.pos.isNull() ? QVariant() : QVariant(true)}});
+                                         {QStringLiteral("POS"), z.pos.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.pos},
+                                         {QStringLiteral("Typ"), z.typ.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.typ},
+                                         {QStringLiteral("VI"), z.vi.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.vi},
+                                         {QStringLiteral("VB"), QVariant(QMetaType(QMetaType::Bool))},
+                                         {QStringLiteral("VF"), QVariant(QMetaType(QMetaType::Double))},
+                                         {QStringLiteral("VD"), QVariant(QMetaType(QMetaType::QDate))},
+                                         {QStringLiteral("VTXT"), QVariant(QMetaType(QMetaType::QString))},
+                                         {QStringLiteral("Aktiv"), z.pos.isNull() ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(true)}});
         }
         PupilsDB b(where());
         halbjahr();
