@@ -1614,6 +1614,53 @@ private Q_SLOTS:
         }
     }
 
+    // A selection list whose entry was typed twice, in the list window's form,
+    // goes through the exporter and the reader as the sender had it, read twice too.
+    void auswahllisteDurchDenAustausch_data() { addEngineRows(); }
+    void auswahllisteDurchDenAustausch()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
+        const auto liste = [](PupilsDB &s) {
+            QStringList l;
+            for (db::Rows q = s.db().query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie='KONFESSION' "
+                                                          "AND Name IN ('EV', 'RK') ORDER BY POS, ID"));
+                 q.next();)
+                l << q.value(0).toString() + u'=' + q.value(1).toString() + u'@' + q.value(2).toString();
+            return l;
+        };
+        PupilsDB a(where());
+        halbjahr();
+        a.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='KONFESSION'"));
+        int pos = 0;
+        for (const auto &[kz, bez] : {std::pair{"EV", "evangelisch"}, std::pair{"RK", "katholisch"},
+                                      std::pair{"EV", "evangelisch-lutherisch"}})
+            a.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, TYP, Aktiv, POS) VALUES "
+                                       "('KONFESSION', :N, :V, 0, :A, :P)"),
+                        {{QStringLiteral("N"), QString::fromLatin1(kz)},
+                         {QStringLiteral("V"), QString::fromLatin1(bez)},
+                         {QStringLiteral("A"), true},
+                         {QStringLiteral("P"), ++pos}});
+        a.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, POS) VALUES ('DE', 'Deutsch', 1)"));
+        const QStringList gesendet = liste(a);
+        QCOMPARE(gesendet.size(), 3);
+        TDatenaustauschExport ex(a.db());
+        ex.FKlasse = QStringLiteral("<Alle>");
+        ex.Teile.Schuldaten = true;
+        QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+
+        PupilsDB b(where());
+        halbjahr();
+        for (int runde = 0; runde < 2; ++runde) {
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Schuldaten = true;
+            QVERIFY2(im.Einlesen(pfad), qPrintable(im.Protokoll.join(u'\n')));
+            QCOMPARE(liste(b), gesendet);
+        }
+    }
+
     // A writer that died left its half-written copy and journal beside the target;
     // the next write of that target takes them away. A copy still being written, a
     // file that only looks alike, another target's copy and a link stay.
