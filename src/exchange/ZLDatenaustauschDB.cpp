@@ -421,11 +421,23 @@ QString DatenbankKennung(db::Connection &schule, bool anlegen)
     QString kennung = kennungLesen(schule);
     if (!kennung.isEmpty() || !anlegen)
         return kennung;
-    schule.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VS) VALUES (:K, :N, 0, :V)"),
+    if (DatenbankKennungNachDemLesen())
+        DatenbankKennungNachDemLesen()();
+    // Another machine may have given one since: that one stays the only one.
+    schule.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VS) SELECT :K, :N, 0, :V WHERE NOT EXISTS "
+                               "(SELECT 1 FROM Einstellungen WHERE Kategorie=:K2 AND Name=:N2)"),
                 {{QStringLiteral("K"), kKennungKategorie},
                  {QStringLiteral("N"), kKennungName},
+                 {QStringLiteral("K2"), kKennungKategorie},
+                 {QStringLiteral("N2"), kKennungName},
                  {QStringLiteral("V"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
     return kennungLesen(schule);
+}
+
+std::function<void()> &DatenbankKennungNachDemLesen()
+{
+    static std::function<void()> nachDemLesen;
+    return nachDemLesen;
 }
 
 QString AustauschDateiKennung(db::Connection &datei)

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "records/ZLSchuelerZuordnung.h"
 
+#include <functional>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -104,6 +105,8 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
 // pupils by ID when it comes back. anlegen: give the database one when it has
 // none; otherwise empty then. Throws db::Error.
 QString DatenbankKennung(db::Connection &schule, bool anlegen);
+// Called when DatenbankKennung found none and before it gives one (tests put another machine there).
+std::function<void()> &DatenbankKennungNachDemLesen();
 // The identity an exchange file names as its writer's; empty when it names none
 // (files of older versions).
 QString AustauschDateiKennung(db::Connection &datei);

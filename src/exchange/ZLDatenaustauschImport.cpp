@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
 #include <QUuid>
@@ -147,6 +148,72 @@ const TEintragGrenze kEintragGrenzen[] = {
     {"Einstellungen", "Kategorie,Name", "1", "Kategorie und Name"},
 };
 
+// The settings part holds the school's settings and its selection lists alike: a
+// list is a category whose rows are its entries (the entry's code as the name, its
+// label as the only value, its place in the list), and a school may have typed an
+// entry twice. Rows that may share category and name, as schools have them; the
+// rows that stay come first. Names compare exactly: "ev" and "EV", or a name with a
+// trailing space, are different entries already. Any other repeat is a setting
+// that would hold two values, the one read depending on the order of the rows.
+struct TEinstellungWiederholung {
+    const char *was;
+    const char *bedingung; // over the file's row; {LISTE} is a category of list entries only
+    bool bleibt;
+};
+const TEinstellungWiederholung kEinstellungWiederholungen[] = {
+    // a selection-list entry typed twice, with the same label or another one
+    {"Eintrag einer Auswahlliste", "COALESCE(Kategorie, '') IN ({LISTE})", true},
+    // no setting is read by an empty name; older files carry such rows
+    {"Zeile ohne Namen", "COALESCE(Name, '') = ''", true},
+    // the same setting twice, with the same value or another one
+    {"Einstellung", "1 = 1", false},
+};
+
+// A row shaped as a selection-list entry: active (every list writes its entries so;
+// a setting never is), and no value but its label. The file gives an empty number
+// or mark as 0.
+const char *const kListenEintrag =
+    "COALESCE(Aktiv, 0) <> 0 AND COALESCE(TYP, 0) = 0 AND COALESCE(VI, 0) = 0 AND COALESCE(VB, 0) = 0 AND "
+    "COALESCE(VF, 0) = 0 AND VD IS NULL AND VT IS NULL AND VDT IS NULL AND COALESCE(VTXT, '') = '' AND "
+    "COALESCE(LENGTH(VBLB), 0) = 0";
+
+// The rows of the settings part whose repeats the read refuses, as a condition;
+// spalte names a column of the file (NULL where it has none).
+QString einstellungWiederholungVerboten(const std::function<QString(const QString &)> &spalte)
+{
+    static const QRegularExpression wort(QStringLiteral("\\b[A-Za-z]\\w*\\b"));
+    static const QSet<QString> spalten{QStringLiteral("Kategorie"), QStringLiteral("Name"), QStringLiteral("Aktiv"),
+                                       QStringLiteral("TYP"),       QStringLiteral("VI"),   QStringLiteral("VB"),
+                                       QStringLiteral("VF"),        QStringLiteral("VD"),   QStringLiteral("VT"),
+                                       QStringLiteral("VDT"),       QStringLiteral("VTXT"), QStringLiteral("VBLB")};
+    const auto mitSpalten = [&](const QString &sql) {
+        QString out;
+        qsizetype bis = 0;
+        for (auto it = wort.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out += sql.mid(bis, m.capturedStart() - bis);
+            out += spalten.contains(m.captured()) ? spalte(m.captured()) : m.captured();
+            bis = m.capturedEnd();
+        }
+        return out + sql.mid(bis);
+    };
+    const QString liste = QStringLiteral("SELECT COALESCE(%1, '') FROM Einstellungen GROUP BY COALESCE(%1, '') "
+                                         "HAVING MIN(CASE WHEN %2 THEN 1 ELSE 0 END) = 1")
+                              .arg(spalte(QStringLiteral("Kategorie")), mitSpalten(QLatin1String(kListenEintrag)));
+    // Not one of the rows that stay, and one of those refused.
+    QStringList bleibt, nicht;
+    for (const TEinstellungWiederholung &w : kEinstellungWiederholungen) {
+        QString b = mitSpalten(QLatin1String(w.bedingung));
+        b.replace(QStringLiteral("{LISTE}"), liste);
+        if (w.bleibt)
+            bleibt << QStringLiteral("NOT (") + b + QLatin1Char(')');
+        else
+            nicht << QLatin1Char('(') + b + QLatin1Char(')');
+    }
+    return bleibt.join(QStringLiteral(" AND ")) + QStringLiteral(" AND (") + nicht.join(QStringLiteral(" OR ")) +
+           QLatin1Char(')');
+}
+
 // The kind of an absence row: 1 a missed day, 2 missed lessons, 3 a late arrival, 0 none.
 QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
 {
@@ -221,9 +288,13 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
             innen[i] += QStringLiteral(" AS K") + QString::number(i);
             gruppe << QStringLiteral("K") + QString::number(i);
         }
-        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3) GROUP BY %1 HAVING COUNT(*) > %4 "
+        const QString nur = tabelle == QLatin1String("Einstellungen")
+                                ? QStringLiteral(" WHERE ") + einstellungWiederholungVerboten(spalte)
+                                : QString();
+        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%5) GROUP BY %1 HAVING COUNT(*) > %4 "
                                             "LIMIT 1")
-                                 .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, grenze));
+                                 .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, grenze,
+                                      nur));
         if (r.next())
             throw db::Error(db::ErrorCode::General,
                             teil + QStringLiteral("Dieselben Angaben (%1) stehen %2-mal darin: %3.")
@@ -591,6 +662,9 @@ bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::fun
             log(logZeile);
         return true;
     } catch (const db::Error &e) {
+        // The server gone, the disk full, the change ended by the engine: the read stops here.
+        if (LaufAbbrechen(e))
+            throw;
         log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
         ++FUebersprungen;
         return false;
@@ -720,6 +794,8 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         try {
             lauf();
         } catch (const std::exception &e) {
+            if (const auto *f = dynamic_cast<const db::Error *>(&e); f && LaufAbbrechen(*f))
+                throw;
             FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
             log(QString::fromUtf8(t.fehler));
             const auto *dbFehler = dynamic_cast<const db::Error *>(&e);
@@ -729,7 +805,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     const Teil &vorlagen = teile[7];
     TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
     FFortschritt = &fortschritt;
-    FAbgebrochen = FNichtGespeichert = false;
+    FAbgebrochen = FNichtGespeichert = FVerbindungWeg = false;
     try {
         // The whole read is one change of the school: a stop takes all of it back.
         db::Transaction ganz(FSchule);
@@ -747,8 +823,12 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     } catch (const TAbbruch &) {
         FAbgebrochen = true;
     } catch (const db::Error &e) {
-        // The change as a whole could not be kept: nothing of the file stays.
-        log(e.engineText());
+        // The change as a whole could not be kept: nothing of the file stays. A lost
+        // connection is offered for connecting again by the next read's first statement.
+        FVerbindungWeg = VerbindungVerloren(e);
+        log(FVerbindungWeg ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen – das Einlesen wurde angehalten.")
+            : LaufAbbrechen(e) ? e.message()
+                               : e.engineText());
         FNichtGespeichert = true;
     }
     // A few files once the database is kept: no stop halfway through them.
@@ -773,6 +853,10 @@ QString TDatenaustauschImport::Zusammenfassung() const
 {
     if (FAbgebrochen)
         return ZLAbgebrochenText();
+    if (FNichtGespeichert && FVerbindungWeg)
+        return QStringLiteral("Verbindung zum Datenbankserver unterbrochen. Es wurden keine Daten übernommen; die Daten "
+                              "der Schule sind unverändert. Beim nächsten Einlesen wird angeboten, die Verbindung neu "
+                              "aufzubauen.");
     if (FNichtGespeichert)
         return ZLNichtGespeichertText();
     // A part that failed must not read as a whole success.
@@ -1549,6 +1633,111 @@ int TDatenaustauschImport::ImportFehlzeiten()
     return n;
 }
 
+namespace {
+
+// The values of a row in the columns of a part, each as its local kind; a column
+// the file lacks is left out. leerBleibt: an empty value stays empty (a setting
+// without a value is not a zero), else it is the kind's empty value.
+db::Params alsWerte(std::span<const TDateiSpalte> spalten, bool leerBleibt,
+                    const std::function<std::optional<QVariant>(const char *)> &wert)
+{
+    db::Params w;
+    for (const TDateiSpalte &s : spalten)
+        if (const std::optional<QVariant> v = wert(s.datei))
+            w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), leerBleibt && v->isNull() ? QVariant() : lokal(*v, s.typ));
+    return w;
+}
+
+db::Params alsWerte(const TAustauschZeile &r, std::span<const TDateiSpalte> spalten, bool leerBleibt)
+{
+    return alsWerte(spalten, leerBleibt,
+                    [&](const char *s) { return r.hat(s) ? std::optional<QVariant>(r.wert(s)) : std::nullopt; });
+}
+
+// The school's rows that a part of the file replaces, as read before the first of
+// them is written. Each row of the file goes over the school's row of its key
+// through the guarded record write: what another machine saved or deleted
+// meanwhile is not overwritten or brought back, and is named.
+class TGelesen {
+public:
+    // schluessel: a row's key, none for a row the part leaves alone.
+    TGelesen(db::Connection &c, const QString &tabelle, std::span<const TDateiSpalte> spalten, bool leerBleibt,
+             const std::function<std::optional<QString>(const QSqlRecord &)> &schluessel)
+        : FC(c), FTabelle(tabelle), FSpalten(spalten), FLeerBleibt(leerBleibt)
+    {
+        for (db::Rows q = c.query(QStringLiteral("SELECT * FROM ") + tabelle + QStringLiteral(" ORDER BY ID")); q.next();) {
+            const QSqlRecord z = q.record();
+            const std::optional<QString> k = schluessel(z);
+            if (!k)
+                continue;
+            Zeile g;
+            g.id = z.value(QStringLiteral("ID")).toInt();
+            g.werte = alsWerte(spalten, leerBleibt, [&](const char *s) {
+                const int i = z.indexOf(QLatin1String(s));
+                return i < 0 ? std::nullopt : std::optional<QVariant>(z.value(i));
+            });
+            for (auto it = g.werte.cbegin(); it != g.werte.cend(); ++it)
+                g.roh.insert(it.key(), z.value(it.key()));
+            FZeilen[*k].append(g);
+        }
+    }
+    struct Ergebnis {
+        bool geschrieben = false;
+        QString grund; // why not, for the log
+    };
+    // The file's row w of key k: over the next school row of that key, or new.
+    Ergebnis schreiben(const QString &k, const db::Params &w)
+    {
+        QList<Zeile> &hier = FZeilen[k];
+        const qsizetype i = FGenommen[k]++;
+        if (i >= hier.size()) {
+            db::Params neu = w;
+            for (auto it = neu.begin(); it != neu.end();)
+                it = it->isNull() ? neu.erase(it) : std::next(it);
+            SchulZeileSchreiben(FC, FTabelle, neu, -1);
+            return {true, {}};
+        }
+        const Zeile &g = hier.at(i);
+        const TSatzErgebnis e = SatzSchreiben(FC, FTabelle, g.id, g.roh, GeaenderteWerte(g.werte, w));
+        if (e.geschrieben())
+            return {true, {}};
+        if (e.status == TSatzSchreiben::Geaendert)
+            return {false, QStringLiteral("inzwischen an einem anderen Arbeitsplatz geändert (") +
+                               e.Spalten.join(QStringLiteral(", ")) + QStringLiteral(") – nicht überschrieben")};
+        return {false, QStringLiteral("inzwischen an einem anderen Arbeitsplatz gelöscht – nicht wieder angelegt")};
+    }
+    // The school's rows no row of the file took: deleted, those only. Returns how many.
+    int rest()
+    {
+        int n = 0;
+        for (auto it = FZeilen.cbegin(); it != FZeilen.cend(); ++it)
+            for (qsizetype i = FGenommen.value(it.key()); i < it->size(); ++i)
+                n += FC.exec(QStringLiteral("DELETE FROM ") + FTabelle + QStringLiteral(" WHERE ID=:ID"),
+                             {{QStringLiteral("ID"), it->at(i).id}});
+        return n;
+    }
+
+private:
+    struct Zeile {
+        int id = 0;
+        db::Params werte, roh;
+    };
+    db::Connection &FC;
+    QString FTabelle;
+    std::span<const TDateiSpalte> FSpalten;
+    bool FLeerBleibt;
+    QHash<QString, QList<Zeile>> FZeilen;
+    QHash<QString, qsizetype> FGenommen;
+};
+
+} // namespace
+
+std::function<void(const QString &tabelle)> &TDatenaustauschImport::NachDemLesen()
+{
+    static std::function<void(const QString &)> nachDemLesen;
+    return nachDemLesen;
+}
+
 int TDatenaustauschImport::ImportEinstellungenUndFaecher()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Einstellungen")))
@@ -1583,36 +1772,54 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                                                            "Fächerliste der Schule bleibt unverändert."));
     TTeilAenderung tr(FSchule);
     const int vorher = FUebersprungen;
-    QSet<std::pair<QString, QString>> schluessel;
-    for (const TAustauschZeile &r : rows)
-        schluessel.insert({text(r, "Kategorie"), text(r, "Name")});
-    for (const auto &[kategorie, name] : std::as_const(schluessel))
-        FSchule.exec(QStringLiteral("DELETE FROM Einstellungen WHERE COALESCE(Kategorie, '')=:K AND "
-                                    "COALESCE(Name, '')=:N"),
-                     {{QStringLiteral("K"), kategorie}, {QStringLiteral("N"), name}});
+    // A row refused for another machine's save counts as skipped, and the log says why.
+    const auto gelesenSchreiben = [&](TGelesen &hier, const QString &k, const db::Params &w, const QString &zeile) {
+        TGelesen::Ergebnis e;
+        if (!speichern(QStringLiteral("Fehler ") + zeile, [&] { e = hier.schreiben(k, w); }))
+            return false;
+        return e.geschrieben || uebersprungen(e.grund, zeile);
+    };
+    const auto entfernt = [&](TGelesen &hier, const QString &was) {
+        if (const int weg = hier.rest())
+            log(QStringLiteral("  ") + was + QStringLiteral(" der Schule, die die Datei nicht enthält, gelöscht (") +
+                QString::number(weg) + QLatin1Char(')'));
+    };
     static const TDateiSpalte einstellung[] = {
         {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
         {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
         {"Standard", "BOOLEAN"}, {"Feldname", "TEXT"}, {"VS", "TEXT"},           {"VI", "INTEGER"},
         {"VB", "BOOLEAN"},       {"VF", "FLOAT"},      {"VD", "DATE"},           {"VT", "TIME"},
         {"VDT", "TIMESTAMP"},    {"VTXT", "TEXT"},     {"VBLB", "BLOB"}};
+    // A setting is the school's row of the same category and name; an entry that
+    // repeats them (a selection list's) the next such row.
+    const auto einstellungName = [](const QString &kategorie, const QString &name) {
+        return kategorie + QChar(0x1F) + name;
+    };
+    QSet<QString> schluessel;
+    for (const TAustauschZeile &r : rows)
+        schluessel.insert(einstellungName(text(r, "Kategorie"), text(r, "Name")));
+    TGelesen hier(FSchule, QStringLiteral("Einstellungen"), einstellung, true,
+                  [&](const QSqlRecord &z) -> std::optional<QString> {
+        const QString k = einstellungName(z.value(QStringLiteral("Kategorie")).toString(),
+                                          z.value(QStringLiteral("Name")).toString());
+        return schluessel.contains(k) ? std::optional<QString>(k) : std::nullopt;
+    });
+    schluessel.clear();
+    if (NachDemLesen())
+        NachDemLesen()(QStringLiteral("Einstellungen"));
     int n = 0;
     stufe(QStringLiteral("Schuldaten und Einstellungen"), rows.size());
     for (const TAustauschZeile &r : rows) {
         weiter();
-        db::Params w;
-        // An empty value stays empty: a setting without a value is not a zero.
-        spaltenWerte(w, r, einstellung, true);
         const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
+        if (gelesenSchreiben(hier, einstellungName(text(r, "Kategorie"), text(r, "Name")),
+                             alsWerte(r, einstellung, true), zeile))
             ++n;
-        }
     }
+    entfernt(hier, QStringLiteral("Weitere Einträge derselben Einstellung"));
     int nf = 0;
     const int vorherFaecher = FUebersprungen;
     if (ersetztFaecher) {
-        FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
         static const TDateiSpalte fach[] = {{"Name", "TEXT"},
                                       {"Bezeichnung", "TEXT"},
                                       {"Bemerkung", "TEXT"},
@@ -1633,16 +1840,21 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                                       {"Textbausteinkategorie", "TEXT"},
                                       {"Aktiv", "BOOLEAN"},
                                       {"POS", "INTEGER"}};
+        // The file's list replaces the school's: a subject of the same code is
+        // changed where the file differs, one the file lacks goes, a new one comes.
+        TGelesen faecherHier(FSchule, QStringLiteral("Faecher"), fach, false, [](const QSqlRecord &z) {
+            return std::optional<QString>(z.value(QStringLiteral("Name")).toString());
+        });
+        if (NachDemLesen())
+            NachDemLesen()(QStringLiteral("Faecher"));
         stufe(QStringLiteral("Fächer"), faecher.size());
         for (const TAustauschZeile &r : faecher) {
             weiter();
-            db::Params w;
-            spaltenWerte(w, r, fach);
-            if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
-                          [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
+            if (gelesenSchreiben(faecherHier, text(r, "Name"), alsWerte(r, fach, false),
+                                 QStringLiteral("Fach: ") + text(r, "Name")))
                 ++nf;
-            }
         }
+        entfernt(faecherHier, QStringLiteral("Fächer"));
     }
     tr.commit();
     if (FSchule.transactionDepth() == 0) // alone; inside a read once the read is kept

@@ -104,6 +104,10 @@ public:
     int Uebernommen() const { return FUebernommen; }
     int Uebersprungen() const { return FUebersprungen; }
 
+    // Called once the school's settings or subjects ("Einstellungen", "Faecher")
+    // are read and before the first of them is written (tests put another machine there).
+    static std::function<void(const QString &tabelle)> &NachDemLesen();
+
 private:
     void log(const QString &text);
     // Progress of the read: a part's stage, and a row done (throws when stopped).
@@ -164,6 +168,7 @@ private:
     TZLFortschritt *FFortschritt = nullptr;
     bool FAbgebrochen = false;
     bool FNichtGespeichert = false; // the change as a whole could not be kept
+    bool FVerbindungWeg = false;    // ... because the server connection broke
     int FUebernommen = 0;
     int FUebersprungen = 0;
     TZeilenProtokoll FZeilen; // the rows of the running part listed in the log

@@ -1039,8 +1039,23 @@ TSchuelerUebernahme::TSchuelerUebernahme(db::Connection &schule, TImportStaging 
 
 TSchuelerUebernahme::~TSchuelerUebernahme() = default;
 
+std::function<void(int sid)> &TSchuelerUebernahme::NachDemLesen()
+{
+    static std::function<void(int)> nachDemLesen;
+    return nachDemLesen;
+}
+
 TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 stagingID)
 {
+    if (FLaufEnde) {
+        // Stopped at the first loss: the rows after it are only counted.
+        const QString zeile = QStringLiteral("Nicht erreicht und nicht übernommen: %1 weitere Schüler.").arg(++FNichtErreicht);
+        if (FNichtErreicht == 1)
+            Protokoll << zeile;
+        else
+            Protokoll.last() = zeile;
+        return Ergebnis::Fehler;
+    }
     const QSqlRecord s = FStaging.Zeile(stagingID);
     if (s.isEmpty())
         return Ergebnis::Fehler;
@@ -1095,6 +1110,8 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                 Protokoll << wer + QStringLiteral(": Schüler gesperrt – nicht geändert.");
                 return Ergebnis::Gesperrt;
             }
+            if (NachDemLesen())
+                NachDemLesen()(int(treffer.first()));
         } else {
             // The columns as the engine names them, every value empty.
             alt = FSchule.query(QStringLiteral("SELECT * FROM Schueler WHERE 1=0")).record();
@@ -1157,12 +1174,51 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         db::Transaction st(FStaging.DB());
         FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
                            {{QStringLiteral("ID"), stagingID}});
-        const qint64 id = SchuelerZeileSchreiben(FSchule, werte, neu ? -1 : treffer.first());
-        st.commit();
-        if (neu) // the same pupil twice in the file stays one
+        if (neu) {
+            const qint64 id = SchuelerZeileSchreiben(FSchule, werte, -1);
+            st.commit();
+            // the same pupil twice in the file stays one
             FZuordnung->Neu(int(id), ident, {}, p.value(QStringLiteral("GUID")).toString());
-        return neu ? Ergebnis::Neu : Ergebnis::Uebernommen;
+            return Ergebnis::Neu;
+        }
+        // Only what the file changes, over the values as read, with the lock read again:
+        // another machine's save or lock since then holds, and the row stays to be taken later.
+        db::Params gelesen;
+        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+            gelesen.insert(it.key(), alt.value(it.key()));
+        TSatzErgebnis e;
+        {
+            db::Transaction schreiben(FSchule);
+            e = SatzSchreiben(FSchule, QStringLiteral("Schueler"), int(treffer.first()), gelesen, werte);
+            schreiben.commit();
+        }
+        switch (e.status) {
+        case TSatzSchreiben::Geschrieben:
+        case TSatzSchreiben::Unveraendert:
+            st.commit();
+            return Ergebnis::Uebernommen;
+        case TSatzSchreiben::Gesperrt:
+            Protokoll << wer + QStringLiteral(": Schüler inzwischen an einem anderen Arbeitsplatz gesperrt – nicht geändert.");
+            return Ergebnis::Gesperrt;
+        case TSatzSchreiben::Fehlt:
+            Protokoll << wer + QStringLiteral(": Schüler inzwischen an einem anderen Arbeitsplatz gelöscht – nicht übernommen.");
+            return Ergebnis::Geloescht;
+        case TSatzSchreiben::Geaendert:
+            break;
+        }
+        Protokoll << wer + QStringLiteral(": inzwischen an einem anderen Arbeitsplatz geändert (") +
+                         e.Spalten.join(QStringLiteral(", ")) + QStringLiteral(") – nicht überschrieben.");
+        return Ergebnis::Geaendert;
     } catch (const db::Error &e) {
+        if (LaufAbbrechen(e)) {
+            // One sentence, not the engine's text; the rows after it are not tried.
+            FLaufEnde = true;
+            Protokoll << wer + QStringLiteral(": ") +
+                             (VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen")
+                                                    : e.message()) +
+                             QStringLiteral(" – nicht übernommen; die Übernahme wurde angehalten.");
+            return Ergebnis::Fehler;
+        }
         Protokoll << wer + QStringLiteral(": nicht übernommen (") + e.engineText() + QLatin1Char(')');
         return Ergebnis::Fehler;
     }

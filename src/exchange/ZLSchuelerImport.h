@@ -53,7 +53,9 @@ class TSchuelerZuordnung;
 
 class TSchuelerUebernahme {
 public:
-    enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Gesperrt, Fehler };
+    // Geaendert, Geloescht: another machine changed or deleted the pupil after he was read.
+    enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Gesperrt, Geaendert, Geloescht,
+                          Fehler };
     TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging);
     ~TSchuelerUebernahme();
 
@@ -61,9 +63,17 @@ public:
     Ergebnis MergeImportedSchueler(qint64 stagingID);
     // Lines for the user: rows not taken over and values kept.
     QStringList Protokoll;
+    // True once the run met a failure it cannot go on after (the server gone, the
+    // disk full): every later row is left as it is and counted in the last line.
+    bool LaufEnde() const { return FLaufEnde; }
+
+    // Called once a pupil found here is read and before he is written (tests put another machine there).
+    static std::function<void(int sid)> &NachDemLesen();
 
 private:
     db::Connection &FSchule;
     TImportStaging &FStaging;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung; // the school's pupils, read once
+    bool FLaufEnde = false;
+    int FNichtErreicht = 0; // rows after the run's end
 };

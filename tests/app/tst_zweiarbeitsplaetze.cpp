@@ -263,6 +263,14 @@ const QList<WegQuellen> &wegQuellen()
         {"schulempfehlungklasse", {QStringLiteral("grades/ZLSchulempfehlung.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
         {"schulempfehlung", {QStringLiteral("grades/ZLSchulempfehlung.cpp")}},
         {"zensurenuebersicht", {QStringLiteral("grades/fZensurenuebersicht.cpp")}},
+        // the pupil import, the exchange file's settings and subjects (written through the
+        // record writer, the table a variable there), the database's identity
+        {"schuelerimport", {QStringLiteral("exchange/ZLSchuelerImport.cpp")}},
+        {"austauscheinstellungen", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+         {QStringLiteral("Einstellungen"), QStringLiteral("SatzSchreiben")}},
+        {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+         {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
+        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp")}, {QStringLiteral("Einstellungen")}},
     };
     return liste;
 }
@@ -347,9 +355,6 @@ const QList<Offen> &offeneWege()
         {"reportcards/fZeugnisseHJVerschieben.cpp", "moving cards to another half-year"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
-        {"exchange/ZLSchuelerImport.cpp", "the pupil import"},
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's import"},
-        {"exchange/ZLDatenaustauschDB.cpp", "the exchange file's rows into the school"},
     };
     return liste;
 }

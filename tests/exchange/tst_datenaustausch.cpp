@@ -1489,6 +1489,178 @@ private Q_SLOTS:
         }
     }
 
+    // The settings part as schools write it: the repeats of category and name a
+    // real school has come in as the sender had them (a selection-list entry typed
+    // twice, with the same label or another; names that differ in letter case;
+    // rows without a name); a part where one setting would hold two values is
+    // refused before its first row, also when its rows pose as list entries.
+    void einstellungenWiederholt_data()
+    {
+        addEngineRows({QStringLiteral("auswahllisteDoppelt"), QStringLiteral("auswahllisteAndereBezeichnung"),
+                       QStringLiteral("grossKlein"), QStringLiteral("leereNamen"),
+                       QStringLiteral("einstellungZweiWerte"), QStringLiteral("einstellungGleicherWert"),
+                       QStringLiteral("listeMitEinstellung"), QStringLiteral("getarnteEinstellung")});
+    }
+    void einstellungenWiederholt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        struct Zeile {
+            const char *kategorie;
+            const char *name; // nullptr: NULL
+            const char *vs;
+            QVariant pos, typ, vi;
+        };
+        const QVariant ohne;
+        const struct {
+            const char *fall;
+            const char *refusal; // the key the log names; nullptr: read
+            QList<Zeile> zeilen;
+        } faelle[] = {
+            // the list window's rows (type 0) and the default lists' (no type)
+            {"auswahllisteDoppelt", nullptr,
+             {{"KONFESSION", "ev", "evangelisch", 1, 0, ohne},
+              {"KONFESSION", "rk", "r\u00F6misch-katholisch", 2, 0, ohne},
+              {"KONFESSION", "ev", "evangelisch", 3, 0, ohne}}},
+            {"auswahllisteAndereBezeichnung", nullptr,
+             {{"FS", "E", "Englisch", 0, ohne, ohne}, {"FS", "E", "English", 1, ohne, ohne}}},
+            {"grossKlein", nullptr,
+             {{"SCHULE", "Schulname", "A", ohne, 0, ohne}, {"SCHULE", "SCHULNAME", "B", ohne, 0, ohne},
+              {"SCHULE", "schulname ", "C", ohne, 0, ohne}}},
+            {"leereNamen", nullptr,
+             {{"SCHULE", "", "x", ohne, 0, ohne}, {"SCHULE", "", "y", ohne, 0, ohne},
+              {"SCHULE", nullptr, "z", ohne, 0, ohne}}},
+            {"einstellungZweiWerte", "SCHULE, E5", {{"SCHULE", "E5", "a", ohne, 0, ohne}, {"SCHULE", "E5", "b", ohne, 0, ohne}}},
+            {"einstellungGleicherWert", "SCHULE, E5",
+             {{"SCHULE", "E5", "a", ohne, 0, ohne}, {"SCHULE", "E5", "a", ohne, 0, ohne}}},
+            // a list that holds a setting besides its entries is no list
+            {"listeMitEinstellung", "NKZ, 1",
+             {{"NKZ", "1", "sehr gut", 1, 0, ohne}, {"NKZ", "1", "sehr gut", 2, 0, ohne}, {"NKZ", "Version", "", ohne, 1, 3}}},
+            // a number setting with a place in a list is still a setting
+            {"getarnteEinstellung", "ZEUGNIS, Jahr",
+             {{"ZEUGNIS", "Jahr", "", 1, 1, 2024}, {"ZEUGNIS", "Jahr", "", 2, 1, 2025}}},
+        };
+        const auto *f = std::find_if(std::begin(faelle), std::end(faelle), [&](const auto &x) { return fall == QLatin1String(x.fall); });
+        QVERIFY(f != std::end(faelle));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
+        const auto text = [](const char *t) { return t ? QString::fromUtf8(t) : QString(); };
+        {
+            auto datei = db::Connection::openPlainFile(pfad);
+            const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Einstellungen"));
+            datei->exec(t.CreateSQL());
+            for (const Zeile &z : f->zeilen)
+                // As the exporter writes a row: an empty number or mark in its column's form.
+                AustauschZeileEinfuegen(*datei, t,
+                                        {{QStringLiteral("Kategorie"), text(z.kategorie)},
+                                         {QStringLiteral("Name"), z.name ? QVariant(text(z.name)) : QVariant()},
+                                         {QStringLiteral("VS"), text(z.vs).isEmpty() ? QVariant() : QVariant(text(z.vs))},
+                                         {QStringLiteral("POS"), z.pos.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.pos},
+                                         {QStringLiteral("Typ"), z.typ.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.typ},
+                                         {QStringLiteral("VI"), z.vi.isNull() ? QVariant(QMetaType(QMetaType::Int)) : z.vi},
+                                         {QStringLiteral("VB"), QVariant(QMetaType(QMetaType::Bool))},
+                                         {QStringLiteral("VF"), QVariant(QMetaType(QMetaType::Double))},
+                                         {QStringLiteral("VD"), QVariant(QMetaType(QMetaType::QDate))},
+                                         {QStringLiteral("VTXT"), QVariant(QMetaType(QMetaType::QString))},
+                                         {QStringLiteral("Aktiv"), z.pos.isNull() ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(true)}});
+        }
+        PupilsDB b(where());
+        halbjahr();
+        // The receiving school holds some of the keys already.
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'E5', 0, 'hier')"));
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'Schulname', 0, 'hier')"));
+        const auto stand = [&] {
+            QStringList s;
+            for (db::Rows q = b.db().query(QStringLiteral("SELECT ID, Kategorie, Name, VS, POS, VI FROM Einstellungen ORDER BY ID"));
+                 q.next();)
+                for (int i = 0; i < q.columnCount(); ++i)
+                    s << q.value(i).toString();
+            return s;
+        };
+        const QStringList vorher = stand();
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Schuldaten = true;
+        const bool gelesen = im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (f->refusal) {
+            QVERIFY2(!gelesen, qPrintable(log));
+            QCOMPARE(stand(), vorher);
+            QVERIFY2(log.contains(QStringLiteral("Der Teil \u201EEinstellungen\u201C der Datei wird nicht eingelesen: Dieselben "
+                                                 "Angaben (Kategorie und Name) stehen ") +
+                                  QString::number(f->zeilen.size() - (fall == QLatin1String("listeMitEinstellung") ? 1 : 0)) +
+                                  QStringLiteral("-mal darin: ") + QString::fromUtf8(f->refusal)),
+                     qPrintable(log));
+            return;
+        }
+        QVERIFY2(gelesen, qPrintable(log));
+        // Each key as the sender had it: its rows' labels and places, in the file's order.
+        QHash<QString, QStringList> erwartet;
+        QStringList schluessel;
+        for (const Zeile &z : f->zeilen) {
+            const QString k = text(z.kategorie) + u'|' + text(z.name);
+            if (!erwartet.contains(k))
+                schluessel << k;
+            erwartet[k] << text(z.vs) + u'@' + QString::number(z.pos.toInt());
+        }
+        for (const QString &k : std::as_const(schluessel)) {
+            QStringList hier;
+            for (db::Rows q = b.db().query(QStringLiteral("SELECT VS, COALESCE(POS, 0) FROM Einstellungen WHERE Kategorie=:K "
+                                                          "AND COALESCE(Name, '')=COALESCE(:N, '') ORDER BY ID"),
+                                           {{QStringLiteral("K"), k.section(u'|', 0, 0)}, {QStringLiteral("N"), k.section(u'|', 1)}});
+                 q.next();)
+                hier << q.value(0).toString() + u'@' + q.value(1).toString();
+            QCOMPARE(hier, erwartet.value(k));
+        }
+    }
+
+    // A selection list whose entry was typed twice, in the list window's form,
+    // goes through the exporter and the reader as the sender had it, read twice too.
+    void auswahllisteDurchDenAustausch_data() { addEngineRows(); }
+    void auswahllisteDurchDenAustausch()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
+        const auto liste = [](PupilsDB &s) {
+            QStringList l;
+            for (db::Rows q = s.db().query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie='KONFESSION' "
+                                                          "AND Name IN ('EV', 'RK') ORDER BY POS, ID"));
+                 q.next();)
+                l << q.value(0).toString() + u'=' + q.value(1).toString() + u'@' + q.value(2).toString();
+            return l;
+        };
+        PupilsDB a(where());
+        halbjahr();
+        a.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='KONFESSION'"));
+        int pos = 0;
+        for (const auto &[kz, bez] : {std::pair{"EV", "evangelisch"}, std::pair{"RK", "katholisch"},
+                                      std::pair{"EV", "evangelisch-lutherisch"}})
+            a.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, TYP, Aktiv, POS) VALUES "
+                                       "('KONFESSION', :N, :V, 0, :A, :P)"),
+                        {{QStringLiteral("N"), QString::fromLatin1(kz)},
+                         {QStringLiteral("V"), QString::fromLatin1(bez)},
+                         {QStringLiteral("A"), true},
+                         {QStringLiteral("P"), ++pos}});
+        a.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, POS) VALUES ('DE', 'Deutsch', 1)"));
+        const QStringList gesendet = liste(a);
+        QCOMPARE(gesendet.size(), 3);
+        TDatenaustauschExport ex(a.db());
+        ex.FKlasse = QStringLiteral("<Alle>");
+        ex.Teile.Schuldaten = true;
+        QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+
+        PupilsDB b(where());
+        halbjahr();
+        for (int runde = 0; runde < 2; ++runde) {
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Schuldaten = true;
+            QVERIFY2(im.Einlesen(pfad), qPrintable(im.Protokoll.join(u'\n')));
+            QCOMPARE(liste(b), gesendet);
+        }
+    }
+
     // A writer that died left its half-written copy and journal beside the target;
     // the next write of that target takes them away. A copy still being written, a
     // file that only looks alike, another target's copy and a link stay.

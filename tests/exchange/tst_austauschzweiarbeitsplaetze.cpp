@@ -1,0 +1,388 @@
+// Two machines on one school: the pupil import, the exchange file's settings and
+// subjects, and the database's identity leave alone what another machine changed,
+// locked or deleted after they read it, and their log names it; a connection cut
+// in the middle of a run stops it with one sentence and the offer to connect
+// again, the school as the run left it. Both engines, with a second connection
+// to the same school database as the other machine.
+
+#include "core/DataRecords.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "exchange/ZLSchuelerImport.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
+
+#include <QTemporaryDir>
+#include <tuple>
+
+using namespace kvtest;
+
+namespace {
+
+struct Schule {
+    PupilsDB s;
+    int anna = 0, ben = 0, cem = 0;
+    int de = 0, ma = 0;
+    int e1 = 0, e2 = 0;
+    explicit Schule(SchoolDatabase::Where where) : s(where)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        gProg->ReadOnly = false;
+        const auto schueler = [&](const char *name, const char *vorname, QDate geb) {
+            return s.pupil(QString::fromUtf8(name), QString::fromUtf8(vorname), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), geb}, {QStringLiteral("Ort"), QStringLiteral("Celle")}});
+        };
+        anna = schueler("Albers", "Anna", QDate(2015, 3, 1));
+        ben = schueler("Brandt", "Ben", QDate(2015, 6, 1));
+        cem = schueler("Celik", "Cem", QDate(2014, 11, 9));
+        db::Connection &c = s.db();
+        c.exec(QStringLiteral("DELETE FROM Faecher"));
+        de = int(c.insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, POS) VALUES ('DE', 'Deutsch', 1)")));
+        ma = int(c.insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, POS) VALUES ('MA', 'Mathematik', 2)")));
+        e1 = int(c.insert(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'E1', 0, 'Alt')")));
+        e2 = int(c.insert(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'E2', 0, 'Alt')")));
+    }
+    QVariant wert(const QString &sql, int id) { return s.db().scalar(sql, {{QStringLiteral("I"), id}}); }
+};
+
+// An exchange file with the school's settings E1, E2 and the subjects DE, MA, all new values.
+QString austauschDatei(const QTemporaryDir &dir)
+{
+    const QString pfad = dir.filePath(QStringLiteral("schule.kvdat"));
+    TAustauschDateiNeu neu(pfad, QString());
+    const TAustauschTabelle &e = *AustauschTabelle(QStringLiteral("Einstellungen"));
+    const TAustauschTabelle &f = *AustauschTabelle(QStringLiteral("Faecher"));
+    neu.DB().exec(e.CreateSQL());
+    neu.DB().exec(f.CreateSQL());
+    for (const char *name : {"E1", "E2"})
+        AustauschZeileEinfuegen(neu.DB(), e,
+                                {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
+                                 {QStringLiteral("Name"), QString::fromLatin1(name)},
+                                 {QStringLiteral("Typ"), 0},
+                                 {QStringLiteral("VS"), QStringLiteral("Neu")}});
+    for (const auto &[kz, bez, pos] : {std::tuple{"DE", "Deutsch neu", 1}, std::tuple{"MA", "Mathematik neu", 2}})
+        AustauschZeileEinfuegen(neu.DB(), f,
+                                {{QStringLiteral("Name"), QString::fromLatin1(kz)},
+                                 {QStringLiteral("Bezeichnung"), QString::fromUtf8(bez)},
+                                 {QStringLiteral("POS"), pos}});
+    if (!neu.Fertigstellen())
+        qFatal("exchange file not written");
+    return pfad;
+}
+
+// The pupil import's rows: the three pupils, each now living in Köln.
+std::pair<std::unique_ptr<TImportStaging>, QList<qint64>> schuelerDatei()
+{
+    auto st = NeueSchuelerImportStaging();
+    if (!st->Oeffnen())
+        qFatal("staging not opened");
+    QList<qint64> zeilen;
+    for (const auto &[name, vorname, geb] :
+         {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
+          std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}})
+        zeilen << st->Einfuegen({{QStringLiteral("M"), true},
+                                 {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                 {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
+                                 {QStringLiteral("Geburtsdatum"), geb},
+                                 {QStringLiteral("Ort"), QStringLiteral("K\u00F6ln")}});
+    return {std::move(st), zeilen};
+}
+
+// What the other machine does to Anna, setting E1 or subject DE; false when the
+// engine kept it waiting until the first machine was done.
+bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &fall, const Schule &x)
+{
+    const auto tun = [&](const QString &sql, int id) {
+        b.exec(sql, {{QStringLiteral("I"), id}});
+    };
+    try {
+        db::Transaction t(b);
+        if (weg == QLatin1String("schuelerimport")) {
+            if (fall == QLatin1String("geaendert"))
+                tun(QStringLiteral("UPDATE Schueler SET Ort='Bremen' WHERE ID=:I"), x.anna);
+            else if (fall == QLatin1String("gesperrt"))
+                b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"),
+                       {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}});
+            else
+                tun(QStringLiteral("DELETE FROM Schueler WHERE ID=:I"), x.anna);
+        } else if (weg == QLatin1String("austauscheinstellungen")) {
+            tun(fall == QLatin1String("geaendert") ? QStringLiteral("UPDATE Einstellungen SET VS='Anders' WHERE ID=:I")
+                                                   : QStringLiteral("DELETE FROM Einstellungen WHERE ID=:I"),
+                x.e1);
+        } else if (weg == QLatin1String("austauschfaecher")) {
+            tun(fall == QLatin1String("geaendert") ? QStringLiteral("UPDATE Faecher SET Bezeichnung='Deutsch B' WHERE ID=:I")
+                                                   : QStringLiteral("DELETE FROM Faecher WHERE ID=:I"),
+                x.de);
+        } else {
+            b.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VS) VALUES ('DATEI', "
+                                  "'DatenbankGUID', 0, '{ANDERER-ARBEITSPLATZ}')"));
+        }
+        t.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+// The server ends the first machine's session, as a cut cable or a restarted server would.
+void verbindungTrennen(db::Connection &a, db::Connection &b)
+{
+    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
+    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
+                     .toInt(),
+                 0);
+}
+
+} // namespace
+
+class TestAustauschZweiArbeitsplaetze : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
+        TDatenaustauschImport::NachDemLesen() = nullptr;
+        DatenbankKennungNachDemLesen() = nullptr;
+        presenter().clear();
+    }
+
+    // Each writer with the other machine acting between its read and its write:
+    // what the other machine saved, locked or deleted holds, the log names it,
+    // and the rest of the run is written.
+    void zwischendurch_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelerimport")},
+                                 {QStringLiteral("geaendert"), QStringLiteral("gesperrt"), QStringLiteral("geloescht")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauscheinstellungen"), QStringLiteral("austauschfaecher")},
+                                        {QStringLiteral("geaendert"), QStringLiteral("geloescht")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("datenbankkennung")}, {QStringLiteral("gleichzeitig")});
+    }
+    void zwischendurch()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        std::optional<bool> bFertig; // set once the other machine acted: whether its change was kept
+        const auto handeln = [&] {
+            if (!bFertig)
+                bFertig = andererArbeitsplatz(*b, weg, fall, x);
+        };
+        const bool geloescht = fall == QLatin1String("geloescht");
+        // Read on the other machine's connection.
+        const auto bei = [&](const QString &sql, int id) { return b->scalar(sql, {{QStringLiteral("I"), id}}); };
+
+        if (weg == QLatin1String("schuelerimport")) {
+            TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+                if (sid == x.anna)
+                    handeln();
+            };
+            auto [st, zeilen] = schuelerDatei();
+            TSchuelerUebernahme u(a, *st);
+            QList<TSchuelerUebernahme::Ergebnis> erg;
+            for (qint64 z : zeilen)
+                erg << u.MergeImportedSchueler(z);
+            QVERIFY2(bFertig, "the other machine never came between read and write");
+            QVERIFY(*bFertig); // nothing holds the pupil between the import's read and its write
+            using E = TSchuelerUebernahme::Ergebnis;
+            QCOMPARE(erg, (QList<E>{fall == QLatin1String("geaendert") ? E::Geaendert
+                                    : geloescht                        ? E::Geloescht
+                                                                       : E::Gesperrt,
+                                    E::Uebernommen, E::Uebernommen}));
+            const QString log = u.Protokoll.join(u'\n');
+            QVERIFY2(log.contains(QStringLiteral("Albers, Anna")) &&
+                         log.contains(QStringLiteral("anderen Arbeitsplatz ") +
+                                      (fall == QLatin1String("geaendert") ? QStringLiteral("ge\u00E4ndert")
+                                       : geloescht                        ? QStringLiteral("gel\u00F6scht")
+                                                                          : QStringLiteral("gesperrt"))),
+                     qPrintable(log));
+            if (geloescht)
+                QCOMPARE(x.s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(), 0);
+            else
+                QCOMPARE(bei(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), x.anna).toString(),
+                         fall == QLatin1String("geaendert") ? QStringLiteral("Bremen") : QStringLiteral("Celle"));
+            for (int sid : {x.ben, x.cem})
+                QCOMPARE(bei(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), sid).toString(), QStringLiteral("K\u00F6ln"));
+            // The refused row stays marked, to be taken once more.
+            QCOMPARE(st->DB().scalar(QStringLiteral("SELECT MImport FROM %1 WHERE ID=:I").arg(st->Tabelle()),
+                                     {{QStringLiteral("I"), zeilen.first()}})
+                         .toInt(),
+                     0);
+            return;
+        }
+        if (weg == QLatin1String("datenbankkennung")) {
+            a.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='DATEI' AND Name='DatenbankGUID'"));
+            DatenbankKennungNachDemLesen() = handeln;
+            const QString kennung = DatenbankKennung(a, true);
+            QVERIFY2(bFertig, "the other machine never came between read and write");
+            if (*bFertig)
+                QCOMPARE(kennung, QStringLiteral("{ANDERER-ARBEITSPLATZ}"));
+            // One identity, the same on both machines.
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie='DATEI' AND "
+                                              "Name='DatenbankGUID'"))
+                         .toInt(),
+                     1);
+            QCOMPARE(DatenbankKennung(*b, false), kennung);
+            return;
+        }
+
+        const bool einstellungen = weg == QLatin1String("austauscheinstellungen");
+        TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+            if (tabelle == (einstellungen ? QLatin1String("Einstellungen") : QLatin1String("Faecher")))
+                handeln();
+        };
+        QTemporaryDir dir;
+        const QString pfad = austauschDatei(dir);
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(a, *datei);
+        im.Optionen.Schuldaten = true;
+        im.Einlesen(pfad);
+        datei.reset();
+        const QString log = im.Protokoll.join(u'\n');
+        QVERIFY2(bFertig, "the other machine never came between read and write");
+        qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+        const QString eins = einstellungen ? QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I")
+                                           : QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I");
+        const int id1 = einstellungen ? x.e1 : x.de;
+        if (!*bFertig) {
+            // SQLite let the other machine wait while the read held the school: the file's values came in.
+            QVERIFY2(!server, "the server kept the other machine waiting");
+            QCOMPARE(bei(eins, id1).toString(), einstellungen ? QStringLiteral("Neu") : QStringLiteral("Deutsch neu"));
+        } else {
+            if (geloescht)
+                QCOMPARE(b->scalar(einstellungen ? QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Name='E1'")
+                                                 : QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE Name='DE'"))
+                             .toInt(),
+                         0);
+            else
+                QCOMPARE(bei(eins, id1).toString(), einstellungen ? QStringLiteral("Anders") : QStringLiteral("Deutsch B"));
+            QVERIFY2(log.contains(einstellungen ? QStringLiteral("Einstellung: E1") : QStringLiteral("Fach: DE")) &&
+                         log.contains(QStringLiteral("anderen Arbeitsplatz ") +
+                                      (geloescht ? QStringLiteral("gel\u00F6scht") : QStringLiteral("ge\u00E4ndert"))),
+                     qPrintable(log));
+        }
+        // The rest of the part is written, and counted.
+        QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e2).toString(), QStringLiteral("Neu"));
+        QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.ma).toString(),
+                 QStringLiteral("Mathematik neu"));
+        QVERIFY2(log.contains(QStringLiteral("Einstellungen und Schuldaten eingelesen (%1)")
+                                  .arg(einstellungen && *bFertig ? 1 : 2)) &&
+                     log.contains(QStringLiteral("F\u00E4cherliste eingelesen (%1)").arg(!einstellungen && *bFertig ? 1 : 2)),
+                 qPrintable(log));
+    }
+
+    // The server connection cut in the middle of a run: the run stops at the loss
+    // with one German sentence, the one offer to connect again is made, the log
+    // says what was done, no engine text is shown, and the school is not half-changed.
+    void verbindungWeg_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"schuelerimport", "austauscheinstellungen"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+    }
+    void verbindungWeg()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        bool getrennt = false;
+        const auto trennen = [&] {
+            if (getrennt)
+                return;
+            getrennt = true;
+            verbindungTrennen(a, *b);
+            if (weg == QLatin1String("schuelerimport")) // outside a change: asked at once
+                presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        const auto bei = [&](const QString &sql, int id) { return b->scalar(sql, {{QStringLiteral("I"), id}}); };
+        QString log, zusammenfassung;
+        if (weg == QLatin1String("schuelerimport")) {
+            TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+                if (sid == x.anna)
+                    trennen();
+            };
+            auto [st, zeilen] = schuelerDatei();
+            TSchuelerUebernahme u(a, *st);
+            for (qint64 z : zeilen)
+                u.MergeImportedSchueler(z);
+            log = u.Protokoll.join(u'\n');
+            QCOMPARE(u.LaufEnde(), !neu);
+            // Connected again, the run goes on with its usual checks; declined, it stops at Anna.
+            for (int sid : {x.anna, x.ben, x.cem})
+                QCOMPARE(bei(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), sid).toString(),
+                         neu ? QStringLiteral("K\u00F6ln") : QStringLiteral("Celle"));
+            if (!neu)
+                QCOMPARE(u.Protokoll,
+                         (QStringList{QStringLiteral("Albers, Anna (01.03.2015): Verbindung zum Datenbankserver unterbrochen "
+                                                     "\u2013 nicht \u00FCbernommen; die \u00DCbernahme wurde angehalten."),
+                                      QStringLiteral("Nicht erreicht und nicht \u00FCbernommen: 2 weitere Sch\u00FCler.")}));
+        } else {
+            TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+                if (tabelle == QLatin1String("Einstellungen"))
+                    trennen();
+            };
+            QTemporaryDir dir;
+            const QString pfad = austauschDatei(dir);
+            auto datei = AustauschDateiOeffnen(pfad, QString());
+            const auto einlesen = [&] {
+                TDatenaustauschImport im(a, *datei);
+                im.Optionen.Schuldaten = true;
+                const bool ok = im.Einlesen(pfad);
+                log += im.Protokoll.join(u'\n');
+                zusammenfassung += im.Zusammenfassung();
+                return ok;
+            };
+            // The loss inside the one change of the school: said, nothing run again, nothing kept.
+            QVERIFY(!einlesen());
+            QVERIFY2(zusammenfassung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
+                         zusammenfassung.contains(QStringLiteral("keine Daten \u00FCbernommen")),
+                     qPrintable(zusammenfassung));
+            QVERIFY2(!log.contains(QStringLiteral("Einstellung: E2")), qPrintable(log)); // stopped at the first loss
+            QVERIFY(presenter().instructions().isEmpty());
+            QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(), QStringLiteral("Alt"));
+            QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
+                     QStringLiteral("Deutsch"));
+            // The next read offers to connect again: connected, it reads the file whole;
+            // declined, it says the server is gone once more.
+            TDatenaustauschImport::NachDemLesen() = nullptr;
+            VerbindungVerlorenNeuFragen(); // the user's click on "Einlesen"
+            presenter().answerButton(neu ? 1 : 2);
+            QCOMPARE(einlesen(), neu);
+            QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(),
+                     neu ? QStringLiteral("Neu") : QStringLiteral("Alt"));
+            QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
+                     neu ? QStringLiteral("Deutsch neu") : QStringLiteral("Deutsch"));
+        }
+        QVERIFY(getrennt);
+        // The offer came once, from the one place every load and save passes.
+        QCOMPARE(presenter().instructions().count(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")), 1);
+        QVERIFY(std::any_of(presenter().shown().cbegin(), presenter().shown().cend(),
+                            [](const auto &g) { return g.buttons.contains(QStringLiteral("Neu verbinden")); }));
+        const QString alles = log + zusammenfassung;
+        for (const char *motor : {"terminating", "server closed", "QPSQL", "FATAL"})
+            QVERIFY2(!alles.contains(QLatin1String(motor)), qPrintable(alles));
+        if (neu) // the connection stands again
+            QCOMPARE(a.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+};
+
+KV_TEST_MAIN(TestAustauschZweiArbeitsplaetze)
+#include "tst_austauschzweiarbeitsplaetze.moc"
