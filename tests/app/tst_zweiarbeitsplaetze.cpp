@@ -52,6 +52,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace kvtest;
 
@@ -260,8 +261,9 @@ const QList<WegQuellen> &wegQuellen()
         // one change for many pupils, the recommendation, the conference overview
         {"schuelerdatenupdate", {QStringLiteral("records/fSchuelerdatenUpdate.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
         {"abgang", {QStringLiteral("exchange/fSchuelerAbgang.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
-        {"schulempfehlungklasse", {QStringLiteral("grades/ZLSchulempfehlung.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp")}},
-        {"schulempfehlung", {QStringLiteral("grades/ZLSchulempfehlung.cpp")}},
+        {"schulempfehlungklasse", {QStringLiteral("grades/ZLSchulempfehlung.cpp"), QStringLiteral("records/ZLSchuelerDB.cpp"),
+                                   QStringLiteral("grades/fSchuelerdatenSLEUpdate.cpp")}},
+        {"schulempfehlung", {QStringLiteral("grades/ZLSchulempfehlung.cpp"), QStringLiteral("grades/fSchulempfehlung.cpp")}},
         {"zensurenuebersicht", {QStringLiteral("grades/fZensurenuebersicht.cpp")}},
         // the pupil import, the exchange file's settings and subjects (written through the
         // record writer, the table a variable there), the database's identity
@@ -270,7 +272,8 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Einstellungen"), QStringLiteral("SatzSchreiben")}},
         {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
-        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp")}, {QStringLiteral("Einstellungen")}},
+        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
+         {QStringLiteral("Einstellungen")}},
     };
     return liste;
 }
@@ -315,6 +318,108 @@ QSet<QString> geschriebeneTabellen(const QString &zeile)
     return tabellen;
 }
 
+// A write whose table is a variable: a writer that serves many tables.
+const QRegularExpression &tabelleVariabel()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re(\b(INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s*(%\d|"\s*\)?\s*\+))re"));
+    return re;
+}
+
+// A function defined at a file's top level, by the line that opens it: "qint64 Name(...".
+// Member functions ("T::name(") and declarations (";") are no such line.
+const QRegularExpression &freieFunktion()
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(?!return\b|namespace\b|class\b|struct\b|using\b|enum\b|template\b)[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*\()"));
+    return re;
+}
+
+// The record tables every file under src/ writes, each with the first line that
+// does: by its own statements and writer calls, and by calls of a function another
+// file offers in a header that writes them itself (for one whose table is a
+// variable, the record table the call names).
+QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QString &srcDir)
+{
+    QHash<QString, QStringList> zeilen;
+    QString koepfe;
+    QDirIterator it(srcDir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        const QString rel = QDir(srcDir).relativeFilePath(pfad);
+        if (rel.startsWith(QLatin1String("platform/")))
+            continue;
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        if (rel.endsWith(QLatin1String(".h")))
+            koepfe += text;
+        else
+            zeilen.insert(rel, text.split(u'\n'));
+    }
+    static const QRegularExpression benannt(QStringLiteral(R"re(QStringLiteral\("(\w+)"\))re"));
+    const auto satzTabelle = [](const QString &t) {
+        return satzSchreibend().match(QStringLiteral("UPDATE ") + t).hasMatch();
+    };
+    QHash<QString, QMap<QString, QString>> schreibt;
+    QHash<QString, QSet<QString>> funktionen; // writer function -> tables ("" for a variable one)
+    const auto exportiert = [&](const QString &name) {
+        return QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(name)).match(koepfe).hasMatch();
+    };
+    // Each line with the free function it stands in (a member function's definition ends the free one before).
+    const auto zeilenMitFunktion = [&](const QStringList &datei, const auto &tun) {
+        QString funktion;
+        for (const QString &zeile : datei) {
+            if (!zeile.isEmpty() && (zeile.at(0).isLetter() || zeile.at(0) == u'_') && zeile.contains(u'(') &&
+                !zeile.trimmed().endsWith(u';')) {
+                const QRegularExpressionMatch m = freieFunktion().match(zeile);
+                funktion = m.hasMatch() ? m.captured(1) : QString();
+            }
+            const QString z = zeile.trimmed();
+            if (!z.startsWith(QLatin1String("//")))
+                tun(z, funktion);
+        }
+    };
+    // The writes of a line itself; a function offered in a header that writes so is a writer.
+    for (auto d = zeilen.cbegin(); d != zeilen.cend(); ++d)
+        zeilenMitFunktion(d.value(), [&](const QString &z, const QString &funktion) {
+            const QSet<QString> tabellen = geschriebeneTabellen(z);
+            for (const QString &t : tabellen)
+                if (!schreibt[d.key()].contains(t))
+                    schreibt[d.key()].insert(t, z);
+            const bool variabel = tabelleVariabel().match(z).hasMatch();
+            if (funktion.isEmpty() || (tabellen.isEmpty() && !variabel) || !exportiert(funktion))
+                return;
+            funktionen[funktion].unite(tabellen);
+            if (variabel)
+                funktionen[funktion].insert(QString());
+        });
+    // The calls of such writers elsewhere (one level: a writer's callers, not theirs).
+    for (auto d = zeilen.cbegin(); d != zeilen.cend(); ++d)
+        zeilenMitFunktion(d.value(), [&](const QString &z, const QString &funktion) {
+            for (auto f = funktionen.cbegin(); f != funktionen.cend(); ++f) {
+                if (f.key() == funktion || !z.contains(f.key()) ||
+                    !QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(f.key())).match(z).hasMatch())
+                    continue;
+                QSet<QString> tabellen;
+                for (const QString &t : f.value())
+                    if (!t.isEmpty())
+                        tabellen.insert(t);
+                if (f.value().contains(QString()))
+                    for (auto b = benannt.globalMatch(z); b.hasNext();)
+                        if (const QString t = b.next().captured(1); satzTabelle(t))
+                            tabellen.insert(t);
+                for (const QString &t : std::as_const(tabellen))
+                    if (!schreibt[d.key()].contains(t))
+                        schreibt[d.key()].insert(t, z);
+            }
+        });
+    for (auto it = schreibt.begin(); it != schreibt.end();)
+        it = it.value().isEmpty() ? schreibt.erase(it) : std::next(it);
+    return schreibt;
+}
+
 // A file that writes on purpose without a row, with what its own text holds that shows why.
 struct Ausnahme {
     const char *datei;
@@ -332,6 +437,10 @@ const QList<Ausnahme> &ausnahmen()
         {"records/ZLSchuelerZuordnung.cpp",
          "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten",
          QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S")},
+        {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
+         QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
+        {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
+         QStringLiteral("ZeugnisSetPrintMarkierung(FDB, FZID, true);")},
         {"exchange/ZLZeugnisdatenExport.cpp", "its grade rows go into the grade-book file it writes, not into the school",
          QStringLiteral("const auto eintraege = [this](db::Connection &nb) {")},
     };
@@ -354,6 +463,15 @@ const QList<Offen> &offeneWege()
         {"reportcards/fZeugnisseAendern.cpp", "changing many cards"},
         {"reportcards/fZeugnisseHJVerschieben.cpp", "moving cards to another half-year"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
+        {"records/fSchuelerdatenPages.cpp", "a group membership added in the pupil window"},
+        {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
+        {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
+        {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
+        {"exchange/fSchuelerImportTabelle.cpp", "the quick-entry grid of pupils"},
+        {"exchange/ZLFotoImport.cpp", "the photo import"},
+        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
+        {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
+        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
     };
     return liste;
@@ -382,7 +500,8 @@ QStringList zeilenProgramme(const QString &testsDir, QStringList &fehler)
     return programme;
 }
 
-// The roads of the rows, by "<program> <test function>", as each program lists them.
+// The roads and cases of the rows ("<road> <case>"), by "<program> <test function>",
+// as each program lists them.
 QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringList &fehler)
 {
     QHash<QString, QSet<QString>> wege;
@@ -397,7 +516,7 @@ QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringLi
             // "<class> <function> <road> <case ...> sqlite|postgres": rows of roads end with their engine.
             const QStringList teile = zeile.split(u' ', Qt::SkipEmptyParts);
             if (teile.size() >= 4 && (teile.last() == QLatin1String("sqlite") || teile.last() == QLatin1String("postgres")))
-                wege[QFileInfo(programm).completeBaseName() + u' ' + teile.at(1)].insert(teile.at(2));
+                wege[QFileInfo(programm).completeBaseName() + u' ' + teile.at(1)].insert(teile.at(2) + u' ' + teile.at(3));
         }
     }
     return wege;
@@ -1465,24 +1584,26 @@ private Q_SLOTS:
         // file -> tables its rows cover (an empty set: all it writes); a window's lost-connection rows apart
         QHash<QString, QSet<QString>> mitZeilen;
         QSet<QString> mitVerbindungszeilen;
+        const QHash<QString, QMap<QString, QString>> alleSchreiber = schreibtJeDatei(srcDir);
         const auto bekannt = [](const QString &weg) {
             return std::any_of(wegQuellen().cbegin(), wegQuellen().cend(),
                                [&](const WegQuellen &w) { return weg == QLatin1String(w.weg); });
         };
         for (auto it = zeilen.cbegin(); it != zeilen.cend(); ++it) {
+            // A lost-connection row; one where another machine saved meanwhile is a two-machine row too.
             const bool verbindung = it.key().section(u' ', 1).startsWith(QLatin1String("verbindung"));
-            for (const QString &weg : it.value()) {
+            for (const QString &wegFall : it.value()) {
+                const QString weg = wegFall.section(u' ', 0, 0);
+                const bool zweiMaschinen = !verbindung || wegFall.section(u' ', 1).startsWith(QLatin1String("anderswo"));
                 if (!bekannt(weg))
                     fehler << QStringLiteral("road \"%1\" of %2 names no files in wegQuellen()").arg(weg, it.key());
                 for (const WegQuellen &w : wegQuellen())
                     if (weg == QLatin1String(w.weg))
                         for (const QString &d : w.dateien) {
-                            if (verbindung) {
+                            if (verbindung)
                                 mitVerbindungszeilen.insert(d);
-                                continue;
-                            }
-                            QSet<QString> &t = mitZeilen[d];
-                            t.insert(w.tabellen.isEmpty() ? QStringLiteral("*") : w.tabellen.join(u','));
+                            if (zweiMaschinen)
+                                mitZeilen[d].insert(w.tabellen.isEmpty() ? QStringLiteral("*") : w.tabellen.join(u','));
                         }
             }
         }
@@ -1498,20 +1619,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(f.readAll());
             // every record table the file writes, with the first line that writes it
-            QMap<QString, QString> schreibt;
-            for (const QString &zeile : text.split(u'\n')) {
-                const QString z = zeile.trimmed();
-                if (z.startsWith(QLatin1String("//")))
-                    continue;
-                for (const QString &t : geschriebeneTabellen(z))
-                    if (!schreibt.contains(t))
-                        schreibt.insert(t, z);
-            }
+            const QMap<QString, QString> schreibt = alleSchreiber.value(rel);
             if (schreibt.isEmpty())
                 continue;
             gefunden << rel;
             QSet<QString> gedeckteTabellen;
-            bool alles = mitVerbindungszeilen.contains(rel);
+            bool alles = false; // a lost-connection row covers no other machine's write
             for (const QString &t : mitZeilen.value(rel)) {
                 if (t == QLatin1String("*"))
                     alles = true;
@@ -1586,6 +1699,35 @@ private Q_SLOTS:
         QStringList tabellen = geschriebeneTabellen(zeile).values();
         tabellen.sort();
         QCOMPARE(tabellen.join(u','), schreibt);
+    }
+
+    // The writers of other files, found through the functions they offer: the caller of
+    // a function that writes pupils writes pupils; one of a writer whose table is a
+    // variable writes the record table it names; a member function's write is not the
+    // free function's before it, and a helper in no header is nobody else's.
+    void schreiberWeitergegeben()
+    {
+        QTemporaryDir dir;
+        const auto datei = [&](const char *name, const char *text) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        QDir(dir.path()).mkpath(QStringLiteral("x"));
+        datei("x/Schreiber.h", "qint64 ZeileSchreiben(Connection &c, const Params &w);\n"
+                               "void TabelleSchreiben(Connection &c, const QString &t);\nvoid Lesen(Connection &c);\n");
+        datei("x/Schreiber.cpp",
+              "qint64 ZeileSchreiben(Connection &c, const Params &w)\n{\n    return c.insert(\"INSERT INTO Schueler (Name)\", w);\n}\n"
+              "void TabelleSchreiben(Connection &c, const QString &t)\n{\n    c.exec(QStringLiteral(\"DELETE FROM \") + t);\n}\n"
+              "void Lesen(Connection &c)\n{\n    c.query(\"SELECT 1\");\n}\n"
+              "void TFenster::speichern()\n{\n    c.exec(\"UPDATE Faecher SET Name=1\");\n}\n"
+              "void verborgen(Connection &c)\n{\n    c.exec(\"UPDATE Fehlzeiten SET X=1\");\n}\n");
+        datei("x/fFenster.cpp", "void TfFenster::ok()\n{\n    ZeileSchreiben(FDB, w);\n    Lesen(FDB);\n"
+                                "    TabelleSchreiben(FDB, QStringLiteral(\"Zeugnisse\"));\n    verborgen(FDB);\n}\n");
+        const QHash<QString, QMap<QString, QString>> s = schreibtJeDatei(dir.path());
+        QCOMPARE(s.value(QStringLiteral("x/fFenster.cpp")).keys(), (QStringList{QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")}));
+        QCOMPARE(s.value(QStringLiteral("x/Schreiber.cpp")).keys(),
+                 (QStringList{QStringLiteral("Faecher"), QStringLiteral("Fehlzeiten"), QStringLiteral("Schueler")}));
     }
 
     // A card given to another pupil stays with him: the card window that still
