@@ -95,6 +95,12 @@ struct TKartenSchreibErgebnis {
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen,
                                         const QByteArray &daten, const db::Params &kopfSpalten = {},
                                         bool ersetzen = false);
+// The one deletion of a card that a window or job read: the same checks as
+// ZeugnisSchreiben (any kind of card; gelesen its stored document as read), then
+// the row is deleted; otherwise nothing is deleted and the result says why
+// (Geschrieben when it was deleted). Runs in the caller's transaction when one is
+// open (as a savepoint); db::Error passes through.
+TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen);
 // The header columns a card's writer may change along with its document.
 const QStringList &ZeugnisKopfSpalten();
 

@@ -24,10 +24,14 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
+#include "reportcards/fZeugnisseAendern.h"
+#include "reportcards/fZeugnisseHJVerschieben.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -119,6 +123,44 @@ bool andererArbeitsplatz(db::Connection &b, const QString &fall, const Schule &x
     } catch (const db::Error &) {
         return false; // this engine kept the second machine waiting until the first was done
     }
+}
+
+// The runs over the ticked cards of a class: the date of issue into every card,
+// or every card moved into the second half-year (where Anna already has one).
+struct StapelLauf {
+    std::unique_ptr<TfrmZeugnisStapel> fenster;
+    std::function<QList<TStapelErgebnis>()> ausfuehren;
+};
+
+StapelLauf stapelLauf(const QString &weg, db::Connection &a)
+{
+    StapelLauf l;
+    if (weg == QLatin1String("zeugnisseaendern")) {
+        auto *w = new TfrmZeugnisseAendern(a);
+        w->Vorbereiten(QStringLiteral("3a"));
+        w->findChild<QComboBox *>(QStringLiteral("cbAuswahl"))->setCurrentIndex(int(TAenderungsArt::Ausgabedatum));
+        w->findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->setText(QStringLiteral("24.01.2025"));
+        l.ausfuehren = [w] { return w->btAusfuehrenClick(); };
+        l.fenster.reset(w);
+    } else {
+        auto *w = new TfrmZeugnisseHJVerschieben(a);
+        w->Vorbereiten(QStringLiteral("3a"));
+        w->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
+        w->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
+        l.ausfuehren = [w] { return w->btAusfuehrenClick(); };
+        l.fenster.reset(w);
+    }
+    return l;
+}
+
+// Whether a card took the run's change: its date of issue, or its move.
+bool stapelGeschrieben(db::Connection &c, const QString &weg, int zid)
+{
+    const std::optional<QSqlRecord> r = c.firstRow(QStringLiteral("SELECT Ausstellungsdatum, Halbjahr FROM Zeugnisse WHERE ID=:Z"),
+                                                   {{QStringLiteral("Z"), zid}});
+    if (!r)
+        return false;
+    return weg == QLatin1String("zeugnisseaendern") ? r->value(0).toDate() == QDate(2025, 1, 24) : r->value(1).toInt() == 2;
 }
 
 void antwortSpeichern(const char *button)
@@ -301,6 +343,171 @@ private Q_SLOTS:
         }
         for (int zid : std::as_const(andere))
             QCOMPARE(feld(x.daten(zid), feldA), wertA);
+    }
+
+    // The runs of the card list (the date of issue into many cards, cards moved to
+    // another half-year), with the other machine acting after a card was read: its
+    // text, its lock, its pupil's lock or its deletion holds, the summary names the
+    // card and why, the other cards are changed. A move leaves the pupil's card in
+    // the target half-year alone when the other machine locked or changed it meanwhile.
+    void stapel_data()
+    {
+        const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
+                                 QStringLiteral("loeschen")};
+        zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zeugnisseaendern"), QStringLiteral("hjverschieben")}, faelle);
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("hjverschieben")},
+                                        {QStringLiteral("zielGesperrt"), QStringLiteral("zielGeaendert")});
+    }
+    void stapel()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool ziel = fall.startsWith(QLatin1String("ziel"));
+        // Anna's card of the second half-year, which a move replaces.
+        const int zAnna2 = int(a.insert(
+            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 2, 3, "
+                           "'KVZ', 'Zeugnis GS 3.2.kvz', :D)"),
+            {{QStringLiteral("P"), x.anna}, {QStringLiteral("D"), karte(QStringLiteral("zweites Halbjahr"))}}));
+        const int zid = ziel ? zAnna2 : x.zAnna; // the card the other machine acts on
+
+        std::optional<bool> bFertig;
+        QByteArray nachB;
+        TZeugnisRepository::NachDemLesen() = [&](int gelesen) {
+            if (gelesen != zid || bFertig)
+                return;
+            try {
+                db::Transaction t(*b);
+                const db::Params p{{QStringLiteral("Z"), zid}};
+                if (fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert"))
+                    b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                            {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), zid}});
+                else if (fall == QLatin1String("schueler"))
+                    b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                            {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.anna}});
+                else if (fall == QLatin1String("loeschen"))
+                    b->exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), p);
+                else
+                    b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                            {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
+                t.commit();
+                bFertig = true;
+            } catch (const db::Error &) {
+                bFertig = false; // this engine kept the other machine waiting until the first was done
+            }
+            nachB = b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
+                        .toByteArray();
+        };
+
+        StapelLauf lauf = stapelLauf(schreiber, a);
+        presenter().answerButton(1); // the run's question
+        const QList<TStapelErgebnis> erg = lauf.ausfuehren();
+        TZeugnisRepository::NachDemLesen() = nullptr;
+        QCOMPARE(erg.size(), 3);
+        QVERIFY2(bFertig, "the other machine never came between read and write");
+        const QString bericht = presenter().last().content;
+        QVERIFY(stapelGeschrieben(*b, schreiber, x.zBen));
+        QVERIFY(stapelGeschrieben(*b, schreiber, x.zCem));
+        if (!*bFertig) {
+            // SQLite lets no second machine write while the first holds the card: the first wrote as it read.
+            QVERIFY2(!server, "the server kept the other machine waiting");
+            QVERIFY(stapelGeschrieben(*b, schreiber, x.zAnna));
+            return;
+        }
+        // Anna's card stays as it was, the other machine's change holds, and the summary says so.
+        QVERIFY(!stapelGeschrieben(*b, schreiber, x.zAnna));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
+                     .toByteArray(),
+                 nachB);
+        if (ziel)
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna2}}).toInt(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]").arg(x.zAnna)), qPrintable(bericht));
+        const QString grund = fall == QLatin1String("loeschen")                                          ? QStringLiteral("nicht mehr vorhanden")
+                              : fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert") ? QStringLiteral("anderen Arbeitsplatz")
+                                                                                                         : QStringLiteral("gesperrt");
+        QVERIFY2(bericht.contains(grund), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("2 Zeugnisse ge\u00E4ndert")), qPrintable(bericht));
+    }
+
+    // The connection cut after the run read Anna's card, the first of the class:
+    // one German sentence offers "Neu verbinden"; connected again the run writes
+    // every card; declined, it stops there, the window keeps the choices, and the
+    // summary names Anna's card and the cards not reached. No engine text.
+    void verbindungStapel_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"zeugnisseaendern", "hjverschieben"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+    }
+    void verbindungStapel()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        qsizetype abDemSchnitt = -1;
+        TZeugnisRepository::NachDemLesen() = [&](int zid) {
+            if (zid != x.zAnna || abDemSchnitt >= 0)
+                return;
+            serverTrenntVerbindung(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        StapelLauf lauf = stapelLauf(schreiber, a);
+        presenter().answerButton(1); // the run's question
+        const QList<TStapelErgebnis> erg = lauf.ausfuehren();
+        TZeugnisRepository::NachDemLesen() = nullptr;
+        QVERIFY(abDemSchnitt >= 0);
+        QCOMPARE(erg.size(), 3);
+
+        bool angeboten = false;
+        for (const auto &gezeigt : presenter().shown().mid(abDemSchnitt)) {
+            angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
+            const QString alles = gezeigt.instruction + gezeigt.content;
+            QVERIFY2(!alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
+                         !alles.contains(QStringLiteral("QPSQL")) && !alles.contains(QStringLiteral("FATAL")),
+                     qPrintable(alles));
+        }
+        QVERIFY(angeboten);
+        QVERIFY2(presenter().instructions().contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                 qPrintable(presenter().instructions().join(u'|')));
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        const QString bericht = presenter().last().content;
+        if (neu) {
+            for (int zid : {x.zAnna, x.zBen, x.zCem})
+                QVERIFY(stapelGeschrieben(*b, schreiber, zid));
+            QVERIFY2(presenter().last().instruction != QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"), qPrintable(bericht));
+            return;
+        }
+        // Stopped at the first loss: no card changed, one box says it all; the choices stay in the window.
+        for (int zid : {x.zAnna, x.zBen, x.zCem})
+            QVERIFY(!stapelGeschrieben(*b, schreiber, zid));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]: Verbindung zum Datenbankserver unterbrochen").arg(x.zAnna)) &&
+                     bericht.contains(QStringLiteral("Abgebrochen, nicht ge\u00E4ndert: 2")),
+                 qPrintable(bericht));
+        auto *liste = lauf.fenster->findChild<QListWidget *>(QStringLiteral("clZeugnisAuswahl"));
+        QCOMPARE(liste->count(), 3);
+        for (int i = 0; i < liste->count(); ++i)
+            QCOMPARE(liste->item(i)->checkState(), Qt::Checked);
+        if (schreiber == QLatin1String("zeugnisseaendern"))
+            QCOMPARE(lauf.fenster->findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->text(), QStringLiteral("24.01.2025"));
+        else
+            QCOMPARE(lauf.fenster->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex(), 1);
+        a.reconnect(); // for the school's cleanup
     }
 
     // The grade table read its cells when it opened: a grade another machine saved
