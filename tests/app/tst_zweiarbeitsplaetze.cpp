@@ -257,6 +257,10 @@ const QList<WegQuellen> &wegQuellen()
         {"auswahldaten", {QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp")}},
         {"fotospeichern", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
         {"fotoentfernen", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
+        // the runs of the card list, a card deleted in the pupil window, the cards' other writers
+        {"zeugnisseaendern", {QStringLiteral("reportcards/fZeugnisseAendern.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
+        {"hjverschieben", {QStringLiteral("reportcards/fZeugnisseHJVerschieben.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
+        {"zeugnisloeschen", {QStringLiteral("records/fSchuelerdatenGrids.cpp")}},
     };
     return liste;
 }
@@ -331,13 +335,10 @@ struct Offen {
 const QList<Offen> &offeneWege()
 {
     static const QList<Offen> liste{
-        {"records/fSchuelerdatenGrids.cpp", "deleting a card in the pupil window"},
         {"records/fSchuelerdatenInZeugnis.cpp", "the pupil's data into his cards"},
         {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
         {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
         {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
-        {"reportcards/fZeugnisseAendern.cpp", "changing many cards"},
-        {"reportcards/fZeugnisseHJVerschieben.cpp", "moving cards to another half-year"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},

@@ -21,6 +21,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
+#include "records/fSchuelerdaten.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
@@ -161,6 +162,44 @@ bool stapelGeschrieben(db::Connection &c, const QString &weg, int zid)
     if (!r)
         return false;
     return weg == QLatin1String("zeugnisseaendern") ? r->value(0).toDate() == QDate(2025, 1, 24) : r->value(1).toInt() == 2;
+}
+
+// What the other machine does to a card: saves a text into it ("text", also
+// "zielGeaendert"), locks its pupil ("schueler"), deletes it ("loeschen") or locks
+// it. False when its engine kept it waiting for the first machine.
+bool andererArbeitsplatzKarte(db::Connection &b, const QString &fall, int zid, int sid)
+{
+    try {
+        db::Transaction t(b);
+        if (fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert"))
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                   {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), zid}});
+        else if (fall == QLatin1String("schueler"))
+            b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"), {{QStringLiteral("L"), true}, {QStringLiteral("P"), sid}});
+        else if (fall == QLatin1String("loeschen"))
+            b.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}});
+        else
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"), {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
+        t.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+QByteArray kartenDaten(db::Connection &b, int zid)
+{
+    return b.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toByteArray();
+}
+
+// The row of a card in the pupil window's card list; -1 when it is not listed.
+int zeugnisZeile(QWidget &fenster, int zid)
+{
+    const ui::StringGridModel *g = fenster.findChild<ui::StringGrid *>(QStringLiteral("sgZeugnisse"))->grid();
+    for (int r = 1; r < g->gridRows(); ++r)
+        if (g->cell(r, 0).toInt() == zid)
+            return r;
+    return -1;
 }
 
 void antwortSpeichern(const char *button)
@@ -382,27 +421,8 @@ private Q_SLOTS:
         TZeugnisRepository::NachDemLesen() = [&](int gelesen) {
             if (gelesen != zid || bFertig)
                 return;
-            try {
-                db::Transaction t(*b);
-                const db::Params p{{QStringLiteral("Z"), zid}};
-                if (fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert"))
-                    b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
-                            {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), zid}});
-                else if (fall == QLatin1String("schueler"))
-                    b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
-                            {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.anna}});
-                else if (fall == QLatin1String("loeschen"))
-                    b->exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), p);
-                else
-                    b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
-                            {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
-                t.commit();
-                bFertig = true;
-            } catch (const db::Error &) {
-                bFertig = false; // this engine kept the other machine waiting until the first was done
-            }
-            nachB = b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
-                        .toByteArray();
+            bFertig = andererArbeitsplatzKarte(*b, fall, zid, x.anna);
+            nachB = kartenDaten(*b, zid);
         };
 
         StapelLauf lauf = stapelLauf(schreiber, a);
@@ -422,9 +442,7 @@ private Q_SLOTS:
         }
         // Anna's card stays as it was, the other machine's change holds, and the summary says so.
         QVERIFY(!stapelGeschrieben(*b, schreiber, x.zAnna));
-        QCOMPARE(b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
-                     .toByteArray(),
-                 nachB);
+        QCOMPARE(kartenDaten(*b, zid), nachB);
         if (ziel)
             QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna2}}).toInt(), 1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
@@ -508,6 +526,111 @@ private Q_SLOTS:
         else
             QCOMPARE(lauf.fenster->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex(), 1);
         a.reconnect(); // for the school's cleanup
+    }
+
+    // Deleting a card in the pupil window while the question is shown, as the
+    // other machine changes, locks or deletes it (or locks the pupil): a changed or
+    // locked card stays and the box says why; a card already gone is said as gone.
+    void zeugnisLoeschen_data()
+    {
+        zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zeugnisloeschen")},
+                                 {QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
+                                  QStringLiteral("loeschen")});
+    }
+    void zeugnisLoeschen()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        TfrmSchuelerdaten f(a);
+        f.Open(x.anna, {x.anna, x.ben}, true);
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);
+        const int row = zeugnisZeile(f, x.zAnna);
+        QVERIFY(row > 0);
+        bool fertig = false;
+        QByteArray nachB;
+        presenter().answerButton(1, [&] { // "Zeugnis löschen", answered while the other machine acts
+            fertig = andererArbeitsplatzKarte(*b, fall, x.zAnna, x.anna);
+            nachB = kartenDaten(*b, x.zAnna);
+        });
+        QVERIFY(!f.ZeugnisLoeschen(row));
+        QVERIFY(fertig);
+        const QString box = presenter().last().instruction + QLatin1Char('|') + presenter().last().content;
+        if (fall == QLatin1String("loeschen")) {
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht mehr vorhanden"));
+            QCOMPARE(zeugnisZeile(f, x.zAnna), -1);
+        } else {
+            QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
+            QVERIFY(zeugnisZeile(f, x.zAnna) > 0);
+            QVERIFY2(box.contains(fall == QLatin1String("text") ? QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert")
+                                                                 : QStringLiteral("gesperrt")),
+                     qPrintable(box));
+        }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+    }
+
+    // The connection cut while the pupil window asks whether to delete a card:
+    // one German sentence offers "Neu verbinden"; connected again the card is
+    // deleted; declined, it stays, no second box and no engine text, and what was
+    // typed into the window stays.
+    void verbindungFenster_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"zeugnisloeschen"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+    }
+    void verbindungFenster()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        qsizetype abDemSchnitt = -1;
+        const auto trennen = [&] {
+            serverTrenntVerbindung(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        bool erledigt = false, tippenBleibt = false;
+        if (schreiber == QLatin1String("zeugnisloeschen")) {
+            TfrmSchuelerdaten f(a);
+            f.Open(x.anna, {x.anna, x.ben}, true);
+            f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);
+            auto *ort = f.findChild<QLineEdit *>(QStringLiteral("eOrt"));
+            ort->setText(QStringLiteral("K\u00F6ln"));
+            presenter().answerButton(1, trennen); // "Zeugnis löschen"
+            erledigt = f.ZeugnisLoeschen(zeugnisZeile(f, x.zAnna));
+            tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln");
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+                     neu ? 0 : 1);
+        }
+        QVERIFY(abDemSchnitt >= 0);
+        QCOMPARE(erledigt, neu);
+        QVERIFY(tippenBleibt);
+        bool angeboten = false;
+        for (const auto &gezeigt : presenter().shown().mid(abDemSchnitt)) {
+            angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
+            const QString alles = gezeigt.instruction + gezeigt.content;
+            QVERIFY2(!alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
+                         !alles.contains(QStringLiteral("QPSQL")) && !alles.contains(QStringLiteral("FATAL")) &&
+                         !alles.contains(QStringLiteral("Datenbankfehler")),
+                     qPrintable(alles));
+        }
+        QVERIFY(angeboten);
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!neu)
+            a.reconnect(); // for the school's cleanup
     }
 
     // The grade table read its cells when it opened: a grade another machine saved
