@@ -301,6 +301,22 @@ std::optional<TKartenSchreibErgebnis> karteHalten(db::Connection &c, int zid, co
     return std::nullopt;
 }
 
+// A card given to another pupil: that pupil's row is held too, and he must still
+// be there and not locked.
+std::optional<TKartenSchreibErgebnis> neuerSchuelerHalten(db::Connection &c, int sid)
+{
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> s =
+        c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + (server ? QStringLiteral(" FOR SHARE") : QString()),
+                   {{QStringLiteral("SID"), sid}});
+    if (!s)
+        return TKartenSchreibErgebnis{TKarteSchreiben::Fehlt,
+                                      QStringLiteral("Der Sch\u00FCler (ID %1) ist nicht mehr vorhanden.").arg(sid)};
+    if (s->value(0).toBool())
+        return TKartenSchreibErgebnis{TKarteSchreiben::SchuelerGesperrt, QStringLiteral("Sch\u00FCler gesperrt")};
+    return std::nullopt;
+}
+
 } // namespace
 
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen, const QByteArray &daten,
@@ -314,10 +330,14 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
             throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Zeugnisspalte: ") + it.key());
         set += it.key() + QStringLiteral("=:") + it.key() + QStringLiteral(", ");
     }
+    if (ZeugnisVorDemSchreiben())
+        ZeugnisVorDemSchreiben()(zid);
     Schreibschritt schritt(c);
-    const int schueler =
-        !ersetzen && kopfSpalten.contains(QStringLiteral("SchuelerID")) ? kopfSpalten.value(QStringLiteral("SchuelerID")).toInt() : 0;
-    if (const std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, ersetzen, schueler)) {
+    const int schueler = kopfSpalten.value(QStringLiteral("SchuelerID")).toInt();
+    std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, ersetzen, ersetzen ? 0 : schueler);
+    if (!nicht && ersetzen && schueler > 0)
+        nicht = neuerSchuelerHalten(c, schueler);
+    if (nicht) {
         schritt.abschliessen(); // nothing written
         return *nicht;
     }
@@ -330,6 +350,12 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     if (rows != 1)
         return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     return {TKarteSchreiben::Geschrieben, QString()};
+}
+
+std::function<void(int zid)> &ZeugnisVorDemSchreiben()
+{
+    static std::function<void(int)> hook;
+    return hook;
 }
 
 TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen)

@@ -261,6 +261,8 @@ const QList<WegQuellen> &wegQuellen()
         {"zeugnisseaendern", {QStringLiteral("reportcards/fZeugnisseAendern.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
         {"hjverschieben", {QStringLiteral("reportcards/fZeugnisseHJVerschieben.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
         {"zeugnisloeschen", {QStringLiteral("records/fSchuelerdatenGrids.cpp")}},
+        {"schuelerinzeugnis", {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp")}},
+        {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
     };
     return liste;
 }
@@ -335,13 +337,11 @@ struct Offen {
 const QList<Offen> &offeneWege()
 {
     static const QList<Offen> liste{
-        {"records/fSchuelerdatenInZeugnis.cpp", "the pupil's data into his cards"},
         {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
         {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
         {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
-        {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
         {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},
         {"grades/fZensurenuebersicht.cpp", "the conference overview's marks on the pupil (its row stands in the overview's own test)"},
         {"exchange/fSchuelerAbgang.cpp", "a pupil leaving"},

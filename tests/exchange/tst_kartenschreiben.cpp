@@ -13,6 +13,7 @@
 #include "exchange/ZLNotenImport.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fZensurentabelle.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Builder.h"
@@ -22,6 +23,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/fSchuelerdaten.h"
+#include "records/fSchuelerdatenInZeugnis.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
@@ -222,6 +224,7 @@ private Q_SLOTS:
     void cleanup()
     {
         TZeugnisRepository::NachDemLesen() = nullptr;
+        ZeugnisVorDemSchreiben() = nullptr;
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
@@ -234,7 +237,8 @@ private Q_SLOTS:
     {
         const QStringList schreiber{QStringLiteral("fenster"), QStringLiteral("fehlzeiten"),
                                     QStringLiteral("zensurentabelle"), QStringLiteral("notenimport"),
-                                    QStringLiteral("austausch")};
+                                    QStringLiteral("austausch"), QStringLiteral("schuelerinzeugnis"),
+                                    QStringLiteral("notensammlungzeugnisse")};
         const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis")};
         zweiArbeitsplaetzeZeilen("schreiber", schreiber, faelle);
     }
@@ -284,6 +288,30 @@ private Q_SLOTS:
             }
             bericht = presenter().last().content;
             andere.clear();
+        } else if (schreiber == QLatin1String("schuelerinzeugnis")) {
+            // The pupil's data into his card: the other machine acts after the card was read, as it is written.
+            TZeugnisRepository::NachDemLesen() = nullptr;
+            ZeugnisVorDemSchreiben() = [&](int zid) {
+                if (zid == x.zAnna && !bFertig)
+                    handeln();
+            };
+            TfrmSchuelerdatenInZeugnis w(a);
+            const bool gespeichert = w.DatenUebernehmen(x.anna, QStringLiteral("2024/2025"), 1);
+            QCOMPARE(gespeichert, !*bFertig);
+            bericht = presenter().last().content;
+            feldA = "Text_Bemerkungen@zeugnis";
+            wertA = QString();
+            andere.clear();
+        } else if (schreiber == QLatin1String("notensammlungzeugnisse")) {
+            for (int sid : {x.anna, x.ben, x.cem})
+                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES (2024, 1, :S, 'DE', :N)"),
+                       {{QStringLiteral("S"), sid}, {QStringLiteral("N"), wertA}});
+            TfrmNotensammlungInZeugnisse w(a);
+            w.Vorbereiten(QStringLiteral("3a"));
+            presenter().answerButton(1); // "Noten übernehmen"
+            w.btExecuteClick();
+            bericht = presenter().last().content;
+            QVERIFY2(bericht.contains(QStringLiteral("Geschrieben: %1 Zeugnisse").arg(*bFertig ? 2 : 3)), qPrintable(bericht));
         } else if (schreiber == QLatin1String("fehlzeiten")) {
             TfrmFehlzeitenAlleZeugnisse w(a);
             w.setZeitraum(QDate(2024, 8, 1), QDate(2025, 1, 31));
@@ -582,7 +610,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("schreiber");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"zeugnisloeschen"})
+        for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
@@ -614,6 +642,43 @@ private Q_SLOTS:
             tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln");
             QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
                      neu ? 0 : 1);
+        } else if (schreiber == QLatin1String("schuelerinzeugnis")) {
+            a.exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:S"), {{QStringLiteral("S"), x.anna}});
+            ZeugnisVorDemSchreiben() = [&](int zid) {
+                if (zid == x.zAnna && abDemSchnitt < 0)
+                    trennen();
+            };
+            TfrmSchuelerdatenInZeugnis w(a);
+            erledigt = w.DatenUebernehmen(x.anna, QStringLiteral("2024/2025"), 1);
+            tippenBleibt = true; // nothing typed: the pupil's data is taken over again
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toString(),
+                     neu ? QStringLiteral("3b") : QStringLiteral("3a"));
+        } else {
+            // The grade collection into the class's cards: cut after Anna's card, the first, was read.
+            for (int sid : {x.anna, x.ben, x.cem})
+                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES (2024, 1, :S, 'DE', '2')"),
+                       {{QStringLiteral("S"), sid}});
+            TZeugnisRepository::NachDemLesen() = [&](int zid) {
+                if (zid == x.zAnna && abDemSchnitt < 0)
+                    trennen();
+            };
+            TfrmNotensammlungInZeugnisse w(a);
+            w.Vorbereiten(QStringLiteral("3a"));
+            presenter().answerButton(1); // "Noten übernehmen"
+            const QList<TKartenErgebnis> erg = w.btExecuteClick();
+            QCOMPARE(erg.size(), 3);
+            int geschrieben = 0;
+            for (int zid : {x.zAnna, x.zBen, x.zCem})
+                geschrieben += feld(kartenDaten(*b, zid), "Note_DE@zeugnis") == QLatin1String("2") ? 1 : 0;
+            QCOMPARE(geschrieben, neu ? 3 : 0);
+            erledigt = geschrieben == 3;
+            tippenBleibt = true; // nothing typed: the run is started again
+            const QString bericht = presenter().last().content;
+            if (!neu)
+                QVERIFY2(bericht.contains(QStringLiteral("Albers")) &&
+                             bericht.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
+                             bericht.contains(QStringLiteral("Geschrieben: 0 Zeugnisse")),
+                         qPrintable(bericht));
         }
         QVERIFY(abDemSchnitt >= 0);
         QCOMPARE(erledigt, neu);
@@ -628,6 +693,12 @@ private Q_SLOTS:
                      qPrintable(alles));
         }
         QVERIFY(angeboten);
+        // Declined, the loss is said once: no second box (a run adds its summary).
+        if (!neu) {
+            const auto gezeigt = presenter().shown().mid(abDemSchnitt);
+            QCOMPARE(std::count_if(gezeigt.cbegin(), gezeigt.cend(), [](const Shown &m) { return m.kind == Shown::Message; }),
+                     schreiber == QLatin1String("notensammlungzeugnisse") ? 2 : 1);
+        }
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         if (!neu)
             a.reconnect(); // for the school's cleanup
