@@ -263,6 +263,7 @@ const QList<WegQuellen> &wegQuellen()
         {"zeugnisloeschen", {QStringLiteral("records/fSchuelerdatenGrids.cpp")}},
         {"schuelerinzeugnis", {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp")}},
         {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
+        {"halbjahraendern", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Zeugnisse")}},
     };
     return liste;
 }
@@ -339,7 +340,6 @@ const QList<Offen> &offeneWege()
     static const QList<Offen> liste{
         {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
         {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
-        {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
         {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
         {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},

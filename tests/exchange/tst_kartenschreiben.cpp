@@ -24,9 +24,12 @@
 #include "records/PupilsDB.h"
 #include "records/fSchuelerdaten.h"
 #include "records/fSchuelerdatenInZeugnis.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLZeugnis.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
+#include "reportcards/fZeugnisdaten.h"
 #include "reportcards/fZeugnisseAendern.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
 #include "support/ScriptedPresenter.h"
@@ -156,6 +159,28 @@ StapelLauf stapelLauf(const QString &weg, db::Connection &a)
     return l;
 }
 
+// The header dialog of Anna's card as the card window opens it (the card as it
+// read it), its target half-year chosen: the second of the same year.
+std::unique_ptr<TfrmZeugnisdaten> kopfdialog(db::Connection &a, wp::Editor &editor, int anna, int zid, const QByteArray &gelesen)
+{
+    if (!LoadSchueler(anna, a))
+        return nullptr;
+    gZeugnis->Clear();
+    gZeugnis->SID = anna;
+    gZeugnis->ZID = zid;
+    gZeugnis->Schuljahr = QStringLiteral("2024/2025");
+    gZeugnis->Halbjahr = 1;
+    if (!editor.loadData(gelesen))
+        return nullptr;
+    auto d = std::make_unique<TfrmZeugnisdaten>(a, editor);
+    d->Gelesen = gelesen;
+    d->Fuellen();
+    d->Vorbereiten();
+    d->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
+    d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
+    return d;
+}
+
 // Whether a card took the run's change: its date of issue, or its move.
 bool stapelGeschrieben(db::Connection &c, const QString &weg, int zid)
 {
@@ -238,7 +263,7 @@ private Q_SLOTS:
         const QStringList schreiber{QStringLiteral("fenster"), QStringLiteral("fehlzeiten"),
                                     QStringLiteral("zensurentabelle"), QStringLiteral("notenimport"),
                                     QStringLiteral("austausch"), QStringLiteral("schuelerinzeugnis"),
-                                    QStringLiteral("notensammlungzeugnisse")};
+                                    QStringLiteral("notensammlungzeugnisse"), QStringLiteral("halbjahraendern")};
         const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis")};
         zweiArbeitsplaetzeZeilen("schreiber", schreiber, faelle);
     }
@@ -299,6 +324,21 @@ private Q_SLOTS:
             const bool gespeichert = w.DatenUebernehmen(x.anna, QStringLiteral("2024/2025"), 1);
             QCOMPARE(gespeichert, !*bFertig);
             bericht = presenter().last().content;
+            feldA = "Text_Bemerkungen@zeugnis";
+            wertA = QString();
+            andere.clear();
+        } else if (schreiber == QLatin1String("halbjahraendern")) {
+            // The header dialog moves the card the card window read; the other machine acts meanwhile.
+            TZeugnisRepository::NachDemLesen() = nullptr;
+            wp::Editor editor;
+            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, x.daten(x.zAnna));
+            QVERIFY(d);
+            handeln();
+            presenter().answerButton(1); // "Halbjahr ändern"
+            QCOMPARE(d->HalbjahrAendern(), !*bFertig);
+            bericht = presenter().last().content;
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+                     *bFertig ? 1 : 2);
             feldA = "Text_Bemerkungen@zeugnis";
             wertA = QString();
             andere.clear();
@@ -610,7 +650,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("schreiber");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse"})
+        for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse", "halbjahraendern", "kopfteil"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
@@ -642,6 +682,31 @@ private Q_SLOTS:
             tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln");
             QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
                      neu ? 0 : 1);
+        } else if (schreiber == QLatin1String("halbjahraendern")) {
+            wp::Editor editor;
+            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
+            QVERIFY(d);
+            auto *ort = d->findChild<QLineEdit *>(QStringLiteral("eAusstellungsort"));
+            ort->setText(QStringLiteral("K\u00F6ln"));
+            presenter().answerButton(1, trennen); // "Halbjahr ändern"
+            erledigt = d->HalbjahrAendern();
+            tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln") &&
+                           d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex() == 1;
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+                     neu ? 2 : 1);
+        } else if (schreiber == QLatin1String("kopfteil")) {
+            // The header dialog's save, with a new name for the pupil.
+            wp::Editor editor;
+            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
+            QVERIFY(d);
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("eSchuelerName"));
+            name->setText(QStringLiteral("Albers-Berg"));
+            Q_EMIT name->textEdited(name->text());
+            trennen();
+            erledigt = d->Abschliessen(true);
+            tippenBleibt = name->text() == QStringLiteral("Albers-Berg");
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), x.anna}}).toString(),
+                     neu ? QStringLiteral("Albers-Berg") : QStringLiteral("Albers"));
         } else if (schreiber == QLatin1String("schuelerinzeugnis")) {
             a.exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:S"), {{QStringLiteral("S"), x.anna}});
             ZeugnisVorDemSchreiben() = [&](int zid) {
