@@ -264,6 +264,7 @@ const QList<WegQuellen> &wegQuellen()
         {"schuelerinzeugnis", {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp")}},
         {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
         {"halbjahraendern", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Zeugnisse")}},
+        {"zuordnen", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Zeugnisse")}},
     };
     return liste;
 }
@@ -340,7 +341,6 @@ const QList<Offen> &offeneWege()
     static const QList<Offen> liste{
         {"records/fSchuelerdatenUpdate.cpp", "one field for many pupils"},
         {"records/ZLSchuelerDB.cpp", "the header dialog's write to the pupil"},
-        {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"core/fDLGAuswahldatenDBEdit.cpp", "the selection lists"},
         {"grades/ZLSchulempfehlung.cpp", "the school recommendation"},
         {"grades/fZensurenuebersicht.cpp", "the conference overview's marks on the pupil (its row stands in the overview's own test)"},

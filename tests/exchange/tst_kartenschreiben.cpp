@@ -4,6 +4,9 @@
 // summary, and counts only the cards it wrote. Both engines, with a second
 // connection to the same school database as the other machine.
 
+#include "app/fmain.h"
+#include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
@@ -41,6 +44,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <tuple>
 
@@ -179,6 +183,30 @@ std::unique_ptr<TfrmZeugnisdaten> kopfdialog(db::Connection &a, wp::Editor &edit
     d->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
     d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
     return d;
+}
+
+// The main window with Anna's card current in its card list, the command that
+// gives it to another pupil answered with that pupil's ID; what it said.
+void zuordnen(Schule &x, int zid, int sid)
+{
+    const QString vorher = gProg->FDataBase;
+    const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+    TfrmMain w;
+    // The main window lists the open school's classes only under a name.
+    gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
+    w.FillKlassenListen(true);
+    w.SetKlassenFilter(QStringLiteral("<Alle>"));
+    w.ListZeugnisse();
+    auto *grid = w.findChild<QTableView *>(QStringLiteral("dbgZeugnisse"));
+    for (int r = 0; r < w.ZeugnisModel()->rowCount(); ++r)
+        if (w.ZeugnisModel()->idAt(r) == zid)
+            grid->setCurrentIndex(w.ZeugnisModel()->index(r, 1));
+    presenter().answerButton(1); // "Weiter"
+    presenter().answerDialog([sid](QDialog *d) {
+        d->findChild<QLineEdit *>()->setText(QString::number(sid));
+        return int(QDialog::Accepted);
+    });
+    MainCommands::pmnuZeugnisChangeSIDClick(w);
 }
 
 // Whether a card took the run's change: its date of issue, or its move.
@@ -522,6 +550,56 @@ private Q_SLOTS:
         QVERIFY2(bericht.contains(QStringLiteral("2 Zeugnisse ge\u00E4ndert")), qPrintable(bericht));
     }
 
+    // A card given to another pupil from the main window, as the other machine
+    // changes, locks or deletes the card, locks its pupil, or locks or deletes the
+    // pupil it goes to, before it is written: the card stays where it was and the
+    // box names it and says why.
+    void zuordnen_data()
+    {
+        zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zuordnen")},
+                                 {QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
+                                  QStringLiteral("loeschen"), QStringLiteral("neuGesperrt"), QStringLiteral("neuGeloescht")});
+    }
+    void zuordnen()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(x.s.db());
+        bool fertig = false;
+        QByteArray nachB;
+        ZeugnisVorDemSchreiben() = [&](int zid) {
+            if (zid != x.zAnna || fertig)
+                return;
+            if (fall == QLatin1String("neuGesperrt"))
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"), {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.ben}});
+            else if (fall == QLatin1String("neuGeloescht"))
+                QVERIFY(SchuelerLoeschenWennFrei(*b, x.ben));
+            else
+                QVERIFY(andererArbeitsplatzKarte(*b, fall, x.zAnna, x.anna));
+            fertig = true;
+            nachB = kartenDaten(*b, x.zAnna);
+        };
+        ::zuordnen(x, x.zAnna, x.ben);
+        QVERIFY(fertig);
+        const QString box = presenter().last().content;
+        QVERIFY2(box.contains(QStringLiteral("ZID %1 wurde nicht zugeordnet").arg(x.zAnna)), qPrintable(box));
+        const QString grund = fall == QLatin1String("loeschen")       ? QStringLiteral("nicht mehr vorhanden")
+                              : fall == QLatin1String("neuGeloescht") ? QStringLiteral("ID %1) ist nicht mehr vorhanden").arg(x.ben)
+                              : fall == QLatin1String("text")         ? QStringLiteral("anderen Arbeitsplatz")
+                                                                      : QStringLiteral("gesperrt");
+        QVERIFY2(box.contains(grund), qPrintable(box));
+        if (fall != QLatin1String("loeschen")) {
+            QCOMPARE(b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+                     x.anna);
+            QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
+        }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+    }
+
     // The connection cut after the run read Anna's card, the first of the class:
     // one German sentence offers "Neu verbinden"; connected again the run writes
     // every card; declined, it stops there, the window keeps the choices, and the
@@ -650,7 +728,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("schreiber");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse", "halbjahraendern", "kopfteil"})
+        for (const char *weg :
+             {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse", "halbjahraendern", "kopfteil", "zuordnen"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
@@ -694,6 +773,15 @@ private Q_SLOTS:
                            d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex() == 1;
             QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
                      neu ? 2 : 1);
+        } else if (schreiber == QLatin1String("zuordnen")) {
+            ZeugnisVorDemSchreiben() = [&](int zid) {
+                if (zid == x.zAnna && abDemSchnitt < 0)
+                    trennen();
+            };
+            ::zuordnen(x, x.zAnna, x.ben);
+            tippenBleibt = true; // the choice is made again
+            erledigt = b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt() ==
+                       x.ben;
         } else if (schreiber == QLatin1String("kopfteil")) {
             // The header dialog's save, with a new name for the pupil.
             wp::Editor editor;
