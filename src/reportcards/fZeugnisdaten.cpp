@@ -623,8 +623,8 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         }
         // A lost connection was said when it was met, with the offer to connect again.
         if (VerbindungVerloren(e))
-            ;
-        else if (AbgelehnteNotenfelder.isEmpty())
+            return false;
+        if (AbgelehnteNotenfelder.isEmpty())
             ShowPlainMessage(e.message());
         else
             ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gespeichert"),
