@@ -464,10 +464,12 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
     if (!number || sid < 0)
         return;
     if (!LoadSchueler(sid)) {
-        ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
-                          QStringLiteral("Das Zeugnis ZID ") + zidText + QStringLiteral(" wurde nicht zugeordnet: Es gibt keinen Sch\u00FCler mit der ID ") +
-                              QString::number(sid) + QLatin1Char('.'),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            &w, QStringLiteral("Zeugnis \u00E4ndern"),
+            QStringLiteral("Das Zeugnis ZID ") + zidText +
+                QStringLiteral(" wurde nicht zugeordnet: Es gibt keinen Sch\u00FCler mit der ID ") +
+                QString::number(sid) + QLatin1Char('.'),
+            QStringLiteral("W"));
         return;
     }
     // The card goes to a pupil who may get cards: a locked pupil's cards stay as they are.
@@ -492,16 +494,20 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
         // Through the card's one guarded write: its lock and its pupil's are read again, and a window
         // that still shows the card under its old pupil can no longer save it back there.
         const std::optional<QSqlRecord> karte =
-            c->firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
-        e = karte ? ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(), kopf, true)
-                  : TKartenSchreibErgebnis{TKarteSchreiben::Fehlt,
-                                           QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+            c->firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
+                        {{QStringLiteral("ZID"), zid}});
+        e = karte ? ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(),
+                                     kopf, true)
+                  : TKartenSchreibErgebnis{
+                        TKarteSchreiben::Fehlt,
+                        QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     } catch (const db::Error &err) {
         // The row stays as it was, and the user learns why; a lost connection was said when it was met.
         if (!VerbindungVerloren(err))
             ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
                               QStringLiteral("Das Zeugnis ZID ") + zidText +
-                                  QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") + MsgText(err.message()),
+                                  QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") +
+                                  MsgText(err.message()),
                               QStringLiteral("W"));
         return;
     }

@@ -189,12 +189,14 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
     const auto fehler = [this](const db::Error &e) {
         // A lost connection was said when it was met, with the offer to connect again.
         if (!VerbindungVerloren(e))
-            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()),
+                              QStringLiteral("W"));
         return false;
     };
     std::optional<QSqlRecord> karte;
     try {
-        karte = FDB.firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+        karte = FDB.firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ID"),
+                             {{QStringLiteral("ID"), id}});
     } catch (const db::Error &e) {
         return fehler(e);
     }
@@ -217,25 +219,28 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
         switch (weg.status) {
         case TKarteSchreiben::ZeugnisGesperrt:
         case TKarteSchreiben::SchuelerGesperrt:
-            ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
-                              weg.status == TKarteSchreiben::ZeugnisGesperrt
-                                  ? QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht.")
-                                  : QStringLiteral("Der Schüler ist gesperrt; das Zeugnis wurde nicht gelöscht."),
-                              QStringLiteral("I"));
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis gesperrt"),
+                weg.status == TKarteSchreiben::ZeugnisGesperrt
+                    ? QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht.")
+                    : QStringLiteral("Der Schüler ist gesperrt; das Zeugnis wurde nicht gelöscht."),
+                QStringLiteral("I"));
             break;
         case TKarteSchreiben::Geaendert:
-            ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gelöscht"),
-                              QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
-                                  QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz geändert und wurde "
-                                                 "nicht gelöscht.<br><br>Sehen Sie es sich an und löschen Sie es danach "
-                                                 "bei Bedarf erneut."),
-                              QStringLiteral("W"));
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis nicht gelöscht"),
+                QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                    QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz geändert und wurde "
+                                   "nicht gelöscht.<br><br>Sehen Sie es sich an und löschen Sie es danach "
+                                   "bei Bedarf erneut."),
+                QStringLiteral("W"));
             break;
         default:
-            ShowMessageDialog(this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
-                              QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
-                                  QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz gelöscht."),
-                              QStringLiteral("I"));
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
+                QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                    QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz gelöscht."),
+                QStringLiteral("I"));
         }
         RefreshView();
         return false;

@@ -62,9 +62,9 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
         const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, zeile->Zeugnisdaten, daten, kopf);
         if (!geschrieben.geschrieben()) {
             // What the change deleted goes back with it.
-            e.Status = geschrieben.gesperrt()                              ? TStapelStatus::Gesperrt
+            e.Status = geschrieben.gesperrt()                         ? TStapelStatus::Gesperrt
                        : geschrieben.status == TKarteSchreiben::Fehlt ? TStapelStatus::Fehlt
-                                                                           : TStapelStatus::Fehler;
+                                                                      : TStapelStatus::Fehler;
             e.Fehler = geschrieben.Grund;
             return e;
         }
@@ -328,7 +328,9 @@ void TfrmZeugnisStapel::Zusammenfassen(const QList<TStapelErgebnis> &ergebnisse,
         switch (e.Status) {
         case TStapelStatus::Geaendert: ++geaendert; break;
         case TStapelStatus::Abgebrochen: ++abgebrochen; break;
-        case TStapelStatus::Gesperrt: gesperrt << wer + QStringLiteral(" (") + MsgText(e.Fehler) + QLatin1Char(')'); break;
+        case TStapelStatus::Gesperrt:
+            gesperrt << wer + QStringLiteral(" (") + MsgText(e.Fehler) + QLatin1Char(')');
+            break;
         case TStapelStatus::Fehlt:
         case TStapelStatus::Fehler: fehler << wer + QStringLiteral(": ") + MsgText(e.Fehler); break;
         }

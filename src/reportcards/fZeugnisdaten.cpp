@@ -498,8 +498,8 @@ bool TfrmZeugnisdaten::stammdatenSchreiben()
     } catch (const db::Error &fehler) {
         // A lost connection was said when it was met, with the offer to connect again; the typing stays.
         if (!VerbindungVerloren(fehler))
-            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
-                              QStringLiteral("W"), QStringLiteral("signal"));
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"),
+                              MsgText(fehler.message()), QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     if (e.geschrieben()) {
@@ -605,8 +605,9 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
             karten.schreiben(z.ZID, gelesen, daten, {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});
         AbgelehnteNotenfelder = karten.abgelehnteNotenfelder();
         if (!geschrieben.geschrieben())
-            throw db::Error(db::ErrorCode::General, QStringLiteral("Das Zeugnis (ZID %1) wurde nicht verschoben: ").arg(z.ZID) +
-                                                        geschrieben.Grund);
+            throw db::Error(db::ErrorCode::General,
+                            QStringLiteral("Das Zeugnis (ZID %1) wurde nicht verschoben: ").arg(z.ZID) +
+                                geschrieben.Grund);
         t.commit();
     } catch (const db::Error &e) {
         // Nothing moved: the card, its document and the target half-year stay as they were.

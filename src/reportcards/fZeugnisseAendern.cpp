@@ -394,8 +394,8 @@ QList<TStapelErgebnis> TfrmZeugnisseAendern::btAusfuehrenClick()
     if (!a)
         return {};
     const TZeugnisAenderung aenderung = *a;
-    const QList<TStapelErgebnis> erg =
-        Lauf([&aenderung](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &kopf) {
+    const QList<TStapelErgebnis> erg = Lauf(
+        [&aenderung](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &kopf) {
             const bool mitSchueler = LoadSchueler(zeile.SchuelerID, c) && gSchueler;
             ZeugnisAenderungAnwenden(doc, aenderung, mitSchueler ? gSchueler : nullptr, kopf);
         });

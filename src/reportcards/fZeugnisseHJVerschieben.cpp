@@ -31,20 +31,22 @@ bool VerschiebenMoeglich(const QString &neuSchuljahr, int neuHalbjahr, const QSt
     return neuSchuljahr != schuljahr || neuHalbjahr != halbjahr;
 }
 
-void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, const TVerschiebeZiel &ziel,
-                        db::Params &kopf)
+void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc,
+                        const TVerschiebeZiel &ziel, db::Params &kopf)
 {
     // The pupil's cards in the target half-year give way, unless one was locked or
     // changed on another machine after it was read here.
     TZeugnisRepository karten(c);
-    for (std::optional<TZeugnisZeile> alt; (alt = karten.findBySidSjHj(zeile.SchuelerID, ziel.Schuljahr, ziel.Halbjahr)) &&
-                                           alt->ID != zeile.ID;) {
+    for (std::optional<TZeugnisZeile> alt;
+         (alt = karten.findBySidSjHj(zeile.SchuelerID, ziel.Schuljahr, ziel.Halbjahr)) &&
+         alt->ID != zeile.ID;) {
         if (alt->MLock)
             throw std::runtime_error("Das Zeugnis im Ziel-Halbjahr ist gesperrt");
         const TKartenSchreibErgebnis weg = ZeugnisLoeschenWennUnveraendert(c, alt->ID, alt->Zeugnisdaten);
         if (!weg.geschrieben() && weg.status != TKarteSchreiben::Fehlt)
             throw std::runtime_error(
-                (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (ZID %1) wurde nicht ersetzt: ").arg(alt->ID) + weg.Grund)
+                (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (ZID %1) wurde nicht ersetzt: ").arg(alt->ID) +
+                 weg.Grund)
                     .toStdString());
     }
 

@@ -28,8 +28,8 @@ bool VerschiebenMoeglich(const QString &neuSchuljahr, int neuHalbjahr, const QSt
 // when one is locked or was changed on another machine since it was read), the
 // document's fields are rewritten and kopf takes the row's new header columns;
 // all in the card's transaction. Throws to leave both cards as they were.
-void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, const TVerschiebeZiel &ziel,
-                        db::Params &kopf);
+void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc,
+                        const TVerschiebeZiel &ziel, db::Params &kopf);
 
 class TfrmZeugnisseHJVerschieben : public TfrmZeugnisStapel {
     Q_OBJECT

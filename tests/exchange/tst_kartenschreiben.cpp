@@ -25,11 +25,11 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 #include "records/fSchuelerdaten.h"
 #include "records/fSchuelerdatenInZeugnis.h"
-#include "records/ZLSchuelerDB.h"
-#include "records/ZLZeugnis.h"
-#include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisdaten.h"
@@ -148,14 +148,16 @@ StapelLauf stapelLauf(const QString &weg, db::Connection &a)
     if (weg == QLatin1String("zeugnisseaendern")) {
         auto *w = new TfrmZeugnisseAendern(a);
         w->Vorbereiten(QStringLiteral("3a"));
-        w->findChild<QComboBox *>(QStringLiteral("cbAuswahl"))->setCurrentIndex(int(TAenderungsArt::Ausgabedatum));
+        w->findChild<QComboBox *>(QStringLiteral("cbAuswahl"))
+            ->setCurrentIndex(int(TAenderungsArt::Ausgabedatum));
         w->findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->setText(QStringLiteral("24.01.2025"));
         l.ausfuehren = [w] { return w->btAusfuehrenClick(); };
         l.fenster.reset(w);
     } else {
         auto *w = new TfrmZeugnisseHJVerschieben(a);
         w->Vorbereiten(QStringLiteral("3a"));
-        w->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
+        w->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))
+            ->setCurrentText(QStringLiteral("2024/2025"));
         w->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
         l.ausfuehren = [w] { return w->btAusfuehrenClick(); };
         l.fenster.reset(w);
@@ -165,7 +167,8 @@ StapelLauf stapelLauf(const QString &weg, db::Connection &a)
 
 // The header dialog of Anna's card as the card window opens it (the card as it
 // read it), its target half-year chosen: the second of the same year.
-std::unique_ptr<TfrmZeugnisdaten> kopfdialog(db::Connection &a, wp::Editor &editor, int anna, int zid, const QByteArray &gelesen)
+std::unique_ptr<TfrmZeugnisdaten> kopfdialog(db::Connection &a, wp::Editor &editor, int anna, int zid,
+                                             const QByteArray &gelesen)
 {
     if (!LoadSchueler(anna, a))
         return nullptr;
@@ -212,11 +215,13 @@ void zuordnen(Schule &x, int zid, int sid)
 // Whether a card took the run's change: its date of issue, or its move.
 bool stapelGeschrieben(db::Connection &c, const QString &weg, int zid)
 {
-    const std::optional<QSqlRecord> r = c.firstRow(QStringLiteral("SELECT Ausstellungsdatum, Halbjahr FROM Zeugnisse WHERE ID=:Z"),
-                                                   {{QStringLiteral("Z"), zid}});
+    const std::optional<QSqlRecord> r =
+        c.firstRow(QStringLiteral("SELECT Ausstellungsdatum, Halbjahr FROM Zeugnisse WHERE ID=:Z"),
+                   {{QStringLiteral("Z"), zid}});
     if (!r)
         return false;
-    return weg == QLatin1String("zeugnisseaendern") ? r->value(0).toDate() == QDate(2025, 1, 24) : r->value(1).toInt() == 2;
+    return weg == QLatin1String("zeugnisseaendern") ? r->value(0).toDate() == QDate(2025, 1, 24)
+                                                    : r->value(1).toInt() == 2;
 }
 
 // What the other machine does to a card: saves a text into it ("text", also
@@ -230,11 +235,13 @@ bool andererArbeitsplatzKarte(db::Connection &b, const QString &fall, int zid, i
             b.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
                    {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), zid}});
         else if (fall == QLatin1String("schueler"))
-            b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"), {{QStringLiteral("L"), true}, {QStringLiteral("P"), sid}});
+            b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                   {{QStringLiteral("L"), true}, {QStringLiteral("P"), sid}});
         else if (fall == QLatin1String("loeschen"))
             b.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}});
         else
-            b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"), {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                   {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
         t.commit();
         return true;
     } catch (const db::Error &) {
@@ -244,7 +251,10 @@ bool andererArbeitsplatzKarte(db::Connection &b, const QString &fall, int zid, i
 
 QByteArray kartenDaten(db::Connection &b, int zid)
 {
-    return b.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toByteArray();
+    return b
+        .scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                {{QStringLiteral("Z"), zid}})
+        .toByteArray();
 }
 
 // The row of a card in the pupil window's card list; -1 when it is not listed.
@@ -288,10 +298,14 @@ private Q_SLOTS:
     // card, and the class's other cards are written and counted.
     void zwischendurch_data()
     {
-        const QStringList schreiber{QStringLiteral("fenster"), QStringLiteral("fehlzeiten"),
-                                    QStringLiteral("zensurentabelle"), QStringLiteral("notenimport"),
-                                    QStringLiteral("austausch"), QStringLiteral("schuelerinzeugnis"),
-                                    QStringLiteral("notensammlungzeugnisse"), QStringLiteral("halbjahraendern")};
+        const QStringList schreiber{QStringLiteral("fenster"),
+                                    QStringLiteral("fehlzeiten"),
+                                    QStringLiteral("zensurentabelle"),
+                                    QStringLiteral("notenimport"),
+                                    QStringLiteral("austausch"),
+                                    QStringLiteral("schuelerinzeugnis"),
+                                    QStringLiteral("notensammlungzeugnisse"),
+                                    QStringLiteral("halbjahraendern")};
         const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis")};
         zweiArbeitsplaetzeZeilen("schreiber", schreiber, faelle);
     }
@@ -342,7 +356,8 @@ private Q_SLOTS:
             bericht = presenter().last().content;
             andere.clear();
         } else if (schreiber == QLatin1String("schuelerinzeugnis")) {
-            // The pupil's data into his card: the other machine acts after the card was read, as it is written.
+            // The pupil's data into his card: the other machine acts after the card was read, as it is
+            // written.
             TZeugnisRepository::NachDemLesen() = nullptr;
             ZeugnisVorDemSchreiben() = [&](int zid) {
                 if (zid == x.zAnna && !bFertig)
@@ -359,27 +374,32 @@ private Q_SLOTS:
             // The header dialog moves the card the card window read; the other machine acts meanwhile.
             TZeugnisRepository::NachDemLesen() = nullptr;
             wp::Editor editor;
-            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, x.daten(x.zAnna));
+            const std::unique_ptr<TfrmZeugnisdaten> d =
+                kopfdialog(a, editor, x.anna, x.zAnna, x.daten(x.zAnna));
             QVERIFY(d);
             handeln();
             presenter().answerButton(1); // "Halbjahr ändern"
             QCOMPARE(d->HalbjahrAendern(), !*bFertig);
             bericht = presenter().last().content;
-            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), x.zAnna}})
+                         .toInt(),
                      *bFertig ? 1 : 2);
             feldA = "Text_Bemerkungen@zeugnis";
             wertA = QString();
             andere.clear();
         } else if (schreiber == QLatin1String("notensammlungzeugnisse")) {
             for (int sid : {x.anna, x.ben, x.cem})
-                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES (2024, 1, :S, 'DE', :N)"),
+                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES "
+                                      "(2024, 1, :S, 'DE', :N)"),
                        {{QStringLiteral("S"), sid}, {QStringLiteral("N"), wertA}});
             TfrmNotensammlungInZeugnisse w(a);
             w.Vorbereiten(QStringLiteral("3a"));
             presenter().answerButton(1); // "Noten übernehmen"
             w.btExecuteClick();
             bericht = presenter().last().content;
-            QVERIFY2(bericht.contains(QStringLiteral("Geschrieben: %1 Zeugnisse").arg(*bFertig ? 2 : 3)), qPrintable(bericht));
+            QVERIFY2(bericht.contains(QStringLiteral("Geschrieben: %1 Zeugnisse").arg(*bFertig ? 2 : 3)),
+                     qPrintable(bericht));
         } else if (schreiber == QLatin1String("fehlzeiten")) {
             TfrmFehlzeitenAlleZeugnisse w(a);
             w.setZeitraum(QDate(2024, 8, 1), QDate(2025, 1, 31));
@@ -487,9 +507,10 @@ private Q_SLOTS:
     // the target half-year alone when the other machine locked or changed it meanwhile.
     void stapel_data()
     {
-        const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
-                                 QStringLiteral("loeschen")};
-        zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zeugnisseaendern"), QStringLiteral("hjverschieben")}, faelle);
+        const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"),
+                                 QStringLiteral("zeugnis"), QStringLiteral("loeschen")};
+        zweiArbeitsplaetzeZeilen(
+            "schreiber", {QStringLiteral("zeugnisseaendern"), QStringLiteral("hjverschieben")}, faelle);
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("hjverschieben")},
                                         {QStringLiteral("zielGesperrt"), QStringLiteral("zielGeaendert")});
     }
@@ -506,10 +527,12 @@ private Q_SLOTS:
         const bool ziel = fall.startsWith(QLatin1String("ziel"));
         // Anna's card of the second half-year, which a move replaces.
         const int zAnna2 = int(a.insert(
-            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
-                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 2, 3, "
-                           "'KVZ', 'Zeugnis GS 3.2.kvz', :D)"),
-            {{QStringLiteral("P"), x.anna}, {QStringLiteral("D"), karte(QStringLiteral("zweites Halbjahr"))}}));
+            QStringLiteral(
+                "INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 2, 3, "
+                "'KVZ', 'Zeugnis GS 3.2.kvz', :D)"),
+            {{QStringLiteral("P"), x.anna},
+             {QStringLiteral("D"), karte(QStringLiteral("zweites Halbjahr"))}}));
         const int zid = ziel ? zAnna2 : x.zAnna; // the card the other machine acts on
 
         std::optional<bool> bFertig;
@@ -540,12 +563,16 @@ private Q_SLOTS:
         QVERIFY(!stapelGeschrieben(*b, schreiber, x.zAnna));
         QCOMPARE(kartenDaten(*b, zid), nachB);
         if (ziel)
-            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna2}}).toInt(), 1);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), zAnna2}})
+                         .toInt(),
+                     1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
         QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]").arg(x.zAnna)), qPrintable(bericht));
-        const QString grund = fall == QLatin1String("loeschen")                                          ? QStringLiteral("nicht mehr vorhanden")
-                              : fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert") ? QStringLiteral("anderen Arbeitsplatz")
-                                                                                                         : QStringLiteral("gesperrt");
+        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("nicht mehr vorhanden")
+                              : fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert")
+                                  ? QStringLiteral("anderen Arbeitsplatz")
+                                  : QStringLiteral("gesperrt");
         QVERIFY2(bericht.contains(grund), qPrintable(bericht));
         QVERIFY2(bericht.contains(QStringLiteral("2 Zeugnisse ge\u00E4ndert")), qPrintable(bericht));
     }
@@ -557,8 +584,9 @@ private Q_SLOTS:
     void zuordnen_data()
     {
         zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zuordnen")},
-                                 {QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
-                                  QStringLiteral("loeschen"), QStringLiteral("neuGesperrt"), QStringLiteral("neuGeloescht")});
+                                 {QStringLiteral("text"), QStringLiteral("schueler"),
+                                  QStringLiteral("zeugnis"), QStringLiteral("loeschen"),
+                                  QStringLiteral("neuGesperrt"), QStringLiteral("neuGeloescht")});
     }
     void zuordnen()
     {
@@ -575,7 +603,8 @@ private Q_SLOTS:
             if (zid != x.zAnna || fertig)
                 return;
             if (fall == QLatin1String("neuGesperrt"))
-                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"), {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.ben}});
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                        {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.ben}});
             else if (fall == QLatin1String("neuGeloescht"))
                 QVERIFY(SchuelerLoeschenWennFrei(*b, x.ben));
             else
@@ -587,13 +616,16 @@ private Q_SLOTS:
         QVERIFY(fertig);
         const QString box = presenter().last().content;
         QVERIFY2(box.contains(QStringLiteral("ZID %1 wurde nicht zugeordnet").arg(x.zAnna)), qPrintable(box));
-        const QString grund = fall == QLatin1String("loeschen")       ? QStringLiteral("nicht mehr vorhanden")
-                              : fall == QLatin1String("neuGeloescht") ? QStringLiteral("ID %1) ist nicht mehr vorhanden").arg(x.ben)
-                              : fall == QLatin1String("text")         ? QStringLiteral("anderen Arbeitsplatz")
-                                                                      : QStringLiteral("gesperrt");
+        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("nicht mehr vorhanden")
+                              : fall == QLatin1String("neuGeloescht")
+                                  ? QStringLiteral("ID %1) ist nicht mehr vorhanden").arg(x.ben)
+                              : fall == QLatin1String("text") ? QStringLiteral("anderen Arbeitsplatz")
+                                                              : QStringLiteral("gesperrt");
         QVERIFY2(box.contains(grund), qPrintable(box));
         if (fall != QLatin1String("loeschen")) {
-            QCOMPARE(b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), x.zAnna}})
+                         .toInt(),
                      x.anna);
             QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
         }
@@ -610,7 +642,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fall");
         for (const char *weg : {"zeugnisseaendern", "hjverschieben"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
     }
     void verbindungStapel()
@@ -641,26 +674,31 @@ private Q_SLOTS:
         for (const auto &gezeigt : presenter().shown().mid(abDemSchnitt)) {
             angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
             const QString alles = gezeigt.instruction + gezeigt.content;
-            QVERIFY2(!alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
+            QVERIFY2(!alles.contains(QStringLiteral("terminating")) &&
+                         !alles.contains(QStringLiteral("server closed")) &&
                          !alles.contains(QStringLiteral("QPSQL")) && !alles.contains(QStringLiteral("FATAL")),
                      qPrintable(alles));
         }
         QVERIFY(angeboten);
-        QVERIFY2(presenter().instructions().contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+        QVERIFY2(presenter().instructions().contains(
+                     QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
                  qPrintable(presenter().instructions().join(u'|')));
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         const QString bericht = presenter().last().content;
         if (neu) {
             for (int zid : {x.zAnna, x.zBen, x.zCem})
                 QVERIFY(stapelGeschrieben(*b, schreiber, zid));
-            QVERIFY2(presenter().last().instruction != QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"), qPrintable(bericht));
+            QVERIFY2(presenter().last().instruction != QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"),
+                     qPrintable(bericht));
             return;
         }
         // Stopped at the first loss: no card changed, one box says it all; the choices stay in the window.
         for (int zid : {x.zAnna, x.zBen, x.zCem})
             QVERIFY(!stapelGeschrieben(*b, schreiber, zid));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
-        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]: Verbindung zum Datenbankserver unterbrochen").arg(x.zAnna)) &&
+        QVERIFY2(bericht.contains(
+                     QStringLiteral("Albers, Anna [ZID %1]: Verbindung zum Datenbankserver unterbrochen")
+                         .arg(x.zAnna)) &&
                      bericht.contains(QStringLiteral("Abgebrochen, nicht ge\u00E4ndert: 2")),
                  qPrintable(bericht));
         auto *liste = lauf.fenster->findChild<QListWidget *>(QStringLiteral("clZeugnisAuswahl"));
@@ -668,7 +706,8 @@ private Q_SLOTS:
         for (int i = 0; i < liste->count(); ++i)
             QCOMPARE(liste->item(i)->checkState(), Qt::Checked);
         if (schreiber == QLatin1String("zeugnisseaendern"))
-            QCOMPARE(lauf.fenster->findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->text(), QStringLiteral("24.01.2025"));
+            QCOMPARE(lauf.fenster->findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->text(),
+                     QStringLiteral("24.01.2025"));
         else
             QCOMPARE(lauf.fenster->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex(), 1);
         a.reconnect(); // for the school's cleanup
@@ -680,8 +719,8 @@ private Q_SLOTS:
     void zeugnisLoeschen_data()
     {
         zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zeugnisloeschen")},
-                                 {QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis"),
-                                  QStringLiteral("loeschen")});
+                                 {QStringLiteral("text"), QStringLiteral("schueler"),
+                                  QStringLiteral("zeugnis"), QStringLiteral("loeschen")});
     }
     void zeugnisLoeschen()
     {
@@ -713,8 +752,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
             QVERIFY(zeugnisZeile(f, x.zAnna) > 0);
-            QVERIFY2(box.contains(fall == QLatin1String("text") ? QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert")
-                                                                 : QStringLiteral("gesperrt")),
+            QVERIFY2(box.contains(fall == QLatin1String("text")
+                                      ? QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert")
+                                      : QStringLiteral("gesperrt")),
                      qPrintable(box));
         }
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
@@ -728,10 +768,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("schreiber");
         QTest::addColumn<QString>("fall");
-        for (const char *weg :
-             {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse", "halbjahraendern", "kopfteil", "zuordnen"})
+        for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse",
+                                "halbjahraendern", "kopfteil", "zuordnen"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
     }
     void verbindungFenster()
@@ -759,11 +800,14 @@ private Q_SLOTS:
             presenter().answerButton(1, trennen); // "Zeugnis löschen"
             erledigt = f.ZeugnisLoeschen(zeugnisZeile(f, x.zAnna));
             tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln");
-            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), x.zAnna}})
+                         .toInt(),
                      neu ? 0 : 1);
         } else if (schreiber == QLatin1String("halbjahraendern")) {
             wp::Editor editor;
-            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
+            const std::unique_ptr<TfrmZeugnisdaten> d =
+                kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
             QVERIFY(d);
             auto *ort = d->findChild<QLineEdit *>(QStringLiteral("eAusstellungsort"));
             ort->setText(QStringLiteral("K\u00F6ln"));
@@ -771,7 +815,9 @@ private Q_SLOTS:
             erledigt = d->HalbjahrAendern();
             tippenBleibt = ort->text() == QStringLiteral("K\u00F6ln") &&
                            d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->currentIndex() == 1;
-            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), x.zAnna}})
+                         .toInt(),
                      neu ? 2 : 1);
         } else if (schreiber == QLatin1String("zuordnen")) {
             ZeugnisVorDemSchreiben() = [&](int zid) {
@@ -780,12 +826,14 @@ private Q_SLOTS:
             };
             ::zuordnen(x, x.zAnna, x.ben);
             tippenBleibt = true; // the choice is made again
-            erledigt = b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toInt() ==
-                       x.ben;
+            erledigt = b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"),
+                                 {{QStringLiteral("Z"), x.zAnna}})
+                           .toInt() == x.ben;
         } else if (schreiber == QLatin1String("kopfteil")) {
             // The header dialog's save, with a new name for the pupil.
             wp::Editor editor;
-            const std::unique_ptr<TfrmZeugnisdaten> d = kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
+            const std::unique_ptr<TfrmZeugnisdaten> d =
+                kopfdialog(a, editor, x.anna, x.zAnna, kartenDaten(a, x.zAnna));
             QVERIFY(d);
             auto *name = d->findChild<QLineEdit *>(QStringLiteral("eSchuelerName"));
             name->setText(QStringLiteral("Albers-Berg"));
@@ -793,10 +841,13 @@ private Q_SLOTS:
             trennen();
             erledigt = d->Abschliessen(true);
             tippenBleibt = name->text() == QStringLiteral("Albers-Berg");
-            QCOMPARE(b->scalar(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), x.anna}}).toString(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:S"),
+                               {{QStringLiteral("S"), x.anna}})
+                         .toString(),
                      neu ? QStringLiteral("Albers-Berg") : QStringLiteral("Albers"));
         } else if (schreiber == QLatin1String("schuelerinzeugnis")) {
-            a.exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:S"), {{QStringLiteral("S"), x.anna}});
+            a.exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:S"),
+                   {{QStringLiteral("S"), x.anna}});
             ZeugnisVorDemSchreiben() = [&](int zid) {
                 if (zid == x.zAnna && abDemSchnitt < 0)
                     trennen();
@@ -804,12 +855,15 @@ private Q_SLOTS:
             TfrmSchuelerdatenInZeugnis w(a);
             erledigt = w.DatenUebernehmen(x.anna, QStringLiteral("2024/2025"), 1);
             tippenBleibt = true; // nothing typed: the pupil's data is taken over again
-            QCOMPARE(b->scalar(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}).toString(),
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:Z"),
+                               {{QStringLiteral("Z"), x.zAnna}})
+                         .toString(),
                      neu ? QStringLiteral("3b") : QStringLiteral("3a"));
         } else {
             // The grade collection into the class's cards: cut after Anna's card, the first, was read.
             for (int sid : {x.anna, x.ben, x.cem})
-                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES (2024, 1, :S, 'DE', '2')"),
+                a.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, Note) VALUES "
+                                      "(2024, 1, :S, 'DE', '2')"),
                        {{QStringLiteral("S"), sid}});
             TZeugnisRepository::NachDemLesen() = [&](int zid) {
                 if (zid == x.zAnna && abDemSchnitt < 0)
@@ -828,10 +882,11 @@ private Q_SLOTS:
             tippenBleibt = true; // nothing typed: the run is started again
             const QString bericht = presenter().last().content;
             if (!neu)
-                QVERIFY2(bericht.contains(QStringLiteral("Albers")) &&
-                             bericht.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
-                             bericht.contains(QStringLiteral("Geschrieben: 0 Zeugnisse")),
-                         qPrintable(bericht));
+                QVERIFY2(
+                    bericht.contains(QStringLiteral("Albers")) &&
+                        bericht.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
+                        bericht.contains(QStringLiteral("Geschrieben: 0 Zeugnisse")),
+                    qPrintable(bericht));
         }
         QVERIFY(abDemSchnitt >= 0);
         QCOMPARE(erledigt, neu);
@@ -840,8 +895,10 @@ private Q_SLOTS:
         for (const auto &gezeigt : presenter().shown().mid(abDemSchnitt)) {
             angeboten = angeboten || gezeigt.buttons.contains(QStringLiteral("Neu verbinden"));
             const QString alles = gezeigt.instruction + gezeigt.content;
-            QVERIFY2(!alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")) &&
-                         !alles.contains(QStringLiteral("QPSQL")) && !alles.contains(QStringLiteral("FATAL")) &&
+            QVERIFY2(!alles.contains(QStringLiteral("terminating")) &&
+                         !alles.contains(QStringLiteral("server closed")) &&
+                         !alles.contains(QStringLiteral("QPSQL")) &&
+                         !alles.contains(QStringLiteral("FATAL")) &&
                          !alles.contains(QStringLiteral("Datenbankfehler")),
                      qPrintable(alles));
         }
@@ -849,7 +906,8 @@ private Q_SLOTS:
         // Declined, the loss is said once: no second box (a run adds its summary).
         if (!neu) {
             const auto gezeigt = presenter().shown().mid(abDemSchnitt);
-            QCOMPARE(std::count_if(gezeigt.cbegin(), gezeigt.cend(), [](const Shown &m) { return m.kind == Shown::Message; }),
+            QCOMPARE(std::count_if(gezeigt.cbegin(), gezeigt.cend(),
+                                   [](const Shown &m) { return m.kind == Shown::Message; }),
                      schreiber == QLatin1String("notensammlungzeugnisse") ? 2 : 1);
         }
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));

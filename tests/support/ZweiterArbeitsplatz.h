@@ -32,8 +32,10 @@ inline std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
 inline void serverTrenntVerbindung(db::Connection &a, db::Connection &b)
 {
     const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
-    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
+    QVERIFY(
+        b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
+    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"),
+                          {{QStringLiteral("P"), pid}})
                      .toInt(),
                  0);
 }
