@@ -461,8 +461,17 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
         return;
     bool number = false;
     const int sid = input.textValue().trimmed().toInt(&number);
-    if (!number || sid < 0 || !LoadSchueler(sid))
+    if (!number || sid < 0)
         return;
+    if (!LoadSchueler(sid)) {
+        ShowMessageDialog(
+            &w, QStringLiteral("Zeugnis \u00E4ndern"),
+            QStringLiteral("Das Zeugnis ZID ") + zidText +
+                QStringLiteral(" wurde nicht zugeordnet: Es gibt keinen Sch\u00FCler mit der ID ") +
+                QString::number(sid) + QLatin1Char('.'),
+            QStringLiteral("W"));
+        return;
+    }
     // The card goes to a pupil who may get cards: a locked pupil's cards stay as they are.
     if (gSchueler->MLocked) {
         ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
@@ -484,16 +493,22 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
     try {
         // Through the card's one guarded write: its lock and its pupil's are read again, and a window
         // that still shows the card under its old pupil can no longer save it back there.
-        const QByteArray gelesen = c->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
-                                             {{QStringLiteral("ZID"), zid}})
-                                       .toByteArray();
-        e = ZeugnisSchreiben(*c, zid, gelesen, gelesen, kopf, true);
+        const std::optional<QSqlRecord> karte =
+            c->firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
+                        {{QStringLiteral("ZID"), zid}});
+        e = karte ? ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(),
+                                     kopf, true)
+                  : TKartenSchreibErgebnis{
+                        TKarteSchreiben::Fehlt,
+                        QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     } catch (const db::Error &err) {
-        // The row stays as it was, and the user learns why.
-        ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
-                          QStringLiteral("Das Zeugnis ZID ") + zidText +
-                              QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") + MsgText(err.message()),
-                          QStringLiteral("W"));
+        // The row stays as it was, and the user learns why; a lost connection was said when it was met.
+        if (!VerbindungVerloren(err))
+            ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
+                              QStringLiteral("Das Zeugnis ZID ") + zidText +
+                                  QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") +
+                                  MsgText(err.message()),
+                              QStringLiteral("W"));
         return;
     }
     if (!e.geschrieben()) {

@@ -261,9 +261,63 @@ const QStringList &ZeugnisKopfSpalten()
         QStringLiteral("Bundesland"), QStringLiteral("Schulform"),   QStringLiteral("Stufe"),
         QStringLiteral("Klasse"),     QStringLiteral("Schuljahr"),   QStringLiteral("Halbjahr"),
         QStringLiteral("Ausstellungsdatum"), QStringLiteral("Formular"), QStringLiteral("Formulartyp"),
-        QStringLiteral("GUID"), QStringLiteral("MDruck"), QStringLiteral("SNR")};
+        QStringLiteral("GUID"), QStringLiteral("MDruck"), QStringLiteral("SNR"), QStringLiteral("SJ")};
     return spalten;
 }
+
+namespace {
+
+// The card's row held for the write or the deletion that follows (on the server;
+// SQLite's write transaction does the same), with its pupil's row, and why it may
+// not be written: gone or no longer a "KVZ" card, locked, its pupil locked, or its
+// document no longer gelesen. schuelerID > 0: it must still belong to that pupil.
+std::optional<TKartenSchreibErgebnis> karteHalten(db::Connection &c, int zid, const QByteArray &gelesen, bool ersetzen,
+                                                  int schuelerID)
+{
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    // The pupil's row is held too (shared), so a lock set on it cannot slip in before the write.
+    if (server)
+        c.exec(QStringLiteral("SELECT s.ID FROM Schueler s WHERE s.ID = (SELECT z.SchuelerID FROM Zeugnisse z "
+                              "WHERE z.ID = :ZID) FOR SHARE"),
+               {{QStringLiteral("ZID"), zid}});
+    const std::optional<QSqlRecord> stand =
+        c.firstRow(QStringLiteral("SELECT z.Zeugnisdaten, z.Formulartyp, z.MLock, s.MLock, z.SchuelerID FROM Zeugnisse z "
+                                  "LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ZID") +
+                       (server ? QStringLiteral(" FOR UPDATE OF z") : QString()),
+                   {{QStringLiteral("ZID"), zid}});
+    if (!stand || (!ersetzen && stand->value(1).toString() != QLatin1String("KVZ")))
+        return TKartenSchreibErgebnis{TKarteSchreiben::Fehlt,
+                                      QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+    if (stand->value(2).toBool())
+        return TKartenSchreibErgebnis{TKarteSchreiben::ZeugnisGesperrt, QStringLiteral("Zeugnis gesperrt")};
+    if (stand->value(3).toBool())
+        return TKartenSchreibErgebnis{TKarteSchreiben::SchuelerGesperrt, QStringLiteral("Sch\u00FCler gesperrt")};
+    if (stand->value(0).toByteArray() != gelesen)
+        return TKartenSchreibErgebnis{TKarteSchreiben::Geaendert,
+                                      QStringLiteral("Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert.")};
+    if (schuelerID > 0 && stand->value(4).toInt() != schuelerID)
+        return TKartenSchreibErgebnis{TKarteSchreiben::Geaendert,
+                                      QStringLiteral("Das Zeugnis wurde inzwischen einem anderen Sch\u00FCler zugeordnet.")};
+    return std::nullopt;
+}
+
+// A card given to another pupil: that pupil's row is held too, and he must still
+// be there and not locked.
+std::optional<TKartenSchreibErgebnis> neuerSchuelerHalten(db::Connection &c, int sid)
+{
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> s =
+        c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + (server ? QStringLiteral(" FOR SHARE") : QString()),
+                   {{QStringLiteral("SID"), sid}});
+    if (!s)
+        return TKartenSchreibErgebnis{TKarteSchreiben::Fehlt,
+                                      QStringLiteral("Der Sch\u00FCler (ID %1) ist nicht mehr vorhanden.").arg(sid)};
+    if (s->value(0).toBool())
+        return TKartenSchreibErgebnis{TKarteSchreiben::SchuelerGesperrt, QStringLiteral("Sch\u00FCler gesperrt")};
+    return std::nullopt;
+}
+
+} // namespace
 
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen, const QByteArray &daten,
                                         const db::Params &kopfSpalten, bool ersetzen)
@@ -276,33 +330,13 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
             throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Zeugnisspalte: ") + it.key());
         set += it.key() + QStringLiteral("=:") + it.key() + QStringLiteral(", ");
     }
+    if (ZeugnisVorDemSchreiben())
+        ZeugnisVorDemSchreiben()(zid);
     Schreibschritt schritt(c);
-
-    const bool server = c.engine() == db::Engine::PostgreSQL;
-    // The pupil's row is held too (shared), so a lock set on it cannot slip in before the write.
-    if (server)
-        c.exec(QStringLiteral("SELECT s.ID FROM Schueler s WHERE s.ID = (SELECT z.SchuelerID FROM Zeugnisse z "
-                              "WHERE z.ID = :ZID) FOR SHARE"),
-               {{QStringLiteral("ZID"), zid}});
-    const std::optional<QSqlRecord> stand =
-        c.firstRow(QStringLiteral("SELECT z.Zeugnisdaten, z.Formulartyp, z.MLock, s.MLock, z.SchuelerID FROM Zeugnisse z "
-                                  "LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ZID") +
-                       (server ? QStringLiteral(" FOR UPDATE OF z") : QString()),
-                   {{QStringLiteral("ZID"), zid}});
-    std::optional<TKartenSchreibErgebnis> nicht;
-    if (!stand || (!ersetzen && stand->value(1).toString() != QLatin1String("KVZ")))
-        nicht = {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
-    else if (stand->value(2).toBool())
-        nicht = {TKarteSchreiben::ZeugnisGesperrt, QStringLiteral("Zeugnis gesperrt")};
-    else if (stand->value(3).toBool())
-        nicht = {TKarteSchreiben::SchuelerGesperrt, QStringLiteral("Sch\u00FCler gesperrt")};
-    else if (stand->value(0).toByteArray() != gelesen)
-        nicht = {TKarteSchreiben::Geaendert,
-                 QStringLiteral("Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert.")};
-    else if (!ersetzen && kopfSpalten.contains(QStringLiteral("SchuelerID")) &&
-             stand->value(4).toInt() != kopfSpalten.value(QStringLiteral("SchuelerID")).toInt())
-        nicht = {TKarteSchreiben::Geaendert,
-                 QStringLiteral("Das Zeugnis wurde inzwischen einem anderen Sch\u00FCler zugeordnet.")};
+    const int schueler = kopfSpalten.value(QStringLiteral("SchuelerID")).toInt();
+    std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, ersetzen, ersetzen ? 0 : schueler);
+    if (!nicht && ersetzen && schueler > 0)
+        nicht = neuerSchuelerHalten(c, schueler);
     if (nicht) {
         schritt.abschliessen(); // nothing written
         return *nicht;
@@ -312,6 +346,26 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     params.insert(QStringLiteral("ZID"), zid);
     const int rows =
         c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
+    schritt.abschliessen();
+    if (rows != 1)
+        return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+    return {TKarteSchreiben::Geschrieben, QString()};
+}
+
+std::function<void(int zid)> &ZeugnisVorDemSchreiben()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen)
+{
+    Schreibschritt schritt(c);
+    if (const std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, true, 0)) {
+        schritt.abschliessen(); // nothing deleted
+        return *nicht;
+    }
+    const int rows = c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
     schritt.abschliessen();
     if (rows != 1)
         return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};

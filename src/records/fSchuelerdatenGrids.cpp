@@ -184,24 +184,65 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
     const int id = row > 0 ? sgZeugnisse->grid()->cell(row, 0).toInt() : -1;
     if (id < 0 || FLocked)
         return false;
-    if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen?"),
-                           QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
-                               QStringLiteral("</b> wird aus der Datenbank gelöscht"),
-                           QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
+    // What the user confirms is the card as it stands when he is asked; another
+    // machine may change, lock or delete it before he answers.
+    const auto fehler = [this](const db::Error &e) {
+        // A lost connection was said when it was met, with the offer to connect again.
+        if (!VerbindungVerloren(e))
+            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()),
+                              QStringLiteral("W"));
         return false;
-    if (!ZLMayChange())
-        return false;
+    };
+    std::optional<QSqlRecord> karte;
     try {
-        // A locked report card stays.
-        if (FDB.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:ID AND COALESCE(MLock, :Frei) = :Frei"),
-                     {{QStringLiteral("ID"), id}, {QStringLiteral("Frei"), false}}) != 1) {
-            ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
-                              QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht."),
-                              QStringLiteral("I"));
-            return false;
-        }
+        karte = FDB.firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ID"),
+                             {{QStringLiteral("ID"), id}});
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+        return fehler(e);
+    }
+    TKartenSchreibErgebnis weg{TKarteSchreiben::Fehlt, QString()};
+    if (karte) {
+        if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen?"),
+                               QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                                   QStringLiteral("</b> wird aus der Datenbank gelöscht"),
+                               QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
+            return false;
+        if (!ZLMayChange())
+            return false;
+        try {
+            weg = ZeugnisLoeschenWennUnveraendert(FDB, id, karte->value(0).toByteArray());
+        } catch (const db::Error &e) {
+            return fehler(e);
+        }
+    }
+    if (!weg.geschrieben()) {
+        switch (weg.status) {
+        case TKarteSchreiben::ZeugnisGesperrt:
+        case TKarteSchreiben::SchuelerGesperrt:
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis gesperrt"),
+                weg.status == TKarteSchreiben::ZeugnisGesperrt
+                    ? QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht.")
+                    : QStringLiteral("Der Schüler ist gesperrt; das Zeugnis wurde nicht gelöscht."),
+                QStringLiteral("I"));
+            break;
+        case TKarteSchreiben::Geaendert:
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis nicht gelöscht"),
+                QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                    QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz geändert und wurde "
+                                   "nicht gelöscht.<br><br>Sehen Sie es sich an und löschen Sie es danach "
+                                   "bei Bedarf erneut."),
+                QStringLiteral("W"));
+            break;
+        default:
+            ShowMessageDialog(
+                this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
+                QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                    QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz gelöscht."),
+                QStringLiteral("I"));
+        }
+        RefreshView();
         return false;
     }
     RefreshView();

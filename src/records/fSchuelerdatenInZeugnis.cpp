@@ -236,9 +236,12 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
              {QStringLiteral("Stufe"), s.Stufe},
              {QStringLiteral("Schulform"), s.Schulform}});
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
-                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        // A lost connection was said when it was met, with the offer to connect again.
+        if (!VerbindungVerloren(e))
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
+                              QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") +
+                                  MsgText(e.message()),
+                              QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     if (geschrieben.status == TKarteSchreiben::Fehlt) {
@@ -253,7 +256,10 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     if (!geschrieben.geschrieben()) {
         // Locked or changed on another machine since it was read here.
         ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gespeichert"),
-                          MsgText(geschrieben.Grund) + QStringLiteral("<br><br>Es wurde nichts geändert."),
+                          QStringLiteral("Das Zeugnis (ZID ") + QString::number(zid) +
+                              QStringLiteral(") von ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
+                              QStringLiteral(": ") + MsgText(geschrieben.Grund) +
+                              QStringLiteral("<br><br>Es wurde nichts geändert."),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }

@@ -29,9 +29,12 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
     TStapelErgebnis e;
     e.ZID = zid;
     try {
+        // Read before the card's transaction: a connection lost after the read is
+        // offered for reconnecting at the next statement, and the write compares with it.
         TZeugnisRepository repo(c);
-        db::Transaction t(c);
         const std::optional<TZeugnisZeile> zeile = repo.loadById(zid);
+        if (TZeugnisRepository::NachDemLesen())
+            TZeugnisRepository::NachDemLesen()(zid);
         if (!zeile || zeile->Formulartyp != QLatin1String("KVZ")) {
             e.Status = TStapelStatus::Fehlt;
             e.Fehler = QStringLiteral("Zeugnis nicht vorhanden");
@@ -48,19 +51,30 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
             e.Fehler = fehler.isEmpty() ? QStringLiteral("Das Zeugnisdokument kann nicht gelesen werden") : fehler;
             return e;
         }
-        aenderung(c, *zeile, doc);
-        const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, zeile->Zeugnisdaten, doc);
+        db::Transaction t(c);
+        db::Params kopf;
+        aenderung(c, *zeile, doc, kopf);
+        const QByteArray daten = ZeugnisDokumentDaten(doc, &fehler);
+        if (daten.isEmpty()) {
+            e.Fehler = fehler;
+            return e;
+        }
+        const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, zeile->Zeugnisdaten, daten, kopf);
         if (!geschrieben.geschrieben()) {
-            // The header columns the change set go back with it.
-            e.Status = geschrieben.gesperrt() ? TStapelStatus::Gesperrt : TStapelStatus::Fehler;
+            // What the change deleted goes back with it.
+            e.Status = geschrieben.gesperrt()                         ? TStapelStatus::Gesperrt
+                       : geschrieben.status == TKarteSchreiben::Fehlt ? TStapelStatus::Fehlt
+                                                                      : TStapelStatus::Fehler;
             e.Fehler = geschrieben.Grund;
             return e;
         }
         t.commit();
         e.Status = TStapelStatus::Geaendert;
     } catch (const db::Error &err) {
+        // The program's own sentence (a lost connection named as such), not the engine's.
         e.Status = TStapelStatus::Fehler;
         e.Fehler = err.message();
+        e.LaufEnde = LaufAbbrechen(err);
     } catch (const std::exception &err) {
         e.Status = TStapelStatus::Fehler;
         e.Fehler = QString::fromStdString(err.what());
@@ -278,14 +292,16 @@ QList<TStapelErgebnis> TfrmZeugnisStapel::Lauf(const TKartenAenderung &aenderung
     pgBar->setRange(0, int(items.size()));
     pgBar->setValue(0);
     pgBar->setVisible(true);
+    bool laufEnde = false; // a failure no further card can pass: the rest stay as they are
     for (int i = 0; i < items.size(); ++i) {
         const int zid = items.at(i)->data(RolleZID).toInt();
         TStapelErgebnis e;
-        if (FAbbrechen) {
+        if (FAbbrechen || laufEnde) {
             e.ZID = zid;
             e.Status = TStapelStatus::Abgebrochen;
         } else {
             e = ZeugnisStapelAendern(FDB, zid, aenderung);
+            laufEnde = e.LaufEnde;
         }
         e.Name = items.at(i)->data(RolleName).toString();
         out << e;
@@ -312,7 +328,9 @@ void TfrmZeugnisStapel::Zusammenfassen(const QList<TStapelErgebnis> &ergebnisse,
         switch (e.Status) {
         case TStapelStatus::Geaendert: ++geaendert; break;
         case TStapelStatus::Abgebrochen: ++abgebrochen; break;
-        case TStapelStatus::Gesperrt: gesperrt << wer; break;
+        case TStapelStatus::Gesperrt:
+            gesperrt << wer + QStringLiteral(" (") + MsgText(e.Fehler) + QLatin1Char(')');
+            break;
         case TStapelStatus::Fehlt:
         case TStapelStatus::Fehler: fehler << wer + QStringLiteral(": ") + MsgText(e.Fehler); break;
         }

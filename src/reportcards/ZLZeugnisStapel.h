@@ -32,14 +32,19 @@ struct TStapelErgebnis {
     QString Name;
     TStapelStatus Status = TStapelStatus::Fehler;
     QString Fehler;
+    bool LaufEnde = false; // no further card can be written (the server connection is gone, the disk full)
 };
 
-// The change of one card: may also write the card's row (inside the card's
-// transaction). Throws (std::exception, db::Error) to leave the card as it was.
-using TKartenAenderung = std::function<void(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc)>;
+// The change of one card: its document, and in kopf the header columns written
+// along (names from ZeugnisKopfSpalten()). Runs inside the card's transaction, so
+// what it deletes goes back with a card that is not written. Throws
+// (std::exception, db::Error) to leave the card as it was.
+using TKartenAenderung =
+    std::function<void(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &kopf)>;
 
-// Loads the card, applies the change and stores it in one transaction; a locked
-// card (an unset lock counts as not locked) is left alone. db::Error never escapes.
+// Loads the card, applies the change and stores it through the guarded card
+// write: a card locked (or its pupil), changed or deleted on another machine
+// after it was read is left alone, and the result says why. db::Error never escapes.
 TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAenderung &aenderung);
 
 // The statement of the card list of a half-year for a class, "<Alle>" or "<M>"

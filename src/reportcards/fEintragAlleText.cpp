@@ -198,7 +198,7 @@ QList<TStapelErgebnis> TfrmEintragAlleText::btAusfuehrenClick()
                             : rbTextVor->isChecked() ? TEintragArt::Vor
                                                      : TEintragArt::Ersetzen;
     const QString feld = FDataField, text = FDataText;
-    const QList<TStapelErgebnis> erg = Lauf([&](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc) {
+    const QList<TStapelErgebnis> erg = Lauf([&](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &) {
         // Text variables refer to this card's pupil.
         if (!LoadSchueler(zeile.SchuelerID, c) && text.contains(QLatin1Char('<')))
             throw std::runtime_error("Der Sch\u00FCler des Zeugnisses wurde nicht gefunden");

@@ -277,7 +277,7 @@ QList<TStapelErgebnis> TfrmAbschluesseInFormulare::btAusfuehrenClick()
                                           "Formulare eintragen."),
                            QStringLiteral("Abschl\u00FCsse eintragen"), QStringLiteral("Abbrechen")) != 1)
         return {};
-    const QList<TStapelErgebnis> erg = Lauf([](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc) {
+    const QList<TStapelErgebnis> erg = Lauf([](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &) {
         // Null only when the pupil is gone.
         const QVariant code = c.scalar(QStringLiteral("SELECT COALESCE(Abschluss, '') FROM Schueler WHERE ID=:SID"),
                                        {{QStringLiteral("SID"), zeile.SchuelerID}});

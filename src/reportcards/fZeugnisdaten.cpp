@@ -496,13 +496,10 @@ bool TfrmZeugnisdaten::stammdatenSchreiben()
         e = SatzSchreiben(FDB, QStringLiteral("Schueler"), FSID, gelesen, aenderungen);
         t.commit();
     } catch (const db::Error &fehler) {
-        if (VerbindungVerloren(fehler))
-            return VerbindungWiederherstellen(
-                       this, FDB,
-                       QStringLiteral("Die Sch\u00FClerdaten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
-                   stammdatenSchreiben();
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        // A lost connection was said when it was met, with the offer to connect again; the typing stays.
+        if (!VerbindungVerloren(fehler))
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"),
+                              MsgText(fehler.message()), QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     if (e.geschrieben()) {
@@ -609,7 +606,8 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         AbgelehnteNotenfelder = karten.abgelehnteNotenfelder();
         if (!geschrieben.geschrieben())
             throw db::Error(db::ErrorCode::General,
-                            QStringLiteral("Das Zeugnis wurde nicht verschoben: ") + geschrieben.Grund);
+                            QStringLiteral("Das Zeugnis (ZID %1) wurde nicht verschoben: ").arg(z.ZID) +
+                                geschrieben.Grund);
         t.commit();
     } catch (const db::Error &e) {
         // Nothing moved: the card, its document and the target half-year stay as they were.
@@ -624,6 +622,9 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
             wieder.setPosition(qMin(stelle, ende), QTextCursor::KeepAnchor);
             FEditor.setTextCursor(wieder);
         }
+        // A lost connection was said when it was met, with the offer to connect again.
+        if (VerbindungVerloren(e))
+            return false;
         if (AbgelehnteNotenfelder.isEmpty())
             ShowPlainMessage(e.message());
         else

@@ -394,18 +394,11 @@ QList<TStapelErgebnis> TfrmZeugnisseAendern::btAusfuehrenClick()
     if (!a)
         return {};
     const TZeugnisAenderung aenderung = *a;
-    const QList<TStapelErgebnis> erg = Lauf([&aenderung](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc) {
-        const bool mitSchueler = LoadSchueler(zeile.SchuelerID, c) && gSchueler;
-        db::Params spalten;
-        ZeugnisAenderungAnwenden(doc, aenderung, mitSchueler ? gSchueler : nullptr, spalten);
-        if (spalten.isEmpty())
-            return;
-        QStringList set;
-        for (auto it = spalten.cbegin(); it != spalten.cend(); ++it)
-            set << it.key() + QStringLiteral("=:") + it.key(); // names from the fixed list above
-        spalten.insert(QStringLiteral("ZID"), zeile.ID);
-        c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID=:ZID"), spalten);
-    });
+    const QList<TStapelErgebnis> erg = Lauf(
+        [&aenderung](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &kopf) {
+            const bool mitSchueler = LoadSchueler(zeile.SchuelerID, c) && gSchueler;
+            ZeugnisAenderungAnwenden(doc, aenderung, mitSchueler ? gSchueler : nullptr, kopf);
+        });
     Zusammenfassen(erg, QStringLiteral("Zeugnisse wurden ge\u00E4ndert"),
                    QStringLiteral("Die ausgew\u00E4hlten \u00C4nderungen wurden in die Zeugnisformulare eingetragen.<br><br>Sie k\u00F6nnen "
                                   "die betreffenden Zeugnisse jetzt im Zeugnisfenster kontrollieren.<br>(Zeugnis>Zeugnisformular)"));

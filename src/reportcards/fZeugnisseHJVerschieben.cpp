@@ -31,12 +31,24 @@ bool VerschiebenMoeglich(const QString &neuSchuljahr, int neuHalbjahr, const QSt
     return neuSchuljahr != schuljahr || neuHalbjahr != halbjahr;
 }
 
-void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, const TVerschiebeZiel &ziel)
+void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc,
+                        const TVerschiebeZiel &ziel, db::Params &kopf)
 {
-    const std::optional<TZeugnisZeile> alt = TZeugnisRepository(c).findBySidSjHj(zeile.SchuelerID, ziel.Schuljahr, ziel.Halbjahr);
-    if (alt && alt->ID != zeile.ID && alt->MLock)
-        throw std::runtime_error("Das Zeugnis im Ziel-Halbjahr ist gesperrt");
-    ZeugnisDelSIDHalbjahr(c, zeile.SchuelerID, ziel.Halbjahr, ziel.Schuljahr);
+    // The pupil's cards in the target half-year give way, unless one was locked or
+    // changed on another machine after it was read here.
+    TZeugnisRepository karten(c);
+    for (std::optional<TZeugnisZeile> alt;
+         (alt = karten.findBySidSjHj(zeile.SchuelerID, ziel.Schuljahr, ziel.Halbjahr)) &&
+         alt->ID != zeile.ID;) {
+        if (alt->MLock)
+            throw std::runtime_error("Das Zeugnis im Ziel-Halbjahr ist gesperrt");
+        const TKartenSchreibErgebnis weg = ZeugnisLoeschenWennUnveraendert(c, alt->ID, alt->Zeugnisdaten);
+        if (!weg.geschrieben() && weg.status != TKarteSchreiben::Fehlt)
+            throw std::runtime_error(
+                (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (ZID %1) wurde nicht ersetzt: ").arg(alt->ID) +
+                 weg.Grund)
+                    .toStdString());
+    }
 
     TZLZeugnis z;
     z.Schuljahr = ziel.Schuljahr;
@@ -45,32 +57,25 @@ void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Docum
     FieldSetText(doc, QStringLiteral("Schuljahr") + kZ, ziel.Schuljahr);
     FieldSetText(doc, QStringLiteral("Halbjahr") + kZ, z.GetFieldText(QStringLiteral("Halbjahr"), QString(), QStringLiteral("\n")));
     FieldSetText(doc, QStringLiteral("Halbjahr12") + kZ, z.GetFieldText(QStringLiteral("Halbjahr12"), QString(), QStringLiteral("\n")));
-    QStringList set{QStringLiteral("Schuljahr=:Schuljahr"), QStringLiteral("Halbjahr=:Halbjahr"), QStringLiteral("SJ=:SJ")};
-    db::Params p{{QStringLiteral("Schuljahr"), ziel.Schuljahr},
-                 {QStringLiteral("Halbjahr"), ziel.Halbjahr},
-                 {QStringLiteral("SJ"), SchuljahrToJahr(ziel.Schuljahr)},
-                 {QStringLiteral("ID"), zeile.ID}};
+    kopf.insert(QStringLiteral("Schuljahr"), ziel.Schuljahr);
+    kopf.insert(QStringLiteral("Halbjahr"), ziel.Halbjahr);
+    kopf.insert(QStringLiteral("SJ"), SchuljahrToJahr(ziel.Schuljahr));
     if (!ziel.Schulform.isEmpty()) {
         FieldSetText(doc, QStringLiteral("Schulform") + kZ, ziel.Schulform);
-        set << QStringLiteral("Schulform=:Schulform");
-        p.insert(QStringLiteral("Schulform"), ziel.Schulform);
+        kopf.insert(QStringLiteral("Schulform"), ziel.Schulform);
     }
     if (ziel.Stufe > 0) {
         FieldSetText(doc, QStringLiteral("Stufe") + kZ, QString::number(ziel.Stufe));
-        set << QStringLiteral("Stufe=:Stufe");
-        p.insert(QStringLiteral("Stufe"), ziel.Stufe);
+        kopf.insert(QStringLiteral("Stufe"), ziel.Stufe);
     }
     if (!ziel.Klasse.isEmpty()) {
         FieldSetText(doc, QStringLiteral("Klasse") + kZ, ziel.Klasse);
-        set << QStringLiteral("Klasse=:Klasse");
-        p.insert(QStringLiteral("Klasse"), ziel.Klasse);
+        kopf.insert(QStringLiteral("Klasse"), ziel.Klasse);
     }
     if (ziel.Ausstellungsdatum.isValid()) {
         FieldSetText(doc, QStringLiteral("Ausstellungsdatum") + kZ, ziel.Ausstellungsdatum.toString(QStringLiteral("dd.MM.yyyy")));
-        set << QStringLiteral("Ausstellungsdatum=:Ausstellungsdatum");
-        p.insert(QStringLiteral("Ausstellungsdatum"), ziel.Ausstellungsdatum);
+        kopf.insert(QStringLiteral("Ausstellungsdatum"), ziel.Ausstellungsdatum);
     }
-    c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID=:ID"), p);
 }
 
 TfrmZeugnisseHJVerschieben::TfrmZeugnisseHJVerschieben(db::Connection &c, QWidget *parent)
@@ -212,16 +217,21 @@ QList<TStapelErgebnis> TfrmZeugnisseHJVerschieben::btAusfuehrenClick()
         return {};
     }
     const QList<TStapelErgebnis> erg =
-        Lauf([&ziel](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc) { ZeugnisVerschieben(c, zeile, doc, ziel); });
+        Lauf([&ziel](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, db::Params &kopf) {
+            ZeugnisVerschieben(c, zeile, doc, ziel, kopf);
+        });
     Zusammenfassen(erg, QStringLiteral("Zeugnisse wurden verschoben"),
                    QStringLiteral("Die ausgew\u00E4hlten Zeugnisse wurden in das neue Halbjahr verschoben.<br><br>Zur Anzeige "
                                   "m\u00FCssen Sie jetzt im Bereich \"Zeugnisse\" das aktuelle Halbjahr wechseln."));
-    bool einer = false;
-    for (const TStapelErgebnis &e : erg)
+    bool einer = false, laufEnde = false;
+    for (const TStapelErgebnis &e : erg) {
         einer = einer || e.Status == TStapelStatus::Geaendert;
+        laufEnde = laufEnde || e.LaufEnde;
+    }
+    // After a run stopped by a lost connection the list and its ticks stay for the next try.
     if (einer)
         accept();
-    else
+    else if (!laufEnde)
         ListeFuellen(FKlasse, true);
     return erg;
 }

@@ -24,10 +24,12 @@ struct TVerschiebeZiel {
 bool VerschiebenMoeglich(const QString &neuSchuljahr, int neuHalbjahr, const QString &schuljahr, int halbjahr,
                          int angekreuzt);
 
-// Moves one card: the pupil's card of the target half-year is deleted (refused
-// when that card is locked), the document's fields and the row are rewritten;
+// Moves one card: the pupil's cards of the target half-year are deleted (refused
+// when one is locked or was changed on another machine since it was read), the
+// document's fields are rewritten and kopf takes the row's new header columns;
 // all in the card's transaction. Throws to leave both cards as they were.
-void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc, const TVerschiebeZiel &ziel);
+void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc,
+                        const TVerschiebeZiel &ziel, db::Params &kopf);
 
 class TfrmZeugnisseHJVerschieben : public TfrmZeugnisStapel {
     Q_OBJECT

@@ -274,6 +274,14 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
         {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
          {QStringLiteral("Einstellungen")}},
+        // the runs of the card list, a card deleted in the pupil window, the cards' other writers
+        {"zeugnisseaendern", {QStringLiteral("reportcards/fZeugnisseAendern.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
+        {"hjverschieben", {QStringLiteral("reportcards/fZeugnisseHJVerschieben.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
+        {"zeugnisloeschen", {QStringLiteral("records/fSchuelerdatenGrids.cpp")}},
+        {"schuelerinzeugnis", {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp")}},
+        {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
+        {"halbjahraendern", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Zeugnisse")}},
+        {"zuordnen", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Zeugnisse")}},
     };
     return liste;
 }
@@ -292,7 +300,7 @@ const QRegularExpression &satzSchreibend()
 const QRegularExpression &speichertUeber()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben|SchuelerSchreiben)\s*\(|\bkarten\.schreiben\s*\()"));
+        QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben|SchuelerSchreiben)\s*\(|\b(karten|repo)\.schreiben\s*\()"));
     return re;
 }
 
@@ -457,12 +465,6 @@ struct Offen {
 const QList<Offen> &offeneWege()
 {
     static const QList<Offen> liste{
-        {"records/fSchuelerdatenGrids.cpp", "deleting a card in the pupil window"},
-        {"records/fSchuelerdatenInZeugnis.cpp", "the pupil's data into his cards"},
-        {"reportcards/fZeugnisdaten.cpp", "the header dialog of a card"},
-        {"reportcards/fZeugnisseAendern.cpp", "changing many cards"},
-        {"reportcards/fZeugnisseHJVerschieben.cpp", "moving cards to another half-year"},
-        {"app/fmainCommands.cpp", "a card given to another pupil from the main window"},
         {"records/fSchuelerdatenPages.cpp", "a group membership added in the pupil window"},
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
@@ -472,7 +474,6 @@ const QList<Offen> &offeneWege()
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
-        {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
     };
     return liste;
 }
@@ -1685,6 +1686,8 @@ private Q_SLOTS:
         QTest::newRow("record writer") << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
                                        << QStringLiteral("SatzSchreiben");
         QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << QStringLiteral("Zeugnisse");
+        QTest::newRow("card store") << QStringLiteral("const auto e = repo.schreiben(z.ZID, gelesen, doc, kopf);")
+                                    << QStringLiteral("Zeugnisse");
         QTest::newRow("run's card") << QStringLiteral("return KarteBeschreiben(FDB, zid, s, f);") << QStringLiteral("Zeugnisse");
         QTest::newRow("many pupils") << QStringLiteral("const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, w);")
                                      << QStringLiteral("Schueler");

@@ -11,6 +11,14 @@ void ScriptedPresenter::answerButton(int button)
     m_answers.append({Button, button, {}, {}});
 }
 
+void ScriptedPresenter::answerButton(int button, const std::function<void()> &meanwhile)
+{
+    m_answers.append({Button, button, {}, [meanwhile](QDialog *) {
+                          meanwhile();
+                          return 0;
+                      }});
+}
+
 void ScriptedPresenter::answerFile(const QString &path)
 {
     m_answers.append({File, 0, {path}, {}});
@@ -113,6 +121,8 @@ int ScriptedPresenter::showMessage(QWidget *, ui::MessageRequest &request)
     Answer a;
     if (!take(Button, a, QStringLiteral("message \"%1\"").arg(request.instruction)))
         return 0;
+    if (a.script)
+        a.script(nullptr);
     return a.number;
 }
 

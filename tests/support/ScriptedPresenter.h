@@ -30,6 +30,8 @@ public:
 
     // Queue answers, consumed in order by the next matching request.
     void answerButton(int button);                 // message boxes with buttons: 1-based, 0 = closed
+    // The same, running meanwhile while the box is shown (another machine acting, say).
+    void answerButton(int button, const std::function<void()> &meanwhile);
     void answerFile(const QString &path);          // open, save or folder dialog ("" = cancel)
     void answerFiles(const QStringList &paths);
     void answerPrinter(bool accept);
