@@ -399,7 +399,8 @@ QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QString &srcDir)
             const bool variabel = tabelleVariabel().match(z).hasMatch();
             if (funktion.isEmpty() || (tabellen.isEmpty() && !variabel) || !exportiert(funktion))
                 return;
-            funktionen[funktion].unite(tabellen);
+            for (const QString &t : tabellen)
+                funktionen[funktion].insert(satzTabelle(t) ? t : QString()); // a writer's own writer call: a variable table
             if (variabel)
                 funktionen[funktion].insert(QString());
         });
@@ -433,6 +434,7 @@ struct Ausnahme {
     const char *datei;
     const char *grund;
     QString beleg;
+    QStringList tabellen = {}; // only these tables' writes; none named: the whole file
 };
 
 const QList<Ausnahme> &ausnahmen()
@@ -445,6 +447,9 @@ const QList<Ausnahme> &ausnahmen()
         {"records/ZLSchuelerZuordnung.cpp",
          "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten",
          QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S")},
+        {"app/fmainCommands.cpp", "the lock command sets a pupil's lock alone, which no window edits; a lock set twice is one lock",
+         QStringLiteral("DSZLock(*c, reportCards ? QStringLiteral(\"Zeugnisse\") : QStringLiteral(\"Schueler\"), id);"),
+         {QStringLiteral("Schueler")}},
         {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
         {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
@@ -1625,6 +1630,16 @@ private Q_SLOTS:
                 continue;
             gefunden << rel;
             QSet<QString> gedeckteTabellen;
+            // An exemption for some tables covers those; the file's other writes are checked as any.
+            auto a = std::find_if(ausnahmen().cbegin(), ausnahmen().cend(),
+                                  [&](const Ausnahme &x) { return rel == QLatin1String(x.datei); });
+            if (a != ausnahmen().cend() && !a->tabellen.isEmpty()) {
+                if (!text.contains(a->beleg))
+                    fehler << QStringLiteral("src/%1 (%2) no longer holds: %3").arg(rel, QLatin1String(a->grund), a->beleg);
+                for (const QString &t : a->tabellen)
+                    gedeckteTabellen.insert(t);
+                a = ausnahmen().cend();
+            }
             bool alles = false; // a lost-connection row covers no other machine's write
             for (const QString &t : mitZeilen.value(rel)) {
                 if (t == QLatin1String("*"))
@@ -1640,8 +1655,6 @@ private Q_SLOTS:
             // a window also meets a lost connection in a row of its own
             if (QFileInfo(rel).fileName().startsWith(u'f') && !mitVerbindungszeilen.contains(rel))
                 ungedeckt << QStringLiteral("a window without a lost-connection row");
-            const auto a = std::find_if(ausnahmen().cbegin(), ausnahmen().cend(),
-                                        [&](const Ausnahme &x) { return rel == QLatin1String(x.datei); });
             const auto o = std::find_if(offeneWege().cbegin(), offeneWege().cend(),
                                         [&](const Offen &x) { return rel == QLatin1String(x.datei); });
             if (a != ausnahmen().cend()) {
