@@ -13,9 +13,9 @@
 #include "records/ZLWPT.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 const char ZeugniskopfPlatzhalter[] = "<Zeugniskopf wird erst beim Druck eingef\xC3\xBCgt>";
 
