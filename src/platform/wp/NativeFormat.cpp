@@ -1292,6 +1292,19 @@ bool isCleanNumber(QStringView v)
     return ok && bounds::isNumber(n);
 }
 
+// Whether the text holds characters the text cursor would turn into paragraphs or
+// frames: such text is not read as it stands.
+bool breaksText(QStringView s)
+{
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
+            u == QChar::ObjectReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
 // Walks the text with the same calls on the XML reader as Reader does, so that it
 // meets every error where Reader would; instead of building the document it keeps
 // the fields' text and the tables' objects. Whatever it cannot answer for exactly
@@ -1456,14 +1469,9 @@ private:
     {
         if (s.isEmpty())
             return;
-        // Characters the text cursor would turn into paragraphs or frames.
-        for (QChar ch : s) {
-            const char16_t u = ch.unicode();
-            if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
-                u == QChar::ObjectReplacementCharacter) {
-                unsure = true;
-                return;
-            }
+        if (breaksText(s)) {
+            unsure = true;
+            return;
         }
         placed();
         for (OpenField &f : open)
@@ -1686,13 +1694,8 @@ std::optional<QString> rawRunText(QByteArrayView raw)
         }
     }
     QString s = QString::fromUtf8(text);
-    // Characters the text cursor would turn into paragraphs or frames (see Outliner::text).
-    for (QChar ch : std::as_const(s)) {
-        const char16_t u = ch.unicode();
-        if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
-            u == QChar::ObjectReplacementCharacter)
-            return std::nullopt;
-    }
+    if (breaksText(s))
+        return std::nullopt;
     return s;
 }
 
