@@ -4,7 +4,8 @@
 // file back into a copy of the school (pupils updated, report cards, grades,
 // absences), each against a bare backup of the same tables timed in turns with it
 // (goal: within 2x); then the report-card field parts per card (reading a card's entries,
-// writing grades into a card).
+// writing grades into a card, the check for slips among its grades that every card
+// passes before it leaves).
 //
 //   bench_exchange [runs] [--quick]     (default 3 runs; the median is printed)
 
@@ -20,6 +21,7 @@
 #include "platform/db/Maintenance.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
@@ -212,10 +214,23 @@ int main(int argc, char *argv[])
                          }
                      }) /
             karten.size();
+        const TNotenskala skala;
+        int versehen = 0;
+        const double pruefenJe = medianMs(runs, {},
+                                          [&] {
+                                              for (const QByteArray &b : karten)
+                                                  versehen += int(ZeugnisNotenPruefen(skala, b, {}, QString(), 0, 0).size());
+                                          }) /
+                                 karten.size();
         std::printf("\nreport-card fields over %lld cards (%d entries read)\n",
                     static_cast<long long>(karten.size()), eintraege);
         report("reading a card's entries (load, fields)", lesenJe);
         report("writing grades into a card (load, fields, store)", schreibenJe);
+        report("checking a card's grades for slips", pruefenJe);
+        if (versehen > 0) {
+            std::fprintf(stderr, "the sample cards' grades were taken for slips\n");
+            ok = false;
+        }
         if (eintraege == 0) {
             std::fprintf(stderr, "the sample cards had no entries to read\n");
             ok = false;

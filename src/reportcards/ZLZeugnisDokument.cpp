@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 const char ZeugniskopfPlatzhalter[] = "<Zeugniskopf wird erst beim Druck eingef\xC3\xBCgt>";
 
@@ -283,16 +284,47 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 
 // --- grades on a card
 
+namespace {
+// The subject of a grade entry the scale does not know; empty for a known grade or
+// any other entry.
+QString unbekanntesFach(const TNotenskala &skala, const TFormularDatenfeld &f)
+{
+    const QString fach = NotenfeldFach(f.Name);
+    return fach.isEmpty() || skala.kennt(fach, f.Data) ? QString() : fach;
+}
+
+// Whether the card's grade fields, read straight off its stored text, hold only
+// grades the scale knows. Most cards do, and then the card need not be read as a
+// whole; false says only that the whole reading must decide.
+bool nurBekannteNoten(const TNotenskala &skala, const QByteArray &daten)
+{
+    const std::optional<QList<wp::NativeOutline::Field>> noten =
+        wp::wantedFieldsNative(daten, [](const QString &feld) {
+            const TZLFieldName name = SplitFieldName(feld);
+            return name.Scope == kZeugnis && !NotenfeldFach(name.Data).isEmpty();
+        });
+    if (!noten)
+        return false;
+    TFormularDaten gelesen;
+    for (const wp::NativeOutline::Field &feld : *noten)
+        feldLesen(feld.name, feld.text, gelesen);
+    return std::all_of(gelesen.Items.cbegin(), gelesen.Items.cend(),
+                       [&](const TFormularDatenfeld &f) { return unbekanntesFach(skala, f).isEmpty(); });
+}
+} // namespace
+
 QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
                                 const QString &schueler, int sj, int hj, QStringList *felder)
 {
+    if (nurBekannteNoten(skala, daten))
+        return {};
     TFormularDaten neu;
     ZeugnisDatenLesen(daten, neu);
     std::optional<QHash<QString, QString>> alt;
     QStringList unbekannt;
     for (const TFormularDatenfeld &f : std::as_const(neu.Items)) {
-        const QString fach = NotenfeldFach(f.Name);
-        if (fach.isEmpty() || skala.kennt(fach, f.Data))
+        const QString fach = unbekanntesFach(skala, f);
+        if (fach.isEmpty())
             continue;
         if (!alt) {
             alt.emplace();

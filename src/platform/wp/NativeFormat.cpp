@@ -1292,6 +1292,19 @@ bool isCleanNumber(QStringView v)
     return ok && bounds::isNumber(n);
 }
 
+// Whether the text holds characters the text cursor would turn into paragraphs or
+// frames: such text is not read as it stands.
+bool breaksText(QStringView s)
+{
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
+            u == QChar::ObjectReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
 // Walks the text with the same calls on the XML reader as Reader does, so that it
 // meets every error where Reader would; instead of building the document it keeps
 // the fields' text and the tables' objects. Whatever it cannot answer for exactly
@@ -1456,14 +1469,9 @@ private:
     {
         if (s.isEmpty())
             return;
-        // Characters the text cursor would turn into paragraphs or frames.
-        for (QChar ch : s) {
-            const char16_t u = ch.unicode();
-            if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
-                u == QChar::ObjectReplacementCharacter) {
-                unsure = true;
-                return;
-            }
+        if (breaksText(s)) {
+            unsure = true;
+            return;
         }
         placed();
         for (OpenField &f : open)
@@ -1575,6 +1583,176 @@ std::optional<NativeOutline> outlineNative(const QByteArray &data)
     const QByteArray text = data.trimmed();
     const std::optional<PictureCuts> cuts = cutPictures(text);
     return Outliner(cuts ? cuts->xml : text).read();
+}
+
+namespace {
+
+// One tag of the raw text as the XML reader would see it: its name, plain attribute
+// values and whether it closes itself. False where a value holds an entity or
+// whitespace the reader would change, or the tag is malformed.
+struct RawTag {
+    QByteArrayView name;
+    QList<QPair<QByteArrayView, QByteArrayView>> attributes;
+    bool closed = false;
+    qsizetype end = 0; // just after '>'
+
+    QByteArrayView value(QByteArrayView key) const
+    {
+        for (const auto &[k, v] : attributes)
+            if (QByteArrayView(k) == key)
+                return v;
+        return {};
+    }
+};
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool rawTag(QByteArrayView data, qsizetype at, RawTag &tag)
+{
+    const qsizetype n = data.size();
+    if (at >= n || data[at] != '<')
+        return false;
+    qsizetype p = at + 1;
+    const qsizetype nameStart = p;
+    while (p < n && !isXmlSpace(data[p]) && data[p] != '>' && data[p] != '/')
+        ++p;
+    tag.name = data.sliced(nameStart, p - nameStart);
+    tag.attributes.clear();
+    tag.closed = false;
+    for (;;) {
+        while (p < n && isXmlSpace(data[p]))
+            ++p;
+        if (p >= n)
+            return false;
+        if (data[p] == '>') {
+            tag.end = p + 1;
+            return !tag.name.isEmpty();
+        }
+        if (data[p] == '/') {
+            if (p + 1 >= n || data[p + 1] != '>')
+                return false;
+            tag.closed = true;
+            tag.end = p + 2;
+            return !tag.name.isEmpty();
+        }
+        const qsizetype keyStart = p;
+        while (p < n && data[p] != '=' && !isXmlSpace(data[p]) && data[p] != '>' && data[p] != '/')
+            ++p;
+        const QByteArrayView key = data.sliced(keyStart, p - keyStart);
+        while (p < n && isXmlSpace(data[p]))
+            ++p;
+        if (key.isEmpty() || p >= n || data[p] != '=')
+            return false;
+        ++p;
+        while (p < n && isXmlSpace(data[p]))
+            ++p;
+        if (p >= n || (data[p] != '"' && data[p] != '\''))
+            return false;
+        const char quote = data[p++];
+        const qsizetype valueStart = p;
+        while (p < n && data[p] != quote) {
+            const char c = data[p];
+            if (c == '&' || c == '<' || c == '\t' || c == '\r' || c == '\n')
+                return false;
+            ++p;
+        }
+        if (p >= n)
+            return false;
+        tag.attributes.append({key, data.sliced(valueStart, p - valueStart)});
+        ++p;
+    }
+}
+
+// The text of a run as the reader gives it, for the five named entities only.
+std::optional<QString> rawRunText(QByteArrayView raw)
+{
+    QByteArray text;
+    if (!raw.contains('&')) {
+        text = raw.toByteArray();
+    } else {
+        static const std::pair<QByteArrayView, char> entities[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        text.reserve(raw.size());
+        for (qsizetype p = 0; p < raw.size();) {
+            if (raw[p] != '&') {
+                text.append(raw[p++]);
+                continue;
+            }
+            bool known = false;
+            for (const auto &[entity, c] : entities)
+                if (raw.sliced(p).startsWith(entity)) {
+                    text.append(c);
+                    p += entity.size();
+                    known = true;
+                    break;
+                }
+            if (!known)
+                return std::nullopt;
+        }
+    }
+    QString s = QString::fromUtf8(text);
+    if (breaksText(s))
+        return std::nullopt;
+    return s;
+}
+
+} // namespace
+
+std::optional<QList<NativeOutline::Field>> wantedFieldsNative(const QByteArray &data,
+                                                              const std::function<bool(const QString &)> &wanted)
+{
+    if (!data.startsWith(NativeSignature) || data.contains("<!"))
+        return std::nullopt;
+    const QByteArrayView text(data);
+    RawTag tag;
+    if (!rawTag(text, std::strlen(NativeSignature) - std::strlen("<kvwp "), tag) || tag.name != "kvwp" ||
+        tag.value("version").toByteArray() != QByteArray::number(NativeVersion))
+        return std::nullopt;
+    QList<NativeOutline::Field> out;
+    static const QByteArrayView open("<field");
+    for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
+        if (!rawTag(text, at, tag))
+            return std::nullopt;
+        if (tag.name != "field")
+            continue;
+        const QString name = QString::fromUtf8(tag.value("name"));
+        if (!wanted(name))
+            continue;
+        if (!tag.closed)
+            return std::nullopt;
+        const int id = QString::fromUtf8(tag.value("id")).toInt();
+        // Runs only, up to the end marker of the same id.
+        QString fieldText;
+        RawTag inner;
+        for (qsizetype p = tag.end;;) {
+            if (!rawTag(text, p, inner))
+                return std::nullopt;
+            if (inner.name == "field-end") {
+                if (QString::fromUtf8(inner.value("id")).toInt() != id)
+                    return std::nullopt;
+                break;
+            }
+            if (inner.name != "r")
+                return std::nullopt;
+            p = inner.end;
+            if (inner.closed)
+                continue;
+            const qsizetype close = text.indexOf('<', p);
+            if (close < 0 || !text.sliced(close).startsWith("</r>"))
+                return std::nullopt;
+            const std::optional<QString> run = rawRunText(text.sliced(p, close - p));
+            if (!run)
+                return std::nullopt;
+            fieldText += *run;
+            p = close + 4;
+        }
+        plainFieldText(fieldText);
+        out.append({name, fieldText});
+    }
+    return out;
 }
 
 } // namespace wp

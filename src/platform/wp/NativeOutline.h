@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace wp {
@@ -32,5 +33,16 @@ struct NativeOutline {
 // table's edge, cells out of order, unusual characters in the text. Such a
 // document is to be loaded in full.
 std::optional<NativeOutline> outlineNative(const QByteArray &data);
+
+// The fields `wanted` names, with their text, read straight off a stored native
+// document without parsing it: for a check over many cards that most of them pass.
+// Every such field of the loaded document is listed with the text it gives; a field
+// the reader would pass over (in a part it skips, in a document it refuses) may be
+// listed too. So a check may let a document pass on this list, but must read the
+// document before refusing it. nullopt for another format or version, markup
+// declarations, or a wanted field whose text is anything but plain runs between
+// its two markers.
+std::optional<QList<NativeOutline::Field>> wantedFieldsNative(const QByteArray &data,
+                                                              const std::function<bool(const QString &)> &wanted);
 
 } // namespace wp

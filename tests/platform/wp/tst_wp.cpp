@@ -1,6 +1,7 @@
 #include "platform/wp/Builder.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 #include "support/FileModes.h"
 #include "support/TestApp.h"
@@ -1098,6 +1099,66 @@ private Q_SLOTS:
         QCOMPARE(loaded.pictureData(name), doc.pictureData(name));
         QVERIFY(!loaded.pictures().contains(QStringLiteral("innen")));
         QCOMPARE(loaded.pictures().contains(QStringLiteral("leer")), form == QLatin1String("empty"));
+    }
+
+    // The quick look at chosen fields lists each of them as the loaded document gives
+    // it (a field it cannot vouch for makes it give up); the grade check lets a card
+    // pass on it.
+    void wantedFieldsAsTheDocumentGivesThem_data()
+    {
+        QTest::addColumn<QString>("text");  // the grade's text in the card
+        QTest::addColumn<QByteArray>("from"); // a piece of the stored text ...
+        QTest::addColumn<QByteArray>("to");   // ... and what it becomes
+        QTest::addColumn<bool>("quick");      // whether the quick look vouches for it
+        QTest::newRow("plain grade") << "2" << QByteArray() << QByteArray() << true;
+        QTest::newRow("slip") << "52" << QByteArray() << QByteArray() << true;
+        QTest::newRow("empty field") << "" << QByteArray() << QByteArray() << true;
+        QTest::newRow("entities and umlauts") << "<sehr gut & \u00E4>" << QByteArray() << QByteArray() << true;
+        QTest::newRow("blanks kept") << " 2 - " << QByteArray() << QByteArray() << true;
+        QTest::newRow("two runs") << "52" << QByteArray(">52</r>") << QByteArray(">5</r><r>2</r>") << true;
+        QTest::newRow("character reference") << "52" << QByteArray(">52</r>") << QByteArray(">5&#50;</r>") << false;
+        QTest::newRow("raw line end in a run") << "52" << QByteArray(">52</r>") << QByteArray(">5\n2</r>") << false;
+        QTest::newRow("line break") << "5\u20282" << QByteArray() << QByteArray() << false;
+        QTest::newRow("over two paragraphs") << "5\n2" << QByteArray() << QByteArray() << false;
+        QTest::newRow("end marker of another field") << "52" << QByteArray("<field-end name=\"Note_MA@zeugnis\" id=\"")
+                                                     << QByteArray("<field-end name=\"Note_MA@zeugnis\" id=\"9") << false;
+        QTest::newRow("comment") << "2" << QByteArray("<r") << QByteArray("<!-- x --><r") << false;
+        QTest::newRow("newer version") << "2" << QByteArray("version=\"1\"") << QByteArray("version=\"2\"") << false;
+        QTest::newRow("name with an entity") << "52" << QByteArray("Note_MA@") << QByteArray("Note_M&#65;@") << false;
+    }
+    void wantedFieldsAsTheDocumentGivesThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, quick);
+        Document doc;
+        buildFull(doc);
+        Builder b(doc);
+        b.paragraph().text(QStringLiteral("Mathematik: ")).field(QStringLiteral("Note_MA@zeugnis"), text);
+        QByteArray data = writeNative(doc);
+        if (!from.isEmpty()) {
+            QVERIFY(data.contains(from));
+            data.replace(from, to);
+        }
+        const auto wanted = [](const QString &name) { return name.startsWith(QLatin1String("Note_")); };
+        const std::optional<QList<NativeOutline::Field>> quickly = wantedFieldsNative(data, wanted);
+        QCOMPARE(quickly.has_value(), quick);
+        if (!quickly)
+            return;
+        Document loaded;
+        QVERIFY(load(loaded, data));
+        QStringList erwartet;
+        for (const Range &r : fields(loaded))
+            if (wanted(r.name))
+                erwartet << r.name + QLatin1Char('=') + r.plainText();
+        QStringList gelesen;
+        for (const NativeOutline::Field &f : *quickly)
+            gelesen << f.name + QLatin1Char('=') + f.text;
+        QCOMPARE(gelesen, erwartet);
+        QVERIFY(gelesen.contains(QStringLiteral("Note_MA@zeugnis=") + text));
+        // Another format is left to the full reading.
+        QVERIFY(!wantedFieldsNative(save(loaded, Format::Rtf), wanted));
     }
 
     // The checked writing gives the same text as a plain one, and refuses when the
