@@ -11,7 +11,9 @@
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/ZLSchuelerImport.h"
 #include "exchange/fSchuelerAbgang.h"
+#include "exchange/fSchuelerImportTabelle.h"
 #include "grades/fSchuelerdatenSLEUpdate.h"
 #include "grades/fSchulempfehlung.h"
 #include "records/fSchuelerdatenUpdate.h"
@@ -84,6 +86,7 @@ class TestAnderswoGespeichert : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
@@ -466,6 +469,134 @@ private Q_SLOTS:
                 QVERIFY2(box.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen: 3 weitere Sch\u00FCler nicht bearbeitet")),
                          qPrintable(box));
         }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
+    }
+
+    // The quick-entry grid of pupils writes a pupil found here only where its row changes
+    // him, over the values as read, and the lock read again: another machine's save of
+    // the same field, its lock or its deletion meanwhile holds and is named in the
+    // closing box, the row's typing stays; a save of another field is kept beside the row's.
+    void schuelertabelle_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelertabelle")},
+                                 {QStringLiteral("gleichesFeld"), QStringLiteral("anderesFeld"), QStringLiteral("sperren"),
+                                  QStringLiteral("loeschen")});
+    }
+    void schuelertabelle()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const auto schueler = [&](const char *name, const char *vorname, QDate geb) {
+            return x.pupil(QString::fromLatin1(name), QString::fromLatin1(vorname), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), geb},
+                            {QStringLiteral("Strasse"), QStringLiteral("Alt 1")},
+                            {QStringLiteral("Ort"), QStringLiteral("Celle")}});
+        };
+        const int anna = schueler("Albers", "Anna", QDate(2015, 3, 1));
+        const int ben = schueler("Brandt", "Ben", QDate(2015, 6, 1));
+        TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+            if (sid != anna)
+                return;
+            if (fall == QLatin1String("gleichesFeld"))
+                b->exec(QStringLiteral("UPDATE Schueler SET Strasse='Anders 9' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            else if (fall == QLatin1String("anderesFeld"))
+                b->exec(QStringLiteral("UPDATE Schueler SET Ort='Bremen' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            else if (fall == QLatin1String("sperren"))
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+            else
+                QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        };
+        TfrmSchuelerImportTabelle w(a);
+        const QStringList zeilen[] = {{"", "", "3a", "Albers", "Anna", "w", "01.03.2015", "", "", "", "", "Neu 2", "", "Celle"},
+                                      {"", "", "3a", "Brandt", "Ben", "m", "01.06.2015", "", "", "", "", "Neu 3", "", "Celle"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < zeilen[r].size(); ++c)
+                w.sg->setItem(r, c, new QTableWidgetItem(zeilen[r].at(c)));
+        presenter().answerButton(1); // "Daten übernehmen"
+        QVERIFY(w.btnImportClick());
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
+        const bool geschrieben = fall == QLatin1String("anderesFeld");
+        QCOMPARE(w.Aktualisiert(), geschrieben ? 2 : 1);
+        QCOMPARE(w.Eingefuegt(), 0);
+        const auto spalte = [&](const char *s, int id) {
+            return lesen(x, QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(s)), {{QStringLiteral("I"), id}});
+        };
+        QCOMPARE(spalte("Strasse", ben), QStringLiteral("Neu 3"));
+        if (fall == QLatin1String("loeschen")) {
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(), 0);
+        } else {
+            QCOMPARE(spalte("Strasse", anna), fall == QLatin1String("gleichesFeld") ? QStringLiteral("Anders 9")
+                                              : geschrieben                          ? QStringLiteral("Neu 2")
+                                                                                     : QStringLiteral("Alt 1"));
+            QCOMPARE(spalte("Ort", anna), geschrieben ? QStringLiteral("Bremen") : QStringLiteral("Celle"));
+        }
+        const QString box = presenter().last().content;
+        if (geschrieben) {
+            QVERIFY2(!box.contains(QStringLiteral("Albers")), qPrintable(box));
+        } else {
+            const QString grund = fall == QLatin1String("gleichesFeld")
+                                      ? QStringLiteral("Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert, nicht "
+                                                       "\u00FCberschrieben: 1 (Albers, Anna (01.03.2015): Strasse)")
+                                  : fall == QLatin1String("sperren")
+                                      ? QStringLiteral("Gesperrt, nicht ge\u00E4ndert: 1 (Albers, Anna (01.03.2015))")
+                                      : QStringLiteral("Inzwischen an einem anderen Arbeitsplatz gel\u00F6scht, nicht "
+                                                       "ge\u00E4ndert: 1 (Albers, Anna (01.03.2015))");
+            QVERIFY2(box.contains(grund), qPrintable(box));
+        }
+        // The typing stays for a second try.
+        QCOMPARE(w.sg->item(0, 11)->text(), QStringLiteral("Neu 2"));
+    }
+
+    // The connection cut between the grid's read of a pupil and its write: one German
+    // sentence with "Neu verbinden"; connected again, the rows are written; declined,
+    // the run stops there, says so in its closing box, and the typing stays.
+    void verbindungSchuelertabelle_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *fall : {"neuVerbinden", "abbrechen"})
+            QTest::newRow(qPrintable(QStringLiteral("schuelertabelle %1 postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("schuelertabelle") << QString::fromLatin1(fall);
+    }
+    void verbindungSchuelertabelle()
+    {
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}, {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}, {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        qsizetype abDemSchnitt = 0;
+        TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+            if (sid != anna)
+                return;
+            sitzungBeenden(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        TfrmSchuelerImportTabelle w(a);
+        const QStringList zeilen[] = {{"", "", "3a", "Albers", "Anna", "w", "01.03.2015", "", "", "", "", "Neu 2"},
+                                      {"", "", "3a", "Brandt", "Ben", "m", "01.06.2015", "", "", "", "", "Neu 3"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < zeilen[r].size(); ++c)
+                w.sg->setItem(r, c, new QTableWidgetItem(zeilen[r].at(c)));
+        presenter().answerButton(1); // "Daten übernehmen"
+        w.btnImportClick();
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
+        verbindungVerlorenGesagt(abDemSchnitt);
+        QCOMPARE(w.Aktualisiert(), neu ? 2 : 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Strasse LIKE 'Neu%'")).toInt(), neu ? 2 : 0);
+        const QString box = presenter().last().content;
+        if (!neu)
+            QVERIFY2(box.contains(QStringLiteral("Albers, Anna (01.03.2015): Verbindung zum Datenbankserver unterbrochen "
+                                                 "\u2013 die \u00DCbernahme wurde angehalten")),
+                     qPrintable(box));
+        QCOMPARE(w.sg->item(0, 11)->text(), QStringLiteral("Neu 2"));
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         if (!a.database().isOpen() || !neu)
             a.reconnect(); // for the school's cleanup
