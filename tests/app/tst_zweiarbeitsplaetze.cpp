@@ -274,6 +274,8 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
         {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
          {QStringLiteral("Einstellungen")}},
+        // the quick-entry grid of pupils
+        {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
     };
     return liste;
 }
@@ -467,7 +469,6 @@ const QList<Offen> &offeneWege()
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
-        {"exchange/fSchuelerImportTabelle.cpp", "the quick-entry grid of pupils"},
         {"exchange/ZLFotoImport.cpp", "the photo import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
