@@ -201,6 +201,8 @@ void TfrmSchuelerImportTabelle::zelleGeaendert(int row, int col)
     const QString t = zelle(row, col);
     if (QTableWidgetItem *i = sg->item(row, col))
         i->setTextAlignment(kSpalten[col].mitte ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    if (col == 3 || col == 4 || col == 6)
+        gelesenMerken(row);
     switch (col) {
     case 0: NewSchulform = t; break;
     case 1: NewStufe = t; break;
@@ -288,6 +290,37 @@ void TfrmSchuelerImportTabelle::Einfuegen(const QString &text)
     for (int r = 0; r < sg->rowCount(); ++r)
         pruefen(r);
     FIntern = false;
+    for (int r = r0; r < bis; ++r)
+        gelesenMerken(r);
+}
+
+void TfrmSchuelerImportTabelle::gelesenMerken(int row)
+{
+    const QTableWidgetItem *n = sg->item(row, 3);
+    if (!n)
+        return;
+    FGelesen.remove(n);
+    const QDate geb = StrToDateDef(zelle(row, 6));
+    if (zelle(row, 3).isEmpty() || zelle(row, 4).isEmpty() || !geb.isValid())
+        return;
+    try {
+        if (!FGetippt)
+            FGetippt = std::make_shared<TSchuelerZuordnung>(FDB);
+        TSchuelerIdentitaet ident;
+        ident.Name = zelle(row, 3);
+        ident.Vorname = zelle(row, 4);
+        ident.Geburtsdatum = geb;
+        bool stufeOk = false, snrOk = false;
+        const TSchuelerTreffer t =
+            FGetippt->Suchen(ident, {zelle(row, 2), zelle(row, 1).toInt(&stufeOk), zelle(row, 10).toInt(&snrOk)});
+        if (!t.gefunden())
+            return;
+        if (const std::optional<QSqlRecord> r =
+                FDB.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), t.ID}}))
+            FGelesen.insert(n, {t.ID, *r});
+    } catch (const db::Error &) {
+        // Not read now: the save reads the pupil itself.
+    }
 }
 
 bool TfrmSchuelerImportTabelle::btImportClipboardClick()
@@ -383,6 +416,8 @@ bool TfrmSchuelerImportTabelle::LoadSheet(const QString &datei)
             }
     }
     FIntern = false;
+    for (int r = 0; r < sg->rowCount(); ++r)
+        gelesenMerken(r);
     if (!ok)
         ShowMessageDialog(this, QString(), QStringLiteral("Daten konnten nicht eingelesen werden."), QStringLiteral("W"));
     return ok;
@@ -454,6 +489,10 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                 }
                 if (TSchuelerUebernahme::NachDemLesen())
                     TSchuelerUebernahme::NachDemLesen()(int(t.ID));
+                // Typed or pasted here before: what another machine saved since then holds too.
+                const auto g = FGelesen.constFind(sg->item(r, 3));
+                if (g != FGelesen.cend() && g->first == t.ID)
+                    alt = g->second;
             }
             db::Params p;
             // A pupil found keeps his name as written here; a new one gets it composed.
@@ -521,6 +560,11 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             fehler << wer;
         }
     }
+    // The rows as the school now holds them: a second try writes over what it saw refused.
+    FGetippt.reset();
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (!zelle(r, 3).isEmpty())
+            gelesenMerken(r);
     FZusammenfassung = QStringLiteral("Schüler eingefügt: ") + QString::number(FEingefuegt) + QStringLiteral("<br>") +
                        QStringLiteral("Schüler aktualisiert: ") + QString::number(FAktualisiert);
     if (FFehler > 0)

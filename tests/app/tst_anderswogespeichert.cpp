@@ -482,7 +482,7 @@ private Q_SLOTS:
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelertabelle")},
                                  {QStringLiteral("gleichesFeld"), QStringLiteral("anderesFeld"), QStringLiteral("sperren"),
-                                  QStringLiteral("loeschen")});
+                                  QStringLiteral("loeschen"), QStringLiteral("vorDemKlick")});
     }
     void schuelertabelle()
     {
@@ -508,11 +508,16 @@ private Q_SLOTS:
                 QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
         };
         TfrmSchuelerImportTabelle w(a);
-        const QStringList zeilen[] = {{"", "", "3a", "Albers", "Anna", "w", "01.03.2015", "", "", "", "", "Neu 2", "", "Celle"},
-                                      {"", "", "3a", "Brandt", "Ben", "m", "01.06.2015", "", "", "", "", "Neu 3", "", "Celle"}};
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < zeilen[r].size(); ++c)
-                w.sg->setItem(r, c, new QTableWidgetItem(zeilen[r].at(c)));
+        w.sg->setCurrentCell(0, 0);
+        w.Einfuegen(QStringLiteral("\t\t3a\tAlbers\tAnna\tw\t01.03.2015\t\t\t\t\tNeu 2\t\tCelle\n"
+                                   "\t\t3a\tBrandt\tBen\tm\t01.06.2015\t\t\t\t\tNeu 3\t\tCelle\n"));
+        const bool vorDemKlick = fall == QLatin1String("vorDemKlick");
+        if (vorDemKlick) {
+            // The other machine saves after the row was pasted and before the click.
+            TSchuelerUebernahme::NachDemLesen() = nullptr;
+            b->exec(QStringLiteral("UPDATE Schueler SET Strasse='Anders 9' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            fall = QStringLiteral("gleichesFeld");
+        }
         presenter().answerButton(1); // "Daten übernehmen"
         QVERIFY(w.btnImportClick());
         TSchuelerUebernahme::NachDemLesen() = nullptr;
@@ -544,8 +549,14 @@ private Q_SLOTS:
                                                        "ge\u00E4ndert: 1 (Albers, Anna (01.03.2015))");
             QVERIFY2(box.contains(grund), qPrintable(box));
         }
-        // The typing stays for a second try.
+        // The typing stays for a second try, which writes it.
         QCOMPARE(w.sg->item(0, 11)->text(), QStringLiteral("Neu 2"));
+        if (fall == QLatin1String("gleichesFeld")) {
+            presenter().answerButton(1);
+            QVERIFY(w.btnImportClick());
+            QCOMPARE(w.Aktualisiert(), 2);
+            QCOMPARE(spalte("Strasse", anna), QStringLiteral("Neu 2"));
+        }
     }
 
     // The connection cut between the grid's read of a pupil and its write: one German
