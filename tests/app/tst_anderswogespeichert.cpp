@@ -11,6 +11,7 @@
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/ZLFotoImport.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "exchange/fSchuelerAbgang.h"
 #include "exchange/fSchuelerImportTabelle.h"
@@ -611,6 +612,48 @@ private Q_SLOTS:
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         if (!a.database().isOpen() || !neu)
             a.reconnect(); // for the school's cleanup
+    }
+
+    // The photo import: a pupil another machine locked or deleted after the import read
+    // the pupils gets no picture, and the file's line says why; the next file is stored.
+    void fotoimport_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("fotoimport")}, {QStringLiteral("sperren"), QStringLiteral("loeschen")});
+    }
+    void fotoimport()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}});
+        QTemporaryDir dir;
+        QImage bild(40, 50, QImage::Format_RGB32);
+        bild.fill(Qt::red);
+        for (const char *datei : {"Albers_Anna_01032015.jpg", "Brandt_Ben_01062015.jpg"})
+            QVERIFY(bild.save(dir.filePath(QLatin1String(datei))));
+        TFotoImport im(a, QStringLiteral("Schueler"));
+        QVERIFY(im.Oeffnen());
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        else
+            QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        const TFotoImport::Datei e = im.Importieren(dir.path(), QStringLiteral("Albers_Anna_01032015.jpg"));
+        QCOMPARE(e.Ergebnis, fall == QLatin1String("sperren") ? TFotoImport::Art::Gesperrt : TFotoImport::Art::Fehler);
+        QVERIFY2(e.Grund.contains(fall == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                   : QStringLiteral("nicht mehr in der Datenbank")),
+                 qPrintable(e.Grund));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID=:I AND Bild IS NOT NULL"),
+                           {{QStringLiteral("I"), anna}})
+                     .toInt(),
+                 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(),
+                 fall == QLatin1String("sperren") ? 1 : 0);
+        QCOMPARE(im.Importieren(dir.path(), QStringLiteral("Brandt_Ben_01062015.jpg")).Ergebnis, TFotoImport::Art::Gespeichert);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID=:I AND Bild IS NOT NULL"),
+                           {{QStringLiteral("I"), ben}})
+                     .toInt(),
+                 1);
     }
 
     // The photo of a pupil another machine locked or deleted after the window read him

@@ -274,8 +274,9 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
         {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
          {QStringLiteral("Einstellungen")}},
-        // the quick-entry grid of pupils
+        // the quick-entry grid of pupils, the photo import
         {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
+        {"fotoimport", {QStringLiteral("exchange/ZLFotoImport.cpp")}},
     };
     return liste;
 }
@@ -469,7 +470,6 @@ const QList<Offen> &offeneWege()
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
-        {"exchange/ZLFotoImport.cpp", "the photo import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
