@@ -1032,6 +1032,23 @@ qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, q
     return id;
 }
 
+TSatzErgebnis SchuelerAenderungSchreiben(db::Connection &schule, int id, const QSqlRecord &gelesen, const db::Params &neu)
+{
+    db::Params werte, vorher;
+    for (auto it = neu.cbegin(); it != neu.cend(); ++it) {
+        const int i = gelesen.indexOf(it.key());
+        if (i >= 0 && !gleich(it.value(), gelesen.value(i)))
+            werte.insert(it.key(), it.value());
+    }
+    SchuelerMailTrimmen(werte);
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+        vorher.insert(it.key(), gelesen.value(it.key()));
+    db::Transaction schreiben(schule);
+    const TSatzErgebnis e = SatzSchreiben(schule, QStringLiteral("Schueler"), id, vorher, werte);
+    schreiben.commit();
+    return e;
+}
+
 TSchuelerUebernahme::TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging)
     : FSchule(schule), FStaging(staging)
 {
@@ -1166,32 +1183,23 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
             const QString spalte = p.fieldName(i);
             if (spalte.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
                 continue;
-            if (neu ? !p.isNull(i) : !gleich(p.value(i), alt.value(i)))
+            if (!neu || !p.isNull(i))
                 werte.insert(spalte, p.isNull(i) ? QVariant() : p.value(i));
         }
-        SchuelerMailTrimmen(werte);
         // The pupil and the row's state change together.
         db::Transaction st(FStaging.DB());
         FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
                            {{QStringLiteral("ID"), stagingID}});
         if (neu) {
+            SchuelerMailTrimmen(werte);
             const qint64 id = SchuelerZeileSchreiben(FSchule, werte, -1);
             st.commit();
             // the same pupil twice in the file stays one
             FZuordnung->Neu(int(id), ident, {}, p.value(QStringLiteral("GUID")).toString());
             return Ergebnis::Neu;
         }
-        // Only what the file changes, over the values as read, with the lock read again:
-        // another machine's save or lock since then holds, and the row stays to be taken later.
-        db::Params gelesen;
-        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
-            gelesen.insert(it.key(), alt.value(it.key()));
-        TSatzErgebnis e;
-        {
-            db::Transaction schreiben(FSchule);
-            e = SatzSchreiben(FSchule, QStringLiteral("Schueler"), int(treffer.first()), gelesen, werte);
-            schreiben.commit();
-        }
+        // Another machine's save or lock since the read holds, and the row stays to be taken later.
+        const TSatzErgebnis e = SchuelerAenderungSchreiben(FSchule, int(treffer.first()), alt, werte);
         switch (e.status) {
         case TSatzSchreiben::Geschrieben:
         case TSatzSchreiben::Unveraendert:

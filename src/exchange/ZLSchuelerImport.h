@@ -4,12 +4,15 @@
 // Each read is one transaction on the staging file: a damaged file stages
 // nothing, a stop keeps what was read up to then.
 
+#include "core/DataRecords.h"
 #include "exchange/ZLImportStaging.h"
 
 #include <QDate>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+class QSqlRecord;
 
 #include "platform/db/Fwd.h"
 
@@ -45,6 +48,11 @@ public:
 // ID) or the given columns of an existing one (returns id). Throws db::Error.
 qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, qint64 id);
 
+// A pupil found here, written from outside: only the columns of neu that differ
+// from the pupil as read (gelesen, his whole row), over those values, with the lock
+// read again, in its own transaction (SatzSchreiben). Throws db::Error.
+TSatzErgebnis SchuelerAenderungSchreiben(db::Connection &schule, int id, const QSqlRecord &gelesen, const db::Params &neu);
+
 // Taking staged rows over into the pupil table. Only the exact key (name and
 // first name without regard to case and Unicode form, birth date as a date)
 // finds a pupil. Values the file leaves empty keep what the pupil has; a
@@ -67,7 +75,8 @@ public:
     // disk full): every later row is left as it is and counted in the last line.
     bool LaufEnde() const { return FLaufEnde; }
 
-    // Called once a pupil found here is read and before he is written (tests put another machine there).
+    // Called once a pupil found here is read and before he is written, by this run and by the
+    // quick-entry grid of pupils (tests put another machine there).
     static std::function<void(int sid)> &NachDemLesen();
 
 private:

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QUuid>
@@ -200,6 +201,8 @@ void TfrmSchuelerImportTabelle::zelleGeaendert(int row, int col)
     const QString t = zelle(row, col);
     if (QTableWidgetItem *i = sg->item(row, col))
         i->setTextAlignment(kSpalten[col].mitte ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    if (col == 3 || col == 4 || col == 6)
+        gelesenMerken(row);
     switch (col) {
     case 0: NewSchulform = t; break;
     case 1: NewStufe = t; break;
@@ -287,6 +290,37 @@ void TfrmSchuelerImportTabelle::Einfuegen(const QString &text)
     for (int r = 0; r < sg->rowCount(); ++r)
         pruefen(r);
     FIntern = false;
+    for (int r = r0; r < bis; ++r)
+        gelesenMerken(r);
+}
+
+void TfrmSchuelerImportTabelle::gelesenMerken(int row)
+{
+    const QTableWidgetItem *n = sg->item(row, 3);
+    if (!n)
+        return;
+    FGelesen.remove(n);
+    const QDate geb = StrToDateDef(zelle(row, 6));
+    if (zelle(row, 3).isEmpty() || zelle(row, 4).isEmpty() || !geb.isValid())
+        return;
+    try {
+        if (!FGetippt)
+            FGetippt = std::make_shared<TSchuelerZuordnung>(FDB);
+        TSchuelerIdentitaet ident;
+        ident.Name = zelle(row, 3);
+        ident.Vorname = zelle(row, 4);
+        ident.Geburtsdatum = geb;
+        bool stufeOk = false, snrOk = false;
+        const TSchuelerTreffer t =
+            FGetippt->Suchen(ident, {zelle(row, 2), zelle(row, 1).toInt(&stufeOk), zelle(row, 10).toInt(&snrOk)});
+        if (!t.gefunden())
+            return;
+        if (const std::optional<QSqlRecord> r =
+                FDB.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), t.ID}}))
+            FGelesen.insert(n, {t.ID, *r});
+    } catch (const db::Error &) {
+        // Not read now: the save reads the pupil itself.
+    }
 }
 
 bool TfrmSchuelerImportTabelle::btImportClipboardClick()
@@ -382,6 +416,8 @@ bool TfrmSchuelerImportTabelle::LoadSheet(const QString &datei)
             }
     }
     FIntern = false;
+    for (int r = 0; r < sg->rowCount(); ++r)
+        gelesenMerken(r);
     if (!ok)
         ShowMessageDialog(this, QString(), QStringLiteral("Daten konnten nicht eingelesen werden."), QStringLiteral("W"));
     return ok;
@@ -408,7 +444,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         return c && c->type == db::ColumnType::VarChar;
     }();
     FEingefuegt = FAktualisiert = FFehler = 0;
-    QStringList namensgleich, fehler, gesperrt;
+    QStringList namensgleich, fehler, gesperrt, geaendert, geloescht;
     std::optional<TSchuelerZuordnung> zuordnung;
     try {
         zuordnung.emplace(FDB);
@@ -438,10 +474,25 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             }
             const QList<qint64> treffer = t.gefunden() ? QList<qint64>{t.ID} : QList<qint64>{};
             const bool andererGeburtstag = t.art == TSchuelerTreffer::AnderesGeburtsdatum;
-            // A locked pupil's entry is not changed from outside.
-            if (t.gefunden() && SchuelerGesperrt(FDB, t.ID)) {
-                gesperrt << wer;
-                continue;
+            // The pupil found as he is now: what the row changes is written over these values.
+            std::optional<QSqlRecord> alt;
+            if (t.gefunden()) {
+                alt = FDB.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), t.ID}});
+                if (!alt) {
+                    geloescht << wer;
+                    continue;
+                }
+                // A locked pupil's entry is not changed from outside.
+                if (alt->value(QStringLiteral("MLock")).toBool()) {
+                    gesperrt << wer;
+                    continue;
+                }
+                if (TSchuelerUebernahme::NachDemLesen())
+                    TSchuelerUebernahme::NachDemLesen()(int(t.ID));
+                // Typed or pasted here before: what another machine saved since then holds too.
+                const auto g = FGelesen.constFind(sg->item(r, 3));
+                if (g != FGelesen.cend() && g->first == t.ID)
+                    alt = g->second;
             }
             db::Params p;
             // A pupil found keeps his name as written here; a new one gets it composed.
@@ -477,20 +528,43 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                 if (hat("NV"))
                     p.insert(QStringLiteral("NV"), false);
             }
-            const qint64 id = SchuelerZeileSchreiben(FDB, p, neu ? -1 : treffer.first());
             if (neu) {
+                const qint64 id = SchuelerZeileSchreiben(FDB, p, -1);
                 zuordnung->Neu(int(id), ident, hinweise, p.value(QStringLiteral("GUID")).toString());
                 ++FEingefuegt;
                 if (andererGeburtstag)
                     namensgleich << wer;
-            } else {
-                ++FAktualisiert;
+                continue;
             }
-        } catch (const db::Error &) {
+            // Another machine's save, lock or deletion since the read holds; the row stays for a second try.
+            const TSatzErgebnis e = SchuelerAenderungSchreiben(FDB, int(t.ID), *alt, p);
+            switch (e.status) {
+            case TSatzSchreiben::Geschrieben:
+            case TSatzSchreiben::Unveraendert: ++FAktualisiert; break;
+            case TSatzSchreiben::Gesperrt: gesperrt << wer; break;
+            case TSatzSchreiben::Fehlt: geloescht << wer; break;
+            case TSatzSchreiben::Geaendert:
+                geaendert << wer + QStringLiteral(": ") + e.Spalten.join(QStringLiteral(", "));
+                break;
+            }
+        } catch (const db::Error &e) {
             ++FFehler;
+            if (LaufAbbrechen(e)) {
+                // One sentence, not the engine's text; the rows after it are not tried.
+                fehler << wer + QStringLiteral(": ") +
+                              (VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen")
+                                                     : e.message()) +
+                              QStringLiteral(" \u2013 die \u00DCbernahme wurde angehalten");
+                break;
+            }
             fehler << wer;
         }
     }
+    // The rows as the school now holds them: a second try writes over what it saw refused.
+    FGetippt.reset();
+    for (int r = 0; r < sg->rowCount(); ++r)
+        if (!zelle(r, 3).isEmpty())
+            gelesenMerken(r);
     FZusammenfassung = QStringLiteral("Schüler eingefügt: ") + QString::number(FEingefuegt) + QStringLiteral("<br>") +
                        QStringLiteral("Schüler aktualisiert: ") + QString::number(FAktualisiert);
     if (FFehler > 0)
@@ -499,6 +573,18 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         FZusammenfassung += QStringLiteral("<br>Gesperrt, nicht geändert: %1 (%2)")
                                 .arg(gesperrt.size())
                                 .arg(MsgText(gesperrt.join(QStringLiteral("; "))));
+    if (!geaendert.isEmpty())
+        FZusammenfassung += QStringLiteral("<br>Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert, nicht "
+                                           "\u00FCberschrieben: %1 (%2)")
+                                .arg(geaendert.size())
+                                .arg(MsgText(geaendert.join(QStringLiteral("; "))));
+    if (!geloescht.isEmpty())
+        FZusammenfassung += QStringLiteral("<br>Inzwischen an einem anderen Arbeitsplatz gel\u00F6scht, nicht "
+                                           "ge\u00E4ndert: %1 (%2)")
+                                .arg(geloescht.size())
+                                .arg(MsgText(geloescht.join(QStringLiteral("; "))));
+    if (!gesperrt.isEmpty() || !geaendert.isEmpty() || !geloescht.isEmpty() || FFehler > 0)
+        FZusammenfassung += QStringLiteral("<br><br>Die Eingaben dieser Zeilen bleiben in der Tabelle erhalten.");
     if (!namensgleich.isEmpty())
         FZusammenfassung += QStringLiteral("<br><br>Neu eingefügt, obwohl ein Schüler gleichen Namens mit anderem "
                                            "Geburtsdatum vorhanden ist: ") +

@@ -3,10 +3,16 @@
 // into a grid, checked and written into the pupil table in one step.
 
 #include <QDialog>
+#include <QHash>
+#include <QSqlRecord>
 #include <QString>
+#include <memory>
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
+
+class TSchuelerZuordnung;
+class QTableWidgetItem;
 
 class TfrmSchuelerImportTabelle : public QDialog {
     Q_OBJECT
@@ -45,6 +51,11 @@ private:
     void pruefen(int row);
     QString zelle(int row, int col) const;
     void setZelle(int row, int col, const QString &text);
+    // The pupil a row names, as he was when the row was typed or pasted: the
+    // write goes over these values, so that another machine's save since then holds.
+    void gelesenMerken(int row);
+    std::shared_ptr<TSchuelerZuordnung> FGetippt; // the school's pupils for the rows typed
+    QHash<const QTableWidgetItem *, std::pair<qint64, QSqlRecord>> FGelesen; // by the row's name cell
     db::Connection &FDB;
     bool FIntern = false;
     QString FOrdner;

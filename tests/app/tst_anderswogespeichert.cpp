@@ -11,7 +11,10 @@
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/ZLFotoImport.h"
+#include "exchange/ZLSchuelerImport.h"
 #include "exchange/fSchuelerAbgang.h"
+#include "exchange/fSchuelerImportTabelle.h"
 #include "grades/fSchuelerdatenSLEUpdate.h"
 #include "grades/fSchulempfehlung.h"
 #include "records/fSchuelerdatenUpdate.h"
@@ -84,6 +87,7 @@ class TestAnderswoGespeichert : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
@@ -469,6 +473,187 @@ private Q_SLOTS:
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         if (!a.database().isOpen() || !neu)
             a.reconnect(); // for the school's cleanup
+    }
+
+    // The quick-entry grid of pupils writes a pupil found here only where its row changes
+    // him, over the values as read, and the lock read again: another machine's save of
+    // the same field, its lock or its deletion meanwhile holds and is named in the
+    // closing box, the row's typing stays; a save of another field is kept beside the row's.
+    void schuelertabelle_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelertabelle")},
+                                 {QStringLiteral("gleichesFeld"), QStringLiteral("anderesFeld"), QStringLiteral("sperren"),
+                                  QStringLiteral("loeschen"), QStringLiteral("vorDemKlick")});
+    }
+    void schuelertabelle()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const auto schueler = [&](const char *name, const char *vorname, QDate geb) {
+            return x.pupil(QString::fromLatin1(name), QString::fromLatin1(vorname), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), geb},
+                            {QStringLiteral("Strasse"), QStringLiteral("Alt 1")},
+                            {QStringLiteral("Ort"), QStringLiteral("Celle")}});
+        };
+        const int anna = schueler("Albers", "Anna", QDate(2015, 3, 1));
+        const int ben = schueler("Brandt", "Ben", QDate(2015, 6, 1));
+        TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+            if (sid != anna)
+                return;
+            if (fall == QLatin1String("gleichesFeld"))
+                b->exec(QStringLiteral("UPDATE Schueler SET Strasse='Anders 9' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            else if (fall == QLatin1String("anderesFeld"))
+                b->exec(QStringLiteral("UPDATE Schueler SET Ort='Bremen' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            else if (fall == QLatin1String("sperren"))
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+            else
+                QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        };
+        TfrmSchuelerImportTabelle w(a);
+        w.sg->setCurrentCell(0, 0);
+        w.Einfuegen(QStringLiteral("\t\t3a\tAlbers\tAnna\tw\t01.03.2015\t\t\t\t\tNeu 2\t\tCelle\n"
+                                   "\t\t3a\tBrandt\tBen\tm\t01.06.2015\t\t\t\t\tNeu 3\t\tCelle\n"));
+        const bool vorDemKlick = fall == QLatin1String("vorDemKlick");
+        if (vorDemKlick) {
+            // The other machine saves after the row was pasted and before the click.
+            TSchuelerUebernahme::NachDemLesen() = nullptr;
+            b->exec(QStringLiteral("UPDATE Schueler SET Strasse='Anders 9' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            fall = QStringLiteral("gleichesFeld");
+        }
+        presenter().answerButton(1); // "Daten übernehmen"
+        QVERIFY(w.btnImportClick());
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
+        const bool geschrieben = fall == QLatin1String("anderesFeld");
+        QCOMPARE(w.Aktualisiert(), geschrieben ? 2 : 1);
+        QCOMPARE(w.Eingefuegt(), 0);
+        const auto spalte = [&](const char *s, int id) {
+            return lesen(x, QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(s)), {{QStringLiteral("I"), id}});
+        };
+        QCOMPARE(spalte("Strasse", ben), QStringLiteral("Neu 3"));
+        if (fall == QLatin1String("loeschen")) {
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(), 0);
+        } else {
+            QCOMPARE(spalte("Strasse", anna), fall == QLatin1String("gleichesFeld") ? QStringLiteral("Anders 9")
+                                              : geschrieben                          ? QStringLiteral("Neu 2")
+                                                                                     : QStringLiteral("Alt 1"));
+            QCOMPARE(spalte("Ort", anna), geschrieben ? QStringLiteral("Bremen") : QStringLiteral("Celle"));
+        }
+        const QString box = presenter().last().content;
+        if (geschrieben) {
+            QVERIFY2(!box.contains(QStringLiteral("Albers")), qPrintable(box));
+        } else {
+            const QString grund = fall == QLatin1String("gleichesFeld")
+                                      ? QStringLiteral("Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert, nicht "
+                                                       "\u00FCberschrieben: 1 (Albers, Anna (01.03.2015): Strasse)")
+                                  : fall == QLatin1String("sperren")
+                                      ? QStringLiteral("Gesperrt, nicht ge\u00E4ndert: 1 (Albers, Anna (01.03.2015))")
+                                      : QStringLiteral("Inzwischen an einem anderen Arbeitsplatz gel\u00F6scht, nicht "
+                                                       "ge\u00E4ndert: 1 (Albers, Anna (01.03.2015))");
+            QVERIFY2(box.contains(grund), qPrintable(box));
+        }
+        // The typing stays for a second try, which writes it.
+        QCOMPARE(w.sg->item(0, 11)->text(), QStringLiteral("Neu 2"));
+        if (fall == QLatin1String("gleichesFeld")) {
+            presenter().answerButton(1);
+            QVERIFY(w.btnImportClick());
+            QCOMPARE(w.Aktualisiert(), 2);
+            QCOMPARE(spalte("Strasse", anna), QStringLiteral("Neu 2"));
+        }
+    }
+
+    // The connection cut between the grid's read of a pupil and its write: one German
+    // sentence with "Neu verbinden"; connected again, the rows are written; declined,
+    // the run stops there, says so in its closing box, and the typing stays.
+    void verbindungSchuelertabelle_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *fall : {"neuVerbinden", "abbrechen"})
+            QTest::newRow(qPrintable(QStringLiteral("schuelertabelle %1 postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("schuelertabelle") << QString::fromLatin1(fall);
+    }
+    void verbindungSchuelertabelle()
+    {
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}, {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}, {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        qsizetype abDemSchnitt = 0;
+        TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+            if (sid != anna)
+                return;
+            sitzungBeenden(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        TfrmSchuelerImportTabelle w(a);
+        const QStringList zeilen[] = {{"", "", "3a", "Albers", "Anna", "w", "01.03.2015", "", "", "", "", "Neu 2"},
+                                      {"", "", "3a", "Brandt", "Ben", "m", "01.06.2015", "", "", "", "", "Neu 3"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < zeilen[r].size(); ++c)
+                w.sg->setItem(r, c, new QTableWidgetItem(zeilen[r].at(c)));
+        presenter().answerButton(1); // "Daten übernehmen"
+        w.btnImportClick();
+        TSchuelerUebernahme::NachDemLesen() = nullptr;
+        verbindungVerlorenGesagt(abDemSchnitt);
+        QCOMPARE(w.Aktualisiert(), neu ? 2 : 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Strasse LIKE 'Neu%'")).toInt(), neu ? 2 : 0);
+        const QString box = presenter().last().content;
+        if (!neu)
+            QVERIFY2(box.contains(QStringLiteral("Albers, Anna (01.03.2015): Verbindung zum Datenbankserver unterbrochen "
+                                                 "\u2013 die \u00DCbernahme wurde angehalten")),
+                     qPrintable(box));
+        QCOMPARE(w.sg->item(0, 11)->text(), QStringLiteral("Neu 2"));
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
+    }
+
+    // The photo import: a pupil another machine locked or deleted after the import read
+    // the pupils gets no picture, and the file's line says why; the next file is stored.
+    void fotoimport_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("fotoimport")}, {QStringLiteral("sperren"), QStringLiteral("loeschen")});
+    }
+    void fotoimport()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}});
+        QTemporaryDir dir;
+        QImage bild(40, 50, QImage::Format_RGB32);
+        bild.fill(Qt::red);
+        for (const char *datei : {"Albers_Anna_01032015.jpg", "Brandt_Ben_01062015.jpg"})
+            QVERIFY(bild.save(dir.filePath(QLatin1String(datei))));
+        TFotoImport im(a, QStringLiteral("Schueler"));
+        QVERIFY(im.Oeffnen());
+        if (fall == QLatin1String("sperren"))
+            b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        else
+            QVERIFY(SchuelerLoeschenWennFrei(*b, anna));
+        const TFotoImport::Datei e = im.Importieren(dir.path(), QStringLiteral("Albers_Anna_01032015.jpg"));
+        QCOMPARE(e.Ergebnis, fall == QLatin1String("sperren") ? TFotoImport::Art::Gesperrt : TFotoImport::Art::Fehler);
+        QVERIFY2(e.Grund.contains(fall == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                   : QStringLiteral("nicht mehr in der Datenbank")),
+                 qPrintable(e.Grund));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID=:I AND Bild IS NOT NULL"),
+                           {{QStringLiteral("I"), anna}})
+                     .toInt(),
+                 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(),
+                 fall == QLatin1String("sperren") ? 1 : 0);
+        QCOMPARE(im.Importieren(dir.path(), QStringLiteral("Brandt_Ben_01062015.jpg")).Ergebnis, TFotoImport::Art::Gespeichert);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID=:I AND Bild IS NOT NULL"),
+                           {{QStringLiteral("I"), ben}})
+                     .toInt(),
+                 1);
     }
 
     // The photo of a pupil another machine locked or deleted after the window read him

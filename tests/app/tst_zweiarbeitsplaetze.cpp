@@ -282,6 +282,9 @@ const QList<WegQuellen> &wegQuellen()
         {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
         {"halbjahraendern", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Zeugnisse")}},
         {"zuordnen", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Zeugnisse")}},
+        // the quick-entry grid of pupils, the photo import
+        {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
+        {"fotoimport", {QStringLiteral("exchange/ZLFotoImport.cpp")}},
     };
     return liste;
 }
@@ -474,8 +477,6 @@ const QList<Offen> &offeneWege()
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
-        {"exchange/fSchuelerImportTabelle.cpp", "the quick-entry grid of pupils"},
-        {"exchange/ZLFotoImport.cpp", "the photo import"},
         {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
