@@ -274,6 +274,9 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
         {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
          {QStringLiteral("Einstellungen")}},
+        // the exchange file's pupils and absences
+        {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Schueler")}},
+        {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
     };
     return liste;
 }
@@ -469,7 +472,6 @@ const QList<Offen> &offeneWege()
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
         {"exchange/fSchuelerImportTabelle.cpp", "the quick-entry grid of pupils"},
         {"exchange/ZLFotoImport.cpp", "the photo import"},
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
