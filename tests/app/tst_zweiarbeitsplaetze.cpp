@@ -277,6 +277,8 @@ const QList<WegQuellen> &wegQuellen()
         // the exchange file's pupils and absences
         {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Schueler")}},
         {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
+        // the report-card file's cards written over those here
+        {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
     };
     return liste;
 }
@@ -473,7 +475,7 @@ const QList<Offen> &offeneWege()
         {"exchange/fSchuelerImportTabelle.cpp", "the quick-entry grid of pupils"},
         {"exchange/ZLFotoImport.cpp", "the photo import"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
-        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
+        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
         {"grades/fNotensammlungInZeugnisse.cpp", "the grade collection into the cards"},
     };
     return liste;

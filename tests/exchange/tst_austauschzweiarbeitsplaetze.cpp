@@ -11,6 +11,7 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLSchuelerImport.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
@@ -148,6 +149,11 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
                        {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}});
             else
                 tun(QStringLiteral("DELETE FROM Schueler WHERE ID=:I"), x.anna);
+        } else if (weg == QLatin1String("zeugnisdatei")) {
+            tun(fall == QLatin1String("geaendert") ? QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='anders' WHERE "
+                                                                    "SchuelerID=:I")
+                                                   : QStringLiteral("UPDATE Zeugnisse SET MLock=1 WHERE SchuelerID=:I"),
+                x.anna);
         } else if (weg == QLatin1String("austauschfehlzeiten")) {
             tun(QStringLiteral("UPDATE Fehlzeiten SET Grund_T='Arzt' WHERE ID=:I"), x.fAnna);
         } else if (weg == QLatin1String("austauscheinstellungen")) {
@@ -189,6 +195,7 @@ private Q_SLOTS:
     {
         TSchuelerUebernahme::NachDemLesen() = nullptr;
         TDatenaustauschImport::NachDemLesen() = nullptr;
+        TZeugnisdateiImport::NachDemLesen() = nullptr;
         DatenbankKennungNachDemLesen() = nullptr;
         presenter().clear();
     }
@@ -206,6 +213,8 @@ private Q_SLOTS:
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")},
                                         {QStringLiteral("geaendert"), QStringLiteral("gesperrt"), QStringLiteral("geloescht")});
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschfehlzeiten")}, {QStringLiteral("geaendert")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("zeugnisdatei")},
+                                        {QStringLiteral("geaendert"), QStringLiteral("gesperrt")});
     }
     void zwischendurch()
     {
@@ -262,6 +271,55 @@ private Q_SLOTS:
                                      {{QStringLiteral("I"), zeilen.first()}})
                          .toInt(),
                      0);
+            return;
+        }
+        if (weg == QLatin1String("zeugnisdatei")) {
+            // The class's cards in a report-card file; here they are older meanwhile.
+            const auto dokument = [&](int sid) {
+                return bei(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), sid).toByteArray();
+            };
+            for (int sid : {x.anna, x.ben, x.cem})
+                a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                      "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
+                                      "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
+                       {{QStringLiteral("I"), sid}});
+            QTemporaryDir dir;
+            const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
+            TZeugnisdateiAuswahl auswahl;
+            auswahl.Schuljahr = QStringLiteral("2024/2025");
+            auswahl.Halbjahr = 1;
+            auswahl.Klasse = QStringLiteral("<Alle>");
+            QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
+            a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+            const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+            QVERIFY(zeilen);
+            const int zAnna = bei(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID=:I"), x.anna).toInt();
+            TZeugnisdateiImport::NachDemLesen() = [&](int zid) {
+                if (zid == zAnna)
+                    handeln();
+            };
+            TZeugnisdateiImport im(a);
+            QSet<int> alle;
+            for (int i = 0; i < zeilen->size(); ++i)
+                alle.insert(i);
+            im.Einlesen(*zeilen, alle);
+            TZeugnisdateiImport::NachDemLesen() = nullptr;
+            const QString log = im.slMessage.join(u'\n');
+            QVERIFY2(bFertig, "the other machine never came between read and write");
+            qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+            QVERIFY2(*bFertig || !server, "the server kept the other machine waiting");
+            if (*bFertig) {
+                QCOMPARE(dokument(x.anna), fall == QLatin1String("geaendert") ? QByteArray("anders") : QByteArray("alt"));
+                QVERIFY2(log.contains(fall == QLatin1String("geaendert")
+                                          ? QStringLiteral("inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert - nicht ersetzt")
+                                          : QStringLiteral("gesperrt - nicht ersetzt")),
+                         qPrintable(log));
+                QCOMPARE(im.AnzEditZeugnis, 2);
+            } else {
+                QCOMPARE(dokument(x.anna), QByteArray("datei"));
+            }
+            for (int sid : {x.ben, x.cem})
+                QCOMPARE(dokument(sid), QByteArray("datei"));
             return;
         }
         if (weg == QLatin1String("austauschschueler") || weg == QLatin1String("austauschfehlzeiten")) {
