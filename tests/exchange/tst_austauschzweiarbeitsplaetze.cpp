@@ -437,6 +437,51 @@ private Q_SLOTS:
                  qPrintable(log));
     }
 
+    // The report-card file's read is one change: the connection cut at a card
+    // stops it there with one German sentence, and nothing of the file is kept.
+    void verbindungWegZeugnisdatei_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("zeugnisdatei abbrechen postgres") << QStringLiteral("zeugnisdatei");
+    }
+    void verbindungWegZeugnisdatei()
+    {
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        for (int sid : {x.anna, x.ben, x.cem})
+            a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                  "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
+                                  "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
+                   {{QStringLiteral("I"), sid}});
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
+        TZeugnisdateiAuswahl auswahl;
+        auswahl.Schuljahr = QStringLiteral("2024/2025");
+        auswahl.Halbjahr = 1;
+        auswahl.Klasse = QStringLiteral("<Alle>");
+        QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
+        a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+        const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+        QVERIFY(zeilen);
+        int karten = 0;
+        TZeugnisdateiImport::NachDemLesen() = [&](int) {
+            if (++karten == 2) // the first card written, the second read
+                verbindungTrennen(a, *b);
+        };
+        presenter().answerButton(2); // "Abbrechen" to the offer to connect again
+        TZeugnisdateiImport im(a);
+        im.Einlesen(*zeilen, {0, 1, 2});
+        QCOMPARE(karten, 2); // stopped at the first loss
+        QVERIFY(im.NichtGespeichert);
+        const QString log = im.slMessage.join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")), qPrintable(log));
+        for (const char *motor : {"terminating", "server closed", "QPSQL", "FATAL"})
+            QVERIFY2(!log.contains(QLatin1String(motor)), qPrintable(log));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE Zeugnisdaten='alt'")).toInt(), 3);
+    }
+
     // The server connection cut in the middle of a run: the run stops at the loss
     // with one German sentence, the one offer to connect again is made, the log
     // says what was done, no engine text is shown, and the school is not half-changed.
