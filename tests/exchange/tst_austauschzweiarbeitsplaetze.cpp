@@ -489,7 +489,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"schuelerimport", "austauscheinstellungen", "austauschschueler"})
+        for (const char *weg : {"schuelerimport", "austauscheinstellungen", "austauschschueler", "austauschfehlzeiten"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
@@ -535,9 +535,12 @@ private Q_SLOTS:
                                                      "\u2013 nicht \u00FCbernommen; die \u00DCbernahme wurde angehalten."),
                                       QStringLiteral("Nicht erreicht und nicht \u00FCbernommen: 2 weitere Sch\u00FCler.")}));
         } else {
-            const bool schueler = weg == QLatin1String("austauschschueler");
+            const bool fehlzeiten = weg == QLatin1String("austauschfehlzeiten");
+            const bool schueler = fehlzeiten || weg == QLatin1String("austauschschueler");
             TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
-                if (tabelle == (schueler ? QLatin1String("Schueler") : QLatin1String("Einstellungen")))
+                if (tabelle == (fehlzeiten ? QLatin1String("Fehlzeiten")
+                                : schueler ? QLatin1String("Schueler")
+                                           : QLatin1String("Einstellungen")))
                     trennen();
             };
             QTemporaryDir dir;
@@ -546,7 +549,10 @@ private Q_SLOTS:
             // The file's pupils or settings, as far as they are in the school.
             const auto stand = [&] {
                 QStringList s;
-                if (schueler)
+                if (fehlzeiten)
+                    for (int fid : {x.fAnna, x.fBen})
+                        s << bei(QStringLiteral("SELECT CAST(FTG_UE AS INTEGER) FROM Fehlzeiten WHERE ID=:I"), fid).toString();
+                else if (schueler)
                     for (int sid : {x.anna, x.ben, x.cem})
                         s << bei(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), sid).toString();
                 else
@@ -555,11 +561,12 @@ private Q_SLOTS:
                 return s;
             };
             const QStringList vorher = stand();
-            const QStringList nachher = schueler ? QStringList(3, QStringLiteral("K\u00F6ln"))
+            const QStringList nachher = fehlzeiten ? QStringList(2, QStringLiteral("1"))
+                                        : schueler ? QStringList(3, QStringLiteral("K\u00F6ln"))
                                                  : QStringList{QStringLiteral("Neu"), QStringLiteral("Deutsch neu")};
             const auto einlesen = [&] {
                 TDatenaustauschImport im(a, *datei);
-                (schueler ? im.Optionen.Schuelerdaten : im.Optionen.Schuldaten) = true;
+                (fehlzeiten ? im.Optionen.Fehlzeiten : schueler ? im.Optionen.Schuelerdaten : im.Optionen.Schuldaten) = true;
                 im.Optionen.SchuelerModus = 1;
                 const bool ok = im.Einlesen(pfad);
                 log += im.Protokoll.join(u'\n');
