@@ -244,26 +244,40 @@ QVariant AustauschWert(const QVariant &value, const QString &typ)
     return d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
 }
 
+namespace {
+
+// UPDATE of werte over row id, only where the row's columns of bedingung hold
+// those values (NULL-safe); negiert: only where they do not all hold them.
+// Returns the rows written.
+int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id,
+                      const db::Params &bedingung, bool negiert)
+{
+    // The comparison has placeholders of its own: a name bound twice in one
+    // statement is not reliable in every driver.
+    QStringList sets, gleich;
+    db::Params p = werte;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+        sets << it.key() + QStringLiteral("=:") + it.key();
+    for (auto it = bedingung.cbegin(); it != bedingung.cend(); ++it) {
+        gleich << schule.dialect().sameValue(it.key(), QStringLiteral(":G_") + it.key());
+        p.insert(QStringLiteral("G_") + it.key(), it.value());
+    }
+    p.insert(QStringLiteral("ZLID"), id);
+    return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                           QStringLiteral(" WHERE ID=:ZLID AND ") + (negiert ? QStringLiteral("NOT ") : QString()) +
+                           QLatin1Char('(') + gleich.join(QStringLiteral(" AND ")) + QLatin1Char(')'),
+                       p);
+}
+
+} // namespace
+
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)
 {
     const QStringList namen = werte.keys();
     if (id >= 0) {
         // Files often carry rows the school holds unchanged (earlier half-years'
-        // cards): rewriting them would only churn the indexes and the journal. The
-        // comparison has placeholders of its own: a name bound twice in one
-        // statement is not reliable in every driver.
-        QStringList sets, gleich;
-        db::Params p = werte;
-        for (const QString &n : namen) {
-            sets << n + QStringLiteral("=:") + n;
-            gleich << schule.dialect().sameValue(n, QStringLiteral(":G_") + n);
-            p.insert(QStringLiteral("G_") + n, werte.value(n));
-        }
-        p.insert(QStringLiteral("ZLID"), id);
-        schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                        QStringLiteral(" WHERE ID=:ZLID AND NOT (") + gleich.join(QStringLiteral(" AND ")) +
-                        QLatin1Char(')'),
-                    p);
+        // cards): rewriting them would only churn the indexes and the journal.
+        schulZeileAendern(schule, tabelle, werte, id, werte, true);
         return id;
     }
     QStringList marken;
@@ -295,6 +309,17 @@ qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &t
                             namen.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                             marken.join(QLatin1Char(',')) + QLatin1Char(')'),
                         p);
+}
+
+TZeileErsetzt SchulZeileErsetzen(db::Connection &schule, const QString &tabelle, qint64 id, const db::Params &gelesen,
+                                 const db::Params &werte)
+{
+    if (schulZeileAendern(schule, tabelle, werte, id, gelesen, false) == 1)
+        return TZeileErsetzt::Ersetzt;
+    return schule.firstRow(QStringLiteral("SELECT ID FROM ") + tabelle + QStringLiteral(" WHERE ID=:ID"),
+                           {{QStringLiteral("ID"), id}})
+               ? TZeileErsetzt::Geaendert
+               : TZeileErsetzt::Geloescht;
 }
 
 db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spaltenListe)

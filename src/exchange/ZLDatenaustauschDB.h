@@ -67,6 +67,14 @@ qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &t
 // Throws db::Error.
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
 
+// Writes werte over the school's row id only while its columns in gelesen still
+// hold the values read there: what another machine saved or deleted since is not
+// written over or brought back. Tables without a lock column; names from the
+// program's fixed lists. Throws db::Error.
+enum class TZeileErsetzt { Ersetzt, Geaendert, Geloescht };
+TZeileErsetzt SchulZeileErsetzen(db::Connection &schule, const QString &tabelle, qint64 id, const db::Params &gelesen,
+                                 const db::Params &werte);
+
 // Values of the named columns of a row, under the same names; a column the row
 // lacks is left out.
 db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spalten);

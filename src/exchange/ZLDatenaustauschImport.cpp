@@ -108,6 +108,22 @@ qint64 hoechstZeilen(const QString &tabelle)
     return grenzen.value(tabelle, 100'000);
 }
 
+// Why a row of the file was not written over the school's: another machine
+// changed, locked or deleted it after it was read. For the log.
+QString anderswoNichtGeschrieben(const TSatzErgebnis &e)
+{
+    switch (e.status) {
+    case TSatzSchreiben::Geaendert:
+        return QStringLiteral("inzwischen an einem anderen Arbeitsplatz geändert") +
+               (e.Spalten.isEmpty() ? QString() : QStringLiteral(" (") + e.Spalten.join(QStringLiteral(", ")) + QLatin1Char(')')) +
+               QStringLiteral(" – nicht überschrieben");
+    case TSatzSchreiben::Gesperrt:
+        return QStringLiteral("inzwischen an einem anderen Arbeitsplatz gesperrt – nicht geändert");
+    default:
+        return QStringLiteral("inzwischen an einem anderen Arbeitsplatz gelöscht – nicht wieder angelegt");
+    }
+}
+
 QString teilName(const QString &tabelle)
 {
     if (tabelle == QLatin1String("Faecher"))
@@ -977,9 +993,21 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                  mitKlasse);
         if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Namen"), zeile);
-        // A locked pupil's entry is not changed by any file.
-        if (id >= 0 && SchuelerGesperrt(FSchule, id))
-            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        // The pupil as found: the file's values go over these, and only where they
+        // differ, so that what another machine saves meanwhile is not written over.
+        std::optional<QSqlRecord> alt;
+        if (id >= 0) {
+            alt = FSchule.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+            if (!alt)
+                return uebersprungen(QStringLiteral("Schüler inzwischen an einem anderen Arbeitsplatz gelöscht – "
+                                                    "nicht wieder angelegt"),
+                                     zeile);
+            // A locked pupil's entry is not changed by any file.
+            if (alt->value(QStringLiteral("MLock")).toBool())
+                return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        }
+        if (id >= 0 && NachDemLesen())
+            NachDemLesen()(QStringLiteral("Schueler"));
         // Found by his GUID under another name or birth date: which of the two
         // is right only a person can tell, so his master data stays as it is.
         if (t.Hier)
@@ -1001,11 +1029,26 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         SchuelerMailTrimmen(w);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei);
+        db::Params hier;
+        if (alt)
+            for (auto it = w.cbegin(); it != w.cend(); ++it)
+                hier.insert(it.key(), alt->value(it.key()));
         qint64 neueID = id;
+        TSatzErgebnis e{TSatzSchreiben::Geschrieben, {}, {}};
         if (!speichern(
                 QStringLiteral("Fehler ") + zeile,
-                [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); }, zeile))
+                [&] {
+            if (id < 0)
+                neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1);
+            else
+                e = SatzSchreiben(FSchule, QStringLiteral("Schueler"), id, hier, GeaenderteWerte(hier, w));
+        },
+                QString()))
             return false;
+        if (!e.geschrieben())
+            return uebersprungen(anderswoNichtGeschrieben(e), zeile);
+        if (FZeilen.aufnehmen())
+            log(zeile);
         if (id < 0) // the same pupil twice in the file stays one
             zuordnung().Neu(int(neueID), wer, h, w.value(QStringLiteral("GUID")).toString());
         return true;
@@ -1596,6 +1639,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
                                           QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
                                           QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
             }
+            if (NachDemLesen())
+                NachDemLesen()(QStringLiteral("Fehlzeiten"));
         }
         // Only rows not yet matched are held.
         const QString amTag = tag.toString(QStringLiteral("yyyy-MM-dd"));
@@ -1612,12 +1657,23 @@ int TDatenaustauschImport::ImportFehlzeiten()
         const int hier = hierAmTag.value(amTag);
         const bool einer = hier == 1 && it != vorhanden.end() && it->size() == 1 && inDateiAmTag.anzahl(tag) == 1;
         if (einer && art(it->first().Werte) == art(w)) {
-            const qint64 alt = it->first().ID;
+            const Eintrag alt = it->first();
             it->clear();
-            return speichern(
-                QStringLiteral("Fehler ") + zeile,
-                [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, alt); },
-                zeile + QStringLiteral(" – geänderter Eintrag ersetzt den bisherigen dieses Tages"));
+            // Over the entry as read only: one corrected or deleted on another
+            // machine meanwhile holds, and the day gets no second entry.
+            TZeileErsetzt e = TZeileErsetzt::Ersetzt;
+            if (!speichern(QStringLiteral("Fehler ") + zeile,
+                           [&] { e = SchulZeileErsetzen(FSchule, QStringLiteral("Fehlzeiten"), alt.ID, alt.Werte, w); }))
+                return false;
+            if (e != TZeileErsetzt::Ersetzt)
+                return uebersprungen(anderswoNichtGeschrieben({e == TZeileErsetzt::Geaendert ? TSatzSchreiben::Geaendert
+                                                                                             : TSatzSchreiben::Fehlt,
+                                                               {},
+                                                               {}}),
+                                     zeile);
+            if (FZeilen.aufnehmen())
+                log(zeile + QStringLiteral(" – geänderter Eintrag ersetzt den bisherigen dieses Tages"));
+            return true;
         }
         if (einer)
             log(zeile + QStringLiteral(" – an diesem Tag steht ein Eintrag anderer Art: als weiterer Eintrag "
@@ -1701,10 +1757,7 @@ public:
         const TSatzErgebnis e = SatzSchreiben(FC, FTabelle, g.id, g.roh, GeaenderteWerte(g.werte, w));
         if (e.geschrieben())
             return {true, {}};
-        if (e.status == TSatzSchreiben::Geaendert)
-            return {false, QStringLiteral("inzwischen an einem anderen Arbeitsplatz geändert (") +
-                               e.Spalten.join(QStringLiteral(", ")) + QStringLiteral(") – nicht überschrieben")};
-        return {false, QStringLiteral("inzwischen an einem anderen Arbeitsplatz gelöscht – nicht wieder angelegt")};
+        return {false, anderswoNichtGeschrieben(e)};
     }
     // The school's rows no row of the file took: deleted, those only. Returns how many.
     int rest()

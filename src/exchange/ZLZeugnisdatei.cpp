@@ -603,26 +603,38 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     return id;
 }
 
-int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt)
+std::function<void(int zid)> &TZeugnisdateiImport::NachDemLesen()
+{
+    static std::function<void(int)> nachDemLesen;
+    return nachDemLesen;
+}
+
+int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt, QString &grund)
 {
     ersetzt = false;
     const QString schuljahr = text(zeile, QStringLiteral("ZG_Schuljahr"));
     const int halbjahr = feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt();
-    db::Rows q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+    db::Rows q = FSchule.query(QStringLiteral("SELECT ID, MLock, Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:SID AND "
                                                "Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
                                 {{QStringLiteral("SID"), schuelerID},
                                  {QStringLiteral("SJ"), schuljahr},
                                  {QStringLiteral("HJ"), halbjahr}});
     qint64 zid = -1;
     bool gesperrt = false;
+    QByteArray gelesen; // the card's document as read: the one the file replaces
     if (q.next()) {
         zid = q.value(0).toLongLong();
         gesperrt = !q.value(1).isNull() && q.value(1).toBool();
+        gelesen = q.value(2).toByteArray();
     }
     q.finish();
     // A locked pupil's cards are locked too.
-    if (gesperrt || SchuelerGesperrt(FSchule, schuelerID))
+    if (gesperrt || SchuelerGesperrt(FSchule, schuelerID)) {
+        grund = QStringLiteral("gesperrt");
         return -1;
+    }
+    if (zid >= 0 && NachDemLesen())
+        NachDemLesen()(int(zid));
     // Only grades this school's scale knows reach a card; a grade the card here
     // already holds stays the teacher's to correct.
     const QStringList unbekannt = ZeugnisNotenPruefen(
@@ -659,10 +671,33 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
             w.insert(QStringLiteral("Geburtsdatum"), hier->value(2));
         }
     }
-    if (zid < 0)
+    if (zid < 0) {
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
-    ersetzt = zid >= 0;
-    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid));
+        return int(SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1));
+    }
+    // Over the card as read, through the card writer: a lock set or a change
+    // saved on another machine since then holds. The columns it does not know
+    // follow in the same step, only once the card was written.
+    db::Params kopf, rest;
+    for (auto it = w.cbegin(); it != w.cend(); ++it)
+        if (it.key() != QLatin1String("Zeugnisdaten"))
+            (ZeugnisKopfSpalten().contains(it.key()) ? kopf : rest).insert(it.key(), it.value());
+    const TKartenSchreibErgebnis e =
+        ZeugnisSchreiben(FSchule, int(zid), gelesen,
+                         w.contains(QStringLiteral("Zeugnisdaten")) ? w.value(QStringLiteral("Zeugnisdaten")).toByteArray()
+                                                                    : gelesen,
+                         kopf, true);
+    if (!e.geschrieben()) {
+        grund = e.gesperrt() ? QStringLiteral("gesperrt")
+                             : e.status == TKarteSchreiben::Geaendert
+                                 ? QStringLiteral("inzwischen an einem anderen Arbeitsplatz geändert")
+                                 : QStringLiteral("inzwischen an einem anderen Arbeitsplatz gelöscht");
+        return -1;
+    }
+    if (!rest.isEmpty())
+        SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), rest, zid);
+    ersetzt = true;
+    return int(zid);
 }
 
 void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
@@ -742,8 +777,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                                         QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));
                 bool vorhanden = false;
                 int karte = -1;
+                QString nichtErsetzt;
                 try {
-                    karte = MergeFileReportCard(*r, sid, vorhanden);
+                    karte = MergeFileReportCard(*r, sid, vorhanden, nichtErsetzt);
                 } catch (const TNoteUnbekannt &e) {
                     // Checked before anything of this card is written: the pupil's other cards go on.
                     ++abgelehnte;
@@ -752,7 +788,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 }
                 if (karte < 0) {
                     ++gesperrte;
-                    zeilenText << zeugnis + QStringLiteral(" gesperrt - nicht ersetzt");
+                    zeilenText << zeugnis + QLatin1Char(' ') + nichtErsetzt + QStringLiteral(" - nicht ersetzt");
                 } else if (vorhanden) {
                     ++ersetzte;
                     zeilenText << zeugnis + QStringLiteral(" aktualisiert");

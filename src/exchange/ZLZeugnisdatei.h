@@ -137,6 +137,8 @@ public:
     static QString Kopfzeile(const QSqlRecord &zeile);
     // Who a row is about: its pupil columns, gaps filled from the card's copy.
     static TSchuelerIdentitaet Identitaet(const QSqlRecord &zeile);
+    // Called once a card to be replaced was read, before it is written (its ID).
+    static std::function<void(int zid)> &NachDemLesen();
 
 private:
     // The pupil of a row in the school database, made when missing; -1 when a
@@ -146,8 +148,9 @@ private:
     // pupil's class, level and number, or a current card's class.
     static TSchuelerHinweise Hinweise(const QSqlRecord &zeile);
     // Inserts or replaces (ersetzt) the report card of the same half-year; the
-    // ID, or -1 when that one is locked (nothing written).
-    int MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt);
+    // ID, or -1 when that one is locked or was changed on another machine since
+    // it was read (nothing written; grund says which).
+    int MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt, QString &grund);
 
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;

@@ -285,6 +285,11 @@ const QList<WegQuellen> &wegQuellen()
         // the quick-entry grid of pupils, the photo import
         {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
         {"fotoimport", {QStringLiteral("exchange/ZLFotoImport.cpp")}},
+        // the exchange file's pupils and absences
+        {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Schueler")}},
+        {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
+        // the report-card file's cards written over those here
+        {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
     };
     return liste;
 }
@@ -477,9 +482,8 @@ const QList<Offen> &offeneWege()
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's pupils and absences"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
-        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's pupils and cards"},
+        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
     };
     return liste;
 }

@@ -11,6 +11,7 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLSchuelerImport.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
@@ -28,6 +29,7 @@ struct Schule {
     int anna = 0, ben = 0, cem = 0;
     int de = 0, ma = 0;
     int e1 = 0, e2 = 0;
+    int fAnna = 0, fBen = 0; // an excused missed day of each on 07.10.2024
     explicit Schule(SchoolDatabase::Where where) : s(where)
     {
         gSchule->Schuljahr = QStringLiteral("2024/2025");
@@ -46,6 +48,10 @@ struct Schule {
         ma = int(c.insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, POS) VALUES ('MA', 'Mathematik', 2)")));
         e1 = int(c.insert(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'E1', 0, 'Alt')")));
         e2 = int(c.insert(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES ('SCHULE', 'E2', 0, 'Alt')")));
+        for (auto [sid, fid] : {std::pair{anna, &fAnna}, std::pair{ben, &fBen}})
+            *fid = int(c.insert(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, "
+                                               "VSP_E, VSP_UE) VALUES (:S, :D, 1, 0, 0, 0, 0, 0)"),
+                                {{QStringLiteral("S"), sid}, {QStringLiteral("D"), QDate(2024, 10, 7)}}));
     }
     QVariant wert(const QString &sql, int id) { return s.db().scalar(sql, {{QStringLiteral("I"), id}}); }
 };
@@ -70,6 +76,39 @@ QString austauschDatei(const QTemporaryDir &dir)
                                 {{QStringLiteral("Name"), QString::fromLatin1(kz)},
                                  {QStringLiteral("Bezeichnung"), QString::fromUtf8(bez)},
                                  {QStringLiteral("POS"), pos}});
+    if (!neu.Fertigstellen())
+        qFatal("exchange file not written");
+    return pfad;
+}
+
+// An exchange file with the three pupils, each now living in Köln, and the missed
+// day of Anna and Ben on 07.10.2024 corrected to unexcused.
+QString schuelerAustauschDatei(const QTemporaryDir &dir)
+{
+    const QString pfad = dir.filePath(QStringLiteral("schueler.kvdat"));
+    TAustauschDateiNeu neu(pfad, QString());
+    const TAustauschTabelle &s = *AustauschTabelle(QStringLiteral("Schueler"));
+    const TAustauschTabelle &f = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
+    neu.DB().exec(s.CreateSQL());
+    neu.DB().exec(f.CreateSQL());
+    for (const auto &[name, vorname, geb] :
+         {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
+          std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}}) {
+        AustauschZeileEinfuegen(neu.DB(), s,
+                                {{QStringLiteral("Name"), QString::fromUtf8(name)},
+                                 {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
+                                 {QStringLiteral("Geburtsdatum"), geb},
+                                 {QStringLiteral("Klasse"), QStringLiteral("3a")},
+                                 {QStringLiteral("Ort"), QStringLiteral("K\u00F6ln")}});
+        if (qstrcmp(name, "Celik") != 0)
+            AustauschZeileEinfuegen(neu.DB(), f,
+                                    {{QStringLiteral("SNAME"), QString::fromUtf8(name)},
+                                     {QStringLiteral("SVORNAME"), QString::fromUtf8(vorname)},
+                                     {QStringLiteral("SGEBDATUM"), geb},
+                                     {QStringLiteral("Datum"), QDate(2024, 10, 7)},
+                                     {QStringLiteral("FTG_E"), 0},
+                                     {QStringLiteral("FTG_UE"), 1}});
+    }
     if (!neu.Fertigstellen())
         qFatal("exchange file not written");
     return pfad;
@@ -102,7 +141,7 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
     };
     try {
         db::Transaction t(b);
-        if (weg == QLatin1String("schuelerimport")) {
+        if (weg == QLatin1String("schuelerimport") || weg == QLatin1String("austauschschueler")) {
             if (fall == QLatin1String("geaendert"))
                 tun(QStringLiteral("UPDATE Schueler SET Ort='Bremen' WHERE ID=:I"), x.anna);
             else if (fall == QLatin1String("gesperrt"))
@@ -110,6 +149,13 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
                        {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}});
             else
                 tun(QStringLiteral("DELETE FROM Schueler WHERE ID=:I"), x.anna);
+        } else if (weg == QLatin1String("zeugnisdatei")) {
+            tun(fall == QLatin1String("geaendert") ? QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='anders' WHERE "
+                                                                    "SchuelerID=:I")
+                                                   : QStringLiteral("UPDATE Zeugnisse SET MLock=1 WHERE SchuelerID=:I"),
+                x.anna);
+        } else if (weg == QLatin1String("austauschfehlzeiten")) {
+            tun(QStringLiteral("UPDATE Fehlzeiten SET Grund_T='Arzt' WHERE ID=:I"), x.fAnna);
         } else if (weg == QLatin1String("austauscheinstellungen")) {
             tun(fall == QLatin1String("geaendert") ? QStringLiteral("UPDATE Einstellungen SET VS='Anders' WHERE ID=:I")
                                                    : QStringLiteral("DELETE FROM Einstellungen WHERE ID=:I"),
@@ -149,6 +195,7 @@ private Q_SLOTS:
     {
         TSchuelerUebernahme::NachDemLesen() = nullptr;
         TDatenaustauschImport::NachDemLesen() = nullptr;
+        TZeugnisdateiImport::NachDemLesen() = nullptr;
         DatenbankKennungNachDemLesen() = nullptr;
         presenter().clear();
     }
@@ -163,6 +210,11 @@ private Q_SLOTS:
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauscheinstellungen"), QStringLiteral("austauschfaecher")},
                                         {QStringLiteral("geaendert"), QStringLiteral("geloescht")});
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("datenbankkennung")}, {QStringLiteral("gleichzeitig")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")},
+                                        {QStringLiteral("geaendert"), QStringLiteral("gesperrt"), QStringLiteral("geloescht")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschfehlzeiten")}, {QStringLiteral("geaendert")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("zeugnisdatei")},
+                                        {QStringLiteral("geaendert"), QStringLiteral("gesperrt")});
     }
     void zwischendurch()
     {
@@ -219,6 +271,109 @@ private Q_SLOTS:
                                      {{QStringLiteral("I"), zeilen.first()}})
                          .toInt(),
                      0);
+            return;
+        }
+        if (weg == QLatin1String("zeugnisdatei")) {
+            // The class's cards in a report-card file; here they are older meanwhile.
+            const auto dokument = [&](int sid) {
+                return bei(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), sid).toByteArray();
+            };
+            for (int sid : {x.anna, x.ben, x.cem})
+                a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                      "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
+                                      "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
+                       {{QStringLiteral("I"), sid}});
+            QTemporaryDir dir;
+            const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
+            TZeugnisdateiAuswahl auswahl;
+            auswahl.Schuljahr = QStringLiteral("2024/2025");
+            auswahl.Halbjahr = 1;
+            auswahl.Klasse = QStringLiteral("<Alle>");
+            QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
+            a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+            const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+            QVERIFY(zeilen);
+            const int zAnna = bei(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID=:I"), x.anna).toInt();
+            TZeugnisdateiImport::NachDemLesen() = [&](int zid) {
+                if (zid == zAnna)
+                    handeln();
+            };
+            TZeugnisdateiImport im(a);
+            QSet<int> alle;
+            for (int i = 0; i < zeilen->size(); ++i)
+                alle.insert(i);
+            im.Einlesen(*zeilen, alle);
+            TZeugnisdateiImport::NachDemLesen() = nullptr;
+            const QString log = im.slMessage.join(u'\n');
+            QVERIFY2(bFertig, "the other machine never came between read and write");
+            qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+            QVERIFY2(*bFertig || !server, "the server kept the other machine waiting");
+            if (*bFertig) {
+                QCOMPARE(dokument(x.anna), fall == QLatin1String("geaendert") ? QByteArray("anders") : QByteArray("alt"));
+                QVERIFY2(log.contains(fall == QLatin1String("geaendert")
+                                          ? QStringLiteral("inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert - nicht ersetzt")
+                                          : QStringLiteral("gesperrt - nicht ersetzt")),
+                         qPrintable(log));
+                QCOMPARE(im.AnzEditZeugnis, 2);
+            } else {
+                QCOMPARE(dokument(x.anna), QByteArray("datei"));
+            }
+            for (int sid : {x.ben, x.cem})
+                QCOMPARE(dokument(sid), QByteArray("datei"));
+            return;
+        }
+        if (weg == QLatin1String("austauschschueler") || weg == QLatin1String("austauschfehlzeiten")) {
+            const bool fehlzeiten = weg == QLatin1String("austauschfehlzeiten");
+            TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+                if (tabelle == (fehlzeiten ? QLatin1String("Fehlzeiten") : QLatin1String("Schueler")))
+                    handeln();
+            };
+            QTemporaryDir dir;
+            const QString pfad = schuelerAustauschDatei(dir);
+            auto datei = AustauschDateiOeffnen(pfad, QString());
+            TDatenaustauschImport im(a, *datei);
+            (fehlzeiten ? im.Optionen.Fehlzeiten : im.Optionen.Schuelerdaten) = true;
+            im.Optionen.SchuelerModus = 1;
+            im.Einlesen(pfad);
+            datei.reset();
+            const QString log = im.Protokoll.join(u'\n');
+            QVERIFY2(bFertig, "the other machine never came between read and write");
+            qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+            QVERIFY2(*bFertig || !server, "the server kept the other machine waiting");
+            const QString sql = fehlzeiten ? QStringLiteral("SELECT COALESCE(Grund_T, '') || '/' || CAST(FTG_UE AS "
+                                                            "INTEGER) FROM Fehlzeiten WHERE ID=:I")
+                                           : QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I");
+            if (*bFertig) {
+                // What the other machine did holds and is named; nothing comes back, no day is doubled.
+                const QString wie = fall == QLatin1String("geaendert") ? QStringLiteral("ge\u00E4ndert")
+                                    : geloescht                        ? QStringLiteral("gel\u00F6scht")
+                                                                       : QStringLiteral("gesperrt");
+                QVERIFY2(log.contains(fehlzeiten ? QStringLiteral("Fehlzeit: Albers, Anna")
+                                                 : QStringLiteral("Sch\u00FClerdaten: Albers, Anna")) &&
+                             log.contains(QStringLiteral("anderen Arbeitsplatz ") + wie),
+                         qPrintable(log));
+                if (geloescht)
+                    QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Albers'")).toInt(), 0);
+                else
+                    QCOMPARE(bei(sql, fehlzeiten ? x.fAnna : x.anna).toString(),
+                             fehlzeiten                         ? QStringLiteral("Arzt/0")
+                             : fall == QLatin1String("geaendert") ? QStringLiteral("Bremen")
+                                                                  : QStringLiteral("Celle"));
+            } else {
+                // SQLite let the other machine wait while the read held the school: the file's values came in.
+                QCOMPARE(bei(sql, fehlzeiten ? x.fAnna : x.anna).toString(),
+                         fehlzeiten ? QStringLiteral("/1") : QStringLiteral("K\u00F6ln"));
+            }
+            if (fehlzeiten) {
+                QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten WHERE SchuelerID=:S"),
+                                   {{QStringLiteral("S"), x.anna}})
+                             .toInt(),
+                         1);
+                QCOMPARE(bei(sql, x.fBen).toString(), QStringLiteral("/1"));
+            } else {
+                for (int sid : {x.ben, x.cem})
+                    QCOMPARE(bei(sql, sid).toString(), QStringLiteral("K\u00F6ln"));
+            }
             return;
         }
         if (weg == QLatin1String("datenbankkennung")) {
@@ -282,6 +437,51 @@ private Q_SLOTS:
                  qPrintable(log));
     }
 
+    // The report-card file's read is one change: the connection cut at a card
+    // stops it there with one German sentence, and nothing of the file is kept.
+    void verbindungWegZeugnisdatei_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("zeugnisdatei abbrechen postgres") << QStringLiteral("zeugnisdatei");
+    }
+    void verbindungWegZeugnisdatei()
+    {
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        for (int sid : {x.anna, x.ben, x.cem})
+            a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                  "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
+                                  "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
+                   {{QStringLiteral("I"), sid}});
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
+        TZeugnisdateiAuswahl auswahl;
+        auswahl.Schuljahr = QStringLiteral("2024/2025");
+        auswahl.Halbjahr = 1;
+        auswahl.Klasse = QStringLiteral("<Alle>");
+        QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
+        a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+        const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+        QVERIFY(zeilen);
+        int karten = 0;
+        TZeugnisdateiImport::NachDemLesen() = [&](int) {
+            if (++karten == 2) // the first card written, the second read
+                verbindungTrennen(a, *b);
+        };
+        presenter().answerButton(2); // "Abbrechen" to the offer to connect again
+        TZeugnisdateiImport im(a);
+        im.Einlesen(*zeilen, {0, 1, 2});
+        QCOMPARE(karten, 2); // stopped at the first loss
+        QVERIFY(im.NichtGespeichert);
+        const QString log = im.slMessage.join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")), qPrintable(log));
+        for (const char *motor : {"terminating", "server closed", "QPSQL", "FATAL"})
+            QVERIFY2(!log.contains(QLatin1String(motor)), qPrintable(log));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE Zeugnisdaten='alt'")).toInt(), 3);
+    }
+
     // The server connection cut in the middle of a run: the run stops at the loss
     // with one German sentence, the one offer to connect again is made, the log
     // says what was done, no engine text is shown, and the school is not half-changed.
@@ -289,7 +489,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"schuelerimport", "austauscheinstellungen"})
+        for (const char *weg : {"schuelerimport", "austauscheinstellungen", "austauschschueler", "austauschfehlzeiten"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
                     << QString::fromLatin1(weg) << QString::fromLatin1(fall);
@@ -335,16 +535,39 @@ private Q_SLOTS:
                                                      "\u2013 nicht \u00FCbernommen; die \u00DCbernahme wurde angehalten."),
                                       QStringLiteral("Nicht erreicht und nicht \u00FCbernommen: 2 weitere Sch\u00FCler.")}));
         } else {
+            const bool fehlzeiten = weg == QLatin1String("austauschfehlzeiten");
+            const bool schueler = fehlzeiten || weg == QLatin1String("austauschschueler");
             TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
-                if (tabelle == QLatin1String("Einstellungen"))
+                if (tabelle == (fehlzeiten ? QLatin1String("Fehlzeiten")
+                                : schueler ? QLatin1String("Schueler")
+                                           : QLatin1String("Einstellungen")))
                     trennen();
             };
             QTemporaryDir dir;
-            const QString pfad = austauschDatei(dir);
+            const QString pfad = schueler ? schuelerAustauschDatei(dir) : austauschDatei(dir);
             auto datei = AustauschDateiOeffnen(pfad, QString());
+            // The file's pupils or settings, as far as they are in the school.
+            const auto stand = [&] {
+                QStringList s;
+                if (fehlzeiten)
+                    for (int fid : {x.fAnna, x.fBen})
+                        s << bei(QStringLiteral("SELECT CAST(FTG_UE AS INTEGER) FROM Fehlzeiten WHERE ID=:I"), fid).toString();
+                else if (schueler)
+                    for (int sid : {x.anna, x.ben, x.cem})
+                        s << bei(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), sid).toString();
+                else
+                    s << bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString()
+                      << bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString();
+                return s;
+            };
+            const QStringList vorher = stand();
+            const QStringList nachher = fehlzeiten ? QStringList(2, QStringLiteral("1"))
+                                        : schueler ? QStringList(3, QStringLiteral("K\u00F6ln"))
+                                                 : QStringList{QStringLiteral("Neu"), QStringLiteral("Deutsch neu")};
             const auto einlesen = [&] {
                 TDatenaustauschImport im(a, *datei);
-                im.Optionen.Schuldaten = true;
+                (fehlzeiten ? im.Optionen.Fehlzeiten : schueler ? im.Optionen.Schuelerdaten : im.Optionen.Schuldaten) = true;
+                im.Optionen.SchuelerModus = 1;
                 const bool ok = im.Einlesen(pfad);
                 log += im.Protokoll.join(u'\n');
                 zusammenfassung += im.Zusammenfassung();
@@ -355,21 +578,17 @@ private Q_SLOTS:
             QVERIFY2(zusammenfassung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")) &&
                          zusammenfassung.contains(QStringLiteral("keine Daten \u00FCbernommen")),
                      qPrintable(zusammenfassung));
-            QVERIFY2(!log.contains(QStringLiteral("Einstellung: E2")), qPrintable(log)); // stopped at the first loss
+            // stopped at the first loss
+            QVERIFY2(!log.contains(schueler ? QStringLiteral("Brandt") : QStringLiteral("Einstellung: E2")), qPrintable(log));
             QVERIFY(presenter().instructions().isEmpty());
-            QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(), QStringLiteral("Alt"));
-            QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
-                     QStringLiteral("Deutsch"));
+            QCOMPARE(stand(), vorher);
             // The next read offers to connect again: connected, it reads the file whole;
             // declined, it says the server is gone once more.
             TDatenaustauschImport::NachDemLesen() = nullptr;
             VerbindungVerlorenNeuFragen(); // the user's click on "Einlesen"
             presenter().answerButton(neu ? 1 : 2);
             QCOMPARE(einlesen(), neu);
-            QCOMPARE(bei(QStringLiteral("SELECT VS FROM Einstellungen WHERE ID=:I"), x.e1).toString(),
-                     neu ? QStringLiteral("Neu") : QStringLiteral("Alt"));
-            QCOMPARE(bei(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE ID=:I"), x.de).toString(),
-                     neu ? QStringLiteral("Deutsch neu") : QStringLiteral("Deutsch"));
+            QCOMPARE(stand(), neu ? nachher : vorher);
         }
         QVERIFY(getrennt);
         // The offer came once, from the one place every load and save passes.
