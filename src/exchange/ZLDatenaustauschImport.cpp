@@ -225,20 +225,59 @@ QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
         .arg(da("FTG_E", "FTG_UE"), da("FST_E", "FST_UE"), da("VSP_E", "VSP_UE"));
 }
 
+// Rows one pass of a part's checks sorts at most, about. The engine sorts in memory
+// (its temporary files would not be encrypted), so a check that groups the rows of
+// a big part runs in slices of it, each group whole in one slice, and holds one
+// slice's rows at a time, whatever the part's size.
+constexpr qint64 kZeilenJeScheibe = 100'000;
+
+// A number that values equal for the engine share, also under the collations
+// NOCASE and RTRIM, and that spreads the names and numbers of a school.
+QString streuwert(const QString &x)
+{
+    const QString t = QStringLiteral("lower(rtrim(%1))").arg(x);
+    return QStringLiteral("((CASE typeof(%1) WHEN 'text' THEN length(%2) * 131 + COALESCE(unicode(%2), 0) + "
+                          "7 * COALESCE(unicode(substr(%2, -1)), 0) + 37 * COALESCE(unicode(substr(%2, -2)), 0) "
+                          "WHEN 'integer' THEN %1 WHEN 'real' THEN CAST(%1 AS INTEGER) WHEN 'blob' THEN length(%1) "
+                          "ELSE 0 END) % 1000003)")
+        .arg(x, t);
+}
+
+// The slices of a part of `zeilen` rows for a check that groups by `spalten`: one
+// condition per slice, a row in exactly one of them, the rows of a group in the
+// same one. Rows with none of the columns set have a slice of their own.
+QStringList scheiben(const QStringList &spalten, qint64 zeilen)
+{
+    const qint64 anzahl = (zeilen + kZeilenJeScheibe - 1) / kZeilenJeScheibe;
+    if (anzahl <= 1)
+        return {QStringLiteral("1 = 1")};
+    QStringList summe, ohne;
+    for (const QString &s : spalten) {
+        summe << streuwert(s);
+        ohne << s + QStringLiteral(" IS NULL");
+    }
+    const QString leer = ohne.join(QStringLiteral(" AND "));
+    const QString nr = QStringLiteral("(((%1) % %2) + %2) % %2").arg(summe.join(QStringLiteral(" + "))).arg(anzahl);
+    QStringList out;
+    for (qint64 k = 0; k < anzahl; ++k)
+        out << QStringLiteral("NOT (%1) AND %2 = %3").arg(leer, nr).arg(k);
+    out << leer;
+    return out;
+}
+
 // A part the read refuses before its first row: one far beyond a school's size,
 // one whose rows share an ID or lack one (they could not be told apart), one that
 // repeats an entry beyond what a real file writes, and one with a pupil of rows
-// by the ten thousand. The checks run in the engine, over the file's rows, and
-// hold nothing of them here.
+// by the ten thousand. The checks run in the engine, over the file's rows, slice
+// by slice, and hold nothing of them here.
 void teilPruefen(db::Connection &c, const QString &tabelle)
 {
     const QString id = c.columnExists(tabelle, QStringLiteral("ID")) ? QStringLiteral("ID") : QStringLiteral("rowid");
-    db::Rows q = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1), COUNT(DISTINCT rowid) FROM ")
-                             .arg(id) +
-                         tabelle);
+    db::Rows q = c.query(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle);
     if (!q.next())
         return;
     const qint64 alle = q.value(0).toLongLong();
+    q.finish();
     const QLocale de(QLocale::German, QLocale::Germany);
     const QString teil = QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
     const QString unveraendert = QStringLiteral(" Die Datei ist beschädigt oder wurde verändert; die Daten der Schule "
@@ -248,10 +287,28 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
                         teil + QStringLiteral("Er enthält %1 Zeilen, weit mehr, als eine Schule hat (höchstens %2). "
                                               "Die Daten der Schule bleiben unverändert.")
                                    .arg(de.toString(alle), de.toString(hoechstZeilen(tabelle))));
-    if (q.value(1).toLongLong() != alle || q.value(2).toLongLong() != alle || q.value(3).toLongLong() != alle)
+    // Every row an ID of its own, and a row number of its own (the rows are walked
+    // by it). Where each row's ID is its row number, the IDs vouch for both.
+    const auto einzeln = [&](const QString &schluessel, bool mitRowid) {
+        qint64 mit = 0, anders = 0;
+        for (const QString &s : scheiben({schluessel}, alle)) {
+            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1), %2 FROM %3 WHERE %4")
+                                     .arg(schluessel,
+                                          mitRowid ? QStringLiteral("COALESCE(SUM(%1 IS NOT rowid), 0)").arg(schluessel)
+                                                   : QStringLiteral("0"),
+                                          tabelle, s));
+            if (!r.next() || r.value(1).toLongLong() != r.value(0).toLongLong() ||
+                r.value(2).toLongLong() != r.value(0).toLongLong())
+                return std::optional<qint64>();
+            mit += r.value(1).toLongLong();
+            anders += r.value(3).toLongLong();
+        }
+        return mit == alle ? std::optional<qint64>(anders) : std::optional<qint64>();
+    };
+    const std::optional<qint64> nichtRowid = einzeln(id, id != QLatin1String("rowid"));
+    if (!nichtRowid || (*nichtRowid > 0 && !einzeln(QStringLiteral("rowid"), false)))
         throw db::Error(db::ErrorCode::General,
                         teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine.") + unveraendert);
-    q.finish();
     // A column a file of another program lacks names nothing.
     const auto spalte = [&](const QString &name) {
         return c.columnExists(tabelle, name) ? name : QStringLiteral("NULL");
@@ -274,44 +331,57 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
         }
         return werte.join(QStringLiteral(", "));
     };
+    // The first group of the rows (columns as K0, K1, ...; nur restricting them) with
+    // more than `grenze` rows, slice by slice; an empty list where none has.
+    const auto gruppeUeber = [&](const QStringList &innen, const QString &nur, const QString &grenze,
+                                 const db::Params &p) {
+        QStringList gruppe;
+        for (int i = 0; i < innen.size(); ++i)
+            gruppe << QStringLiteral("K") + QString::number(i);
+        for (const QString &s : scheiben(gruppe, alle)) {
+            db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
+                                                "HAVING COUNT(*) > %6 LIMIT 1")
+                                     .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle,
+                                          nur, s, grenze),
+                                 p);
+            if (r.next())
+                return std::make_pair(wer(r), r.value(r.columnCount() - 1).toLongLong());
+        }
+        return std::make_pair(QString(), qint64(0));
+    };
+    const auto benannt = [](QStringList spalten) {
+        for (int i = 0; i < spalten.size(); ++i)
+            spalten[i] += QStringLiteral(" AS K") + QString::number(i);
+        return spalten;
+    };
     for (const TEintragGrenze &g : kEintragGrenzen) {
         if (tabelle != QLatin1String(g.tabelle))
             continue;
-        QStringList innen = schueler, gruppe;
+        QStringList innen = schueler;
         QString grenze = QString::fromLatin1(g.hoechstens);
         for (const QString &s : QString::fromLatin1(g.spalten).split(QLatin1Char(','))) {
             if (s == QLatin1String("Art"))
                 grenze.replace(s, QStringLiteral("K") + QString::number(innen.size()));
             innen << (s == QLatin1String("Art") ? fehlzeitArt(spalte) : spalte(s));
         }
-        for (int i = 0; i < innen.size(); ++i) {
-            innen[i] += QStringLiteral(" AS K") + QString::number(i);
-            gruppe << QStringLiteral("K") + QString::number(i);
-        }
         const QString nur = tabelle == QLatin1String("Einstellungen")
                                 ? QStringLiteral(" WHERE ") + einstellungWiederholungVerboten(spalte)
                                 : QString();
-        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%5) GROUP BY %1 HAVING COUNT(*) > %4 "
-                                            "LIMIT 1")
-                                 .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, grenze,
-                                      nur));
-        if (r.next())
+        const auto [welche, wie] = gruppeUeber(benannt(innen), nur, grenze, {});
+        if (wie > 0)
             throw db::Error(db::ErrorCode::General,
                             teil + QStringLiteral("Dieselben Angaben (%1) stehen %2-mal darin: %3.")
-                                       .arg(QString::fromUtf8(g.was), de.toString(r.value(r.columnCount() - 1).toLongLong()),
-                                            wer(r)) +
+                                       .arg(QString::fromUtf8(g.was), de.toString(wie), welche) +
                                 unveraendert);
     }
     if (!schueler.isEmpty()) {
-        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > :H LIMIT 1")
-                                 .arg(schueler.join(QStringLiteral(", ")), tabelle),
-                             {{QStringLiteral("H"), hoechstJeSchueler(tabelle)}});
-        if (r.next())
+        const auto [welcher, wie] = gruppeUeber(benannt(schueler), QString(), QStringLiteral(":H"),
+                                                {{QStringLiteral("H"), hoechstJeSchueler(tabelle)}});
+        if (wie > 0)
             throw db::Error(db::ErrorCode::General,
                             teil + QStringLiteral("Ein Schüler hat darin %1 Zeilen, weit mehr, als ein Schüler hat "
                                                   "(höchstens %2): %3.")
-                                       .arg(de.toString(r.value(r.columnCount() - 1).toLongLong()),
-                                            de.toString(hoechstJeSchueler(tabelle)), wer(r)) +
+                                       .arg(de.toString(wie), de.toString(hoechstJeSchueler(tabelle)), welcher) +
                                 unveraendert);
     }
 }

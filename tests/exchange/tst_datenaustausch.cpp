@@ -1369,7 +1369,9 @@ private Q_SLOTS:
     {
         addEngineRows({QStringLiteral("einstellungenDoppelt"), QStringLiteral("tagWiederholt"),
                        QStringLiteral("notenWiederholt"), QStringLiteral("tageEinesSchuelers"),
-                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen")});
+                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen"),
+                       QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
+                       QStringLiteral("ohneNamenImGrossenTeil")});
     }
     void feindlicheTeile()
     {
@@ -1408,6 +1410,23 @@ private Q_SLOTS:
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
                                                   "FachKZ, Note, Datum) ") +
                                        albers + QStringLiteral("2024, 1, 'F' || i, '2', '2025-01-31' FROM n"));
+            if (fall.endsWith(QLatin1String("ImGrossenTeil"))) {
+                // A part too big to be checked in one go: 2,500 pupils of 100 missed
+                // days each, and between their rows, spread over the whole part, the
+                // rows of one entry or one pupil.
+                reihen(*f, 250000, QStringLiteral("INSERT INTO Fehlzeiten (ID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) "
+                                                  "SELECT i * 2, 'S' || (i % 2500), 'Vorname', '2015-01-01', "
+                                                  "date('2000-01-01', '+' || (i / 2500) || ' days'), 1 FROM n"));
+                const QString fremd = QStringLiteral("INSERT INTO Fehlzeiten (ID, SNAME, SVORNAME, SGEBDATUM, Datum, FST_E) ");
+                if (fall == QLatin1String("tagWiederholtImGrossenTeil")) // one day's lessons 25 times
+                    reihen(*f, 25, fremd + QStringLiteral("SELECT i * 20000 + 1, 'Albers', 'Kim', '2015-03-01', "
+                                                          "'2024-10-02', 1 FROM n"));
+                if (fall == QLatin1String("tageEinesSchuelersImGrossenTeil")) // 20,001 days of one pupil
+                    reihen(*f, 20001, fremd + QStringLiteral("SELECT i * 24 + 1, 'Albers', 'Kim', '2015-03-01', "
+                                                             "date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+                if (fall == QLatin1String("ohneNamenImGrossenTeil")) // rows without a pupil, one day's lessons 25 times
+                    reihen(*f, 25, fremd + QStringLiteral("SELECT i * 20000 + 1, NULL, NULL, NULL, '2024-10-02', 1 FROM n"));
+            }
             if (fall == QLatin1String("echteWiederholungen")) {
                 // A card's grade field twice and the grade collection's row; a missed
                 // day entered twice, and lessons on the same day.
@@ -1476,6 +1495,14 @@ private Q_SLOTS:
             {"notenEinesSchuelers", "Notensammlung", "Notensammlung",
              "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
              "01.03.2015"},
+            {"tagWiederholtImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: Albers, Kim, 01.03.2015, "
+             "02.10.2024, 2"},
+            {"tageEinesSchuelersImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 20.001 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"ohneNamenImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: –, –, –, 02.10.2024, 2"},
         };
         for (const auto &e : erwartet) {
             if (fall != QLatin1String(e.fall))
