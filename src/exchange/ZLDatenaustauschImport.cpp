@@ -229,39 +229,25 @@ QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
 // (its temporary files would not be encrypted), so a check that groups the rows of
 // a big part runs in slices of it, each group whole in one slice, and holds one
 // slice's rows at a time, whatever the part's size.
-constexpr qint64 kZeilenJeScheibe = 100'000;
+constexpr qint64 kZeilenJeScheibe = 200'000;
 
-// A number that values equal for the engine share, also under the collations
-// NOCASE and RTRIM, and that spreads the names and numbers of a school.
-QString streuwert(const QString &x)
-{
-    const QString t = QStringLiteral("lower(rtrim(%1))").arg(x);
-    return QStringLiteral("((CASE typeof(%1) WHEN 'text' THEN length(%2) * 131 + COALESCE(unicode(%2), 0) + "
-                          "7 * COALESCE(unicode(substr(%2, -1)), 0) + 37 * COALESCE(unicode(substr(%2, -2)), 0) "
-                          "WHEN 'integer' THEN %1 WHEN 'real' THEN CAST(%1 AS INTEGER) WHEN 'blob' THEN length(%1) "
-                          "ELSE 0 END) % 1000003)")
-        .arg(x, t);
-}
-
-// The slices of a part of `zeilen` rows for a check that groups by `spalten`: one
-// condition per slice, a row in exactly one of them, the rows of a group in the
-// same one. Rows with none of the columns set have a slice of their own.
-QStringList scheiben(const QStringList &spalten, qint64 zeilen)
+// The slices of a part of `zeilen` rows for a check whose groups share the value
+// of `spalte` (compared as it is, not by a collation of the file's): one condition
+// per slice, each row in exactly one of them. Equal values give the same number
+// (an integer and the same as a real too); the first and last letter spread the
+// names of a school, the number the IDs; a row without the value is in the first.
+QStringList scheiben(const QString &spalte, qint64 zeilen)
 {
     const qint64 anzahl = (zeilen + kZeilenJeScheibe - 1) / kZeilenJeScheibe;
     if (anzahl <= 1)
         return {QStringLiteral("1 = 1")};
-    QStringList summe, ohne;
-    for (const QString &s : spalten) {
-        summe << streuwert(s);
-        ohne << s + QStringLiteral(" IS NULL");
-    }
-    const QString leer = ohne.join(QStringLiteral(" AND "));
-    const QString nr = QStringLiteral("(((%1) % %2) + %2) % %2").arg(summe.join(QStringLiteral(" + "))).arg(anzahl);
+    const QString wert = QStringLiteral("COALESCE(CASE typeof(%1) WHEN 'text' THEN unicode(%1) * 7 + "
+                                        "unicode(substr(%1, -1)) WHEN 'integer' THEN %1 % 1000003 WHEN 'real' "
+                                        "THEN CAST(%1 AS INTEGER) % 1000003 ELSE length(%1) END, 0)")
+                             .arg(spalte);
     QStringList out;
     for (qint64 k = 0; k < anzahl; ++k)
-        out << QStringLiteral("NOT (%1) AND %2 = %3").arg(leer, nr).arg(k);
-    out << leer;
+        out << QStringLiteral("((%1 % %2) + %2) % %2 = %3").arg(wert, QString::number(anzahl), QString::number(k));
     return out;
 }
 
@@ -288,25 +274,28 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
                                               "Die Daten der Schule bleiben unverändert.")
                                    .arg(de.toString(alle), de.toString(hoechstZeilen(tabelle))));
     // Every row an ID of its own, and a row number of its own (the rows are walked
-    // by it). Where each row's ID is its row number, the IDs vouch for both.
-    const auto einzeln = [&](const QString &schluessel, bool mitRowid) {
-        qint64 mit = 0, anders = 0;
-        for (const QString &s : scheiben({schluessel}, alle)) {
-            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1), %2 FROM %3 WHERE %4")
-                                     .arg(schluessel,
-                                          mitRowid ? QStringLiteral("COALESCE(SUM(%1 IS NOT rowid), 0)").arg(schluessel)
-                                                   : QStringLiteral("0"),
-                                          tabelle, s));
+    // by it). In a table each row's number is its own; where each row's ID is its
+    // row number, as the program writes it, no sort needs to compare them.
+    db::Rows z = c.query(QStringLiteral("SELECT COUNT(%1), COALESCE(SUM(%1 IS NOT rowid), 0), "
+                                        "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :T) FROM %2")
+                             .arg(id, tabelle),
+                         {{QStringLiteral("T"), tabelle}});
+    const bool jeZeileEigene = z.next() && z.value(0).toLongLong() == alle && z.value(1).toLongLong() == 0 &&
+                               z.value(2).toLongLong() == 1 && !c.columnExists(tabelle, QStringLiteral("rowid"));
+    z.finish();
+    const auto einzeln = [&](const QString &schluessel) {
+        qint64 mit = 0;
+        for (const QString &s : scheiben(schluessel, alle)) {
+            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1) FROM %2 WHERE %3")
+                                     .arg(schluessel, tabelle, s));
             if (!r.next() || r.value(1).toLongLong() != r.value(0).toLongLong() ||
                 r.value(2).toLongLong() != r.value(0).toLongLong())
-                return std::optional<qint64>();
+                return false;
             mit += r.value(1).toLongLong();
-            anders += r.value(3).toLongLong();
         }
-        return mit == alle ? std::optional<qint64>(anders) : std::optional<qint64>();
+        return mit == alle;
     };
-    const std::optional<qint64> nichtRowid = einzeln(id, id != QLatin1String("rowid"));
-    if (!nichtRowid || (*nichtRowid > 0 && !einzeln(QStringLiteral("rowid"), false)))
+    if (!jeZeileEigene && (!einzeln(id) || !einzeln(QStringLiteral("rowid"))))
         throw db::Error(db::ErrorCode::General,
                         teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine.") + unveraendert);
     // A column a file of another program lacks names nothing.
@@ -333,12 +322,13 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     };
     // The first group of the rows (columns as K0, K1, ...; nur restricting them) with
     // more than `grenze` rows, slice by slice; an empty list where none has.
-    const auto gruppeUeber = [&](const QStringList &innen, const QString &nur, const QString &grenze,
-                                 const db::Params &p) {
+    // The first column (the pupil's name where the part has pupils) slices the rows.
+    const auto gruppeUeber = [&](QStringList innen, const QString &nur, const QString &grenze, const db::Params &p) {
+        innen[0].replace(QStringLiteral(" AS K0"), QStringLiteral(" COLLATE BINARY AS K0"));
         QStringList gruppe;
         for (int i = 0; i < innen.size(); ++i)
             gruppe << QStringLiteral("K") + QString::number(i);
-        for (const QString &s : scheiben(gruppe, alle)) {
+        for (const QString &s : scheiben(QStringLiteral("K0"), alle)) {
             db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
                                                 "HAVING COUNT(*) > %6 LIMIT 1")
                                      .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle,
