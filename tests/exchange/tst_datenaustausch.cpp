@@ -1412,20 +1412,31 @@ private Q_SLOTS:
                                        albers + QStringLiteral("2024, 1, 'F' || i, '2', '2025-01-31' FROM n"));
             if (fall.endsWith(QLatin1String("ImGrossenTeil"))) {
                 // A part too big to be checked in one go: 2,500 pupils of 100 missed
-                // days each, and between their rows, spread over the whole part, the
-                // rows of one entry or one pupil.
-                reihen(*f, 250000, QStringLiteral("INSERT INTO Fehlzeiten (ID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) "
-                                                  "SELECT i * 2, 'S' || (i % 2500), 'Vorname', '2015-01-01', "
-                                                  "date('2000-01-01', '+' || (i / 2500) || ' days'), 1 FROM n"));
-                const QString fremd = QStringLiteral("INSERT INTO Fehlzeiten (ID, SNAME, SVORNAME, SGEBDATUM, Datum, FST_E) ");
+                // days each, and between their rows, every j-th row (by row number
+                // odd and even, early and late), one entry's or one pupil's rows.
+                const auto grosserTeil = [&](int jede, const QString &name, const QString &vorname,
+                                             const QString &geboren, const QString &tag) {
+                    const QString sein = QStringLiteral("i % %1 = 0").arg(jede);
+                    const auto wahl = [&](const QString &seins, const QString &sonst) {
+                        return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(sein, seins, sonst);
+                    };
+                    reihen(*f, 250000,
+                           QStringLiteral("INSERT INTO Fehlzeiten (SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E, FST_E) "
+                                          "SELECT %1, %2, %3, %4, NOT (%5), %5 FROM n")
+                               .arg(wahl(name, QStringLiteral("'S' || (i % 2500)")),
+                                    wahl(vorname, QStringLiteral("'Vorname'")),
+                                    wahl(geboren, QStringLiteral("'2015-01-01'")),
+                                    wahl(tag, QStringLiteral("date('2000-01-01', '+' || (i / 2500) || ' days')")), sein));
+                };
                 if (fall == QLatin1String("tagWiederholtImGrossenTeil")) // one day's lessons 25 times
-                    reihen(*f, 25, fremd + QStringLiteral("SELECT i * 20000 + 1, 'Albers', 'Kim', '2015-03-01', "
-                                                          "'2024-10-02', 1 FROM n"));
-                if (fall == QLatin1String("tageEinesSchuelersImGrossenTeil")) // 20,001 days of one pupil
-                    reihen(*f, 20001, fremd + QStringLiteral("SELECT i * 24 + 1, 'Albers', 'Kim', '2015-03-01', "
-                                                             "date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+                    grosserTeil(9999, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("'2024-10-02'"));
+                if (fall == QLatin1String("tageEinesSchuelersImGrossenTeil")) // 22,727 days of one pupil
+                    grosserTeil(11, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("date('1900-01-01', '+' || i || ' days')"));
                 if (fall == QLatin1String("ohneNamenImGrossenTeil")) // rows without a pupil, one day's lessons 25 times
-                    reihen(*f, 25, fremd + QStringLiteral("SELECT i * 20000 + 1, NULL, NULL, NULL, '2024-10-02', 1 FROM n"));
+                    grosserTeil(9999, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                QStringLiteral("'2024-10-02'"));
             }
             if (fall == QLatin1String("echteWiederholungen")) {
                 // A card's grade field twice and the grade collection's row; a missed
@@ -1499,7 +1510,7 @@ private Q_SLOTS:
              "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: Albers, Kim, 01.03.2015, "
              "02.10.2024, 2"},
             {"tageEinesSchuelersImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
-             "Ein Schüler hat darin 20.001 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "Ein Schüler hat darin 22.727 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
              "01.03.2015"},
             {"ohneNamenImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
              "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: –, –, –, 02.10.2024, 2"},
