@@ -286,7 +286,7 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     const auto einzeln = [&](const QString &schluessel) {
         qint64 mit = 0;
         for (const QString &s : scheiben(schluessel, alle)) {
-            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1) FROM %2 WHERE %3")
+            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1 COLLATE BINARY) FROM %2 WHERE %3")
                                      .arg(schluessel, tabelle, s));
             if (!r.next() || r.value(1).toLongLong() != r.value(0).toLongLong() ||
                 r.value(2).toLongLong() != r.value(0).toLongLong())
