@@ -328,12 +328,18 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
         QStringList gruppe;
         for (int i = 0; i < innen.size(); ++i)
             gruppe << QStringLiteral("K") + QString::number(i);
-        for (const QString &s : scheiben(QStringLiteral("K0"), alle)) {
-            db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
-                                                "HAVING COUNT(*) > %6 LIMIT 1")
-                                     .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle,
-                                          nur, s, grenze),
-                                 p);
+        const auto sql = [&](const QString &scheibe) {
+            return QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
+                                  "HAVING COUNT(*) > %6 LIMIT 1")
+                .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, nur, scheibe, grenze);
+        };
+        // Where the file's index gives the rows in the group's order, nothing is sorted.
+        bool sortiert = false;
+        for (db::Rows plan = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql(QStringLiteral("1 = 1")), p);
+             plan.next();)
+            sortiert = sortiert || plan.value(plan.columnCount() - 1).toString().contains(QLatin1String("TEMP B-TREE"));
+        for (const QString &s : sortiert ? scheiben(QStringLiteral("K0"), alle) : QStringList{QStringLiteral("1 = 1")}) {
+            db::Rows r = c.query(sql(s), p);
             if (r.next())
                 return std::make_pair(wer(r), r.value(r.columnCount() - 1).toLongLong());
         }
