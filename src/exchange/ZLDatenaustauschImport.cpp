@@ -241,20 +241,45 @@ QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
         .arg(da("FTG_E", "FTG_UE"), da("FST_E", "FST_UE"), da("VSP_E", "VSP_UE"));
 }
 
+// Rows one pass of a part's checks sorts at most, about. The engine sorts in memory
+// (its temporary files would not be encrypted), so a check that groups the rows of
+// a big part runs in slices of it, each group whole in one slice, and holds one
+// slice's rows at a time, whatever the part's size.
+constexpr qint64 kZeilenJeScheibe = 200'000;
+
+// The slices of a part of `zeilen` rows for a check whose groups share the value
+// of `spalte` (compared as it is, not by a collation of the file's): one condition
+// per slice, each row in exactly one of them. Equal values give the same number
+// (an integer and the same as a real too); the first and last letter spread the
+// names of a school, the number the IDs; a row without the value is in the first.
+QStringList scheiben(const QString &spalte, qint64 zeilen)
+{
+    const qint64 anzahl = (zeilen + kZeilenJeScheibe - 1) / kZeilenJeScheibe;
+    if (anzahl <= 1)
+        return {QStringLiteral("1 = 1")};
+    const QString wert = QStringLiteral("COALESCE(CASE typeof(%1) WHEN 'text' THEN unicode(%1) * 7 + "
+                                        "unicode(substr(%1, -1)) WHEN 'integer' THEN %1 % 1000003 WHEN 'real' "
+                                        "THEN CAST(%1 AS INTEGER) % 1000003 ELSE length(%1) END, 0)")
+                             .arg(spalte);
+    QStringList out;
+    for (qint64 k = 0; k < anzahl; ++k)
+        out << QStringLiteral("((%1 % %2) + %2) % %2 = %3").arg(wert, QString::number(anzahl), QString::number(k));
+    return out;
+}
+
 // A part the read refuses before its first row: one far beyond a school's size,
 // one whose rows share an ID or lack one (they could not be told apart), one that
 // repeats an entry beyond what a real file writes, and one with a pupil of rows
-// by the ten thousand. The checks run in the engine, over the file's rows, and
-// hold nothing of them here.
+// by the ten thousand. The checks run in the engine, over the file's rows, slice
+// by slice, and hold nothing of them here.
 void teilPruefen(db::Connection &c, const QString &tabelle)
 {
     const QString id = c.columnExists(tabelle, QStringLiteral("ID")) ? QStringLiteral("ID") : QStringLiteral("rowid");
-    db::Rows q = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1), COUNT(DISTINCT rowid) FROM ")
-                             .arg(id) +
-                         tabelle);
+    db::Rows q = c.query(QStringLiteral("SELECT COUNT(*) FROM ") + tabelle);
     if (!q.next())
         return;
     const qint64 alle = q.value(0).toLongLong();
+    q.finish();
     const QLocale de(QLocale::German, QLocale::Germany);
     const QString teil = QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
     const QString unveraendert = QStringLiteral(" Die Datei ist beschädigt oder wurde verändert; die Daten der Schule "
@@ -264,10 +289,31 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
                         teil + QStringLiteral("Er enthält %1 Zeilen, weit mehr, als eine Schule hat (höchstens %2). "
                                               "Die Daten der Schule bleiben unverändert.")
                                    .arg(de.toString(alle), de.toString(hoechstZeilen(tabelle))));
-    if (q.value(1).toLongLong() != alle || q.value(2).toLongLong() != alle || q.value(3).toLongLong() != alle)
+    // Every row an ID of its own, and a row number of its own (the rows are walked
+    // by it). In a table each row's number is its own; where each row's ID is its
+    // row number, as the program writes it, no sort needs to compare them.
+    db::Rows z = c.query(QStringLiteral("SELECT COUNT(%1), COALESCE(SUM(%1 IS NOT rowid), 0), "
+                                        "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :T) FROM %2")
+                             .arg(id, tabelle),
+                         {{QStringLiteral("T"), tabelle}});
+    const bool jeZeileEigene = z.next() && z.value(0).toLongLong() == alle && z.value(1).toLongLong() == 0 &&
+                               z.value(2).toLongLong() == 1 && !c.columnExists(tabelle, QStringLiteral("rowid"));
+    z.finish();
+    const auto einzeln = [&](const QString &schluessel) {
+        qint64 mit = 0;
+        for (const QString &s : scheiben(schluessel, alle)) {
+            db::Rows r = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1 COLLATE BINARY) FROM %2 WHERE %3")
+                                     .arg(schluessel, tabelle, s));
+            if (!r.next() || r.value(1).toLongLong() != r.value(0).toLongLong() ||
+                r.value(2).toLongLong() != r.value(0).toLongLong())
+                return false;
+            mit += r.value(1).toLongLong();
+        }
+        return mit == alle;
+    };
+    if (!jeZeileEigene && (!einzeln(id) || !einzeln(QStringLiteral("rowid"))))
         throw db::Error(db::ErrorCode::General,
                         teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine.") + unveraendert);
-    q.finish();
     // A column a file of another program lacks names nothing.
     const auto spalte = [&](const QString &name) {
         return c.columnExists(tabelle, name) ? name : QStringLiteral("NULL");
@@ -290,44 +336,64 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
         }
         return werte.join(QStringLiteral(", "));
     };
+    // The first group of the rows (columns as K0, K1, ...; nur restricting them) with
+    // more than `grenze` rows, slice by slice; an empty list where none has.
+    // The first column (the pupil's name where the part has pupils) slices the rows.
+    const auto gruppeUeber = [&](QStringList innen, const QString &nur, const QString &grenze, const db::Params &p) {
+        innen[0].replace(QStringLiteral(" AS K0"), QStringLiteral(" COLLATE BINARY AS K0"));
+        QStringList gruppe;
+        for (int i = 0; i < innen.size(); ++i)
+            gruppe << QStringLiteral("K") + QString::number(i);
+        const auto sql = [&](const QString &scheibe) {
+            return QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
+                                  "HAVING COUNT(*) > %6 LIMIT 1")
+                .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, nur, scheibe, grenze);
+        };
+        // Where the file's index gives the rows in the group's order, nothing is sorted.
+        bool sortiert = false;
+        for (db::Rows plan = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql(QStringLiteral("1 = 1")), p);
+             plan.next();)
+            sortiert = sortiert || plan.value(plan.columnCount() - 1).toString().contains(QLatin1String("TEMP B-TREE"));
+        for (const QString &s : sortiert ? scheiben(QStringLiteral("K0"), alle) : QStringList{QStringLiteral("1 = 1")}) {
+            db::Rows r = c.query(sql(s), p);
+            if (r.next())
+                return std::make_pair(wer(r), r.value(r.columnCount() - 1).toLongLong());
+        }
+        return std::make_pair(QString(), qint64(0));
+    };
+    const auto benannt = [](QStringList spalten) {
+        for (int i = 0; i < spalten.size(); ++i)
+            spalten[i] += QStringLiteral(" AS K") + QString::number(i);
+        return spalten;
+    };
     for (const TEintragGrenze &g : kEintragGrenzen) {
         if (tabelle != QLatin1String(g.tabelle))
             continue;
-        QStringList innen = schueler, gruppe;
+        QStringList innen = schueler;
         QString grenze = QString::fromLatin1(g.hoechstens);
         for (const QString &s : QString::fromLatin1(g.spalten).split(QLatin1Char(','))) {
             if (s == QLatin1String("Art"))
                 grenze.replace(s, QStringLiteral("K") + QString::number(innen.size()));
             innen << (s == QLatin1String("Art") ? fehlzeitArt(spalte) : spalte(s));
         }
-        for (int i = 0; i < innen.size(); ++i) {
-            innen[i] += QStringLiteral(" AS K") + QString::number(i);
-            gruppe << QStringLiteral("K") + QString::number(i);
-        }
         const QString nur = tabelle == QLatin1String("Einstellungen")
                                 ? QStringLiteral(" WHERE ") + einstellungWiederholungVerboten(spalte)
                                 : QString();
-        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%5) GROUP BY %1 HAVING COUNT(*) > %4 "
-                                            "LIMIT 1")
-                                 .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, grenze,
-                                      nur));
-        if (r.next())
+        const auto [welche, wie] = gruppeUeber(benannt(innen), nur, grenze, {});
+        if (wie > 0)
             throw db::Error(db::ErrorCode::General,
                             teil + QStringLiteral("Dieselben Angaben (%1) stehen %2-mal darin: %3.")
-                                       .arg(QString::fromUtf8(g.was), de.toString(r.value(r.columnCount() - 1).toLongLong()),
-                                            wer(r)) +
+                                       .arg(QString::fromUtf8(g.was), de.toString(wie), welche) +
                                 unveraendert);
     }
     if (!schueler.isEmpty()) {
-        db::Rows r = c.query(QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1 HAVING COUNT(*) > :H LIMIT 1")
-                                 .arg(schueler.join(QStringLiteral(", ")), tabelle),
-                             {{QStringLiteral("H"), hoechstJeSchueler(tabelle)}});
-        if (r.next())
+        const auto [welcher, wie] = gruppeUeber(benannt(schueler), QString(), QStringLiteral(":H"),
+                                                {{QStringLiteral("H"), hoechstJeSchueler(tabelle)}});
+        if (wie > 0)
             throw db::Error(db::ErrorCode::General,
                             teil + QStringLiteral("Ein Schüler hat darin %1 Zeilen, weit mehr, als ein Schüler hat "
                                                   "(höchstens %2): %3.")
-                                       .arg(de.toString(r.value(r.columnCount() - 1).toLongLong()),
-                                            de.toString(hoechstJeSchueler(tabelle)), wer(r)) +
+                                       .arg(de.toString(wie), de.toString(hoechstJeSchueler(tabelle)), welcher) +
                                 unveraendert);
     }
 }

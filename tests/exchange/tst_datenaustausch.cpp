@@ -1369,7 +1369,9 @@ private Q_SLOTS:
     {
         addEngineRows({QStringLiteral("einstellungenDoppelt"), QStringLiteral("tagWiederholt"),
                        QStringLiteral("notenWiederholt"), QStringLiteral("tageEinesSchuelers"),
-                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen")});
+                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen"),
+                       QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
+                       QStringLiteral("ohneNamenImGrossenTeil")});
     }
     void feindlicheTeile()
     {
@@ -1408,6 +1410,34 @@ private Q_SLOTS:
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
                                                   "FachKZ, Note, Datum) ") +
                                        albers + QStringLiteral("2024, 1, 'F' || i, '2', '2025-01-31' FROM n"));
+            if (fall.endsWith(QLatin1String("ImGrossenTeil"))) {
+                // A part too big to be checked in one go: 2,500 pupils of 100 missed
+                // days each, and between their rows, every j-th row (by row number
+                // odd and even, early and late), one entry's or one pupil's rows.
+                const auto grosserTeil = [&](int jede, const QString &name, const QString &vorname,
+                                             const QString &geboren, const QString &tag) {
+                    const QString sein = QStringLiteral("i % %1 = 0").arg(jede);
+                    const auto wahl = [&](const QString &seins, const QString &sonst) {
+                        return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(sein, seins, sonst);
+                    };
+                    reihen(*f, 250000,
+                           QStringLiteral("INSERT INTO Fehlzeiten (SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E, FST_E) "
+                                          "SELECT %1, %2, %3, %4, NOT (%5), %5 FROM n")
+                               .arg(wahl(name, QStringLiteral("'S' || (i % 2500)")),
+                                    wahl(vorname, QStringLiteral("'Vorname'")),
+                                    wahl(geboren, QStringLiteral("'2015-01-01'")),
+                                    wahl(tag, QStringLiteral("date('2000-01-01', '+' || (i / 2500) || ' days')")), sein));
+                };
+                if (fall == QLatin1String("tagWiederholtImGrossenTeil")) // one day's lessons 25 times
+                    grosserTeil(9999, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("'2024-10-02'"));
+                if (fall == QLatin1String("tageEinesSchuelersImGrossenTeil")) // 22,727 days of one pupil
+                    grosserTeil(11, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("date('1900-01-01', '+' || i || ' days')"));
+                if (fall == QLatin1String("ohneNamenImGrossenTeil")) // rows without a pupil, one day's lessons 25 times
+                    grosserTeil(9999, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                QStringLiteral("'2024-10-02'"));
+            }
             if (fall == QLatin1String("echteWiederholungen")) {
                 // A card's grade field twice and the grade collection's row; a missed
                 // day entered twice, and lessons on the same day.
@@ -1476,6 +1506,14 @@ private Q_SLOTS:
             {"notenEinesSchuelers", "Notensammlung", "Notensammlung",
              "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
              "01.03.2015"},
+            {"tagWiederholtImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: Albers, Kim, 01.03.2015, "
+             "02.10.2024, 2"},
+            {"tageEinesSchuelersImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 22.727 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"ohneNamenImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: –, –, –, 02.10.2024, 2"},
         };
         for (const auto &e : erwartet) {
             if (fall != QLatin1String(e.fall))
