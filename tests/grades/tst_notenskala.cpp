@@ -830,7 +830,11 @@ private Q_SLOTS:
              {QStringLiteral("TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid"),
               QStringLiteral("int SetZeugnisKVZFromString(db::Connection &c, int zid")}},
             // A card given to another pupil: its document is written back as it was read.
-            {QStringLiteral("app/fmainCommands.cpp"), {QStringLiteral("ZeugnisSchreiben(*c, zid, gelesen, gelesen, kopf, true)")}},
+            {QStringLiteral("app/fmainCommands.cpp"), {QStringLiteral("ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(),")}},
+            // A card from a report-card file: its grades are checked before it is written over the card here.
+            {QStringLiteral("exchange/ZLZeugnisdatei.cpp"),
+             {QStringLiteral("const QStringList unbekannt = ZeugnisNotenPruefen("),
+              QStringLiteral("throw TNoteUnbekannt(unbekannt.join(QLatin1Char(' ')));")}},
             // The pupil's master data and his absences, counted in whole numbers, into his cards.
             {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp"),
              {QStringLiteral("auto n = [](int v) { return QString::number(v); };")}},
