@@ -89,16 +89,6 @@ QString bemerkung(const QByteArray &daten)
     return feld(daten, QStringLiteral("Text_Bemerkungen@zeugnis"));
 }
 
-// The server ends the first machine's session, as a cut cable or a restarted server would.
-void verbindungTrennen(db::Connection &a, db::Connection &b)
-{
-    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
-    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
-                     .toInt(),
-                 0);
-}
-
 struct Schule {
     PupilsDB s;
     int anna = 0, ben = 0, gruppe = 0, fach = 0, baustein = 0, zAnna = 0;
@@ -1302,7 +1292,7 @@ private Q_SLOTS:
         // Answers queued before the cut come first (a window's own question before its first statement).
         qsizetype abDemSchnitt = 0; // the messages shown since the cut
         const auto trennen = [&] {
-            verbindungTrennen(a, *b);
+            sitzungBeenden(a, *b);
             abDemSchnitt = presenter().shown().size();
             presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
         };

@@ -175,16 +175,6 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
     }
 }
 
-// The server ends the first machine's session, as a cut cable or a restarted server would.
-void verbindungTrennen(db::Connection &a, db::Connection &b)
-{
-    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
-    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
-                     .toInt(),
-                 0);
-}
-
 } // namespace
 
 class TestAustauschZweiArbeitsplaetze : public QObject {
@@ -468,7 +458,7 @@ private Q_SLOTS:
         int karten = 0;
         TZeugnisdateiImport::NachDemLesen() = [&](int) {
             if (++karten == 2) // the first card written, the second read
-                verbindungTrennen(a, *b);
+                sitzungBeenden(a, *b);
         };
         presenter().answerButton(2); // "Abbrechen" to the offer to connect again
         TZeugnisdateiImport im(a);
@@ -508,7 +498,7 @@ private Q_SLOTS:
             if (getrennt)
                 return;
             getrennt = true;
-            verbindungTrennen(a, *b);
+            sitzungBeenden(a, *b);
             if (weg == QLatin1String("schuelerimport")) // outside a change: asked at once
                 presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
         };

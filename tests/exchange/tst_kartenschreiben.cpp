@@ -659,7 +659,7 @@ private Q_SLOTS:
         TZeugnisRepository::NachDemLesen() = [&](int zid) {
             if (zid != x.zAnna || abDemSchnitt >= 0)
                 return;
-            serverTrenntVerbindung(a, *b);
+            sitzungBeenden(a, *b);
             abDemSchnitt = presenter().shown().size();
             presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
         };
@@ -786,7 +786,7 @@ private Q_SLOTS:
         const bool neu = fall == QLatin1String("neuVerbinden");
         qsizetype abDemSchnitt = -1;
         const auto trennen = [&] {
-            serverTrenntVerbindung(a, *b);
+            sitzungBeenden(a, *b);
             abDemSchnitt = presenter().shown().size();
             presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
         };

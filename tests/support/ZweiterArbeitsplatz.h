@@ -29,19 +29,6 @@ inline std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
     return b;
 }
 
-// The server ends the first machine's session, as a cut cable or a restarted
-// server would; the other machine's connection does it.
-inline void serverTrenntVerbindung(db::Connection &a, db::Connection &b)
-{
-    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(
-        b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
-    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"),
-                          {{QStringLiteral("P"), pid}})
-                     .toInt(),
-                 0);
-}
-
 // Rows of roads against what the other machine does, into a table whose columns
 // are the road, "fall" and "server", tagged "<road> <case> sqlite|postgres";
 // without a configured server the postgres rows are left out (not under CI).
