@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 int AktiveGruppeID = -1;
 QPointer<TfrmGruppen> frmGruppen;
@@ -36,6 +37,9 @@ TGruppenDruck &GruppenDruck()
 namespace {
 void showDbError(QWidget *owner, const db::Error &e)
 {
+    // A lost connection was said when it was met, with the offer to connect again.
+    if (VerbindungVerloren(e))
+        return;
     ShowMessageDialog(owner, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"),
                       QStringLiteral("signal"));
 }
@@ -77,11 +81,13 @@ bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner)
         return false;
     try {
         db::Transaction t(c);
-        c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID)"), {{QStringLiteral("GID"), GID}});
+        // The group row first: a membership being added at another machine holds it,
+        // so its row is there to be deleted once the group is free.
         const int n =
             c.exec(QStringLiteral("DELETE FROM PGruppen WHERE (ID=:ID)"), {{QStringLiteral("ID"), GID}});
         if (n != 1)
             return false; // the guard rolls back
+        c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID)"), {{QStringLiteral("GID"), GID}});
         t.commit();
         return true;
     } catch (const db::Error &e) {
@@ -90,17 +96,63 @@ bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner)
     }
 }
 
-bool GruppeMitgliedAdd(db::Connection &c, int PID, int GID)
+TMitgliedAufnahme GruppeMitgliedAdd(db::Connection &c, int PID, int GID, bool sperreBeachten)
 {
-    try {
-        if (GID < 0 || !SchuelerVorhanden(c, PID) || GruppeMitgliedVorhanden(c, GID, PID))
-            return false;
-        return c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:GID, :PID)"),
-                      gidParams(GID, PID)) == 1;
-    } catch (const db::Error &e) {
-        showDbError(nullptr, e);
-        return false;
+    const db::Params p = gidParams(GID, PID);
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    db::Transaction t(c);
+    // Why he cannot be added now, if so. On the server the group and the pupil are held
+    // from here on: a second machine adding him waits and then finds him a member.
+    const auto hindernis = [&]() -> std::optional<TMitgliedAufnahme> {
+        if (!c.firstRow(QStringLiteral("SELECT ID FROM PGruppen WHERE ID=:GID") +
+                            (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                        p))
+            return TMitgliedAufnahme::GruppeFehlt;
+        switch (SchuelerHalten(c, PID)) {
+        case TSchuelerStand::Fehlt:
+            return TMitgliedAufnahme::SchuelerFehlt;
+        case TSchuelerStand::Gesperrt:
+            if (sperreBeachten)
+                return TMitgliedAufnahme::SchuelerGesperrt;
+            break;
+        case TSchuelerStand::Frei:
+            break;
+        }
+        return std::nullopt;
+    };
+    // SQLite: the insert alone decides, as one write; a read before it would leave
+    // this change behind another machine's write that is waiting to commit.
+    if (server)
+        if (const auto h = hindernis()) {
+            t.commit();
+            return *h;
+        }
+    const int n = c.exec(
+        QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, Schueler s "
+                       "WHERE g.ID=:GID AND s.ID=:PID") +
+            (sperreBeachten ? QStringLiteral(" AND COALESCE(s.MLock, 0) = 0") : QString()) +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.GID=:GID AND m.PID=:PID)"),
+        p);
+    const TMitgliedAufnahme a =
+        n == 1 ? TMitgliedAufnahme::Aufgenommen : hindernis().value_or(TMitgliedAufnahme::SchonMitglied);
+    t.commit();
+    return a;
+}
+
+QString GruppeMitgliedGrund(TMitgliedAufnahme a)
+{
+    switch (a) {
+    case TMitgliedAufnahme::GruppeFehlt:
+        return QStringLiteral("Die Gruppe wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.");
+    case TMitgliedAufnahme::SchuelerFehlt:
+        return SchuelerStandText(TSchuelerStand::Fehlt);
+    case TMitgliedAufnahme::SchuelerGesperrt:
+        return SchuelerStandText(TSchuelerStand::Gesperrt);
+    case TMitgliedAufnahme::Aufgenommen:
+    case TMitgliedAufnahme::SchonMitglied:
+        break;
     }
+    return QString();
 }
 
 bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner)
@@ -367,11 +419,38 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
     if (AktiveGruppeID < 0 || ids.isEmpty() || !ZLMayChange())
         return 0;
     int added = 0;
-    for (int id : ids)
-        if (GruppeMitgliedAdd(FDB, id, AktiveGruppeID))
-            ++added;
-    if (added > 0)
-        MitgliederLaden(AktiveGruppeID);
+    QStringList geloescht; // pupils deleted at another machine since the main window listed them
+    bool gruppeFehlt = false;
+    try {
+        for (int id : ids) {
+            const TMitgliedAufnahme a = GruppeMitgliedAdd(FDB, id, AktiveGruppeID);
+            if (a == TMitgliedAufnahme::Aufgenommen)
+                ++added;
+            else if (a == TMitgliedAufnahme::SchuelerFehlt)
+                geloescht << QStringLiteral("ID ") + QString::number(id);
+            else if (a == TMitgliedAufnahme::GruppeFehlt) {
+                gruppeFehlt = true;
+                break;
+            }
+        }
+    } catch (const db::Error &e) {
+        showDbError(this, e);
+        if (VerbindungVerloren(e))
+            return added; // the window keeps what it shows until it can read again
+    }
+    if (gruppeFehlt) {
+        ShowMessageDialog(this, QStringLiteral("Nicht zur Gruppe hinzugef\u00FCgt"),
+                          GruppeMitgliedGrund(TMitgliedAufnahme::GruppeFehlt), QStringLiteral("W"));
+        GruppenlisteLaden(QString());
+        return added;
+    }
+    if (!geloescht.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Sch\u00FCler zur Gruppe hinzugef\u00FCgt"),
+                          QStringLiteral("Diese Sch\u00FCler wurden inzwischen an einem anderen Arbeitsplatz "
+                                         "gel\u00F6scht und nicht aufgenommen: ") +
+                              geloescht.join(QStringLiteral(", ")),
+                          QStringLiteral("W"));
+    MitgliederLaden(AktiveGruppeID);
     return added;
 }
 

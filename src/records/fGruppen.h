@@ -19,8 +19,16 @@ int GetGruppeID(db::Connection &c, const QString &Bezeichnung);
 bool SchuelerVorhanden(db::Connection &c, int PID);
 // Deletes the group with its memberships in one transaction, after the question.
 bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner = nullptr);
-// Adds a membership; false without a message for no group, an unknown pupil or a member.
-bool GruppeMitgliedAdd(db::Connection &c, int PID, int GID);
+// What became of adding a pupil to a group.
+enum class TMitgliedAufnahme { Aufgenommen, SchonMitglied, GruppeFehlt, SchuelerFehlt, SchuelerGesperrt };
+// Adds a membership, and only while it holds when it is written: the group and the
+// pupil are still there (with sperreBeachten: the pupil is not locked) and he is not
+// a member yet. Another machine may delete, lock or add meanwhile; on the server the
+// group and the pupil are held while it is checked, so two machines adding the same
+// pupil at once store one row. Throws db::Error.
+TMitgliedAufnahme GruppeMitgliedAdd(db::Connection &c, int PID, int GID, bool sperreBeachten = false);
+// German sentence for a refused addition; empty when he is a member now.
+QString GruppeMitgliedGrund(TMitgliedAufnahme a);
 // Removes a membership after the question.
 bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner = nullptr);
 // Names of the pupil's groups, ordered by name.

@@ -4,6 +4,7 @@
 
 #include "records/fSchuelerdaten.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
@@ -391,8 +392,21 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
         if (FPID < 0 || !ZLMayChange())
             return;
         const int gid = GruppeAuswaehlen(this, FDB);
-        if (GruppeMitgliedAdd(FDB, FPID, gid))
-            loadGruppen();
+        if (gid < 0)
+            return;
+        TMitgliedAufnahme a = TMitgliedAufnahme::Aufgenommen;
+        try {
+            // The window's lock holds here as on its other writes: one set meanwhile refuses.
+            a = GruppeMitgliedAdd(FDB, FPID, gid, true);
+        } catch (const db::Error &e) {
+            // A lost connection was said when it was met, with the offer to connect again.
+            if (!VerbindungVerloren(e))
+                ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+            return;
+        }
+        if (const QString grund = GruppeMitgliedGrund(a); !grund.isEmpty())
+            ShowMessageDialog(this, QStringLiteral("Nicht zur Gruppe hinzugef\u00FCgt"), grund, QStringLiteral("W"));
+        loadGruppen();
     });
     lbxGruppenliste->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lbxGruppenliste, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {

@@ -31,15 +31,19 @@
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
 #include "records/fDLGFaecher.h"
+#include "records/fGruppen.h"
+#include "records/fSchuelerdaten.h"
 #include "reportcards/fZeugnisdaten.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -69,6 +73,26 @@ QString lesen(PupilsDB &x, const QString &sql, const db::Params &p = {})
     return x.value(sql, p).toString();
 }
 
+// Chooses the group in the pick dialog; then the other machine acts, before the window writes.
+int gruppeWaehlen(QDialog *d, const QString &gruppe, const std::function<void()> &meanwhile)
+{
+    auto *liste = d->findChild<QListWidget *>(QStringLiteral("lbxGruppen"));
+    const QList<QListWidgetItem *> treffer = liste ? liste->findItems(gruppe, Qt::MatchExactly) : QList<QListWidgetItem *>{};
+    if (treffer.isEmpty())
+        return int(QDialog::Rejected);
+    liste->setCurrentItem(treffer.first());
+    meanwhile();
+    return int(QDialog::Accepted);
+}
+
+QStringList eintraege(const QListWidget *liste)
+{
+    QStringList namen;
+    for (int i = 0; i < liste->count(); ++i)
+        namen << liste->item(i)->text();
+    return namen;
+}
+
 } // namespace
 
 #define ZWEI_ARBEITSPLAETZE()                                                           \
@@ -88,6 +112,7 @@ private Q_SLOTS:
     void cleanup()
     {
         TSchuelerUebernahme::NachDemLesen() = nullptr;
+        AktiveGruppeID = -1;
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
@@ -692,6 +717,170 @@ private Q_SLOTS:
         if (fall == QLatin1String("sperren"))
             QCOMPARE(x.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), anna}}).toByteArray(),
                      altJpeg);
+    }
+
+    // A pupil added to a group in the pupil window, or dropped into the groups window,
+    // while the other machine deletes the group or the pupil, locks him, or adds the
+    // same pupil at that very moment: only a membership that holds is stored, and once;
+    // a refusal is said, a drop's refused pupils in one box, and the window shows what
+    // is stored. The pupil's lock holds in the pupil window, not in the groups window.
+    void gruppenmitglied_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("gruppenmitglied"), QStringLiteral("gruppenablage")},
+                                 {QStringLiteral("geloescht"), QStringLiteral("schuelergeloescht"), QStringLiteral("gesperrt"),
+                                  QStringLiteral("schonmitglied")});
+    }
+    void gruppenmitglied()
+    {
+        ZWEI_ARBEITSPLAETZE();
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        const int celik = x.pupil(QStringLiteral("Celik"), QStringLiteral("Can"), QStringLiteral("3a"));
+        const auto gruppe = [&](const QString &name) {
+            return int(a.insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung) VALUES (-1, -1, '', :B)"),
+                                {{QStringLiteral("B"), name}}));
+        };
+        const int chor = gruppe(QStringLiteral("AG Chor"));
+        gruppe(QStringLiteral("Bus"));
+        const bool fenster = weg == QLatin1String("gruppenmitglied");
+        // The other machine. Adding the same pupil, it is this program on a connection of its
+        // own, whose change is still open while this machine writes and is kept a moment later.
+        std::thread gleichzeitig;
+        std::atomic<int> stand{0};
+        QString fehler;
+        const auto andererArbeitsplatz = [&] {
+            if (fall == QLatin1String("geloescht")) {
+                db::Transaction t(*b);
+                b->exec(QStringLiteral("DELETE FROM PGruppen WHERE ID=:G"), {{QStringLiteral("G"), chor}});
+                b->exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE GID=:G"), {{QStringLiteral("G"), chor}});
+                t.commit();
+            } else if (fall == QLatin1String("schuelergeloescht")) {
+                SchuelerLoeschenWennFrei(*b, anna);
+            } else if (fall == QLatin1String("gesperrt")) {
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+            } else {
+                gleichzeitig = std::thread([&] {
+                    try {
+                        auto c = zweiterArbeitsplatz(a);
+                        db::Transaction t(*c);
+                        GruppeMitgliedAdd(*c, anna, chor);
+                        stand = 1;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                        t.commit();
+                    } catch (const db::Error &e) {
+                        fehler = e.message();
+                    }
+                    stand = 2;
+                });
+                while (stand == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        const auto anzahl = [&](const QString &sql, const db::Params &p = {}) { return b->scalar(sql, p).toInt(); };
+        QStringList gezeigt, gespeichert; // the window's list of the pupil's groups or of the group's members
+        int aufgenommen = 0;
+        if (fenster) {
+            TfrmSchuelerdaten f(a);
+            f.Open(anna, {anna, ben, celik}, true);
+            presenter().answerDialog([&](QDialog *d) { return gruppeWaehlen(d, QStringLiteral("AG Chor"), andererArbeitsplatz); });
+            f.findChild<QToolButton *>(QStringLiteral("btGruppen"))->click();
+            if (gleichzeitig.joinable())
+                gleichzeitig.join();
+            gezeigt = eintraege(f.findChild<QListWidget *>(QStringLiteral("lbxGruppenliste")));
+            gespeichert = GruppenListeSchueler(*b, anna);
+        } else {
+            TfrmGruppen w(a);
+            w.Execute();
+            auto *auswahl = w.findChild<QComboBox *>(QStringLiteral("cbGruppe"));
+            w.chooseGroup(auswahl->findData(chor));
+            andererArbeitsplatz();
+            aufgenommen = w.dropPupils({anna, ben});
+            if (gleichzeitig.joinable())
+                gleichzeitig.join();
+            if (fall == QLatin1String("geloescht")) {
+                // The group is gone from the window's choice.
+                QCOMPARE(auswahl->findData(chor), -1);
+                QCOMPARE(AktiveGruppeID, -1);
+            } else {
+                for (int r = 1; r < w.grid()->grid()->gridRows(); ++r)
+                    gezeigt << w.grid()->grid()->cell(r, 2);
+                db::Rows q = b->query(QStringLiteral("SELECT s.Name, s.Vorname FROM PGruppen_MB m JOIN Schueler s ON (s.ID=m.PID) "
+                                                     "WHERE m.GID=:G ORDER BY s.ID"),
+                                      {{QStringLiteral("G"), chor}});
+                while (q.next())
+                    gespeichert << q.value(0).toString() + QStringLiteral(", ") + q.value(1).toString();
+            }
+        }
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QCOMPARE(gezeigt, gespeichert);
+        // Never a membership of a group or a pupil that is gone, never one twice.
+        QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB m WHERE NOT EXISTS (SELECT 1 FROM PGruppen g WHERE g.ID=m.GID) "
+                                       "OR NOT EXISTS (SELECT 1 FROM Schueler s WHERE s.ID=m.PID)")),
+                 0);
+        const bool annaDabei = fall == QLatin1String("schonmitglied") || (!fenster && fall == QLatin1String("gesperrt"));
+        QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), anna}}),
+                 annaDabei ? 1 : 0);
+        if (!fenster) {
+            const bool benDabei = fall != QLatin1String("geloescht");
+            QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), ben}}),
+                     benDabei ? 1 : 0);
+            QCOMPARE(aufgenommen, int(benDabei) + int(fall == QLatin1String("gesperrt")));
+        }
+        if (annaDabei) {
+            QCOMPARE(presenter().messageCount(), 0); // already a member is no failure
+        } else {
+            QCOMPARE(presenter().messageCount(), 1);
+            const QString box = presenter().last().instruction + u' ' + presenter().last().content;
+            QVERIFY2(box.contains(fall == QLatin1String("gesperrt") ? QStringLiteral("gesperrt") : QStringLiteral("gel\u00F6scht")),
+                     qPrintable(box));
+            QVERIFY2(box.contains(fall == QLatin1String("geloescht") ? QStringLiteral("Gruppe") : QStringLiteral("Sch\u00FCler")),
+                     qPrintable(box));
+            if (!fenster && fall == QLatin1String("schuelergeloescht"))
+                QVERIFY2(box.contains(QStringLiteral("ID %1").arg(anna)), qPrintable(box));
+        }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+    }
+
+    // The connection cut while the pupil window's choice of a group is open: one German
+    // sentence with "Neu verbinden"; connected again, the membership is stored once and
+    // shown; declined, nothing is stored and nothing else is said.
+    void verbindungGruppenmitglied_data()
+    {
+        QTest::addColumn<QString>("fall");
+        for (const char *fall : {"neuVerbinden", "abbrechen"})
+            QTest::newRow(qPrintable(QStringLiteral("gruppenmitglied %1 postgres").arg(QLatin1String(fall)))) << QString::fromLatin1(fall);
+    }
+    void verbindungGruppenmitglied()
+    {
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        a.exec(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung) VALUES (-1, -1, '', 'AG Chor')"));
+        TfrmSchuelerdaten f(a);
+        f.Open(anna, {anna, ben}, true);
+        qsizetype abDemSchnitt = 0;
+        presenter().answerDialog([&](QDialog *d) {
+            return gruppeWaehlen(d, QStringLiteral("AG Chor"), [&] {
+                sitzungBeenden(a, *b);
+                abDemSchnitt = presenter().shown().size();
+                presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+            });
+        });
+        f.findChild<QToolButton *>(QStringLiteral("btGruppen"))->click();
+        verbindungVerlorenGesagt(abDemSchnitt);
+        QCOMPARE(presenter().messageCount(), 1); // the connection's question alone
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), anna}}).toInt(),
+                 neu ? 1 : 0);
+        if (neu)
+            QCOMPARE(eintraege(f.findChild<QListWidget *>(QStringLiteral("lbxGruppenliste"))), QStringList{QStringLiteral("AG Chor")});
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
     }
 
     // Reading complete cards from an exchange file: the card here is held while its lock

@@ -280,6 +280,10 @@ const QList<WegQuellen> &wegQuellen()
         {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
         // the report-card file's cards written over those here
         {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
+        // a pupil added to a group in the pupil window, pupils dropped into the groups window
+        {"gruppenmitglied", {QStringLiteral("records/fSchuelerdatenPages.cpp"), QStringLiteral("records/fGruppen.cpp")},
+         {QStringLiteral("PGruppen_MB")}},
+        {"gruppenablage", {QStringLiteral("records/fGruppen.cpp")}, {QStringLiteral("PGruppen_MB")}},
     };
     return liste;
 }
@@ -468,7 +472,6 @@ struct Offen {
 const QList<Offen> &offeneWege()
 {
     static const QList<Offen> liste{
-        {"records/fSchuelerdatenPages.cpp", "a group membership added in the pupil window"},
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},

@@ -33,11 +33,11 @@ private Q_SLOTS:
         const int anna = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int bus = group(s, QStringLiteral("Bus"));
         const int chor = group(s, QStringLiteral("Chor"));
-        QVERIFY(GruppeMitgliedAdd(s.db(), anna, chor));
-        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, chor)); // already a member
-        QVERIFY(GruppeMitgliedAdd(s.db(), anna, bus));
-        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, -1));
-        QVERIFY(!GruppeMitgliedAdd(s.db(), 999, bus));
+        QCOMPARE(GruppeMitgliedAdd(s.db(), anna, chor), TMitgliedAufnahme::Aufgenommen);
+        QCOMPARE(GruppeMitgliedAdd(s.db(), anna, chor), TMitgliedAufnahme::SchonMitglied);
+        QCOMPARE(GruppeMitgliedAdd(s.db(), anna, bus), TMitgliedAufnahme::Aufgenommen);
+        QCOMPARE(GruppeMitgliedAdd(s.db(), anna, -1), TMitgliedAufnahme::GruppeFehlt);
+        QCOMPARE(GruppeMitgliedAdd(s.db(), 999, bus), TMitgliedAufnahme::SchuelerFehlt);
         QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 2);
         QCOMPARE(GruppenListeSchueler(s.db(), anna),
                  (QStringList{QStringLiteral("Bus"), QStringLiteral("Chor")}));
