@@ -1,8 +1,10 @@
 #include "exchange/ZLDatenImportKV4.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLText.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLSchuelerImport.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
 #include "platform/wp/Document.h"
@@ -365,97 +367,18 @@ TFormularDaten TKV4Import::FormularDaten(const TKV4Datei &datei, const TKV4Schue
     return d;
 }
 
-std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Schueler &s, bool &neu,
-                                                 QString &grund)
+std::function<void(int sid)> &TKV4Import::NachDemLesen()
 {
-    neu = false;
-    if (s.Name.isEmpty() || s.Vorname.isEmpty())
-        throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
-    TSchuelerIdentitaet wer;
-    wer.Name = s.Name;
-    wer.Vorname = s.Vorname;
-    wer.Geburtsdatum = s.Geburtsdatum;
-    // The file's class is where it puts the pupil, no proof of who he is: a
-    // current year's file moves pupils on, an older one names a past class.
-    // The record brings a card, so a name alone does not find him.
-    TSchuelerHinweise h;
-    h.Noten = true;
-    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, h);
-    // Only a certain match is changed; a namesake of another birth date is another
-    // child. Where the file cannot say which pupil it means, nobody is touched.
-    if (treffer.art == TSchuelerTreffer::Unsicher) {
-        grund = treffer.Grund;
-        return std::nullopt;
-    }
-    const int id = treffer.gefunden() ? treffer.ID : -1;
-    const bool aktuell = datei.aSchuljahr == AktuellesSchuljahr;
-    db::Params w;
-    auto text = [&w](const char *spalte, const QString &wert, int laenge) {
-        // An empty line of the file says nothing: it never erases what the pupil has.
-        if (!wert.isEmpty())
-            w.insert(QLatin1String(spalte), wert.left(laenge));
-    };
-    if (id >= 0) {
-        if (SchuelerGesperrt(FSchule, id)) {
-            grund = QStringLiteral("Schüler gesperrt");
-            return -1;
-        }
-        // The name is the one found (letter case and Unicode form aside): it stays as written here.
-        text("Geburtsort", s.Geburtsort, kGeburtsort);
-        if (s.GeschlechtAngegeben)
-            w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
-        if (s.Geburtsdatum.isValid())
-            w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
-        // An older year's file leaves a present pupil in the present class.
-        if (aktuell) {
-            text("Klasse", datei.aKlasse, kKlasse);
-            if (datei.aStufe > 0)
-                w.insert(QStringLiteral("Stufe"), datei.aStufe);
-            text("Schulform", datei.aSchulform, kSchulform);
-        }
-    } else {
-        w.insert(QStringLiteral("Name"), s.Name.normalized(QString::NormalizationForm_C).left(kNameSchueler));
-        w.insert(QStringLiteral("Vorname"), s.Vorname.normalized(QString::NormalizationForm_C).left(kNameSchueler));
-        w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
-        text("Geburtsort", s.Geburtsort, kGeburtsort);
-        if (s.Geburtsdatum.isValid())
-            w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
-        w.insert(QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse));
-        w.insert(QStringLiteral("Stufe"), datei.aStufe);
-        w.insert(QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform));
-        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
-        neu = true;
-    }
-    const int sid = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id));
-    // The card carries the pupil as the school knows him, not the file's spelling.
-    const std::optional<QSqlRecord> p = FSchule.firstRow(
-        QStringLiteral("SELECT Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort FROM Schueler WHERE ID=:ID"),
-        {{QStringLiteral("ID"), sid}});
-    if (p) {
-        s.Name = p->value(0).toString();
-        s.Vorname = p->value(1).toString();
-        s.Geschlecht = p->value(2).toString();
-        s.Geburtsdatum = AustauschDatum(p->value(3));
-        s.Geburtsort = p->value(4).toString();
-    }
-    if (neu)
-        FZuordnung->Neu(sid, wer);
-    return sid;
+    static std::function<void(int)> nachDemLesen;
+    return nachDemLesen;
 }
 
-int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid)
+QByteArray TKV4Import::ZeugnisDokument(const TKV4Datei &datei, const TKV4Schueler &s) const
 {
     initKV4Resources();
     wp::Document doc;
     if (!LoadResourceDocument(doc, datei.aFormular))
-        return 0;
-    const int hj = datei.HalbjahrCode();
-    // The card of that half-year, the oldest when there are several; a locked one stays as it is.
-    const std::optional<TZeugnisZeile> vorhanden = TZeugnisRepository(FSchule).findBySidSjHj(sid, datei.aSchuljahr, hj);
-    if (vorhanden && vorhanden->MLock)
-        return -1;
-    const int zid = vorhanden ? vorhanden->ID : -1;
-
+        return {};
     if (!Zeugniskopf.isEmpty())
         ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, Zeugniskopf);
     const TFormularDaten daten = FormularDaten(datei, s);
@@ -473,37 +396,196 @@ int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, 
     const QByteArray dokument = ZeugnisDokumentDaten(doc, &warum);
     if (dokument.isEmpty())
         throw db::Error(db::ErrorCode::General, warum);
+    return dokument;
+}
 
-    db::Params w{{QStringLiteral("SchuelerID"), sid},
-                 {QStringLiteral("Name"), s.Name.left(kNameZeugnis)},
-                 {QStringLiteral("Vorname"), s.Vorname.left(kNameZeugnis)},
-                 {QStringLiteral("Geschlecht"), s.Geschlecht},
-                 {QStringLiteral("Geburtsdatum"), datumWert(s.Geburtsdatum)},
-                 {QStringLiteral("Geburtsort"), s.Geburtsort.left(kGeburtsort)},
-                 // The version-4 forms are the Lower Saxony forms.
-                 {QStringLiteral("Bundesland"), QStringLiteral("NI")},
-                 {QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform)},
-                 {QStringLiteral("Stufe"), datei.aStufe},
-                 {QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse)},
-                 {QStringLiteral("Schuljahr"), datei.aSchuljahr},
-                 {QStringLiteral("SJ"), SchuljahrZahl(datei.aSchuljahr)},
-                 {QStringLiteral("Halbjahr"), hj},
-                 {QStringLiteral("Ausstellungsdatum"), datumWert(StrToDateDef(datei.aAusstellungsdatumStr.trimmed()))},
-                 {QStringLiteral("Formular"), datei.aFormular},
-                 {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
-                 {QStringLiteral("Zeugnisdaten"), dokument}};
-    if (zid < 0) {
-        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
-        w.insert(QStringLiteral("MDruck"), false);
+db::Params TKV4Import::ZeugnisSpalten(const TKV4Datei &datei, const TKV4Schueler &s, int sid) const
+{
+    return {{QStringLiteral("SchuelerID"), sid},
+            {QStringLiteral("Name"), s.Name.left(kNameZeugnis)},
+            {QStringLiteral("Vorname"), s.Vorname.left(kNameZeugnis)},
+            {QStringLiteral("Geschlecht"), s.Geschlecht},
+            {QStringLiteral("Geburtsdatum"), datumWert(s.Geburtsdatum)},
+            {QStringLiteral("Geburtsort"), s.Geburtsort.left(kGeburtsort)},
+            // The version-4 forms are the Lower Saxony forms.
+            {QStringLiteral("Bundesland"), QStringLiteral("NI")},
+            {QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform)},
+            {QStringLiteral("Stufe"), datei.aStufe},
+            {QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse)},
+            {QStringLiteral("Schuljahr"), datei.aSchuljahr},
+            {QStringLiteral("SJ"), SchuljahrZahl(datei.aSchuljahr)},
+            {QStringLiteral("Halbjahr"), datei.HalbjahrCode()},
+            {QStringLiteral("Ausstellungsdatum"), datumWert(StrToDateDef(datei.aAusstellungsdatumStr.trimmed()))},
+            {QStringLiteral("Formular"), datei.aFormular},
+            {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
+}
+
+void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf)
+{
+    if (s.Name.isEmpty() || s.Vorname.isEmpty())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
+    TSchuelerIdentitaet wer;
+    wer.Name = s.Name;
+    wer.Vorname = s.Vorname;
+    wer.Geburtsdatum = s.Geburtsdatum;
+    // The file's class is where it puts the pupil, no proof of who he is: a
+    // current year's file moves pupils on, an older one names a past class.
+    // The record brings a card, so a name alone does not find him.
+    TSchuelerHinweise h;
+    h.Noten = true;
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, h);
+    // Only a certain match is changed; a namesake of another birth date is another
+    // child. Where the file cannot say which pupil it means, nobody is touched.
+    if (treffer.art == TSchuelerTreffer::Unsicher) {
+        ++AnzFehler;
+        slMessage << kopf + QStringLiteral(":  nicht eingelesen: ") + treffer.Grund;
+        return;
     }
-    SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
-    return zid < 0 ? 1 : 2;
+    const bool neu = !treffer.gefunden();
+    const int hj = datei.HalbjahrCode();
+    const QString zeugnisText = QStringLiteral("Zeugnis ") + datei.aSchuljahr + QLatin1Char('-') + QString::number(hj);
+    const QString nichts = QStringLiteral(" - weder Schülerdaten noch Zeugnis geändert");
+    db::Params w;
+    auto text = [&w](const char *spalte, const QString &wert, int laenge) {
+        // An empty line of the file says nothing: it never erases what the pupil has.
+        if (!wert.isEmpty())
+            w.insert(QLatin1String(spalte), wert.left(laenge));
+    };
+    text("Geburtsort", s.Geburtsort, kGeburtsort);
+    if (s.Geburtsdatum.isValid())
+        w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
+
+    // The pupil found and his card as read: written below only over what was read.
+    QSqlRecord alt;
+    std::optional<TZeugnisZeile> karte;
+    if (!neu) {
+        const std::optional<QSqlRecord> r = FSchule.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"),
+                                                             {{QStringLiteral("ID"), treffer.ID}});
+        if (!r) {
+            ++AnzAnderswo;
+            slMessage << kopf + QStringLiteral(":  Schüler inzwischen an einem anderen Arbeitsplatz gelöscht - nicht eingelesen");
+            return;
+        }
+        if (r->value(QStringLiteral("MLock")).toBool()) {
+            ++AnzGesperrt;
+            slMessage << kopf + QStringLiteral(":  Schüler gesperrt") + nichts;
+            return;
+        }
+        alt = *r;
+        if (NachDemLesen())
+            NachDemLesen()(treffer.ID);
+        // The card of that half-year, the oldest when there are several.
+        if (!datei.aFormular.isEmpty())
+            karte = TZeugnisRepository(FSchule).findBySidSjHj(treffer.ID, datei.aSchuljahr, hj);
+        // The name is the one found (letter case and Unicode form aside): it stays as written here.
+        if (s.GeschlechtAngegeben)
+            w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
+        // An older year's file leaves a present pupil in the present class.
+        if (datei.aSchuljahr == AktuellesSchuljahr) {
+            text("Klasse", datei.aKlasse, kKlasse);
+            if (datei.aStufe > 0)
+                w.insert(QStringLiteral("Stufe"), datei.aStufe);
+            text("Schulform", datei.aSchulform, kSchulform);
+        }
+    } else {
+        w.insert(QStringLiteral("Name"), s.Name.normalized(QString::NormalizationForm_C).left(kNameSchueler));
+        w.insert(QStringLiteral("Vorname"), s.Vorname.normalized(QString::NormalizationForm_C).left(kNameSchueler));
+        w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
+        w.insert(QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse));
+        w.insert(QStringLiteral("Stufe"), datei.aStufe);
+        w.insert(QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform));
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+    }
+
+    db::Transaction tr(FSchule);
+    int sid = treffer.ID;
+    if (neu) {
+        sid = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
+    } else {
+        // Held to the end of the step, his card is written for him as he is now:
+        // a lock or a deletion on another machine since the read holds.
+        const TSchuelerStand stand = SchuelerHalten(FSchule, sid);
+        const TSatzErgebnis e = stand == TSchuelerStand::Frei ? SchuelerAenderungSchreiben(FSchule, sid, alt, w)
+                                : stand == TSchuelerStand::Gesperrt ? TSatzErgebnis{TSatzSchreiben::Gesperrt, {}, {}}
+                                                                    : TSatzErgebnis{TSatzSchreiben::Fehlt, {}, {}};
+        if (!e.geschrieben()) {
+            const bool gesperrt = e.status == TSatzSchreiben::Gesperrt;
+            ++(gesperrt ? AnzGesperrt : AnzAnderswo);
+            slMessage << kopf + QStringLiteral(":  Schüler inzwischen an einem anderen Arbeitsplatz ") +
+                             (gesperrt                               ? QStringLiteral("gesperrt")
+                              : e.status == TSatzSchreiben::Fehlt ? QStringLiteral("gelöscht")
+                                                                     : QStringLiteral("geändert (%1)").arg(e.Spalten.join(
+                                                                           QStringLiteral(", ")))) +
+                             nichts;
+            return;
+        }
+    }
+    // The card carries the pupil as the school knows him, not the file's spelling.
+    const std::optional<QSqlRecord> p = FSchule.firstRow(
+        QStringLiteral("SELECT Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort FROM Schueler WHERE ID=:ID"),
+        {{QStringLiteral("ID"), sid}});
+    if (p) {
+        s.Name = p->value(0).toString();
+        s.Vorname = p->value(1).toString();
+        s.Geschlecht = p->value(2).toString();
+        s.Geburtsdatum = AustauschDatum(p->value(3));
+        s.Geburtsort = p->value(4).toString();
+    }
+    const QByteArray dokument = karte && karte->MLock ? QByteArray() : ZeugnisDokument(datei, s);
+    // 1: inserted, 2: replaced; else why the card was left alone
+    int zeugnis = 0;
+    QString nichtErsetzt;
+    if (karte && karte->MLock) {
+        nichtErsetzt = QStringLiteral("gesperrt");
+    } else if (dokument.isEmpty()) {
+        // no template for the format: the pupils only
+    } else if (!karte) {
+        db::Params z = ZeugnisSpalten(datei, s, sid);
+        z.insert(QStringLiteral("Zeugnisdaten"), dokument);
+        z.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+        z.insert(QStringLiteral("MDruck"), false);
+        SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), z, -1);
+        zeugnis = 1;
+    } else {
+        // Over the card as read, through the card writer; the columns it does
+        // not know follow once the card was written.
+        db::Params kopfSpalten, rest;
+        const db::Params z = ZeugnisSpalten(datei, s, sid);
+        for (auto it = z.cbegin(); it != z.cend(); ++it)
+            (ZeugnisKopfSpalten().contains(it.key()) ? kopfSpalten : rest).insert(it.key(), it.value());
+        const TKartenSchreibErgebnis e = ZeugnisSchreiben(FSchule, karte->ID, karte->Zeugnisdaten, dokument, kopfSpalten, true);
+        if (e.geschrieben()) {
+            if (!rest.isEmpty())
+                SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), rest, karte->ID);
+            zeugnis = 2;
+        } else {
+            nichtErsetzt = QStringLiteral("inzwischen an einem anderen Arbeitsplatz ") +
+                           (e.gesperrt()                              ? QStringLiteral("gesperrt")
+                            : e.status == TKarteSchreiben::Geaendert ? QStringLiteral("geändert")
+                                                                       : QStringLiteral("gelöscht"));
+        }
+    }
+    tr.commit();
+    if (neu)
+        FZuordnung->Neu(sid, wer); // the same pupil twice in the file stays one
+    ++(neu ? AnzInsertSchueler : AnzEditSchueler);
+    if (zeugnis == 1)
+        ++AnzInsertZeugnis;
+    else if (zeugnis == 2)
+        ++AnzEditZeugnis;
+    if (!nichtErsetzt.isEmpty()) {
+        ++(nichtErsetzt.endsWith(QLatin1String("gesperrt")) ? AnzGesperrt : AnzAnderswo);
+        slMessage << kopf + QStringLiteral(":  ") + zeugnisText + QLatin1Char(' ') + nichtErsetzt +
+                         QStringLiteral(" - nicht ersetzt");
+    }
 }
 
 bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, int)> &fortschritt,
                           QString *fehler)
 {
     AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+    AnzAnderswo = AnzNichtErreicht = 0;
+    Angehalten.clear();
     slMessage.clear();
     const std::optional<QList<TKV4Schueler>> schueler = KV4SchuelerLesen(datei, fehler);
     if (!schueler)
@@ -514,7 +596,9 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
     } catch (const db::Error &e) {
         if (fehler)
-            *fehler = e.engineText();
+            *fehler = VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen")
+                      : LaufAbbrechen(e)    ? e.message()
+                                            : e.engineText();
         return false;
     }
     for (TKV4Schueler s : *schueler) {
@@ -523,40 +607,21 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         ++erledigt;
         const QString kopf = s.Name + QStringLiteral(", ") + s.Vorname;
         try {
-            db::Transaction tr(FSchule);
-            bool neu = false;
-            QString grund;
-            const std::optional<int> sid = SchuelerSpeichern(datei, s, neu, grund);
-            if (!sid) {
-                ++AnzFehler;
-                slMessage << kopf + QStringLiteral(":  nicht eingelesen: ") + grund;
-                continue;
-            }
-            if (*sid < 0) {
-                ++AnzGesperrt;
-                slMessage << kopf + QStringLiteral(":  ") + grund + QStringLiteral(" - weder Schülerdaten noch Zeugnis geändert");
-                continue;
-            }
-            const int zeugnis = ZeugnisSpeichern(datei, s, *sid);
-            tr.commit();
-            ++(neu ? AnzInsertSchueler : AnzEditSchueler);
-            if (zeugnis == 1)
-                ++AnzInsertZeugnis;
-            else if (zeugnis == 2)
-                ++AnzEditZeugnis;
-            else if (zeugnis < 0) {
-                ++AnzGesperrt;
-                slMessage << kopf + QStringLiteral(":  Zeugnis ") + datei.aSchuljahr + QLatin1Char('-') +
-                                 QString::number(datei.HalbjahrCode()) + QStringLiteral(" gesperrt - nicht ersetzt");
-            }
+            SchuelerEinlesen(datei, s, kopf);
         } catch (const db::Error &e) {
             ++AnzFehler;
-            slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.engineText();
-            // What the failed pupil added to the lookup is gone with the rollback.
-            try {
-                FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-            } catch (const db::Error &) {
+            if (!LaufAbbrechen(e)) {
+                slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.engineText();
+                continue;
             }
+            // The server gone, the disk full: one sentence, and no pupil after this one is tried.
+            Angehalten = VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen") : e.message();
+            AnzNichtErreicht = anzahl - erledigt;
+            slMessage << kopf + QStringLiteral(":  ") + Angehalten +
+                             QStringLiteral(" - nicht eingelesen; der Datenimport wurde angehalten.");
+            if (AnzNichtErreicht > 0)
+                slMessage << QStringLiteral("Nicht erreicht und nicht eingelesen: %1 weitere Schüler.").arg(AnzNichtErreicht);
+            break;
         }
     }
     if (fortschritt)
@@ -566,5 +631,14 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
 
 QString TKV4Import::Zusammenfassung() const
 {
-    return QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\r") + ZaehlerText();
+    QString text = Angehalten.isEmpty() ? QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.")
+                                        : QStringLiteral("Datenübernahme aus Klarventa 4 angehalten: ") + Angehalten +
+                                              QLatin1Char('.');
+    text += QStringLiteral("\r\r") + ZaehlerText();
+    if (AnzAnderswo > 0)
+        text += QStringLiteral("\rInzwischen an einem anderen Arbeitsplatz geändert oder gelöscht (nicht überschrieben): %1")
+                    .arg(AnzAnderswo);
+    if (AnzNichtErreicht > 0)
+        text += QStringLiteral("\rNicht erreicht (nicht eingelesen): %1").arg(AnzNichtErreicht);
+    return text;
 }

@@ -107,7 +107,10 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
 // that the file gives, is refused and named. Empty lines never erase what a
 // pupil has; an existing pupil's class, level and school form change only
 // when the file is of the current school year. A locked pupil is not touched
-// at all, a locked report card is never replaced.
+// at all, a locked report card is never replaced. Another machine may work on
+// the school meanwhile: a pupil and a card are written over what was read of
+// them, so what it saved, locked or deleted since then holds and is named.
+// A lost server connection stops the run at that pupil.
 class TKV4Import : public TImportZaehler {
 public:
     explicit TKV4Import(db::Connection &schule) : FSchule(schule) {}
@@ -117,26 +120,35 @@ public:
     QString Schulname1, Schulname2, Schulname3, Ausstellungsort;
 
     QStringList slMessage; // what went wrong, pupil by pupil
+    int AnzAnderswo = 0;   // left alone: changed or deleted on another machine since the run read it
+    int AnzNichtErreicht = 0; // pupils after the run stopped
+    QString Angehalten;    // why the run stopped before its end (one German sentence); empty when it did not
 
     // Checks the file whole, then writes pupil by pupil; fortschritt gets the
     // pupils done and their number (false stops before the next pupil). False
     // with the reason when the file is refused (nothing written).
     bool Einlesen(const TKV4Datei &datei, const std::function<bool(int, int)> &fortschritt = {},
                   QString *fehler = nullptr);
-    // "Datenübernahme aus Klarventa 4 abgeschlossen.", an empty line and the
-    // four counters, CR between the lines; locked and failed ones when there are any.
+    // "Datenübernahme aus Klarventa 4 abgeschlossen." (or why it stopped), an
+    // empty line and the four counters, CR between the lines; locked, refused,
+    // failed and unreached ones when there are any.
     QString Zusammenfassung() const;
 
     // The form data of a pupil's report card: the header fields, then the line map.
     TFormularDaten FormularDaten(const TKV4Datei &datei, const TKV4Schueler &schueler) const;
 
+    // Called once a pupil found here is read and before he is written (tests put
+    // another machine there; his card has TZeugnisRepository::NachDemLesen).
+    static std::function<void(int sid)> &NachDemLesen();
+
 private:
-    // The pupil's ID (s then holds the pupil as the school database has him);
-    // -1 when he is locked; nullopt when the file does not say which pupil it
-    // means. grund says why in both cases.
-    std::optional<int> SchuelerSpeichern(const TKV4Datei &datei, TKV4Schueler &s, bool &neu, QString &grund);
-    // -1: locked, not replaced; 0: no template; 1: inserted; 2: replaced.
-    int ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid);
+    // One pupil with his card: the reads first, then the writes in one transaction.
+    // Counts what was done; says in slMessage what was not. Throws db::Error.
+    void SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf);
+    // The document of the pupil's card; empty when the format has no template.
+    QByteArray ZeugnisDokument(const TKV4Datei &datei, const TKV4Schueler &s) const;
+    // The card's columns besides its document.
+    db::Params ZeugnisSpalten(const TKV4Datei &datei, const TKV4Schueler &s, int sid) const;
 
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;

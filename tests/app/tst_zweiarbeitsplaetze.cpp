@@ -284,6 +284,9 @@ const QList<WegQuellen> &wegQuellen()
         {"gruppenmitglied", {QStringLiteral("records/fSchuelerdatenPages.cpp"), QStringLiteral("records/fGruppen.cpp")},
          {QStringLiteral("PGruppen_MB")}},
         {"gruppenablage", {QStringLiteral("records/fGruppen.cpp")}, {QStringLiteral("PGruppen_MB")}},
+        // the older version's class file: a pupil found here and his card
+        {"kv4schueler", {QStringLiteral("exchange/ZLDatenImportKV4.cpp")}},
+        {"kv4zeugnis", {QStringLiteral("exchange/ZLDatenImportKV4.cpp")}},
     };
     return liste;
 }
@@ -475,7 +478,6 @@ const QList<Offen> &offeneWege()
         {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
-        {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
     };
     return liste;
