@@ -320,7 +320,7 @@ std::optional<TKartenSchreibErgebnis> neuerSchuelerHalten(db::Connection &c, int
 } // namespace
 
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen, const QByteArray &daten,
-                                        const db::Params &kopfSpalten, bool ersetzen)
+                                        const db::Params &kopfSpalten, bool ersetzen, int schuelerGelesen)
 {
     if (daten.isEmpty())
         return {TKarteSchreiben::Ungueltig, QStringLiteral("Das Zeugnisdokument ist leer.")};
@@ -334,7 +334,10 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
         ZeugnisVorDemSchreiben()(zid);
     Schreibschritt schritt(c);
     const int schueler = kopfSpalten.value(QStringLiteral("SchuelerID")).toInt();
-    std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, ersetzen, ersetzen ? 0 : schueler);
+    // A card replaced for the pupil it was read for must still be his; a card given to
+    // another pupil (ersetzen without schuelerGelesen) may belong to anyone.
+    const int gehoert = schuelerGelesen > 0 ? schuelerGelesen : ersetzen ? 0 : schueler;
+    std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, ersetzen, gehoert);
     if (!nicht && ersetzen && schueler > 0)
         nicht = neuerSchuelerHalten(c, schueler);
     if (nicht) {
@@ -358,10 +361,11 @@ std::function<void(int zid)> &ZeugnisVorDemSchreiben()
     return hook;
 }
 
-TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen)
+TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen,
+                                                      int schuelerGelesen)
 {
     Schreibschritt schritt(c);
-    if (const std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, true, 0)) {
+    if (const std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, true, schuelerGelesen)) {
         schritt.abschliessen(); // nothing deleted
         return *nicht;
     }

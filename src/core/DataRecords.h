@@ -92,19 +92,22 @@ struct TKartenSchreibErgebnis {
 // that pupil. ersetzen: the card is replaced or given to another pupil (a new
 // card over the old one, whatever its kind was; a card assigned anew); the pupil
 // in SchuelerID is then held too, and must still be there and not locked.
+// schuelerGelesen: the pupil the card belonged to when it was read; a card given
+// to another pupil since then is left alone (a card assigned anew passes 0).
 // Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen,
                                         const QByteArray &daten, const db::Params &kopfSpalten = {},
-                                        bool ersetzen = false);
+                                        bool ersetzen = false, int schuelerGelesen = 0);
 // Called with the card's ID as each ZeugnisSchreiben begins, before anything is
 // held: lets a test act as a second machine between a writer's read and its write.
 std::function<void(int zid)> &ZeugnisVorDemSchreiben();
 // The one deletion of a card that a window or job read: the same checks as
 // ZeugnisSchreiben (any kind of card; gelesen its stored document as read), then
 // the row is deleted; otherwise nothing is deleted and the result says why
-// (Geschrieben when it was deleted). Runs in the caller's transaction when one is
-// open (as a savepoint); db::Error passes through.
-TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen);
+// (Geschrieben when it was deleted). schuelerGelesen as for ZeugnisSchreiben. Runs
+// in the caller's transaction when one is open (as a savepoint); db::Error passes through.
+TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen,
+                                                      int schuelerGelesen = 0);
 // The header columns a card's writer may change along with its document.
 const QStringList &ZeugnisKopfSpalten();
 

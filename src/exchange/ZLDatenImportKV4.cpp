@@ -553,7 +553,8 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
         const db::Params z = ZeugnisSpalten(datei, s, sid);
         for (auto it = z.cbegin(); it != z.cend(); ++it)
             (ZeugnisKopfSpalten().contains(it.key()) ? kopfSpalten : rest).insert(it.key(), it.value());
-        const TKartenSchreibErgebnis e = ZeugnisSchreiben(FSchule, karte->ID, karte->Zeugnisdaten, dokument, kopfSpalten, true);
+        const TKartenSchreibErgebnis e = ZeugnisSchreiben(FSchule, karte->ID, karte->Zeugnisdaten, dokument, kopfSpalten, true,
+                                                          karte->SchuelerID);
         if (e.geschrieben()) {
             if (!rest.isEmpty())
                 SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), rest, karte->ID);

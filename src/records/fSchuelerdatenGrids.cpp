@@ -210,7 +210,7 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
         if (!ZLMayChange())
             return false;
         try {
-            weg = ZeugnisLoeschenWennUnveraendert(FDB, id, karte->value(0).toByteArray());
+            weg = ZeugnisLoeschenWennUnveraendert(FDB, id, karte->value(0).toByteArray(), FPID);
         } catch (const db::Error &e) {
             return fehler(e);
         }
@@ -230,9 +230,8 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
             ShowMessageDialog(
                 this, QStringLiteral("Zeugnis nicht gelöscht"),
                 QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
-                    QStringLiteral("</b> wurde inzwischen an einem anderen Arbeitsplatz geändert und wurde "
-                                   "nicht gelöscht.<br><br>Sehen Sie es sich an und löschen Sie es danach "
-                                   "bei Bedarf erneut."),
+                    QStringLiteral("</b> wurde nicht gelöscht. ") + MsgText(weg.Grund) +
+                    QStringLiteral("<br><br>Sehen Sie es sich an und löschen Sie es danach bei Bedarf erneut."),
                 QStringLiteral("W"));
             break;
         default:

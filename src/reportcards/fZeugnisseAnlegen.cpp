@@ -390,7 +390,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
                             {QStringLiteral("MDruck"), false}};
             if (mitGeb)
                 kopf.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
-            const TKartenSchreibErgebnis w = ZeugnisSchreiben(c, ziel->ID, ziel->Zeugnisdaten, daten, kopf, true);
+            const TKartenSchreibErgebnis w = ZeugnisSchreiben(c, ziel->ID, ziel->Zeugnisdaten, daten, kopf, true, ziel->SchuelerID);
             erg.ZID = ziel->ID;
             if (!w.geschrieben()) {
                 erg.Status = w.gesperrt() ? TAnlegeStatus::Gesperrt : TAnlegeStatus::Geaendert;

@@ -42,7 +42,7 @@ void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Docum
          alt->ID != zeile.ID;) {
         if (alt->MLock)
             throw std::runtime_error("Das Zeugnis im Ziel-Halbjahr ist gesperrt");
-        const TKartenSchreibErgebnis weg = ZeugnisLoeschenWennUnveraendert(c, alt->ID, alt->Zeugnisdaten);
+        const TKartenSchreibErgebnis weg = ZeugnisLoeschenWennUnveraendert(c, alt->ID, alt->Zeugnisdaten, alt->SchuelerID);
         if (!weg.geschrieben() && weg.status != TKarteSchreiben::Fehlt)
             throw std::runtime_error(
                 (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (ZID %1) wurde nicht ersetzt: ").arg(alt->ID) +

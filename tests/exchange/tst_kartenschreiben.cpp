@@ -239,6 +239,9 @@ bool andererArbeitsplatzKarte(db::Connection &b, const QString &fall, int zid, i
                    {{QStringLiteral("L"), true}, {QStringLiteral("P"), sid}});
         else if (fall == QLatin1String("loeschen"))
             b.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}});
+        else if (fall == QLatin1String("zugeordnet")) // given to another pupil of the class, text unchanged
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerID=(SELECT MIN(ID) FROM Schueler WHERE ID<>:P) WHERE ID=:Z"),
+                   {{QStringLiteral("P"), sid}, {QStringLiteral("Z"), zid}});
         else
             b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
                    {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
@@ -721,6 +724,7 @@ private Q_SLOTS:
         zweiArbeitsplaetzeZeilen("schreiber", {QStringLiteral("zeugnisloeschen")},
                                  {QStringLiteral("text"), QStringLiteral("schueler"),
                                   QStringLiteral("zeugnis"), QStringLiteral("loeschen")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("zeugnisloeschen")}, {QStringLiteral("zugeordnet")});
     }
     void zeugnisLoeschen()
     {
@@ -749,6 +753,13 @@ private Q_SLOTS:
         if (fall == QLatin1String("loeschen")) {
             QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht mehr vorhanden"));
             QCOMPARE(zeugnisZeile(f, x.zAnna), -1);
+        } else if (fall == QLatin1String("zugeordnet")) {
+            // The other pupil keeps it; Anna's list no longer shows it.
+            QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
+            QVERIFY(b->scalar(QStringLiteral("SELECT SchuelerID FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}})
+                        .toInt() != x.anna);
+            QCOMPARE(zeugnisZeile(f, x.zAnna), -1);
+            QVERIFY2(box.contains(QStringLiteral("einem anderen Sch\u00FCler zugeordnet")), qPrintable(box));
         } else {
             QCOMPARE(kartenDaten(*b, x.zAnna), nachB);
             QVERIFY(zeugnisZeile(f, x.zAnna) > 0);

@@ -75,6 +75,12 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
             b.exec(schueler ? QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I")
                             : QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE SchuelerID=:I"),
                    {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
+        } else if (fall == QLatin1String("zugeordnet")) {
+            // Her card given to a girl of another class, its text unchanged.
+            b.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, GUID) VALUES ('Dietz', 'Dora', '4a', 'GDORA')"));
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerID=(SELECT ID FROM Schueler WHERE GUID='GDORA') "
+                                  "WHERE SchuelerID=:I"),
+                   i);
         } else {
             // A pupil goes with his cards.
             b.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID=:I"), i);
@@ -110,6 +116,7 @@ private Q_SLOTS:
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("kv4schueler"), QStringLiteral("kv4zeugnis")},
                                  {QStringLiteral("geaendert"), QStringLiteral("gesperrt"), QStringLiteral("geloescht")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("kv4zeugnis")}, {QStringLiteral("zugeordnet")});
     }
     void zwischendurch()
     {
@@ -146,7 +153,8 @@ private Q_SLOTS:
             return bei(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), sid).toByteArray();
         };
         const bool geloescht = fall == QLatin1String("geloescht");
-        const QString wie = fall == QLatin1String("geaendert") ? QStringLiteral("geändert")
+        const bool zugeordnet = fall == QLatin1String("zugeordnet");
+        const QString wie = fall == QLatin1String("geaendert") || zugeordnet ? QStringLiteral("geändert")
                             : geloescht                        ? QStringLiteral("gelöscht")
                                                                : QStringLiteral("gesperrt");
         const QString log = im.slMessage.join(u'\n');
@@ -168,9 +176,14 @@ private Q_SLOTS:
             // Anna's own data came in; her card is as the other machine left it.
             QCOMPARE(im.AnzEditSchueler, 3);
             QCOMPARE(ort(x.anna), QStringLiteral("Celle"));
-            if (geloescht)
+            if (geloescht || zugeordnet)
                 QCOMPARE(bei(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID=:I"), x.anna).toInt(), 0);
-            else
+            if (zugeordnet) // Dora keeps the card she was given, as it was
+                QCOMPARE(b->scalar(QStringLiteral("SELECT z.Zeugnisdaten FROM Zeugnisse z JOIN Schueler s ON "
+                                                  "s.ID=z.SchuelerID WHERE s.GUID='GDORA'"))
+                             .toByteArray(),
+                         QByteArray("alt"));
+            else if (!geloescht)
                 QCOMPARE(karte(x.anna), fall == QLatin1String("geaendert") ? QByteArray("anders") : QByteArray("alt"));
         }
         QCOMPARE(im.AnzEditZeugnis, 2);
