@@ -1237,29 +1237,6 @@ private Q_SLOTS:
         }
     }
 
-    // A connection cut while a window holds typing (the server ends its session;
-    // another machine's connection does it) is met in one place for every window
-    // and job: one German sentence with the offer "Neu verbinden"; connected again
-    // with the stored login, the same save runs with its usual checks (another
-    // machine's save meanwhile still wins and is said); declined, nothing is
-    // written, the typing stays, and no engine text is shown. A job stops at the
-    // first loss and its closing box says what was done.
-    void verbindungWeg_data()
-    {
-        QTest::addColumn<QString>("weg");
-        QTest::addColumn<QString>("fall");
-        const auto zeile = [](const char *weg, const char *fall) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                << QString::fromLatin1(weg) << QString::fromLatin1(fall);
-        };
-        for (const char *weg : {"zeugnis", "schuelerdaten", "zensurentabelle", "fehlzeitenzeugnisse"})
-            zeile(weg, "anderswoGespeichert");
-        for (const char *weg : {"zeugnis", "schuelerdaten", "erziehungsberechtigte", "gruppe", "faecher", "textbausteine",
-                                "zensurentabelle", "fehlzeitenzeugnisse", "fehlzeiten", "notensammlung", "einstellungen",
-                                "versetzung", "zeugnisanlegen"})
-            for (const char *fall : {"neuVerbinden", "abbrechen"})
-                zeile(weg, fall);
-    }
     // The deletion window with the connection cut after it read its lists: while its
     // own question is shown (the deletion meets the loss), or before the click (its
     // count does). Leavers with their cards, a class's cards, and every kind at once.
@@ -1359,6 +1336,29 @@ private Q_SLOTS:
             a.reconnect(); // for the school's cleanup
     }
 
+    // A connection cut while a window holds typing (the server ends its session;
+    // another machine's connection does it) is met in one place for every window
+    // and job: one German sentence with the offer "Neu verbinden"; connected again
+    // with the stored login, the same save runs with its usual checks (another
+    // machine's save meanwhile still wins and is said); declined, nothing is
+    // written, the typing stays, and no engine text is shown. A job stops at the
+    // first loss and its closing box says what was done.
+    void verbindungWeg_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        const auto zeile = [](const char *weg, const char *fall) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+        };
+        for (const char *weg : {"zeugnis", "schuelerdaten", "zensurentabelle", "fehlzeitenzeugnisse"})
+            zeile(weg, "anderswoGespeichert");
+        for (const char *weg : {"zeugnis", "schuelerdaten", "erziehungsberechtigte", "gruppe", "faecher", "textbausteine",
+                                "zensurentabelle", "fehlzeitenzeugnisse", "fehlzeiten", "notensammlung", "einstellungen",
+                                "versetzung", "zeugnisanlegen"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                zeile(weg, fall);
+    }
     void verbindungWeg()
     {
         QFETCH(QString, weg);
