@@ -484,16 +484,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        const auto zeile = [](const char *weg, const char *fall) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                << QString::fromLatin1(weg) << QString::fromLatin1(fall);
-        };
         for (const char *weg : {"schulempfehlung", "schulempfehlungklasse"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                zeile(weg, fall);
-        zeile("schulempfehlung", "anderswoGespeichert");
+                verbindungsZeile(weg, fall);
+        verbindungsZeile("schulempfehlung", "anderswoGespeichert");
         // Nothing typed, on to the next pupil: declined, the pupil in view stays whole.
-        zeile("schulempfehlung", "abbrechen blaettern");
+        verbindungsZeile("schulempfehlung", "abbrechen blaettern");
     }
     void verbindungSchulempfehlung()
     {

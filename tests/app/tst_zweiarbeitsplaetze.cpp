@@ -1347,10 +1347,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        const auto zeile = [](const char *weg, const char *fall) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                << QString::fromLatin1(weg) << QString::fromLatin1(fall);
-        };
+        const auto zeile = verbindungsZeile;
         for (const char *weg : {"zeugnis", "schuelerdaten", "zensurentabelle", "fehlzeitenzeugnisse"})
             zeile(weg, "anderswoGespeichert");
         for (const char *weg : {"zeugnis", "schuelerdaten", "erziehungsberechtigte", "gruppe", "faecher", "textbausteine",
