@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -334,315 +335,350 @@ bool TfrmDatenLoeschen::frage(const QString &titel, const QString &button, const
                               QStringLiteral("Abbrechen")) == 1;
 }
 
-bool TfrmDatenLoeschen::ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run, const QString &klang)
+bool TfrmDatenLoeschen::sicher(const QString &fehlerTitel, const std::function<bool()> &befehl)
+{
+    FGeloescht = false;
+    try {
+        return befehl();
+    } catch (const db::Error &e) {
+        if (FGeloescht) // done and said; what failed is reading the lists again
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()), QStringLiteral("W"));
+        else
+            ShowMessageDialog(this, fehlerTitel, QStringLiteral("Es wurde nichts gelöscht.<br><br>") + MsgText(e.message()),
+                              QStringLiteral("W"), QStringLiteral("fehler"));
+        return FGeloescht;
+    }
+}
+
+bool TfrmDatenLoeschen::ausfuehren(const std::function<QString()> &run, const QString &klang)
 {
     if (SchreibschutzMelden(FDB))
         return false;
     QString ergebnis;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto fertig = qScopeGuard([] {
+            QApplication::restoreOverrideCursor();
+            if (gProg)
+                gProg->HideWaitInfo();
+        });
         ergebnis = run();
-    } catch (const db::Error &e) {
-        QApplication::restoreOverrideCursor();
-        if (gProg)
-            gProg->HideWaitInfo();
-        ShowMessageDialog(this, fehlerTitel, QStringLiteral("Es wurde nichts gelöscht.<br><br>") + MsgText(e.message()),
-                          QStringLiteral("W"), QStringLiteral("fehler"));
-        return false;
     }
-    QApplication::restoreOverrideCursor();
-    if (gProg)
-        gProg->HideWaitInfo();
+    FGeloescht = true;
     ShowMessageDialog(this, QStringLiteral("Daten gelöscht"), ergebnis, QStringLiteral("I"), klang);
     return true;
 }
 
 bool TfrmDatenLoeschen::btDelZeugnisSchuelerAktuellClick()
 {
-    readZeugnis();
-    if (FZID < 0 || SchreibschutzMelden(FDB))
-        return false;
-    if (!frage(QStringLiteral("Aktuelles Zeugnis löschen"), QStringLiteral("Zeugnis löschen"),
-               QStringLiteral("Das aktuelle Zeugniss von ") + MsgText(FSchuelerName) +
-                   QStringLiteral(" wird komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
-                                  "Verfügung.<br><br>") +
-                   T1 + T2,
-               QStringLiteral("Gelöscht wird 1 Zeugnis.")))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen des Zeugnisses"), [this] {
-        return zahl(LoeschenZeugnis(FDB, FZID, FSchuelerName), "Zeugnis wurde gelöscht.", "Zeugnisse wurden gelöscht.");
-    });
-    if (ok) {
-        // The card is gone, its pupil stays the target of "Alle Zeugnisse".
-        FAuswahl.ZID = -1;
-        FZID = -1;
-        btDelZeugnisSchuelerAktuell->setEnabled(false);
-    } else {
+    return sicher(QStringLiteral("Fehler beim Löschen des Zeugnisses"), [this] {
         readZeugnis();
-    }
-    fillKlassen();
-    return ok;
+        if (FZID < 0 || SchreibschutzMelden(FDB))
+            return false;
+        if (!frage(QStringLiteral("Aktuelles Zeugnis löschen"), QStringLiteral("Zeugnis löschen"),
+                   QStringLiteral("Das aktuelle Zeugniss von ") + MsgText(FSchuelerName) +
+                       QStringLiteral(" wird komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
+                                      "Verfügung.<br><br>") +
+                       T1 + T2,
+                   QStringLiteral("Gelöscht wird 1 Zeugnis.")))
+            return false;
+        const bool ok = ausfuehren([this] {
+            return zahl(LoeschenZeugnis(FDB, FZID, FSchuelerName), "Zeugnis wurde gelöscht.", "Zeugnisse wurden gelöscht.");
+        });
+        if (ok) {
+            // The card is gone, its pupil stays the target of "Alle Zeugnisse".
+            FAuswahl.ZID = -1;
+            FZID = -1;
+            btDelZeugnisSchuelerAktuell->setEnabled(false);
+        } else {
+            readZeugnis();
+        }
+        fillKlassen();
+        return ok;
+    });
 }
 
 bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
 {
-    FKlasse = cbKlassen->currentText();
-    if (cbKlassen->currentIndex() < 0 || SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse);
-    if (!frage(QStringLiteral("Alle Zeugnisse Klasse ") + FKlasse + QStringLiteral(" löschen?"),
-               QStringLiteral("Zeugnisse löschen"),
-               QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
-                              "stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                   T1 + T2,
-               QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
-                   MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
-        return zahl(LoeschenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse), "Zeugnis wurde gelöscht.",
-                    "Zeugnisse wurden gelöscht.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
+        FKlasse = cbKlassen->currentText();
+        if (cbKlassen->currentIndex() < 0 || SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse);
+        if (!frage(QStringLiteral("Alle Zeugnisse Klasse ") + FKlasse + QStringLiteral(" löschen?"),
+                   QStringLiteral("Zeugnisse löschen"),
+                   QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
+                                  "stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                       T1 + T2,
+                   QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
+                       MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
+            return false;
+        const bool ok = ausfuehren([this] {
+            return zahl(LoeschenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse), "Zeugnis wurde gelöscht.",
+                        "Zeugnisse wurden gelöscht.");
+        });
+        fillKlassen();
+        readZeugnis();
+        return ok;
     });
-    fillKlassen();
-    readZeugnis();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDelNotensammlungClick()
 {
-    if (cbNotenauswahl->currentIndex() < 0 || SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ);
-    if (!frage(QStringLiteral("Notensammlung löschen"), QStringLiteral("Notensammlung löschen"),
-               QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
-                              "anschließend nicht mehr zur Verfügung.<br><br>") +
-                   T2,
-               QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
-                   (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
-                   QStringLiteral(").")))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
-        return zahl(LoeschenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ), "Eintrag der Notensammlung wurde gelöscht.",
-                    "Einträge der Notensammlung wurden gelöscht.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
+        if (cbNotenauswahl->currentIndex() < 0 || SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ);
+        if (!frage(QStringLiteral("Notensammlung löschen"), QStringLiteral("Notensammlung löschen"),
+                   QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
+                                  "anschließend nicht mehr zur Verfügung.<br><br>") +
+                       T2,
+                   QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
+                       (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
+                       QStringLiteral(").")))
+            return false;
+        const bool ok = ausfuehren([this] {
+            return zahl(LoeschenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ), "Eintrag der Notensammlung wurde gelöscht.",
+                        "Einträge der Notensammlung wurden gelöscht.");
+        });
+        fillFaecher();
+        return ok;
     });
-    fillFaecher();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
 {
-    readZeugnis();
-    if (FSID < 0 || SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenZeugnisseSchueler(FDB, FSID);
-    if (!frage(QStringLiteral("Alle Zeugnisse eines Schülers löschen"), QStringLiteral("Zeugnisse löschen"),
-               QStringLiteral("Alle Zeugnisse von ") + MsgText(FSchuelerName) +
-                   QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
-                                  "Verfügung.<br><br>") +
-                   T1 + T2,
-               QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
-        return zahl(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName), "Zeugnis wurde gelöscht.",
-                    "Zeugnisse wurden gelöscht.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
+        readZeugnis();
+        if (FSID < 0 || SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenZeugnisseSchueler(FDB, FSID);
+        if (!frage(QStringLiteral("Alle Zeugnisse eines Schülers löschen"), QStringLiteral("Zeugnisse löschen"),
+                   QStringLiteral("Alle Zeugnisse von ") + MsgText(FSchuelerName) +
+                       QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
+                                      "Verfügung.<br><br>") +
+                       T1 + T2,
+                   QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
+            return false;
+        const bool ok = ausfuehren([this] {
+            return zahl(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName), "Zeugnis wurde gelöscht.",
+                        "Zeugnisse wurden gelöscht.");
+        });
+        readZeugnis();
+        fillKlassen();
+        return ok;
     });
-    readZeugnis();
-    fillKlassen();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
 {
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenNotensammlungAlle(FDB);
-    if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
-               QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
-                              "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                   T2,
-               QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
-        return zahl(LoeschenNotensammlungAlle(FDB), "Eintrag der Notensammlung wurde gelöscht.",
-                    "Einträge der Notensammlung wurden gelöscht.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenNotensammlungAlle(FDB);
+        if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
+                   QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
+                                  "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                       T2,
+                   QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
+            return false;
+        const bool ok = ausfuehren([this] {
+            return zahl(LoeschenNotensammlungAlle(FDB), "Eintrag der Notensammlung wurde gelöscht.",
+                        "Einträge der Notensammlung wurden gelöscht.");
+        });
+        fillFaecher();
+        if (ok)
+            btDELNotensammlungAlle->setEnabled(false);
+        return ok;
     });
-    fillFaecher();
-    if (ok)
-        btDELNotensammlungAlle->setEnabled(false);
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
 {
-    readSchueler();
-    if (FSID_S <= 0 || SchreibschutzMelden(FDB))
-        return false;
-    const int z = ZaehlenZeugnisseSchueler(FDB, FSID_S);
-    if (!frage(FSchuelerName_S + QStringLiteral(" löschen?"), QStringLiteral("Schüler löschen"),
-               MsgText(FSchuelerName_S) +
-                   QStringLiteral(" wird mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus der Datenbank "
-                                  "gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
-                   T3 + T2,
-               QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
-        return false;
-    const int sid = FSID_S;
-    QStringList gesperrt;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, sid, &gesperrt] {
-        const int n = LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt);
-        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+    return sicher(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this] {
+        readSchueler();
+        if (FSID_S <= 0 || SchreibschutzMelden(FDB))
+            return false;
+        const int z = ZaehlenZeugnisseSchueler(FDB, FSID_S);
+        if (!frage(FSchuelerName_S + QStringLiteral(" löschen?"), QStringLiteral("Schüler löschen"),
+                   MsgText(FSchuelerName_S) +
+                       QStringLiteral(" wird mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus der Datenbank "
+                                      "gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
+                       T3 + T2,
+                   QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
+            return false;
+        const int sid = FSID_S;
+        QStringList gesperrt;
+        const bool ok = ausfuehren([this, sid, &gesperrt] {
+            const int n = LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt);
+            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+        });
+        if (ok && gesperrt.isEmpty()) {
+            // The pupil that follows in the list becomes the current one.
+            const int i = int(FAuswahl.Schueler.indexOf(sid));
+            if (i >= 0)
+                FAuswahl.Schueler.removeAt(i);
+            FAuswahl.SchuelerIndex = FAuswahl.Schueler.isEmpty() ? -1 : std::min(i, int(FAuswahl.Schueler.size()) - 1);
+        }
+        readSchueler();
+        readZeugnis();
+        fillSchuelerKlassen();
+        fillAbgangsjahre();
+        fillKlassen();
+        return ok;
     });
-    if (ok && gesperrt.isEmpty()) {
-        // The pupil that follows in the list becomes the current one.
-        const int i = int(FAuswahl.Schueler.indexOf(sid));
-        if (i >= 0)
-            FAuswahl.Schueler.removeAt(i);
-        FAuswahl.SchuelerIndex = FAuswahl.Schueler.isEmpty() ? -1 : std::min(i, int(FAuswahl.Schueler.size()) - 1);
-    }
-    readSchueler();
-    readZeugnis();
-    fillSchuelerKlassen();
-    fillAbgangsjahre();
-    fillKlassen();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
 {
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const QString auswahl = cbAbgangdatum->currentIndex() < 0 ? LoeschAlle : cbAbgangdatum->currentText();
-    bool zahlOk = false;
-    int jahr = auswahl.toInt(&zahlOk);
-    if (!zahlOk || auswahl == LoeschAlle)
-        jahr = -1;
-    QString text = QStringLiteral("<B>Klasse = AB</B>");
-    if (jahr > 0)
-        text += QStringLiteral("<BR><B>Abgangsjahr = ") + QString::number(jahr) +
-                QStringLiteral(" oder früher</B><BR><BR>Berücksichtigt wird das unter ") + kPfad +
-                QStringLiteral(" eingetragene Abgangsdatum");
-    text += QStringLiteral("<BR><BR>Die Schüler werden mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus "
-                           "der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-            T2;
-    const int n = int(Abgaenger(FDB, jahr).size());
-    QString aenderung = QStringLiteral("Gelöscht werden ") + zahl(n, "Abgänger", "Abgänger") + QLatin1Char('.');
-    const QStringList ohneDatum = AbgaengerOhneDatum(FDB);
-    if (jahr > 0 && !ohneDatum.isEmpty())
-        aenderung += QStringLiteral("<br>Ohne Abgangsdatum, daher mit gelöscht: ") + MsgText(ohneDatum.join(QStringLiteral(", ")));
-    if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, jahr, auswahl] {
-        QStringList gesperrt;
-        const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt);
-        return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+    return sicher(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this] {
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const QString auswahl = cbAbgangdatum->currentIndex() < 0 ? LoeschAlle : cbAbgangdatum->currentText();
+        bool zahlOk = false;
+        int jahr = auswahl.toInt(&zahlOk);
+        if (!zahlOk || auswahl == LoeschAlle)
+            jahr = -1;
+        QString text = QStringLiteral("<B>Klasse = AB</B>");
+        if (jahr > 0)
+            text += QStringLiteral("<BR><B>Abgangsjahr = ") + QString::number(jahr) +
+                    QStringLiteral(" oder früher</B><BR><BR>Berücksichtigt wird das unter ") + kPfad +
+                    QStringLiteral(" eingetragene Abgangsdatum");
+        text += QStringLiteral("<BR><BR>Die Schüler werden mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus "
+                               "der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                T2;
+        const int n = int(Abgaenger(FDB, jahr).size());
+        QString aenderung = QStringLiteral("Gelöscht werden ") + zahl(n, "Abgänger", "Abgänger") + QLatin1Char('.');
+        const QStringList ohneDatum = AbgaengerOhneDatum(FDB);
+        if (jahr > 0 && !ohneDatum.isEmpty())
+            aenderung += QStringLiteral("<br>Ohne Abgangsdatum, daher mit gelöscht: ") + MsgText(ohneDatum.join(QStringLiteral(", ")));
+        if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
+            return false;
+        const bool ok = ausfuehren([this, jahr, auswahl] {
+            QStringList gesperrt;
+            const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt);
+            return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+        });
+        fillAbgangsjahre();
+        fillSchuelerKlassen();
+        readSchueler();
+        readZeugnis();
+        fillKlassen();
+        return ok;
     });
-    fillAbgangsjahre();
-    fillSchuelerKlassen();
-    readSchueler();
-    readZeugnis();
-    fillKlassen();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
 {
-    if (cbSchuelerKlasse->currentIndex() < 0 || SchreibschutzMelden(FDB))
-        return false;
-    const QString klasse = cbSchuelerKlasse->currentText();
-    const int n = int(SchuelerDerKlasse(FDB, klasse).size());
-    if (!frage(QStringLiteral("Aller Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
-               QStringLiteral("Schüler löschen"),
-               QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "
-                              "Daten aus der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                   T3 + T2,
-               QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, klasse] {
-        QStringList gesperrt;
-        const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt);
-        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+    return sicher(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this] {
+        if (cbSchuelerKlasse->currentIndex() < 0 || SchreibschutzMelden(FDB))
+            return false;
+        const QString klasse = cbSchuelerKlasse->currentText();
+        const int n = int(SchuelerDerKlasse(FDB, klasse).size());
+        if (!frage(QStringLiteral("Aller Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
+                   QStringLiteral("Schüler löschen"),
+                   QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "
+                                  "Daten aus der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                       T3 + T2,
+                   QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+            return false;
+        const bool ok = ausfuehren([this, klasse] {
+            QStringList gesperrt;
+            const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt);
+            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+        });
+        fillSchuelerKlassen();
+        fillAbgangsjahre();
+        readSchueler();
+        readZeugnis();
+        fillKlassen();
+        return ok;
     });
-    fillSchuelerKlassen();
-    fillAbgangsjahre();
-    readSchueler();
-    readZeugnis();
-    fillKlassen();
-    return ok;
 }
 
 bool TfrmDatenLoeschen::btDelFacherzuordnungenClick()
 {
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenFaecherzuordnungen(FDB);
-    if (!frage(QStringLiteral("Fächerzuordnungen löschen"), QStringLiteral("Fächerzuordnungen löschen"), N1,
-               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
-        return false;
-    return ausfuehren(QStringLiteral("Fehler beim Löschen der Fächerzuordnungen"), [this] {
-        return QStringLiteral("Fächerzuordnungen gelöscht bei ") +
-               zahl(LoeschenFaecherzuordnungen(FDB), "Schüler.", "Schülern.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Fächerzuordnungen"), [this] {
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenFaecherzuordnungen(FDB);
+        if (!frage(QStringLiteral("Fächerzuordnungen löschen"), QStringLiteral("Fächerzuordnungen löschen"), N1,
+                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+            return false;
+        return ausfuehren([this] {
+            return QStringLiteral("Fächerzuordnungen gelöscht bei ") +
+                   zahl(LoeschenFaecherzuordnungen(FDB), "Schüler.", "Schülern.");
+        });
     });
 }
 
 bool TfrmDatenLoeschen::btDelNVMarkierungenClick()
 {
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenNVMarkierungen(FDB);
-    if (!frage(QStringLiteral("NV-Markierungen löschen"), QStringLiteral("NV-Markierungen löschen"),
-               QStringLiteral("Bei allen Schülern werden die NV-Markierungen gelöscht.<br><br>(NV = Nicht versetzt)"),
-               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
-        return false;
-    return ausfuehren(QStringLiteral("Fehler beim Löschen der NV-Markierungen"), [this] {
-        return zahl(LoeschenNVMarkierungen(FDB), "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
+    return sicher(QStringLiteral("Fehler beim Löschen der NV-Markierungen"), [this] {
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenNVMarkierungen(FDB);
+        if (!frage(QStringLiteral("NV-Markierungen löschen"), QStringLiteral("NV-Markierungen löschen"),
+                   QStringLiteral("Bei allen Schülern werden die NV-Markierungen gelöscht.<br><br>(NV = Nicht versetzt)"),
+                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+            return false;
+        return ausfuehren([this] {
+            return zahl(LoeschenNVMarkierungen(FDB), "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
+        });
     });
 }
 
 bool TfrmDatenLoeschen::btDelEBClick()
 {
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const int n = ZaehlenErziehungsberechtigte(FDB);
-    if (!frage(QStringLiteral("Erziehungsberechtigte löschen"), QStringLiteral("Erziehungsberechtigte löschen"),
-               QStringLiteral("Bei allen Schülern werden die Daten der Erziehungsberechtigten vollständig gelöscht."),
-               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
-        return false;
-    return ausfuehren(QStringLiteral("Fehler beim Löschen der Erziehungsberechtigten"), [this] {
-        return QStringLiteral("Erziehungsberechtigte gelöscht bei ") +
-               zahl(LoeschenErziehungsberechtigte(FDB), "Schüler.", "Schülern.");
+    return sicher(QStringLiteral("Fehler beim Löschen der Erziehungsberechtigten"), [this] {
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const int n = ZaehlenErziehungsberechtigte(FDB);
+        if (!frage(QStringLiteral("Erziehungsberechtigte löschen"), QStringLiteral("Erziehungsberechtigte löschen"),
+                   QStringLiteral("Bei allen Schülern werden die Daten der Erziehungsberechtigten vollständig gelöscht."),
+                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+            return false;
+        return ausfuehren([this] {
+            return QStringLiteral("Erziehungsberechtigte gelöscht bei ") +
+                   zahl(LoeschenErziehungsberechtigte(FDB), "Schüler.", "Schülern.");
+        });
     });
 }
 
 bool TfrmDatenLoeschen::btAllesLoeschenClick()
 {
-    if (eAllesLoeschen->text() != kSatz)
-        return false;
-    eAllesLoeschen->clear();
-    if (SchreibschutzMelden(FDB))
-        return false;
-    const TAlleDatenAnzahl a = ZaehlenAlleDaten(FDB);
-    auto liste = [](const TAlleDatenAnzahl &x) {
-        return zahl(x.Schueler, "Schüler", "Schüler") + QStringLiteral(", ") + zahl(x.Zeugnisse, "Zeugnis", "Zeugnisse") +
-               QStringLiteral(", ") + zahl(x.Notensammlung, "Eintrag der Notensammlung", "Einträge der Notensammlung") +
-               QStringLiteral(", ") + zahl(x.Dokumente, "Dokument", "Dokumente") + QStringLiteral(", ") +
-               zahl(x.Fehlzeiten, "Fehlzeiten-Eintrag", "Fehlzeiten-Einträge");
-    };
-    if (!frage(QStringLiteral("Alle Daten löschen"), QStringLiteral("Alle Daten löschen"),
-               QStringLiteral("<b>Möchten Sie wirklich alle Daten löschen?</b><br><br>Alle in der Datenbank gespeicherten "
-                              "Schüler, Zeugnisse, Notensammlung, Schülerakten, Notizen und Fehlzeiten werden komplett "
-                              "gelöscht.<br><br>Schuldaten und Textbausteinsammlung bleiben erhalten.<br><br>") +
-                   T2,
-               QStringLiteral("Gelöscht werden: ") + liste(a) + QLatin1Char('.')))
-        return false;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Daten"),
-                               [this, &liste] { return QStringLiteral("Gelöscht: ") + liste(LoeschenAlleDaten(FDB)) + QLatin1Char('.'); },
-                               QString());
-    FAuswahl = TAuswahl{};
-    readSchueler();
-    readZeugnis();
-    fillSchuelerKlassen();
-    fillAbgangsjahre();
-    fillKlassen();
-    fillFaecher();
-    return ok;
+    return sicher(QStringLiteral("Fehler beim Löschen der Daten"), [this] {
+        if (eAllesLoeschen->text() != kSatz)
+            return false;
+        eAllesLoeschen->clear();
+        if (SchreibschutzMelden(FDB))
+            return false;
+        const TAlleDatenAnzahl a = ZaehlenAlleDaten(FDB);
+        auto liste = [](const TAlleDatenAnzahl &x) {
+            return zahl(x.Schueler, "Schüler", "Schüler") + QStringLiteral(", ") + zahl(x.Zeugnisse, "Zeugnis", "Zeugnisse") +
+                   QStringLiteral(", ") + zahl(x.Notensammlung, "Eintrag der Notensammlung", "Einträge der Notensammlung") +
+                   QStringLiteral(", ") + zahl(x.Dokumente, "Dokument", "Dokumente") + QStringLiteral(", ") +
+                   zahl(x.Fehlzeiten, "Fehlzeiten-Eintrag", "Fehlzeiten-Einträge");
+        };
+        if (!frage(QStringLiteral("Alle Daten löschen"), QStringLiteral("Alle Daten löschen"),
+                   QStringLiteral("<b>Möchten Sie wirklich alle Daten löschen?</b><br><br>Alle in der Datenbank gespeicherten "
+                                  "Schüler, Zeugnisse, Notensammlung, Schülerakten, Notizen und Fehlzeiten werden komplett "
+                                  "gelöscht.<br><br>Schuldaten und Textbausteinsammlung bleiben erhalten.<br><br>") +
+                       T2,
+                   QStringLiteral("Gelöscht werden: ") + liste(a) + QLatin1Char('.')))
+            return false;
+        const bool ok = ausfuehren(
+            [this, &liste] { return QStringLiteral("Gelöscht: ") + liste(LoeschenAlleDaten(FDB)) + QLatin1Char('.'); },
+            QString());
+        FAuswahl = TAuswahl{};
+        readSchueler();
+        readZeugnis();
+        fillSchuelerKlassen();
+        fillAbgangsjahre();
+        fillKlassen();
+        fillFaecher();
+        return ok;
+    });
 }
 
 void TfrmDatenLoeschen::btDokumentensammlungClick()

@@ -66,15 +66,17 @@ private:
     void fillAbgangsjahre();
     void fillFaecher();
     bool frage(const QString &titel, const QString &button, const QString &text, const QString &aenderung);
-    // Runs a deletion; a failure is said with its title and the engine's message.
+    // Runs a command: what fails in it, a count before its question, the deletion or
+    // the lists read again after it, is said once, under fehlerTitel while nothing was
+    // deleted, and never leaves the click. Its result, or whether it deleted.
+    bool sicher(const QString &fehlerTitel, const std::function<bool()> &befehl);
     // Runs one deletion behind the read-only stop and reports it; the result box plays
-    // klang (empty: no sound).
-    bool ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run,
-                    const QString &klang = QStringLiteral("signal"));
-    QWidget *befehl(QWidget *page, const QString &text, QWidget *auswahl, QPushButton *button);
+    // klang (empty: no sound). False when the database is read-only; throws db::Error.
+    bool ausfuehren(const std::function<QString()> &run, const QString &klang = QStringLiteral("signal"));
 
     db::Connection &FDB;
     TAuswahl FAuswahl;
+    bool FGeloescht = false; // the command in hand deleted and said so
     QTabWidget *pgc;
     QLabel *lbSchuljahr, *lbZeugnisAktuell, *lbZeugnisseAlle, *lbSchuelerAktuell;
     QComboBox *cbKlassen, *cbNotenauswahl, *cbAbgangdatum, *cbSchuelerKlasse;

@@ -673,8 +673,24 @@ void TfrmSchulempfehlung::schritt(int richtung)
         return;
     if (!Speichern())
         return;
-    FSID = FIDs.at(pos + richtung);
-    SchuelerLaden();
+    SchuelerZeigen(FIDs.at(pos + richtung));
+}
+
+bool TfrmSchulempfehlung::SchuelerZeigen(int sid)
+{
+    const int bisher = FSID;
+    const TZLSchueler gezeigt = *gSchueler;
+    FSID = sid;
+    try {
+        SchuelerLaden();
+        return true;
+    } catch (const db::Error &e) {
+        // Nothing of the other pupil was read: the one in view stays, with what was typed.
+        FSID = bisher;
+        *gSchueler = gezeigt;
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
 }
 
 bool TfrmSchulempfehlung::GeheZu(int sid)
@@ -684,9 +700,7 @@ bool TfrmSchulempfehlung::GeheZu(int sid)
             QStringLiteral("Der ausgewählte Schüler gehört nicht zu der im Hauptfenster ausgewählten Klasse."));
         return false;
     }
-    FSID = sid;
-    SchuelerLaden();
-    return true;
+    return SchuelerZeigen(sid);
 }
 
 void TfrmSchulempfehlung::Suchen()
@@ -869,7 +883,7 @@ void TfrmSchulempfehlung::KlasseEintragen()
         return;
     TfrmSchuelerdatenSLEUpdate dialog(FDB, this);
     dialog.Execute(gSchueler ? gSchueler->Klasse : QString());
-    SchuelerLaden();
+    SchuelerZeigen(FSID);
 }
 
 void TfrmSchulempfehlung::ZensurenAufbauen()

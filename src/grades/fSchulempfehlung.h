@@ -42,7 +42,10 @@ public:
     void Vorbereiten(int ASchuelerID, const QList<int> &ids = {});
 
     // --- commands
+    // Reads the pupil FSID into the window; throws db::Error when he cannot be read.
     void SchuelerLaden();
+    // Shows pupil sid; false when he cannot be read (said): the pupil in view stays.
+    bool SchuelerZeigen(int sid);
     // Writes the recommendation boxes when they changed; false (said) when that failed.
     bool DatenPosten();
     // Posts the boxes and asks to save a changed justification; false when the

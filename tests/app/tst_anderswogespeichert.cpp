@@ -500,6 +500,116 @@ private Q_SLOTS:
             a.reconnect(); // for the school's cleanup
     }
 
+    // The recommendation window and its class dates with the connection cut between
+    // the read and the save: one German sentence offers "Neu verbinden"; connected
+    // again, the save is done, unless another machine saved the same field meanwhile
+    // (said, the typing stays); declined, the window keeps what was typed and the
+    // class run stops at once with its box.
+    void verbindungSchulempfehlung_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"schulempfehlung", "schulempfehlungklasse"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                verbindungsZeile(weg, fall);
+        verbindungsZeile("schulempfehlung", "anderswoGespeichert");
+        // Nothing typed, on to the next pupil: declined, the pupil in view stays whole.
+        verbindungsZeile("schulempfehlung", "abbrechen blaettern");
+    }
+    void verbindungSchulempfehlung()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        PupilsDB x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        const bool neu = !fall.startsWith(QLatin1String("abbrechen"));
+        const db::Params vorher{{QStringLiteral("Schulempfehlung"), QStringLiteral("RS")},
+                                {QStringLiteral("SchulempfehlungSJ"), QStringLiteral("2023/2024")}};
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4c"), vorher);
+        const int ben = x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4c"), vorher);
+        x.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("4c"), vorher);
+        qsizetype abDemSchnitt = 0;
+        const auto trennen = [&] {
+            sitzungBeenden(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        const auto bei = [&](const QString &spalte, const QString &wo) {
+            return b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE %1=:V").arg(spalte), {{QStringLiteral("V"), wo}})
+                .toInt();
+        };
+        const auto empfehlungVon = [&](int id) {
+            return b->scalar(QStringLiteral("SELECT Schulempfehlung FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), id}})
+                .toString();
+        };
+        if (fall == QLatin1String("abbrechen blaettern")) {
+            TfrmSchulempfehlung w(a);
+            w.Vorbereiten(anna, {anna, ben});
+            trennen();
+            w.Naechster();
+            verbindungVerlorenGesagt(abDemSchnitt);
+            QCOMPARE(w.SchuelerID(), anna);
+            QVERIFY2(w.lbName->text().startsWith(QStringLiteral("Albers, Anna")), qPrintable(w.lbName->text()));
+            QCOMPARE(gSchueler->Name, QStringLiteral("Albers"));
+            // Connected again, what is typed now is Anna's, and the step goes on to Ben.
+            a.reconnect();
+            w.dbEM_SF->setEditText(QStringLiteral("GY"));
+            w.Naechster();
+            QCOMPARE(w.SchuelerID(), ben);
+            QCOMPARE(empfehlungVon(anna), QStringLiteral("GY"));
+            QCOMPARE(empfehlungVon(ben), QStringLiteral("RS"));
+        } else if (weg == QLatin1String("schulempfehlung")) {
+            TfrmSchulempfehlung w(a);
+            w.Vorbereiten(anna, {anna, ben});
+            w.dbEM_SF->setEditText(QStringLiteral("GY"));
+            trennen();
+            const bool anderswo = fall == QLatin1String("anderswoGespeichert");
+            if (anderswo)
+                b->exec(QStringLiteral("UPDATE Schueler SET Schulempfehlung='HS' WHERE ID=:I"), {{QStringLiteral("I"), anna}});
+            w.Naechster();
+            verbindungVerlorenGesagt(abDemSchnitt);
+            const QString empfehlung = empfehlungVon(anna);
+            if (neu && !anderswo) {
+                QCOMPARE(w.SchuelerID(), ben);
+                QCOMPARE(empfehlung, QStringLiteral("GY"));
+            } else {
+                // Not saved: the user stays on the pupil with his typing.
+                QCOMPARE(w.SchuelerID(), anna);
+                QCOMPARE(w.dbEM_SF->currentText(), QStringLiteral("GY"));
+                QCOMPARE(empfehlung, anderswo ? QStringLiteral("HS") : QStringLiteral("RS"));
+                if (anderswo)
+                    QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+                const auto seitDemSchnitt = presenter().shown().mid(abDemSchnitt);
+                QCOMPARE(std::count_if(seitDemSchnitt.cbegin(), seitDemSchnitt.cend(),
+                                       [](const Shown &g) { return g.kind == Shown::Message; }),
+                         2); // the question, one box
+            }
+        } else {
+            SchuelerLaufNachDemLesen() = trennen;
+            presenter().answerButton(1); // the run's question first
+            TfrmSchuelerdatenSLEUpdate w(a);
+            w.Vorbereiten(QStringLiteral("4c"));
+            w.eDatumKonferenz->setText(QStringLiteral("12.02.2025"));
+            QCOMPARE(w.Ausfuehren(), neu);
+            SchuelerLaufNachDemLesen() = nullptr;
+            verbindungVerlorenGesagt(abDemSchnitt);
+            QCOMPARE(bei(QStringLiteral("SchulempfehlungSJ"), QStringLiteral("2024/2025")), neu ? 3 : 0);
+            QCOMPARE(w.eDatumKonferenz->text(), QStringLiteral("12.02.2025"));
+            if (!neu) {
+                const QString box = presenter().last().content;
+                QVERIFY2(box.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen: 3 weitere Sch\u00FCler "
+                                                     "nicht bearbeitet")),
+                         qPrintable(box));
+            }
+        }
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
+    }
+
     // The quick-entry grid of pupils writes a pupil found here only where its row changes
     // him, over the values as read, and the lock read again: another machine's save of
     // the same field, its lock or its deletion meanwhile holds and is named in the

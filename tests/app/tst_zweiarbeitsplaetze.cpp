@@ -475,9 +475,6 @@ struct Offen {
 const QList<Offen> &offeneWege()
 {
     static const QList<Offen> liste{
-        {"grades/fDatenLoeschen.cpp", "deleting data: its lost-connection row"},
-        {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
-        {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
         {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
     };
     return liste;
@@ -1245,6 +1242,105 @@ private Q_SLOTS:
         }
     }
 
+    // The deletion window with the connection cut after it read its lists: while its
+    // own question is shown (the deletion meets the loss), or before the click (its
+    // count does). Leavers with their cards, a class's cards, and every kind at once.
+    // Connected again, the deletion runs; declined, nothing is deleted, one box says so,
+    // and the window stays usable.
+    void verbindungDatenLoeschen_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QString>("art");
+        for (const char *art : {"abgaenger", "abgaengerVorDerFrage", "zeugnisse", "alles"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("datenloeschen %1 %2 postgres").arg(QLatin1String(fall), QLatin1String(art))))
+                    << QString::fromLatin1(fall) << QString::fromLatin1(art);
+    }
+    void verbindungDatenLoeschen()
+    {
+        QFETCH(QString, fall);
+        QFETCH(QString, art);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        // Anna and Carl left the school; Ben and Anna have a card of this half-year.
+        a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+               {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"), VersetzungAbgaenger);
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp, "
+                              "Zeugnisdaten) VALUES (:P, 'Brandt', 'Ben', '3a', '2024/2025', 1, 'KVZ', :D)"),
+               {{QStringLiteral("P"), x.ben}, {QStringLiteral("D"), karte(QString())}});
+        a.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I) VALUES (:P, 2024, 1, 'DE', '2', 2)"),
+               {{QStringLiteral("P"), x.ben}});
+        const auto anzahl = [&](const char *tabelle) {
+            return b->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabelle))).toInt();
+        };
+        qsizetype abDemSchnitt = 0;
+        const auto trennen = [&] {
+            sitzungBeenden(a, *b);
+            abDemSchnitt = presenter().shown().size();
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+        const bool abgaenger = art.startsWith(QLatin1String("abgaenger"));
+        TfrmDatenLoeschen w(a);
+        w.Vorbereiten(abgaenger ? QStringLiteral("Schueler") : art == QLatin1String("alles") ? QStringLiteral("Alles") : QString(),
+                      QString());
+        if (art == QLatin1String("abgaengerVorDerFrage")) {
+            trennen();
+            if (neu)
+                presenter().answerButton(1); // the window's own question, after the count
+        } else {
+            presenter().answerButton(1, trennen); // cut while the window asks
+        }
+        // The user's choice and click, as often as he likes.
+        const auto klick = [&] {
+            if (abgaenger)
+                return w.btDELSchuelerAbgangClick();
+            if (art == QLatin1String("zeugnisse")) {
+                auto *klassen = child<QComboBox>(&w, "cbKlassen");
+                klassen->setCurrentIndex(klassen->findText(QStringLiteral("3a")));
+                return w.btDelZeugnisKlasseClick();
+            }
+            child(&w, "eAllesLoeschen")->setText(QStringLiteral("ICH WILL ALLES L\u00D6SCHEN"));
+            return w.btAllesLoeschenClick();
+        };
+        QCOMPARE(klick(), neu);
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        verbindungVerlorenGesagt(abDemSchnitt);
+        const QString box = presenter().last().content;
+        if (neu) {
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gel\u00F6scht"));
+        } else {
+            // One box after the question: nothing was deleted, and why.
+            const auto seitDemSchnitt = presenter().shown().mid(abDemSchnitt);
+            QCOMPARE(std::count_if(seitDemSchnitt.cbegin(), seitDemSchnitt.cend(),
+                                   [](const Shown &g) { return g.kind == Shown::Message; }),
+                     2);
+            QVERIFY2(presenter().last().instruction.startsWith(QStringLiteral("Fehler beim L\u00F6schen")) &&
+                         box.contains(QStringLiteral("Es wurde nichts gel\u00F6scht")) &&
+                         box.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                     qPrintable(presenter().last().instruction + box));
+        }
+        // Declined, every row stays; connected again, what was chosen is gone, and only that.
+        QCOMPARE(anzahl("Schueler"), !neu ? 3 : abgaenger ? 1 : art == QLatin1String("alles") ? 0 : 3);
+        QCOMPARE(anzahl("Zeugnisse"), !neu ? 2 : abgaenger ? 1 : 0);
+        QCOMPARE(anzahl("Notensammlung"), neu && art == QLatin1String("alles") ? 0 : 1);
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        if (!neu) {
+            // The window is still there: connected again, the same click deletes.
+            a.reconnect();
+            presenter().clear();
+            presenter().answerButton(1);
+            QVERIFY(klick());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gel\u00F6scht"));
+            QCOMPARE(anzahl("Zeugnisse"), abgaenger ? 1 : 0);
+        }
+        if (!a.database().isOpen())
+            a.reconnect(); // for the school's cleanup
+    }
+
     // A connection cut while a window holds typing (the server ends its session;
     // another machine's connection does it) is met in one place for every window
     // and job: one German sentence with the offer "Neu verbinden"; connected again
@@ -1256,10 +1352,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        const auto zeile = [](const char *weg, const char *fall) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                << QString::fromLatin1(weg) << QString::fromLatin1(fall);
-        };
+        const auto zeile = verbindungsZeile;
         for (const char *weg : {"zeugnis", "schuelerdaten", "zensurentabelle", "fehlzeitenzeugnisse"})
             zeile(weg, "anderswoGespeichert");
         for (const char *weg : {"zeugnis", "schuelerdaten", "erziehungsberechtigte", "gruppe", "faecher", "textbausteine",

@@ -54,6 +54,14 @@ inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &w
     zweiArbeitsplaetzeWeitereZeilen(wege, faelle);
 }
 
+// A row of a table whose columns are the road "weg" and "fall", where the server ends
+// the session (no engine but the server): tagged "<road> <case> postgres".
+inline void verbindungsZeile(const char *weg, const char *fall)
+{
+    QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+        << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+}
+
 // The server ends the first machine's session from the other one's connection, as a
 // cut cable or a restarted server would.
 inline void sitzungBeenden(db::Connection &a, db::Connection &b)
