@@ -548,7 +548,9 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
         zeugnis = 1;
     } else {
         // Over the card as read, through the card writer; the columns it does
-        // not know follow once the card was written.
+        // not know follow once the card was written. The grades are the ones the
+        // school's own older program kept and printed: they come in as given there,
+        // not measured against today's scale.
         db::Params kopfSpalten, rest;
         const db::Params z = ZeugnisSpalten(datei, s, sid);
         for (auto it = z.cbegin(); it != z.cend(); ++it)

@@ -831,6 +831,9 @@ private Q_SLOTS:
               QStringLiteral("int SetZeugnisKVZFromString(db::Connection &c, int zid")}},
             // A card given to another pupil: its document is written back as it was read.
             {QStringLiteral("app/fmainCommands.cpp"), {QStringLiteral("ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(),")}},
+            // The older version's class file: the school's own archive, its grades as that program printed them.
+            {QStringLiteral("exchange/ZLDatenImportKV4.cpp"),
+             {QStringLiteral("school's own older program kept and printed: they come in as given there")}},
             // A card from a report-card file: its grades are checked before it is written over the card here.
             {QStringLiteral("exchange/ZLZeugnisdatei.cpp"),
              {QStringLiteral("const QStringList unbekannt = ZeugnisNotenPruefen("),
