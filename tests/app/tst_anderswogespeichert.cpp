@@ -437,8 +437,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fall");
         for (const char *weg : {"schuelerdatenupdate", "abgang", "auswahldaten"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+                verbindungsZeile(weg, fall);
     }
     void verbindungViele()
     {
@@ -703,8 +702,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
         for (const char *fall : {"neuVerbinden", "abbrechen"})
-            QTest::newRow(qPrintable(QStringLiteral("schuelertabelle %1 postgres").arg(QLatin1String(fall))))
-                << QStringLiteral("schuelertabelle") << QString::fromLatin1(fall);
+            verbindungsZeile("schuelertabelle", fall);
     }
     void verbindungSchuelertabelle()
     {
