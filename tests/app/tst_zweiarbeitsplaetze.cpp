@@ -280,6 +280,8 @@ const QList<WegQuellen> &wegQuellen()
         {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
         // the report-card file's cards written over those here
         {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
+        // the report-card file's new pupils, two reads at once, a pupil found while another machine acts
+        {"zeugnisdateischueler", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Schueler")}},
     };
     return liste;
 }
@@ -473,7 +475,6 @@ const QList<Offen> &offeneWege()
         {"grades/fSchuelerdatenSLEUpdate.cpp", "a class's recommendation dates: its lost-connection row"},
         {"grades/fSchulempfehlung.cpp", "the recommendation window: its lost-connection row"},
         {"exchange/ZLDatenImportKV4.cpp", "the older version's data import"},
-        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
     };
     return liste;
 }

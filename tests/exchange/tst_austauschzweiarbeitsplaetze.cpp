@@ -6,6 +6,7 @@
 // to the same school database as the other machine.
 
 #include "core/DataRecords.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -17,7 +18,11 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <tuple>
 
 using namespace kvtest;
@@ -173,6 +178,56 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
     } catch (const db::Error &) {
         return false;
     }
+}
+
+// A report-card file of another school with the class's cards, read here: first
+// Adler, Dora, a child new here with cards of two half-years; Anna by name and
+// birth date; Ben as "BRANDT" without birth date; Cem. Each pupil with that
+// school's ID and GUID; the cards here older than those of the file.
+QList<QSqlRecord> fremdeKlassendatei(Schule &x, const QTemporaryDir &dir)
+{
+    db::Connection &a = x.s.db();
+    const int dora = x.s.pupil(QStringLiteral("Adler"), QStringLiteral("Dora"), QStringLiteral("3a"),
+                               {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+    const auto karte = [&](int sid, const char *sj, int hj) {
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, Formulartyp, "
+                              "GUID, Zeugnisdaten) SELECT ID, Name, Vorname, :SJ, :HJ, Klasse, 'KVZ', 'G' || ID || :SJ || "
+                              ":HJ, 'datei' FROM Schueler WHERE ID=:I"),
+               {{QStringLiteral("I"), sid}, {QStringLiteral("SJ"), QLatin1String(sj)}, {QStringLiteral("HJ"), hj}});
+    };
+    for (int sid : {dora, x.anna, x.ben, x.cem})
+        karte(sid, "2024/2025", 1);
+    karte(dora, "2023/2024", 2);
+    const QString pfad = dir.filePath(QStringLiteral("fremd.kvx"));
+    TZeugnisdateiAuswahl auswahl;
+    auswahl.Klasse = QStringLiteral("<Alle>");
+    if (ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")) != 5 || !SchuelerLoeschenWennFrei(a, dora))
+        qFatal("report-card file not written");
+    a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+    std::optional<QList<QSqlRecord>> zeilen =
+        ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+    if (!zeilen)
+        qFatal("report-card file not read");
+    for (QSqlRecord &r : *zeilen) {
+        const int id = r.value(QStringLiteral("ID")).toInt();
+        r.setValue(QStringLiteral("ID"), 9000 + id);
+        r.setValue(QStringLiteral("GUID"), QStringLiteral("{FREMD-%1}").arg(id));
+        if (id == x.ben)
+            for (const char *s : {"Name", "ZG_Name"})
+                r.setValue(QLatin1String(s), QStringLiteral("BRANDT"));
+        if (id == x.ben)
+            for (const char *s : {"Geburtsdatum", "ZG_Geburtsdatum"})
+                r.setValue(QLatin1String(s), QVariant());
+    }
+    return *zeilen;
+}
+
+QSet<int> alleZeilen(const QList<QSqlRecord> &zeilen)
+{
+    QSet<int> alle;
+    for (int i = 0; i < zeilen.size(); ++i)
+        alle.insert(i);
+    return alle;
 }
 
 } // namespace
@@ -425,6 +480,205 @@ private Q_SLOTS:
                                   .arg(einstellungen && *bFertig ? 1 : 2)) &&
                      log.contains(QStringLiteral("F\u00E4cherliste eingelesen (%1)").arg(!einstellungen && *bFertig ? 1 : 2)),
                  qPrintable(log));
+    }
+
+    // The report-card file's pupils with another machine at work: two machines
+    // reading the same file at once make the new child once, and the second puts
+    // its cards on him (or its wait is stopped, with nothing of it kept); a pupil
+    // found here whom the other machine deleted, locked or named otherwise
+    // after the pupils were read keeps what it did, and gets no cards of a ghost.
+    void neueSchueler_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zeugnisdateischueler")},
+                                 {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen"),
+                                  QStringLiteral("geloescht"), QStringLiteral("gesperrt"), QStringLiteral("geaendert")});
+    }
+    void neueSchueler()
+    {
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        QTemporaryDir dir;
+        const QList<QSqlRecord> zeilen = fremdeKlassendatei(x, dir);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const auto zahl = [&](const QString &sql, int id = 0) {
+            return b->scalar(sql, {{QStringLiteral("I"), id}}).toInt();
+        };
+        const auto keinMotorText = [](const QString &log) {
+            for (const char *motor : {"locked", "lock timeout", "Sperre", "QSQLITE", "QPSQL", "ERROR", "FEHLER"})
+                QVERIFY2(!log.contains(QLatin1String(motor)), qPrintable(log));
+        };
+        const QString guidCem =
+            b->scalar(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), x.cem}}).toString();
+        TZeugnisdateiImport im(a);
+
+        if (fall == QLatin1String("gleichzeitig") || fall == QLatin1String("wartenAbgebrochen")) {
+            const bool abbrechen = fall == QLatin1String("wartenAbgebrochen");
+            // The other machine starts its read of the same file while this one has
+            // made Dora and holds the next card it read.
+            const std::thread::id hier = std::this_thread::get_id();
+            std::thread anderer;
+            std::atomic<bool> bGestartet{false}, bFertig{false};
+            std::atomic<int> bMeldungen{0};
+            QList<int> bStaende;
+            QStringList bLog;
+            QString bZusammenfassung;
+            int bSchuelerNeu = -1, bZeugnisseNeu = -1, bZeugnisseErsetzt = -1, bFehler = -1;
+            TZeugnisdateiImport::NachDemLesen() = [&](int) {
+                if (std::this_thread::get_id() != hier || bGestartet)
+                    return;
+                bGestartet = true;
+                if (abbrechen) {
+                    // The user stops the wait at once.
+                    TZeugnisdateiImport ib(*b);
+                    ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int n) {
+                        bStaende << n;
+                        return bStaende.size() < 2;
+                    });
+                    bLog = ib.slMessage;
+                    bZusammenfassung = ib.Zusammenfassung();
+                    QVERIFY(ib.Abgebrochen);
+                    return;
+                }
+                anderer = std::thread([&] {
+                    std::unique_ptr<db::Connection> c = zweiterArbeitsplatz(a);
+                    TZeugnisdateiImport ib(*c);
+                    ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int) {
+                        ++bMeldungen;
+                        return true;
+                    });
+                    bLog = ib.slMessage;
+                    bZusammenfassung = ib.Zusammenfassung();
+                    bSchuelerNeu = ib.AnzInsertSchueler;
+                    bZeugnisseNeu = ib.AnzInsertZeugnis;
+                    bZeugnisseErsetzt = ib.AnzEditZeugnis;
+                    bFehler = ib.AnzFehler + ib.AnzGesperrt + ib.AnzNichtVorhanden;
+                    c.reset();
+                    bFertig = true;
+                });
+                // On once the other read said it goes on (or waits), or is done.
+                QElapsedTimer uhr;
+                uhr.start();
+                while (bMeldungen == 0 && !bFertig && uhr.elapsed() < 20'000)
+                    QThread::msleep(20);
+            };
+            im.Einlesen(zeilen, alleZeilen(zeilen));
+            TZeugnisdateiImport::NachDemLesen() = nullptr;
+            if (anderer.joinable())
+                anderer.join();
+            QVERIFY(bGestartet);
+            const QString log = im.slMessage.join(u'\n');
+            // This machine read the whole file: Dora made, her two cards, the others' cards replaced.
+            QCOMPARE(im.AnzInsertSchueler, 1);
+            QCOMPARE(im.AnzInsertZeugnis, 2);
+            QCOMPARE(im.AnzEditZeugnis, 3);
+            QVERIFY2(log.contains(QStringLiteral("Adler, Dora geb. 02.02.2015:\n  - Sch\u00FCler neu eingef\u00FCgt")),
+                     qPrintable(log));
+            keinMotorText(log);
+            const QString bAlles = bLog.join(u'\n') + bZusammenfassung;
+            keinMotorText(bAlles);
+            if (abbrechen) {
+                // Stopped while it waited: it never reached a pupil, and says it kept nothing.
+                QCOMPARE(bStaende, (QList<int>{0, 0}));
+                QCOMPARE(bLog, QStringList{ZLAbgebrochenText()});
+            } else {
+                QVERIFY(bFertig);
+                // The second read found Dora and put the file's cards on her and the others.
+                QCOMPARE(bSchuelerNeu, 0);
+                QCOMPARE(bZeugnisseNeu, 0);
+                QCOMPARE(bZeugnisseErsetzt, 5);
+                QCOMPARE(bFehler, 0);
+                QVERIFY2(!bAlles.contains(QStringLiteral("neu eingef\u00FCgt")), qPrintable(bAlles));
+            }
+            // One Dora, with all her cards; nobody else twice.
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")), 1);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler")), 4);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID WHERE "
+                                         "s.Name='Adler'")),
+                     2);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")), 5);
+            // Anna and Ben are named alike in both schools from now on.
+            QCOMPARE(b->scalar(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), x.ben}})
+                         .toString(),
+                     QStringLiteral("{FREMD-%1}").arg(x.ben));
+            return;
+        }
+
+        // The other machine deletes, locks or renames Cem once this read has read
+        // the school's pupils (and holds Anna's card).
+        std::optional<bool> bFertig;
+        TZeugnisdateiImport::NachDemLesen() = [&](int) {
+            if (bFertig)
+                return;
+            try {
+                db::Transaction t(*b);
+                if (fall == QLatin1String("geloescht"))
+                    QVERIFY(SchuelerLoeschenWennFrei(*b, x.cem));
+                else if (fall == QLatin1String("gesperrt"))
+                    b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"),
+                            {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.cem}});
+                else
+                    b->exec(QStringLiteral("UPDATE Schueler SET GUID='{ANDERER-ARBEITSPLATZ}' WHERE ID=:I"),
+                            {{QStringLiteral("I"), x.cem}});
+                t.commit();
+                bFertig = true;
+            } catch (const db::Error &) {
+                bFertig = false;
+            }
+        };
+        im.Einlesen(zeilen, alleZeilen(zeilen));
+        TZeugnisdateiImport::NachDemLesen() = nullptr;
+        const QString log = im.slMessage.join(u'\n');
+        QVERIFY2(bFertig, "the other machine never came between read and write");
+        qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+        QVERIFY2(*bFertig || !server, "the server kept the other machine waiting");
+        keinMotorText(log);
+        // No card belongs to nobody; Dora came in with hers, Anna's and Ben's were replaced.
+        QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID NOT IN (SELECT ID FROM Schueler)")), 0);
+        QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID WHERE "
+                                     "s.Name='Adler'")),
+                 2);
+        for (int sid : {x.anna, x.ben})
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), {{QStringLiteral("I"), sid}})
+                         .toByteArray(),
+                     QByteArray("datei"));
+        const auto cem = [&](const char *spalte) {
+            return b->scalar(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(spalte)),
+                             {{QStringLiteral("I"), x.cem}});
+        };
+        const QString cemKarte = QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I");
+        if (!*bFertig) {
+            // SQLite let the other machine wait while the read held the school: the file's values came in.
+            QCOMPARE(cem("GUID").toString(), QStringLiteral("{FREMD-%1}").arg(x.cem));
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("datei"));
+            return;
+        }
+        if (fall == QLatin1String("geloescht")) {
+            // Not made again, no card of his, and the log says why.
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Celik'")), 0);
+            QVERIFY2(log.contains(QStringLiteral("Celik, Cem geb. 09.11.2014:\n  - Sch\u00FCler inzwischen an einem "
+                                                 "anderen Arbeitsplatz gel\u00F6scht - nicht eingelesen")),
+                     qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("an einem anderen Arbeitsplatz gel\u00F6scht): 1")),
+                     qPrintable(im.Zusammenfassung()));
+            QCOMPARE(im.AnzEditZeugnis, 2);
+        } else if (fall == QLatin1String("gesperrt")) {
+            // His lock holds: his GUID and his card stay as they were.
+            QCOMPARE(cem("GUID").toString(), guidCem);
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("alt"));
+            QVERIFY2(log.contains(QStringLiteral("Zeugnis 2024/2025-1 gesperrt - nicht ersetzt")), qPrintable(log));
+            QCOMPARE(im.AnzEditZeugnis, 2);
+        } else {
+            // The name the other machine gave him holds; he is the same child and gets his card.
+            QCOMPARE(cem("GUID").toString(), QStringLiteral("{ANDERER-ARBEITSPLATZ}"));
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("datei"));
+            QCOMPARE(im.AnzEditZeugnis, 3);
+        }
+        QCOMPARE(im.AnzInsertSchueler, 1);
+        QCOMPARE(im.AnzInsertZeugnis, 2);
     }
 
     // The report-card file's read is one change: the connection cut at a card
