@@ -612,9 +612,6 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
 
 namespace {
 
-// The one key under which reads of pupils from files take turns.
-constexpr qint64 kSchuelerEinlesen = 0x4B56'5343'484C'4549; // "KVSCHLEI"
-
 // How long a read without a progress window (and so without "Abbrechen") waits.
 constexpr qint64 kWartenOhneFenster = 30'000;
 
@@ -625,14 +622,6 @@ QString andererLiestText()
 }
 
 } // namespace
-
-bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter)
-{
-    while (!schule.tryBeginExclusive(kSchuelerEinlesen, 250))
-        if (!weiter())
-            return false;
-    return true;
-}
 
 std::function<void(int zid)> &TZeugnisdateiImport::NachDemLesen()
 {

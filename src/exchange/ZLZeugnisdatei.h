@@ -102,14 +102,6 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
                                                    const std::function<std::optional<QString>()> &kennwortFrage,
                                                    QString *fehler = nullptr);
 
-// Begins the one change of the school in which a read looks up its file's
-// pupils and makes the missing ones. Such reads run one at a time on all
-// machines, so that the second finds the pupils the first made instead of
-// making them again: while another holds it, this waits in short steps and
-// asks weiter() after each; false, with nothing begun, once weiter() says
-// stop. Throws db::Error.
-bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter);
-
 // Merges chosen rows of a report-card file into the open school database.
 // A pupil with its report cards is one transaction; pupils match by name,
 // first name and birth date as TSchuelerZuordnung finds them; a pupil missing

@@ -87,8 +87,9 @@ QString austauschDatei(const QTemporaryDir &dir)
 }
 
 // An exchange file with the three pupils, each now living in Köln, and the missed
-// day of Anna and Ben on 07.10.2024 corrected to unexcused.
-QString schuelerAustauschDatei(const QTemporaryDir &dir)
+// day of Anna and Ben on 07.10.2024 corrected to unexcused; mitNeuem: first of all
+// Adler, Dora, a child new here.
+QString schuelerAustauschDatei(const QTemporaryDir &dir, bool mitNeuem = false)
 {
     const QString pfad = dir.filePath(QStringLiteral("schueler.kvdat"));
     TAustauschDateiNeu neu(pfad, QString());
@@ -96,16 +97,19 @@ QString schuelerAustauschDatei(const QTemporaryDir &dir)
     const TAustauschTabelle &f = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
     neu.DB().exec(s.CreateSQL());
     neu.DB().exec(f.CreateSQL());
-    for (const auto &[name, vorname, geb] :
-         {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
-          std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}}) {
+    QList<std::tuple<const char *, const char *, QDate>> kinder{{"Albers", "Anna", QDate(2015, 3, 1)},
+                                                                {"Brandt", "Ben", QDate(2015, 6, 1)},
+                                                                {"Celik", "Cem", QDate(2014, 11, 9)}};
+    if (mitNeuem)
+        kinder.prepend({"Adler", "Dora", QDate(2015, 2, 2)});
+    for (const auto &[name, vorname, geb] : std::as_const(kinder)) {
         AustauschZeileEinfuegen(neu.DB(), s,
                                 {{QStringLiteral("Name"), QString::fromUtf8(name)},
                                  {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
                                  {QStringLiteral("Geburtsdatum"), geb},
                                  {QStringLiteral("Klasse"), QStringLiteral("3a")},
                                  {QStringLiteral("Ort"), QStringLiteral("K\u00F6ln")}});
-        if (qstrcmp(name, "Celik") != 0)
+        if (qstrcmp(name, "Celik") != 0 && qstrcmp(name, "Adler") != 0)
             AustauschZeileEinfuegen(neu.DB(), f,
                                     {{QStringLiteral("SNAME"), QString::fromUtf8(name)},
                                      {QStringLiteral("SVORNAME"), QString::fromUtf8(vorname)},
@@ -221,6 +225,43 @@ QList<QSqlRecord> fremdeKlassendatei(Schule &x, const QTemporaryDir &dir)
     }
     return *zeilen;
 }
+
+// The other machine's read of the same file, on a thread of its own with its own
+// connection to the school, started while this machine's read is under way; this
+// one goes on once the other reported progress (or its wait), or is done, or after
+// hoechstens ms.
+class AndererLeser {
+public:
+    ~AndererLeser() { fertigWarten(); }
+    void starten(db::Connection &a, const std::function<void(db::Connection &c, std::atomic<int> &meldungen)> &lesen,
+                 qint64 hoechstens)
+    {
+        FGestartet = true;
+        FFaden = std::thread([this, &a, lesen] {
+            std::unique_ptr<db::Connection> c = zweiterArbeitsplatz(a);
+            lesen(*c, FMeldungen);
+            c.reset();
+            FFertig = true;
+        });
+        QElapsedTimer uhr;
+        uhr.start();
+        while (FMeldungen == 0 && !FFertig && uhr.elapsed() < hoechstens)
+            QThread::msleep(20);
+    }
+    void fertigWarten()
+    {
+        if (FFaden.joinable())
+            FFaden.join();
+    }
+    bool gestartet() const { return FGestartet; }
+    bool fertig() const { return FFertig; }
+
+private:
+    std::thread FFaden;
+    std::atomic<int> FMeldungen{0};
+    std::atomic<bool> FFertig{false};
+    bool FGestartet = false;
+};
 
 QSet<int> alleZeilen(const QList<QSqlRecord> &zeilen)
 {
@@ -492,9 +533,11 @@ private Q_SLOTS:
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zeugnisdateischueler")},
                                  {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen"),
                                   QStringLiteral("geloescht"), QStringLiteral("gesperrt"), QStringLiteral("geaendert")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")}, {QStringLiteral("wartenAbgebrochen")});
     }
     void neueSchueler()
     {
+        QFETCH(QString, weg);
         QFETCH(QString, fall);
         QFETCH(bool, server);
         if (server)
@@ -502,6 +545,41 @@ private Q_SLOTS:
         Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         db::Connection &a = x.s.db();
         QTemporaryDir dir;
+        if (weg == QLatin1String("austauschschueler")) {
+            // The exchange file's pupils take the same turns: the other machine's read,
+            // started while this one has made Dora, waits, and is stopped while it does.
+            const QString pfad = schuelerAustauschDatei(dir, true);
+            const auto lesen = [&](db::Connection &c, QStringList &log) {
+                auto datei = AustauschDateiOeffnen(pfad, QString());
+                TDatenaustauschImport im(c, *datei);
+                im.Optionen.Schuelerdaten = true;
+                im.Optionen.SchuelerModus = 1;
+                im.Einlesen(pfad);
+                log = im.Protokoll;
+                log << im.Zusammenfassung();
+                return im.Abgebrochen();
+            };
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+            std::optional<bool> bAbgebrochen;
+            QStringList aLog, bLog;
+            TDatenaustauschImport::NachDemLesen() = [&](const QString &) {
+                if (bAbgebrochen)
+                    return;
+                TZLFortschritt::TestAbbruchNach(2);
+                bAbgebrochen = lesen(*b, bLog);
+            };
+            QVERIFY(!lesen(a, aLog));
+            TDatenaustauschImport::NachDemLesen() = nullptr;
+            QVERIFY(bAbgebrochen);
+            QVERIFY2(*bAbgebrochen, qPrintable(bLog.join(u'\n')));
+            for (const QString &name : {QStringLiteral("Adler"), QStringLiteral("Albers"), QStringLiteral("locked"),
+                                        QStringLiteral("Fehler")})
+                QVERIFY2(!bLog.join(u'\n').contains(name), qPrintable(bLog.join(u'\n')));
+            QVERIFY2(aLog.join(u'\n').contains(QStringLiteral("Adler")), qPrintable(aLog.join(u'\n')));
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 1);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 4);
+            return;
+        }
         const QList<QSqlRecord> zeilen = fremdeKlassendatei(x, dir);
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
         const auto zahl = [&](const QString &sql, int id = 0) {
@@ -520,17 +598,14 @@ private Q_SLOTS:
             // The other machine starts its read of the same file while this one has
             // made Dora and holds the next card it read.
             const std::thread::id hier = std::this_thread::get_id();
-            std::thread anderer;
-            std::atomic<bool> bGestartet{false}, bFertig{false};
-            std::atomic<int> bMeldungen{0};
+            AndererLeser anderer;
             QList<int> bStaende;
             QStringList bLog;
             QString bZusammenfassung;
             int bSchuelerNeu = -1, bZeugnisseNeu = -1, bZeugnisseErsetzt = -1, bFehler = -1;
             TZeugnisdateiImport::NachDemLesen() = [&](int) {
-                if (std::this_thread::get_id() != hier || bGestartet)
+                if (std::this_thread::get_id() != hier || anderer.gestartet() || !bStaende.isEmpty())
                     return;
-                bGestartet = true;
                 if (abbrechen) {
                     // The user stops the wait at once.
                     TZeugnisdateiImport ib(*b);
@@ -543,33 +618,27 @@ private Q_SLOTS:
                     QVERIFY(ib.Abgebrochen);
                     return;
                 }
-                anderer = std::thread([&] {
-                    std::unique_ptr<db::Connection> c = zweiterArbeitsplatz(a);
-                    TZeugnisdateiImport ib(*c);
-                    ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int) {
-                        ++bMeldungen;
-                        return true;
-                    });
-                    bLog = ib.slMessage;
-                    bZusammenfassung = ib.Zusammenfassung();
-                    bSchuelerNeu = ib.AnzInsertSchueler;
-                    bZeugnisseNeu = ib.AnzInsertZeugnis;
-                    bZeugnisseErsetzt = ib.AnzEditZeugnis;
-                    bFehler = ib.AnzFehler + ib.AnzGesperrt + ib.AnzNichtVorhanden;
-                    c.reset();
-                    bFertig = true;
-                });
-                // On once the other read said it goes on (or waits), or is done.
-                QElapsedTimer uhr;
-                uhr.start();
-                while (bMeldungen == 0 && !bFertig && uhr.elapsed() < 20'000)
-                    QThread::msleep(20);
+                anderer.starten(
+                    a,
+                    [&](db::Connection &c, std::atomic<int> &meldungen) {
+                        TZeugnisdateiImport ib(c);
+                        ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int) {
+                            ++meldungen;
+                            return true;
+                        });
+                        bLog = ib.slMessage;
+                        bZusammenfassung = ib.Zusammenfassung();
+                        bSchuelerNeu = ib.AnzInsertSchueler;
+                        bZeugnisseNeu = ib.AnzInsertZeugnis;
+                        bZeugnisseErsetzt = ib.AnzEditZeugnis;
+                        bFehler = ib.AnzFehler + ib.AnzGesperrt + ib.AnzNichtVorhanden;
+                    },
+                    20'000);
             };
             im.Einlesen(zeilen, alleZeilen(zeilen));
             TZeugnisdateiImport::NachDemLesen() = nullptr;
-            if (anderer.joinable())
-                anderer.join();
-            QVERIFY(bGestartet);
+            anderer.fertigWarten();
+            QVERIFY(anderer.gestartet() || !bStaende.isEmpty());
             const QString log = im.slMessage.join(u'\n');
             // This machine read the whole file: Dora made, her two cards, the others' cards replaced.
             QCOMPARE(im.AnzInsertSchueler, 1);
@@ -585,7 +654,7 @@ private Q_SLOTS:
                 QCOMPARE(bStaende, (QList<int>{0, 0}));
                 QCOMPARE(bLog, QStringList{ZLAbgebrochenText()});
             } else {
-                QVERIFY(bFertig);
+                QVERIFY(anderer.fertig());
                 // The second read found Dora and put the file's cards on her and the others.
                 QCOMPARE(bSchuelerNeu, 0);
                 QCOMPARE(bZeugnisseNeu, 0);
