@@ -770,8 +770,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         }
         ganz.emplace(FSchule, std::adopt_lock);
     } catch (const db::Error &e) {
+        // A file that cannot be written to, a full disk, a lost server: said in German.
         NichtGespeichert = true;
-        nichtsUebernommen(e.engineText());
+        nichtsUebernommen(LaufAbbrechen(e) ? e.message() : e.engineText());
         return;
     }
     for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
