@@ -269,7 +269,18 @@ int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::
                        p);
 }
 
+// The one key under which reads of pupils from files take turns.
+constexpr qint64 kSchuelerEinlesen = 0x4B56'5343'484C'4549; // "KVSCHLEI"
+
 } // namespace
+
+bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter)
+{
+    while (!schule.tryBeginExclusive(kSchuelerEinlesen, 250))
+        if (!weiter())
+            return false;
+    return true;
+}
 
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)
 {

@@ -61,6 +61,14 @@ QVariant AustauschWert(const QVariant &value, const QString &typ);
 qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
                                const db::Params &werte);
 
+// Begins the one change of the school in which a read looks up its file's
+// pupils and makes the missing ones. Such reads run one at a time on all
+// machines, so that the second finds the pupils the first made instead of
+// making them again: while another holds it, this waits in short steps and
+// asks weiter() after each; false, with nothing begun, once weiter() says
+// stop. Throws db::Error.
+bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter);
+
 // Writes a row of the school database: an INSERT when id < 0 (returns the new ID),
 // else an UPDATE of the named columns (returns id). A row that already holds every
 // value is left untouched. The names must come from the program's fixed lists.

@@ -890,7 +890,11 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     FAbgebrochen = FNichtGespeichert = FVerbindungWeg = false;
     try {
         // The whole read is one change of the school: a stop takes all of it back.
-        db::Transaction ganz(FSchule);
+        // It looks its pupils up only once the reads of other machines are kept,
+        // so that a child they made is found and not made twice.
+        if (!SchuelerEinlesenBeginnen(FSchule, [&] { return fortschritt.Schritt(0); }))
+            throw TAbbruch{};
+        db::Transaction ganz(FSchule, std::adopt_lock);
         for (const Teil &t : teile) {
             if (!t.an || &t == &vorlagen) // templates are files: written once the rest is kept
                 continue;

@@ -16,6 +16,7 @@
 #include "reportcards/ZLZeugnisDokument.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -535,9 +536,9 @@ TSchuelerHinweise TZeugnisdateiImport::Hinweise(const QSqlRecord &zeile)
     return h;
 }
 
-int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund)
+int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund)
 {
-    neu = false;
+    neu = geloescht = false;
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
     const TSchuelerIdentitaet wer = Identitaet(zeile);
@@ -551,6 +552,12 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
                                      text(zeile, QStringLiteral("GUID")), USBStick};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
+    // Another machine may have deleted him since the pupils were read: his cards
+    // would belong to nobody. Held from here on, he stays until the read is kept.
+    if (t.gefunden() && SchuelerHalten(FSchule, t.ID) == TSchuelerStand::Fehlt) {
+        geloescht = true;
+        return -1;
+    }
     // Found here for another database's file: from now on both name him alike.
     FZuordnung->GuidUebernehmen(FSchule, t, herkunft);
     if (t.gefunden()) {
@@ -602,6 +609,19 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     FZuordnung->Neu(id, wer, h, w.value(QStringLiteral("GUID")).toString());
     return id;
 }
+
+namespace {
+
+// How long a read without a progress window (and so without "Abbrechen") waits.
+constexpr qint64 kWartenOhneFenster = 30'000;
+
+QString andererLiestText()
+{
+    return QStringLiteral("An einem anderen Arbeitsplatz werden gerade Schülerdaten eingelesen. Bitte lesen Sie die "
+                          "Datei erneut ein, wenn das dort abgeschlossen ist.");
+}
+
+} // namespace
 
 std::function<void(int zid)> &TZeugnisdateiImport::NachDemLesen()
 {
@@ -704,7 +724,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                                    const std::function<bool(int)> &fortschritt)
 {
     AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
-    AnzNichtVorhanden = 0;
+    AnzNichtVorhanden = AnzGeloescht = 0;
     slMessage.clear();
     FZuordnung.reset(); // the school's pupils as they are now
     // The chosen rows by pupil of the file, in the order the pupils first appear.
@@ -728,7 +748,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
     auto nichtsUebernommen = [this](const QString &grund) {
         FZuordnung.reset(); // pupils made by this read are gone again
         AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
-        AnzNichtVorhanden = 0;
+        AnzNichtVorhanden = AnzGeloescht = 0;
         slMessage = QStringList{Zusammenfassung()};
         if (!grund.isEmpty())
             slMessage << grund;
@@ -737,10 +757,22 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
     // goes back alone.
     std::optional<db::Transaction> ganz;
     try {
-        ganz.emplace(FSchule);
+        // Looked up only once the reads of other machines are kept, so that a
+        // child they made is found and not made twice.
+        QElapsedTimer gewartet;
+        gewartet.start();
+        if (!SchuelerEinlesenBeginnen(FSchule, [&] {
+                return fortschritt ? fortschritt(0) : gewartet.elapsed() < kWartenOhneFenster;
+            })) {
+            (fortschritt ? Abgebrochen : NichtGespeichert) = true;
+            nichtsUebernommen(fortschritt ? QString() : andererLiestText());
+            return;
+        }
+        ganz.emplace(FSchule, std::adopt_lock);
     } catch (const db::Error &e) {
+        // A file that cannot be written to, a full disk, a lost server: said in German.
         NichtGespeichert = true;
-        nichtsUebernommen(e.engineText());
+        nichtsUebernommen(LaufAbbrechen(e) ? e.message() : e.engineText());
         return;
     }
     for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
@@ -752,9 +784,19 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0, abgelehnte = 0;
         try {
             db::Savepoint tr(FSchule);
-            bool neu = false;
+            bool neu = false, geloescht = false;
             QString grund;
-            const int sid = MergeFilePupil(*gruppe.first(), neu, grund);
+            const int sid = MergeFilePupil(*gruppe.first(), neu, geloescht, grund);
+            if (geloescht) {
+                for (const QSqlRecord *r : gruppe)
+                    zeilenText << Kopfzeile(*r)
+                               << QStringLiteral("  - Schüler inzwischen an einem anderen Arbeitsplatz gelöscht - "
+                                                 "nicht eingelesen");
+                AnzGeloescht += int(gruppe.size());
+                slMessage << zeilenText;
+                erledigt += int(gruppe.size());
+                continue;
+            }
             if (sid < 0) {
                 for (const QSqlRecord *r : gruppe)
                     zeilenText << Kopfzeile(*r)
@@ -845,5 +887,8 @@ QString TZeugnisdateiImport::Zusammenfassung() const
     QString s = ZaehlerText(!USBStick);
     if (AnzNichtVorhanden > 0)
         s += QStringLiteral("\rNicht eingelesen (Schüler nicht eindeutig): %1").arg(AnzNichtVorhanden);
+    if (AnzGeloescht > 0)
+        s += QStringLiteral("\rNicht eingelesen (Schüler inzwischen an einem anderen Arbeitsplatz gelöscht): %1")
+                 .arg(AnzGeloescht);
     return s;
 }

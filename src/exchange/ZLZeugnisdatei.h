@@ -112,6 +112,7 @@ public:
     explicit TZeugnisdateiImport(db::Connection &schule) : FSchule(schule) {}
 
     int AnzNichtVorhanden = 0;
+    int AnzGeloescht = 0; // rows of a pupil deleted on another machine during the read
     bool Abgebrochen = false;
     bool NichtGespeichert = false; // the change as a whole could not be kept: nothing stays
     // Report cards coming back from a USB stick: a missing pupil is made from
@@ -124,7 +125,8 @@ public:
     // Rows whose "ZG_Zeile" is in auswahl, in file order, as one change of the
     // school; fortschritt gets rows done, and false stops before the next pupil:
     // then nothing of the read stays (Abgebrochen), as when the change cannot be
-    // kept (NichtGespeichert).
+    // kept (NichtGespeichert). While another machine's read of pupils runs, it
+    // waits for it first, calling fortschritt(0) meanwhile.
     void Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
                   const std::function<bool(int)> &fortschritt = {});
     // "Schüler eingefügt: n\rSchüler aktualisiert: n\rZeugnisse eingefügt: n\r
@@ -141,9 +143,10 @@ public:
     static std::function<void(int zid)> &NachDemLesen();
 
 private:
-    // The pupil of a row in the school database, made when missing; -1 when a
-    // stick's pupil is not unique here.
-    int MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund);
+    // The pupil of a row in the school database, made when missing; -1 when he
+    // is not certain here, or (geloescht) another machine deleted him since the
+    // pupils were read. A pupil found is held to the end of the read.
+    int MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund);
     // What the row says about its pupil besides the identity: the stick
     // pupil's class, level and number, or a current card's class.
     static TSchuelerHinweise Hinweise(const QSqlRecord &zeile);

@@ -221,8 +221,16 @@ bool TSchuelerZuordnung::GuidUebernehmen(db::Connection &schule, const TSchueler
     const auto p = FPersonen.find(t.ID);
     if (p == FPersonen.end())
         return false;
-    schule.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
-                {{QStringLiteral("G"), g}, {QStringLiteral("S"), t.ID}});
+    // Over the GUID as read, and never on a locked pupil: another machine may
+    // have named, locked or deleted him since the pupils were read.
+    db::Params w{{QStringLiteral("G"), g}, {QStringLiteral("S"), t.ID}, {QStringLiteral("F"), false}};
+    if (!p->GUID.isEmpty())
+        w.insert(QStringLiteral("A"), p->GUID);
+    if (schule.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S AND (MLock IS NULL OR MLock=:F) AND ") +
+                        (p->GUID.isEmpty() ? QStringLiteral("(GUID IS NULL OR TRIM(GUID)='')")
+                                           : QStringLiteral("UPPER(TRIM(GUID))=:A")),
+                    w) != 1)
+        return false;
     if (!p->GUID.isEmpty()) {
         QList<int> &alt = FGuids[p->GUID];
         alt.removeAll(t.ID);

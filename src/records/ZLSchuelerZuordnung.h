@@ -168,8 +168,9 @@ public:
     // Two databases that exchange files name a child alike after their first
     // confirmed match: a pupil found for a record of another database takes
     // its GUID while no pupil here has it, so that the next file either way
-    // finds him by it, whatever was renamed meanwhile. Writes the pupil row;
-    // true when it did. Throws db::Error.
+    // finds him by it, whatever was renamed meanwhile. Writes the pupil row
+    // while it still has the GUID as read and is not locked; true when it did.
+    // Throws db::Error.
     bool GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t, const TSchuelerHerkunft &h);
     // A pupil added during the read, so that later rows find it.
     void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},

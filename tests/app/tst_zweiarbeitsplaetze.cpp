@@ -287,6 +287,8 @@ const QList<WegQuellen> &wegQuellen()
         // the older version's class file: a pupil found here and his card
         {"kv4schueler", {QStringLiteral("exchange/ZLDatenImportKV4.cpp")}},
         {"kv4zeugnis", {QStringLiteral("exchange/ZLDatenImportKV4.cpp")}},
+        // the report-card file's new pupils, two reads at once, a pupil found while another machine acts
+        {"zeugnisdateischueler", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Schueler")}},
     };
     return liste;
 }
@@ -474,9 +476,7 @@ struct Offen {
 
 const QList<Offen> &offeneWege()
 {
-    static const QList<Offen> liste{
-        {"exchange/ZLZeugnisdatei.cpp", "the report-card file's new pupils"},
-    };
+    static const QList<Offen> liste{};
     return liste;
 }
 

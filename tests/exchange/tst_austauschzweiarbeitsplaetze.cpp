@@ -6,6 +6,7 @@
 // to the same school database as the other machine.
 
 #include "core/DataRecords.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -17,7 +18,11 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <tuple>
 
 using namespace kvtest;
@@ -82,8 +87,9 @@ QString austauschDatei(const QTemporaryDir &dir)
 }
 
 // An exchange file with the three pupils, each now living in Köln, and the missed
-// day of Anna and Ben on 07.10.2024 corrected to unexcused.
-QString schuelerAustauschDatei(const QTemporaryDir &dir)
+// day of Anna and Ben on 07.10.2024 corrected to unexcused; mitNeuem: first of all
+// Adler, Dora, a child new here.
+QString schuelerAustauschDatei(const QTemporaryDir &dir, bool mitNeuem = false)
 {
     const QString pfad = dir.filePath(QStringLiteral("schueler.kvdat"));
     TAustauschDateiNeu neu(pfad, QString());
@@ -91,16 +97,19 @@ QString schuelerAustauschDatei(const QTemporaryDir &dir)
     const TAustauschTabelle &f = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
     neu.DB().exec(s.CreateSQL());
     neu.DB().exec(f.CreateSQL());
-    for (const auto &[name, vorname, geb] :
-         {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
-          std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}}) {
+    QList<std::tuple<const char *, const char *, QDate>> kinder{{"Albers", "Anna", QDate(2015, 3, 1)},
+                                                                {"Brandt", "Ben", QDate(2015, 6, 1)},
+                                                                {"Celik", "Cem", QDate(2014, 11, 9)}};
+    if (mitNeuem)
+        kinder.prepend({"Adler", "Dora", QDate(2015, 2, 2)});
+    for (const auto &[name, vorname, geb] : std::as_const(kinder)) {
         AustauschZeileEinfuegen(neu.DB(), s,
                                 {{QStringLiteral("Name"), QString::fromUtf8(name)},
                                  {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
                                  {QStringLiteral("Geburtsdatum"), geb},
                                  {QStringLiteral("Klasse"), QStringLiteral("3a")},
                                  {QStringLiteral("Ort"), QStringLiteral("K\u00F6ln")}});
-        if (qstrcmp(name, "Celik") != 0)
+        if (qstrcmp(name, "Celik") != 0 && qstrcmp(name, "Adler") != 0)
             AustauschZeileEinfuegen(neu.DB(), f,
                                     {{QStringLiteral("SNAME"), QString::fromUtf8(name)},
                                      {QStringLiteral("SVORNAME"), QString::fromUtf8(vorname)},
@@ -173,6 +182,93 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
     } catch (const db::Error &) {
         return false;
     }
+}
+
+// A report-card file of another school with the class's cards, read here: first
+// Adler, Dora, a child new here with cards of two half-years; Anna by name and
+// birth date; Ben as "BRANDT" without birth date; Cem. Each pupil with that
+// school's ID and GUID; the cards here older than those of the file.
+QList<QSqlRecord> fremdeKlassendatei(Schule &x, const QTemporaryDir &dir)
+{
+    db::Connection &a = x.s.db();
+    const int dora = x.s.pupil(QStringLiteral("Adler"), QStringLiteral("Dora"), QStringLiteral("3a"),
+                               {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+    const auto karte = [&](int sid, const char *sj, int hj) {
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, Formulartyp, "
+                              "GUID, Zeugnisdaten) SELECT ID, Name, Vorname, :SJ, :HJ, Klasse, 'KVZ', 'G' || ID || :SJ || "
+                              ":HJ, 'datei' FROM Schueler WHERE ID=:I"),
+               {{QStringLiteral("I"), sid}, {QStringLiteral("SJ"), QLatin1String(sj)}, {QStringLiteral("HJ"), hj}});
+    };
+    for (int sid : {dora, x.anna, x.ben, x.cem})
+        karte(sid, "2024/2025", 1);
+    karte(dora, "2023/2024", 2);
+    const QString pfad = dir.filePath(QStringLiteral("fremd.kvx"));
+    TZeugnisdateiAuswahl auswahl;
+    auswahl.Klasse = QStringLiteral("<Alle>");
+    if (ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")) != 5 || !SchuelerLoeschenWennFrei(a, dora))
+        qFatal("report-card file not written");
+    a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+    std::optional<QList<QSqlRecord>> zeilen =
+        ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+    if (!zeilen)
+        qFatal("report-card file not read");
+    for (QSqlRecord &r : *zeilen) {
+        const int id = r.value(QStringLiteral("ID")).toInt();
+        r.setValue(QStringLiteral("ID"), 9000 + id);
+        r.setValue(QStringLiteral("GUID"), QStringLiteral("{FREMD-%1}").arg(id));
+        if (id == x.ben)
+            for (const char *s : {"Name", "ZG_Name"})
+                r.setValue(QLatin1String(s), QStringLiteral("BRANDT"));
+        if (id == x.ben)
+            for (const char *s : {"Geburtsdatum", "ZG_Geburtsdatum"})
+                r.setValue(QLatin1String(s), QVariant());
+    }
+    return *zeilen;
+}
+
+// The other machine's read of the same file, on a thread of its own with its own
+// connection to the school, started while this machine's read is under way; this
+// one goes on once the other reported progress (or its wait), or is done, or after
+// hoechstens ms.
+class AndererLeser {
+public:
+    ~AndererLeser() { fertigWarten(); }
+    void starten(db::Connection &a, const std::function<void(db::Connection &c, std::atomic<int> &meldungen)> &lesen,
+                 qint64 hoechstens)
+    {
+        FGestartet = true;
+        FFaden = std::thread([this, &a, lesen] {
+            std::unique_ptr<db::Connection> c = zweiterArbeitsplatz(a);
+            lesen(*c, FMeldungen);
+            c.reset();
+            FFertig = true;
+        });
+        QElapsedTimer uhr;
+        uhr.start();
+        while (FMeldungen == 0 && !FFertig && uhr.elapsed() < hoechstens)
+            QThread::msleep(20);
+    }
+    void fertigWarten()
+    {
+        if (FFaden.joinable())
+            FFaden.join();
+    }
+    bool gestartet() const { return FGestartet; }
+    bool fertig() const { return FFertig; }
+
+private:
+    std::thread FFaden;
+    std::atomic<int> FMeldungen{0};
+    std::atomic<bool> FFertig{false};
+    bool FGestartet = false;
+};
+
+QSet<int> alleZeilen(const QList<QSqlRecord> &zeilen)
+{
+    QSet<int> alle;
+    for (int i = 0; i < zeilen.size(); ++i)
+        alle.insert(i);
+    return alle;
 }
 
 } // namespace
@@ -425,6 +521,233 @@ private Q_SLOTS:
                                   .arg(einstellungen && *bFertig ? 1 : 2)) &&
                      log.contains(QStringLiteral("F\u00E4cherliste eingelesen (%1)").arg(!einstellungen && *bFertig ? 1 : 2)),
                  qPrintable(log));
+    }
+
+    // The report-card file's pupils with another machine at work: two machines
+    // reading the same file at once make the new child once, and the second puts
+    // its cards on him (or its wait is stopped, with nothing of it kept); a pupil
+    // found here whom the other machine deleted, locked or named otherwise
+    // after the pupils were read keeps what it did, and gets no cards of a ghost.
+    void neueSchueler_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zeugnisdateischueler")},
+                                 {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen"),
+                                  QStringLiteral("geloescht"), QStringLiteral("gesperrt"), QStringLiteral("geaendert")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")}, {QStringLiteral("wartenAbgebrochen")});
+    }
+    void neueSchueler()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        QTemporaryDir dir;
+        if (weg == QLatin1String("austauschschueler")) {
+            // The exchange file's pupils take the same turns: the other machine's read,
+            // started while this one has made Dora, waits, and is stopped while it does.
+            const QString pfad = schuelerAustauschDatei(dir, true);
+            const auto lesen = [&](db::Connection &c, QStringList &log) {
+                auto datei = AustauschDateiOeffnen(pfad, QString());
+                TDatenaustauschImport im(c, *datei);
+                im.Optionen.Schuelerdaten = true;
+                im.Optionen.SchuelerModus = 1;
+                im.Einlesen(pfad);
+                log = im.Protokoll;
+                log << im.Zusammenfassung();
+                return im.Abgebrochen();
+            };
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+            std::optional<bool> bAbgebrochen;
+            QStringList aLog, bLog;
+            TDatenaustauschImport::NachDemLesen() = [&](const QString &) {
+                if (bAbgebrochen)
+                    return;
+                TZLFortschritt::TestAbbruchNach(2);
+                bAbgebrochen = lesen(*b, bLog);
+            };
+            QVERIFY(!lesen(a, aLog));
+            TDatenaustauschImport::NachDemLesen() = nullptr;
+            QVERIFY(bAbgebrochen);
+            QVERIFY2(*bAbgebrochen, qPrintable(bLog.join(u'\n')));
+            for (const QString &name : {QStringLiteral("Adler"), QStringLiteral("Albers"), QStringLiteral("locked"),
+                                        QStringLiteral("Fehler")})
+                QVERIFY2(!bLog.join(u'\n').contains(name), qPrintable(bLog.join(u'\n')));
+            QVERIFY2(aLog.join(u'\n').contains(QStringLiteral("Adler")), qPrintable(aLog.join(u'\n')));
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 1);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 4);
+            return;
+        }
+        const QList<QSqlRecord> zeilen = fremdeKlassendatei(x, dir);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const auto zahl = [&](const QString &sql, int id = 0) {
+            return b->scalar(sql, {{QStringLiteral("I"), id}}).toInt();
+        };
+        const auto keinMotorText = [](const QString &log) {
+            for (const char *motor : {"locked", "lock timeout", "Sperre", "QSQLITE", "QPSQL", "ERROR", "FEHLER"})
+                QVERIFY2(!log.contains(QLatin1String(motor)), qPrintable(log));
+        };
+        const QString guidCem =
+            b->scalar(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), x.cem}}).toString();
+        TZeugnisdateiImport im(a);
+
+        if (fall == QLatin1String("gleichzeitig") || fall == QLatin1String("wartenAbgebrochen")) {
+            const bool abbrechen = fall == QLatin1String("wartenAbgebrochen");
+            // The other machine starts its read of the same file while this one has
+            // made Dora and holds the next card it read.
+            const std::thread::id hier = std::this_thread::get_id();
+            AndererLeser anderer;
+            QList<int> bStaende;
+            QStringList bLog;
+            QString bZusammenfassung;
+            int bSchuelerNeu = -1, bZeugnisseNeu = -1, bZeugnisseErsetzt = -1, bFehler = -1;
+            TZeugnisdateiImport::NachDemLesen() = [&](int) {
+                if (std::this_thread::get_id() != hier || anderer.gestartet() || !bStaende.isEmpty())
+                    return;
+                if (abbrechen) {
+                    // The user stops the wait at once.
+                    TZeugnisdateiImport ib(*b);
+                    ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int n) {
+                        bStaende << n;
+                        return bStaende.size() < 2;
+                    });
+                    bLog = ib.slMessage;
+                    bZusammenfassung = ib.Zusammenfassung();
+                    QVERIFY(ib.Abgebrochen);
+                    return;
+                }
+                anderer.starten(
+                    a,
+                    [&](db::Connection &c, std::atomic<int> &meldungen) {
+                        TZeugnisdateiImport ib(c);
+                        ib.Einlesen(zeilen, alleZeilen(zeilen), [&](int) {
+                            ++meldungen;
+                            return true;
+                        });
+                        bLog = ib.slMessage;
+                        bZusammenfassung = ib.Zusammenfassung();
+                        bSchuelerNeu = ib.AnzInsertSchueler;
+                        bZeugnisseNeu = ib.AnzInsertZeugnis;
+                        bZeugnisseErsetzt = ib.AnzEditZeugnis;
+                        bFehler = ib.AnzFehler + ib.AnzGesperrt + ib.AnzNichtVorhanden;
+                    },
+                    20'000);
+            };
+            im.Einlesen(zeilen, alleZeilen(zeilen));
+            TZeugnisdateiImport::NachDemLesen() = nullptr;
+            anderer.fertigWarten();
+            QVERIFY(anderer.gestartet() || !bStaende.isEmpty());
+            const QString log = im.slMessage.join(u'\n');
+            // This machine read the whole file: Dora made, her two cards, the others' cards replaced.
+            QCOMPARE(im.AnzInsertSchueler, 1);
+            QCOMPARE(im.AnzInsertZeugnis, 2);
+            QCOMPARE(im.AnzEditZeugnis, 3);
+            QVERIFY2(log.contains(QStringLiteral("Adler, Dora geb. 02.02.2015:\n  - Sch\u00FCler neu eingef\u00FCgt")),
+                     qPrintable(log));
+            keinMotorText(log);
+            const QString bAlles = bLog.join(u'\n') + bZusammenfassung;
+            keinMotorText(bAlles);
+            if (abbrechen) {
+                // Stopped while it waited: it never reached a pupil, and says it kept nothing.
+                QCOMPARE(bStaende, (QList<int>{0, 0}));
+                QCOMPARE(bLog, QStringList{ZLAbgebrochenText()});
+            } else {
+                QVERIFY(anderer.fertig());
+                // The second read found Dora and put the file's cards on her and the others.
+                QCOMPARE(bSchuelerNeu, 0);
+                QCOMPARE(bZeugnisseNeu, 0);
+                QCOMPARE(bZeugnisseErsetzt, 5);
+                QCOMPARE(bFehler, 0);
+                QVERIFY2(!bAlles.contains(QStringLiteral("neu eingef\u00FCgt")), qPrintable(bAlles));
+            }
+            // One Dora, with all her cards; nobody else twice.
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")), 1);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler")), 4);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID WHERE "
+                                         "s.Name='Adler'")),
+                     2);
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")), 5);
+            // Anna and Ben are named alike in both schools from now on.
+            QCOMPARE(b->scalar(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), x.ben}})
+                         .toString(),
+                     QStringLiteral("{FREMD-%1}").arg(x.ben));
+            return;
+        }
+
+        // The other machine deletes, locks or renames Cem once this read has read
+        // the school's pupils (and holds Anna's card).
+        std::optional<bool> bFertig;
+        TZeugnisdateiImport::NachDemLesen() = [&](int) {
+            if (bFertig)
+                return;
+            try {
+                db::Transaction t(*b);
+                if (fall == QLatin1String("geloescht"))
+                    QVERIFY(SchuelerLoeschenWennFrei(*b, x.cem));
+                else if (fall == QLatin1String("gesperrt"))
+                    b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"),
+                            {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.cem}});
+                else
+                    b->exec(QStringLiteral("UPDATE Schueler SET GUID='{ANDERER-ARBEITSPLATZ}' WHERE ID=:I"),
+                            {{QStringLiteral("I"), x.cem}});
+                t.commit();
+                bFertig = true;
+            } catch (const db::Error &) {
+                bFertig = false;
+            }
+        };
+        im.Einlesen(zeilen, alleZeilen(zeilen));
+        TZeugnisdateiImport::NachDemLesen() = nullptr;
+        const QString log = im.slMessage.join(u'\n');
+        QVERIFY2(bFertig, "the other machine never came between read and write");
+        qInfo("the other machine's change was %s", *bFertig ? "kept" : "kept waiting");
+        QVERIFY2(*bFertig || !server, "the server kept the other machine waiting");
+        keinMotorText(log);
+        // No card belongs to nobody; Dora came in with hers, Anna's and Ben's were replaced.
+        QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID NOT IN (SELECT ID FROM Schueler)")), 0);
+        QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID WHERE "
+                                     "s.Name='Adler'")),
+                 2);
+        for (int sid : {x.anna, x.ben})
+            QCOMPARE(b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), {{QStringLiteral("I"), sid}})
+                         .toByteArray(),
+                     QByteArray("datei"));
+        const auto cem = [&](const char *spalte) {
+            return b->scalar(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(spalte)),
+                             {{QStringLiteral("I"), x.cem}});
+        };
+        const QString cemKarte = QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I");
+        if (!*bFertig) {
+            // SQLite let the other machine wait while the read held the school: the file's values came in.
+            QCOMPARE(cem("GUID").toString(), QStringLiteral("{FREMD-%1}").arg(x.cem));
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("datei"));
+            return;
+        }
+        if (fall == QLatin1String("geloescht")) {
+            // Not made again, no card of his, and the log says why.
+            QCOMPARE(zahl(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Celik'")), 0);
+            QVERIFY2(log.contains(QStringLiteral("Celik, Cem geb. 09.11.2014:\n  - Sch\u00FCler inzwischen an einem "
+                                                 "anderen Arbeitsplatz gel\u00F6scht - nicht eingelesen")),
+                     qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("an einem anderen Arbeitsplatz gel\u00F6scht): 1")),
+                     qPrintable(im.Zusammenfassung()));
+            QCOMPARE(im.AnzEditZeugnis, 2);
+        } else if (fall == QLatin1String("gesperrt")) {
+            // His lock holds: his GUID and his card stay as they were.
+            QCOMPARE(cem("GUID").toString(), guidCem);
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("alt"));
+            QVERIFY2(log.contains(QStringLiteral("Zeugnis 2024/2025-1 gesperrt - nicht ersetzt")), qPrintable(log));
+            QCOMPARE(im.AnzEditZeugnis, 2);
+        } else {
+            // The name the other machine gave him holds; he is the same child and gets his card.
+            QCOMPARE(cem("GUID").toString(), QStringLiteral("{ANDERER-ARBEITSPLATZ}"));
+            QCOMPARE(b->scalar(cemKarte, {{QStringLiteral("I"), x.cem}}).toByteArray(), QByteArray("datei"));
+            QCOMPARE(im.AnzEditZeugnis, 3);
+        }
+        QCOMPARE(im.AnzInsertSchueler, 1);
+        QCOMPARE(im.AnzInsertZeugnis, 2);
     }
 
     // The report-card file's read is one change: the connection cut at a card

@@ -397,6 +397,30 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("EMail=:m"), {{QStringLiteral("m"), boese}}), 2);
     }
 
+    // A school database that can only be read says so once, in German, and
+    // nothing of the file is counted as read.
+    void schreibgeschuetzteSchule()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvx"));
+        kvtest::PupilsDB a(kvtest::SchoolDatabase::Where::Local);
+        for (const char *name : {"Albers", "Brandt"}) {
+            const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+            zeugnis(a, id, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        }
+        QCOMPARE(schreiben(a, pfad, QString()), QString());
+        a.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        a.db().exec(QStringLiteral("DELETE FROM Schueler"));
+        const QList<QSqlRecord> z = lesen(pfad);
+        auto nurLesen = db::Connection::openFile(a.db().filePath(), db::KeyRequest{{a.db().key()}, {}}, true);
+        TZeugnisdateiImport im(*nurLesen);
+        im.Einlesen(z, alle(z));
+        QVERIFY(im.NichtGespeichert);
+        QCOMPARE(im.slMessage, (QStringList{ZLNichtGespeichertText(), db::Error(db::ErrorCode::ReadOnly, QString()).message()}));
+        QCOMPARE(a.count(QStringLiteral("Schueler")), 0);
+    }
+
     // The merge's rules on a small fixture: namesakes, locks, unticked rows,
     // several report cards of one pupil.
     void zusammenfuehren_data() { addEngineRows(); }

@@ -7,12 +7,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStorageInfo>
+#include <QThread>
 #include <QTime>
 #include <algorithm>
 #include <atomic>
@@ -857,6 +860,11 @@ void Connection::noteFailure(const Error &cause)
 
 void Connection::begin()
 {
+    beginTransaction(false);
+}
+
+bool Connection::beginTransaction(bool immediate)
+{
     refuseWhileStreaming(QStringLiteral("BEGIN"));
     refuseWhenLost(QStringLiteral("BEGIN"));
     if (m_depth == 0) {
@@ -868,8 +876,17 @@ void Connection::begin()
         for (;;) {
             try {
                 QSqlDatabase db = offen(database(), engine(), QStringLiteral("BEGIN"));
-                if (!db.transaction())
+                if (immediate && engine() == Engine::SQLite) {
+                    QString text;
+                    const int rc = execRaw(handleOf(db), "BEGIN IMMEDIATE", &text);
+                    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                        return false;
+                    if (rc != SQLITE_OK)
+                        throw Error(classify(Engine::SQLite, QString::number(rc), text), text,
+                                    QStringLiteral("BEGIN IMMEDIATE"));
+                } else if (!db.transaction()) {
                     fail(db.lastError(), QStringLiteral("BEGIN"));
+                }
                 break;
             } catch (const Error &e) {
                 if (!offerReconnect(e, false))
@@ -878,6 +895,58 @@ void Connection::begin()
         }
     }
     ++m_depth;
+    return true;
+}
+
+bool Connection::tryBeginExclusive(qint64 key, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (engine() == Engine::SQLite) {
+        if (m_depth > 0) {
+            begin();
+            return true;
+        }
+        // The engine waits for the lock itself, as long as its busy timeout says.
+        sqlite3 *handle = handleOf(database());
+        int before = -1;
+        if (handle) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, "PRAGMA busy_timeout", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW)
+                before = sqlite3_column_int(stmt, 0);
+            sqlite3_finalize(stmt);
+            sqlite3_busy_timeout(handle, std::max(waitMs, 0));
+        }
+        const auto restore = qScopeGuard([&] {
+            if (handle && before >= 0)
+                sqlite3_busy_timeout(handle, before);
+        });
+        return beginTransaction(true);
+    }
+    const bool outermost = m_depth == 0;
+    if (outermost)
+        begin();
+    try {
+        for (;;) {
+            if (scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(:Key)"), {{QStringLiteral("Key"), key}}).toBool()) {
+                if (!outermost)
+                    begin();
+                return true;
+            }
+            const qint64 left = waitMs - clock.elapsed();
+            if (left <= 0)
+                break;
+            QThread::msleep(ulong(std::min<qint64>(left, 50)));
+        }
+    } catch (const Error &) {
+        if (outermost)
+            rollback();
+        throw;
+    }
+    if (outermost)
+        rollback();
+    return false;
 }
 
 void Connection::commit()
@@ -957,6 +1026,8 @@ Transaction::Transaction(Connection &connection) : m_connection(connection)
 {
     m_connection.begin();
 }
+
+Transaction::Transaction(Connection &connection, std::adopt_lock_t) : m_connection(connection) {}
 
 Transaction::~Transaction()
 {

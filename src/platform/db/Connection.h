@@ -16,6 +16,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace db {
@@ -119,6 +120,14 @@ public:
     // and nested transaction of it throws TransactionLost, and so does every commit
     // up to the outermost, so that nothing is kept by halves.
     void begin();
+    // Begins a transaction as the only one, among the connections to the database
+    // that ask for the same key, until it ends: on PostgreSQL a transaction-level
+    // advisory lock on key, on SQLite the file's write lock taken at once (it serves
+    // every key). What the transaction reads afterwards holds all that the others
+    // committed. Waits up to waitMs while another one holds it, then returns false
+    // with nothing begun. Inside an open transaction on SQLite it joins that one as
+    // begin() does.
+    bool tryBeginExclusive(qint64 key, int waitMs);
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
@@ -165,6 +174,8 @@ private:
     void refuseWhenLost(const QString &sql) const;
     void noteFailure(const Error &cause);
     bool engineInTransaction() const;
+    // begin(); immediate: on SQLite with the write lock, false while another holds it.
+    bool beginTransaction(bool immediate);
     friend class Savepoint;
     void openSavepoint();
     void closeSavepoint(bool keep);
@@ -193,6 +204,8 @@ private:
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
+    // Takes over the transaction the connection just began (tryBeginExclusive).
+    Transaction(Connection &connection, std::adopt_lock_t);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

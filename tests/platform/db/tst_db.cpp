@@ -259,6 +259,45 @@ private slots:
         QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
     }
 
+    // Two connections asking for the same key take turns: the second is refused
+    // with nothing begun while the first holds it, and then reads what the first
+    // committed. On the server another key is free; a file has one writer.
+    void exclusiveTransactionsTakeTurns_data() { kvtest::addEngineRows(); }
+    void exclusiveTransactionsTakeTurns()
+    {
+        KV_ENGINE_ROW();
+        auto a = open();
+        createTable(*a, defs()[1]);
+        const bool server = a->engine() == Engine::PostgreSQL;
+        auto b = server ? Connection::openServer(m_pg->login())
+                        : Connection::openFile(a->filePath(), KeyRequest{{QStringLiteral("k1")}, {}});
+        if (!server)
+            b->scalar(QStringLiteral("PRAGMA busy_timeout = 1234"));
+        QVERIFY(a->tryBeginExclusive(7, 0));
+        a->exec(QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (1, 1)"));
+        QVERIFY(!b->tryBeginExclusive(7, 100));
+        QCOMPARE(b->transactionDepth(), 0);
+        if (server) {
+            QVERIFY(b->tryBeginExclusive(8, 0));
+            b->commit();
+        } else {
+            QCOMPARE(b->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 1234);
+        }
+        a->commit();
+        QVERIFY(b->tryBeginExclusive(7, 100));
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 1);
+        b->exec(QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (1, 2)"));
+        {
+            Transaction nested(*b); // joins the open one
+            QVERIFY(b->tryBeginExclusive(7, 0));
+            b->commit();
+            nested.commit();
+        }
+        b->commit();
+        QCOMPARE(b->transactionDepth(), 0);
+        QCOMPARE(a->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
+    }
+
     // A row that fails under a savepoint is skipped; the rest of the change commits,
     // also on the server, where a failed statement otherwise aborts the transaction.
     void savepointSkipsOneFailedRow_data() { kvtest::addEngineRows(); }
