@@ -353,6 +353,7 @@ bool TfrmDatenaustauschKlassendatei::ReadReportCardFile(const QString &AFileName
     }
     QApplication::restoreOverrideCursor();
     pbImport->setVisible(false);
+    AnzahlZeigen(); // the read may have added cards of the period shown
     ui::Presenter::instance().signal(QStringLiteral("signal"));
     AnzInsertSchueler = im.AnzInsertSchueler;
     AnzEditSchueler = im.AnzEditSchueler;

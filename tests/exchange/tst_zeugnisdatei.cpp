@@ -242,6 +242,7 @@ private Q_SLOTS:
                                  {QStringLiteral("Zeugnisdaten"), QByteArray("alt")}});
         TfrmDatenaustauschKlassendatei w(s.db());
         w.Vorbereiten(QStringLiteral("2019/2020"), 2, QString());
+        QCOMPARE(w.lbAnzahlZeugnisse->text(), QStringLiteral("1  Zeugnisse vorhanden"));
 
         // A wrong password: the box, nothing changed.
         presenter().answerFile(pfad);
@@ -284,6 +285,8 @@ private Q_SLOTS:
             s.value(QStringLiteral("SELECT z.GUID FROM Zeugnisse z, Schueler p WHERE p.ID=z.SchuelerID AND p.Name='Albers'"))
                 .toString();
         QVERIFY(!neuGuid.isEmpty() && neuGuid != QStringLiteral("{G-1-2019/2020-2}"));
+        // The window counts the card the read added.
+        QCOMPARE(w.lbAnzahlZeugnisse->text(), QStringLiteral("2  Zeugnisse vorhanden"));
 
         // The same file read twice: the report cards count as replaced, no second pupil.
         presenter().answerFile(pfad);
