@@ -534,7 +534,8 @@ private Q_SLOTS:
                                  {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen"),
                                   QStringLiteral("geloescht"), QStringLiteral("gesperrt"), QStringLiteral("geaendert")});
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")}, {QStringLiteral("wartenAbgebrochen")});
-        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("schuelerimport")}, {QStringLiteral("gleichzeitig")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("schuelerimport")},
+                                        {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen")});
     }
     void neueSchueler()
     {
@@ -546,6 +547,37 @@ private Q_SLOTS:
         Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         db::Connection &a = x.s.db();
         QTemporaryDir dir;
+        if (weg == QLatin1String("schuelerimport") && fall == QLatin1String("wartenAbgebrochen")) {
+            // Another machine makes pupils for as long as this one waits to make
+            // Dora; the user stops the wait: she is not made, the row stays to be
+            // taken later, and the log says why.
+            auto st = NeueSchuelerImportStaging();
+            QVERIFY(st->Oeffnen());
+            const qint64 zeile = st->Einfuegen({{QStringLiteral("M"), true},
+                                                {QStringLiteral("Name"), QStringLiteral("Adler")},
+                                                {QStringLiteral("Vorname"), QStringLiteral("Dora")},
+                                                {QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+            QVERIFY(SchuelerEinlesenBeginnen(*b, [] { return false; }));
+            db::Transaction haelt(*b, std::adopt_lock);
+            TSchuelerUebernahme u(a, *st);
+            int gefragt = 0;
+            u.Weiter = [&] { return ++gefragt < 2; };
+            QCOMPARE(u.MergeImportedSchueler(zeile), TSchuelerUebernahme::Ergebnis::Fehler);
+            QCOMPARE(gefragt, 2);
+            QCOMPARE(u.Protokoll, QStringList{QStringLiteral("Adler, Dora (02.02.2015): abgebrochen, w\u00E4hrend ein "
+                                                             "anderer Arbeitsplatz Sch\u00FCler anlegte \u2013 nicht "
+                                                             "\u00FCbernommen.")});
+            haelt.commit();
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 0);
+            QCOMPARE(st->DB().scalar(QStringLiteral("SELECT MImport FROM %1 WHERE ID=:I").arg(st->Tabelle()),
+                                     {{QStringLiteral("I"), zeile}})
+                         .toInt(),
+                     0);
+            // Once the other machine is done, the next try makes her.
+            QCOMPARE(u.MergeImportedSchueler(zeile), TSchuelerUebernahme::Ergebnis::Neu);
+            return;
+        }
         if (weg == QLatin1String("schuelerimport")) {
             // Both machines take the same list over, pupil by pupil: the other one
             // runs its whole list once this one has read the school's pupils and
