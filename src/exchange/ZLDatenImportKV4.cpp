@@ -420,7 +420,8 @@ db::Params TKV4Import::ZeugnisSpalten(const TKV4Datei &datei, const TKV4Schueler
             {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
 }
 
-void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf)
+void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf,
+                                  const std::function<bool()> &weiter)
 {
     if (s.Name.isEmpty() || s.Vorname.isEmpty())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
@@ -433,7 +434,19 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     // The record brings a card, so a name alone does not find him.
     TSchuelerHinweise h;
     h.Noten = true;
-    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, h);
+    const auto suchen = [&] { return FZuordnung->Suchen(wer, h); };
+    TSchuelerTreffer treffer = suchen();
+    // Another machine may have made him since the lookup was read.
+    std::optional<db::Transaction> zug;
+    if (!treffer.gefunden() && treffer.art != TSchuelerTreffer::Unsicher) {
+        const std::optional<TSchuelerTreffer> jetzt = NeuenSchuelerPruefen(FSchule, *FZuordnung, suchen, weiter, zug);
+        if (!jetzt) {
+            ++AnzFehler;
+            slMessage << kopf + QStringLiteral(":  abgebrochen, während ein anderer Arbeitsplatz Schüler anlegte - nicht eingelesen");
+            return;
+        }
+        treffer = *jetzt;
+    }
     // Only a certain match is changed; a namesake of another birth date is another
     // child. Where the file cannot say which pupil it means, nobody is touched.
     if (treffer.art == TSchuelerTreffer::Unsicher) {
@@ -569,6 +582,8 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
         }
     }
     tr.commit();
+    if (zug)
+        zug->commit();
     if (neu)
         FZuordnung->Neu(sid, wer); // the same pupil twice in the file stays one
     ++(neu ? AnzInsertSchueler : AnzEditSchueler);
@@ -610,7 +625,7 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         ++erledigt;
         const QString kopf = s.Name + QStringLiteral(", ") + s.Vorname;
         try {
-            SchuelerEinlesen(datei, s, kopf);
+            SchuelerEinlesen(datei, s, kopf, [&] { return !fortschritt || fortschritt(erledigt - 1, anzahl); });
         } catch (const db::Error &e) {
             ++AnzFehler;
             if (!LaufAbbrechen(e)) {

@@ -144,7 +144,9 @@ public:
 private:
     // One pupil with his card: the reads first, then the writes in one transaction.
     // Counts what was done; says in slMessage what was not. Throws db::Error.
-    void SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf);
+    // weiter: asked while another machine makes pupils before this one may make one.
+    void SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf,
+                          const std::function<bool()> &weiter);
     // The document of the pupil's card; empty when the format has no template.
     QByteArray ZeugnisDokument(const TKV4Datei &datei, const TKV4Schueler &s) const;
     // The card's columns besides its document.

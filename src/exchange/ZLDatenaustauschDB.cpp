@@ -282,6 +282,22 @@ bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()
     return true;
 }
 
+std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSchuelerZuordnung &zuordnung,
+                                                     const std::function<TSchuelerTreffer()> &suchen,
+                                                     const std::function<bool()> &weiter,
+                                                     std::optional<db::Transaction> &zug)
+{
+    zug.reset();
+    if (!SchuelerEinlesenBeginnen(schule, weiter))
+        return std::nullopt;
+    zug.emplace(schule, std::adopt_lock);
+    zuordnung.Nachladen(schule);
+    const TSchuelerTreffer t = suchen();
+    if (t.gefunden() || t.art == TSchuelerTreffer::Unsicher)
+        zug.reset();
+    return t;
+}
+
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)
 {
     const QStringList namen = werte.keys();

@@ -69,6 +69,20 @@ qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &t
 // stop. Throws db::Error.
 bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter);
 
+// Runs that write pupil by pupil in short transactions look up their pupils
+// once; another machine may have made one of them since. Before a pupil that
+// lookup did not find is made, this takes the same turn for the pupil's
+// transaction, adds the pupils committed meanwhile to zuordnung and returns
+// suchen() asked again. Still missing: zug holds the transaction begun, the
+// insert joins it and its commit ends the turn. Found or refused now: the
+// turn is given back at once and zug stays empty. nullopt, with nothing
+// begun, once weiter() says stop while another holds the turn.
+// Throws db::Error.
+std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSchuelerZuordnung &zuordnung,
+                                                     const std::function<TSchuelerTreffer()> &suchen,
+                                                     const std::function<bool()> &weiter,
+                                                     std::optional<db::Transaction> &zug);
+
 // Writes a row of the school database: an INSERT when id < 0 (returns the new ID),
 // else an UPDATE of the named columns (returns id). A row that already holds every
 // value is left untouched. The names must come from the program's fixed lists.

@@ -1100,7 +1100,19 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         ident.Vorname = vorname;
         ident.Geburtsdatum = geb;
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
-        const TSchuelerTreffer t = FZuordnung->Suchen(ident, {}, {0, dateiGuid});
+        const auto suchen = [&] { return FZuordnung->Suchen(ident, {}, {0, dateiGuid}); };
+        TSchuelerTreffer t = suchen();
+        // Another machine may have made him since the lookup was read.
+        std::optional<db::Transaction> zug;
+        if (!t.gefunden() && t.art != TSchuelerTreffer::Unsicher) {
+            const std::optional<TSchuelerTreffer> jetzt =
+                NeuenSchuelerPruefen(FSchule, *FZuordnung, suchen, Weiter ? Weiter : [] { return true; }, zug);
+            if (!jetzt) {
+                Protokoll << wer + QStringLiteral(": abgebrochen, während ein anderer Arbeitsplatz Schüler anlegte – nicht übernommen.");
+                return Ergebnis::Fehler;
+            }
+            t = *jetzt;
+        }
         if (t.art == TSchuelerTreffer::Unsicher) {
             Protokoll << wer + (t.Grund == QStringLiteral("Schüler mehrfach vorhanden")
                                     ? QStringLiteral(": mehrere Schüler mit diesem Namen und Geburtsdatum – keiner geändert.")
@@ -1193,6 +1205,8 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         if (neu) {
             SchuelerMailTrimmen(werte);
             const qint64 id = SchuelerZeileSchreiben(FSchule, werte, -1);
+            if (zug)
+                zug->commit();
             st.commit();
             // the same pupil twice in the file stays one
             FZuordnung->Neu(int(id), ident, {}, p.value(QStringLiteral("GUID")).toString());

@@ -71,6 +71,9 @@ public:
     Ergebnis MergeImportedSchueler(qint64 stagingID);
     // Lines for the user: rows not taken over and values kept.
     QStringList Protokoll;
+    // Asked while another machine makes pupils before this run may make one;
+    // false stops the wait and leaves the row as it is. Unset: waits.
+    std::function<bool()> Weiter;
     // True once the run met a failure it cannot go on after (the server gone, the
     // disk full): every later row is left as it is and counted in the last line.
     bool LaufEnde() const { return FLaufEnde; }

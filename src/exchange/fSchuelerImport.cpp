@@ -272,6 +272,7 @@ void TfrmSchuelerImport::TakeOverSchueler(int AID)
     if (gProg && !gProg->CheckPWAdmin())
         return;
     TSchuelerUebernahme u(FSchule, *TBVorschau);
+    u.Weiter = [this] { return !stop(); };
     int neu = 0;
     auto zaehle = [&](qint64 id) {
         const TSchuelerUebernahme::Ergebnis e = u.MergeImportedSchueler(id);

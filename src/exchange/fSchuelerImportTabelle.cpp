@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
@@ -466,7 +467,13 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             ident.Geburtsdatum = geb;
             bool stufeOk = false, snrOk = false;
             const TSchuelerHinweise hinweise{zelle(r, 2), zelle(r, 1).toInt(&stufeOk), zelle(r, 10).toInt(&snrOk)};
-            const TSchuelerTreffer t = zuordnung->Suchen(ident, hinweise);
+            const auto suchen = [&] { return zuordnung->Suchen(ident, hinweise); };
+            TSchuelerTreffer t = suchen();
+            // Another machine may have made him since the lookup was read; the
+            // wait lasts while it makes one pupil or reads one file.
+            std::optional<db::Transaction> zug;
+            if (!t.gefunden() && t.art != TSchuelerTreffer::Unsicher)
+                t = *NeuenSchuelerPruefen(FDB, *zuordnung, suchen, [] { return true; }, zug);
             if (t.art == TSchuelerTreffer::Unsicher) {
                 ++FFehler;
                 fehler << wer + QStringLiteral(": ") + t.Grund;
@@ -530,6 +537,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             }
             if (neu) {
                 const qint64 id = SchuelerZeileSchreiben(FDB, p, -1);
+                zug->commit();
                 zuordnung->Neu(int(id), ident, hinweise, p.value(QStringLiteral("GUID")).toString());
                 ++FEingefuegt;
                 if (andererGeburtstag)

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
 
 QDate AustauschDatum(const QVariant &value)
 {
@@ -174,22 +175,40 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
 
 TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle) : FTabelle(tabelle)
 {
-    QStringList spalten;
     if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
-        spalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
+        FSpalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
     } else {
         const QStringList da = schule.columns(tabelle);
         for (const char *c : {"Klasse", "Stufe", "SNR", "GUID"})
-            spalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
+            FSpalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
     }
-    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 ORDER BY ID")
-                                  .arg(spalten.join(QStringLiteral(", ")), tabelle));
+    lesen(schule);
+    FStand = FPersonen.isEmpty() ? 0 : *std::max_element(FPersonen.keyBegin(), FPersonen.keyEnd());
+}
+
+void TSchuelerZuordnung::Nachladen(db::Connection &schule)
+{
+    lesen(schule);
+}
+
+void TSchuelerZuordnung::lesen(db::Connection &schule)
+{
+    // Again only the rows added since the first read; those known stay as read.
+    db::Rows q = FStand ? schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 WHERE ID>:Stand "
+                                                      "ORDER BY ID")
+                                           .arg(FSpalten.join(QStringLiteral(", ")), FTabelle),
+                                       {{QStringLiteral("Stand"), *FStand}})
+                        : schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 ORDER BY ID")
+                                           .arg(FSpalten.join(QStringLiteral(", ")), FTabelle));
     while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (FPersonen.contains(id))
+            continue;
         TSchuelerIdentitaet wer;
         wer.Name = q.value(1).toString();
         wer.Vorname = q.value(2).toString();
         wer.Geburtsdatum = AustauschDatum(q.value(3));
-        Neu(q.value(0).toInt(), wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
+        Neu(id, wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
             q.value(7).toString());
     }
 }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A date as the exchange files mean it: invalid for NULL, unreadable text and
@@ -172,6 +173,8 @@ public:
     // while it still has the GUID as read and is not locked; true when it did.
     // Throws db::Error.
     bool GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t, const TSchuelerHerkunft &h);
+    // Adds the pupils other machines committed since the table was read. Throws db::Error.
+    void Nachladen(db::Connection &schule);
     // A pupil added during the read, so that later rows find it.
     void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
              const QString &guid = QString());
@@ -189,7 +192,11 @@ private:
     // The pupil the GUID or ID a record left with names (row 2 of the table);
     // nullopt for none. perGuid: named by the GUID.
     std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
+    // Reads the rows above FStand (all before the first read) that are not known yet.
+    void lesen(db::Connection &schule);
     QString FTabelle;
+    QStringList FSpalten; // class, level, number and GUID, or NULL where the table lacks one
+    std::optional<qint64> FStand; // the highest ID at the first read
     QHash<QString, QList<Kandidat>> FNamen;
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;

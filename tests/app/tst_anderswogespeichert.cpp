@@ -617,7 +617,7 @@ private Q_SLOTS:
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelertabelle")},
                                  {QStringLiteral("gleichesFeld"), QStringLiteral("anderesFeld"), QStringLiteral("sperren"),
-                                  QStringLiteral("loeschen"), QStringLiteral("vorDemKlick")});
+                                  QStringLiteral("loeschen"), QStringLiteral("vorDemKlick"), QStringLiteral("gleichzeitig")});
     }
     void schuelertabelle()
     {
@@ -630,6 +630,49 @@ private Q_SLOTS:
         };
         const int anna = schueler("Albers", "Anna", QDate(2015, 3, 1));
         const int ben = schueler("Brandt", "Ben", QDate(2015, 6, 1));
+        if (fall == QLatin1String("gleichzeitig")) {
+            // Both machines take new children over at once: the other one takes its
+            // rows once this one has read the school's pupils and holds Anna. Dora
+            // and a namesake of another birth date are made once; this machine's
+            // rows write her name in other letters.
+            const auto zeilen = [](bool anders) {
+                return QStringLiteral("\t\t3a\tAlbers\tAnna\tw\t01.03.2015\t\t\t\t\tAlt 1\t\tCelle\n"
+                                      "\t\t3a\t%1\tw\t02.02.2015\t\t\t\t\tNeu 4\t\tCelle\n"
+                                      "\t\t3a\tAdler\tDora\tw\t03.03.2016\t\t\t\t\tNeu 5\t\tCelle\n")
+                    .arg(anders ? QStringLiteral("ADLER\tdora") : QStringLiteral("Adler\tDora"));
+            };
+            TfrmSchuelerImportTabelle wb(*b);
+            wb.sg->setCurrentCell(0, 0);
+            wb.Einfuegen(zeilen(false));
+            bool bFertig = false;
+            TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+                if (sid != anna || bFertig)
+                    return;
+                bFertig = true;
+                presenter().answerButton(1); // "Daten übernehmen"
+                QVERIFY(wb.btnImportClick());
+            };
+            TfrmSchuelerImportTabelle w(a);
+            w.sg->setCurrentCell(0, 0);
+            w.Einfuegen(zeilen(true));
+            presenter().answerButton(1);
+            QVERIFY(w.btnImportClick());
+            TSchuelerUebernahme::NachDemLesen() = nullptr;
+            QVERIFY(bFertig);
+            // The other machine made both, this one found them.
+            QCOMPARE(wb.Eingefuegt(), 2);
+            QCOMPARE(wb.Aktualisiert(), 1);
+            QCOMPARE(w.Eingefuegt(), 0);
+            QCOMPARE(w.Aktualisiert(), 3);
+            const QString box = presenter().last().content;
+            QVERIFY2(box.startsWith(QStringLiteral("Sch\u00FCler eingef\u00FCgt: 0<br>Sch\u00FCler aktualisiert: 3")) &&
+                         !box.contains(QStringLiteral("Nicht \u00FCbernommen")),
+                     qPrintable(box));
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 2);
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 4);
+            QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+            return;
+        }
         TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
             if (sid != anna)
                 return;

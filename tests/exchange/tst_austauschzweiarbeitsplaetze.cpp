@@ -534,6 +534,8 @@ private Q_SLOTS:
                                  {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen"),
                                   QStringLiteral("geloescht"), QStringLiteral("gesperrt"), QStringLiteral("geaendert")});
         zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("austauschschueler")}, {QStringLiteral("wartenAbgebrochen")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("schuelerimport")},
+                                        {QStringLiteral("gleichzeitig"), QStringLiteral("wartenAbgebrochen")});
     }
     void neueSchueler()
     {
@@ -545,6 +547,88 @@ private Q_SLOTS:
         Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         db::Connection &a = x.s.db();
         QTemporaryDir dir;
+        if (weg == QLatin1String("schuelerimport") && fall == QLatin1String("wartenAbgebrochen")) {
+            // Another machine makes pupils for as long as this one waits to make
+            // Dora; the user stops the wait: she is not made, the row stays to be
+            // taken later, and the log says why.
+            auto st = NeueSchuelerImportStaging();
+            QVERIFY(st->Oeffnen());
+            const qint64 zeile = st->Einfuegen({{QStringLiteral("M"), true},
+                                                {QStringLiteral("Name"), QStringLiteral("Adler")},
+                                                {QStringLiteral("Vorname"), QStringLiteral("Dora")},
+                                                {QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+            QVERIFY(SchuelerEinlesenBeginnen(*b, [] { return false; }));
+            db::Transaction haelt(*b, std::adopt_lock);
+            TSchuelerUebernahme u(a, *st);
+            int gefragt = 0;
+            u.Weiter = [&] { return ++gefragt < 2; };
+            QCOMPARE(u.MergeImportedSchueler(zeile), TSchuelerUebernahme::Ergebnis::Fehler);
+            QCOMPARE(gefragt, 2);
+            QCOMPARE(u.Protokoll, QStringList{QStringLiteral("Adler, Dora (02.02.2015): abgebrochen, w\u00E4hrend ein "
+                                                             "anderer Arbeitsplatz Sch\u00FCler anlegte \u2013 nicht "
+                                                             "\u00FCbernommen.")});
+            haelt.commit();
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 0);
+            QCOMPARE(st->DB().scalar(QStringLiteral("SELECT MImport FROM %1 WHERE ID=:I").arg(st->Tabelle()),
+                                     {{QStringLiteral("I"), zeile}})
+                         .toInt(),
+                     0);
+            // Once the other machine is done, the next try makes her.
+            QCOMPARE(u.MergeImportedSchueler(zeile), TSchuelerUebernahme::Ergebnis::Neu);
+            return;
+        }
+        if (weg == QLatin1String("schuelerimport")) {
+            // Both machines take the same list over, pupil by pupil: the other one
+            // runs its whole list once this one has read the school's pupils and
+            // holds Anna. Dora and a namesake of another birth date are new; this
+            // machine's list writes her name in other letters.
+            const auto uebernehmen = [&](db::Connection &c, bool anders, QStringList &log) {
+                auto st = NeueSchuelerImportStaging();
+                if (!st->Oeffnen())
+                    qFatal("staging not opened");
+                QList<qint64> zeilen;
+                for (const auto &[name, vorname, geb] :
+                     {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)},
+                      std::tuple{anders ? "ADLER" : "Adler", anders ? "dora" : "Dora", QDate(2015, 2, 2)},
+                      std::tuple{"Adler", "Dora", QDate(2016, 3, 3)}})
+                    zeilen << st->Einfuegen({{QStringLiteral("M"), true},
+                                             {QStringLiteral("Name"), QString::fromLatin1(name)},
+                                             {QStringLiteral("Vorname"), QString::fromLatin1(vorname)},
+                                             {QStringLiteral("Geburtsdatum"), geb},
+                                             {QStringLiteral("Ort"), QStringLiteral("K\u00F6ln")}});
+                TSchuelerUebernahme u(c, *st);
+                QList<TSchuelerUebernahme::Ergebnis> erg;
+                for (qint64 z : zeilen)
+                    erg << u.MergeImportedSchueler(z);
+                log = u.Protokoll;
+                return erg;
+            };
+            const std::thread::id hier = std::this_thread::get_id();
+            AndererLeser anderer;
+            QList<TSchuelerUebernahme::Ergebnis> bErg;
+            QStringList aLog, bLog;
+            TSchuelerUebernahme::NachDemLesen() = [&](int sid) {
+                if (std::this_thread::get_id() != hier || anderer.gestartet() || sid != x.anna)
+                    return;
+                anderer.starten(
+                    a, [&](db::Connection &c, std::atomic<int> &) { bErg = uebernehmen(c, false, bLog); }, 20'000);
+                anderer.fertigWarten();
+            };
+            const QList<TSchuelerUebernahme::Ergebnis> aErg = uebernehmen(a, true, aLog);
+            TSchuelerUebernahme::NachDemLesen() = nullptr;
+            QVERIFY2(anderer.fertig(), qPrintable(aLog.join(u'\n')));
+            using E = TSchuelerUebernahme::Ergebnis;
+            // The other machine made both; this one found them and made nobody again.
+            QCOMPARE(bErg, (QList<E>{E::Uebernommen, E::Neu, E::Neu}));
+            QCOMPARE(aErg, (QList<E>{E::Uebernommen, E::Uebernommen, E::Uebernommen}));
+            QVERIFY2(aLog.isEmpty() && bLog.isEmpty(), qPrintable(aLog.join(u'\n') + bLog.join(u'\n')));
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 2);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 5);
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='ADLER'")).toInt(), 0);
+            return;
+        }
         if (weg == QLatin1String("austauschschueler")) {
             // The exchange file's pupils take the same turns: the other machine's read,
             // started while this one has made Dora, waits, and is stopped while it does.

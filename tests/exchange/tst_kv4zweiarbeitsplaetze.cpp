@@ -15,6 +15,9 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <optional>
+#include <thread>
+
 using namespace kvtest;
 
 namespace {
@@ -41,15 +44,16 @@ struct Klasse {
         ben = schueler("Brandt", "Ben", QDate(2010, 6, 1));
         cem = schueler("Celik", "Cem", QDate(2009, 11, 9));
     }
-    TKV4Datei datei() const
+    static Person person(const char *name, const char *vorname, const char *geb)
     {
-        const auto p = [](const char *name, const char *vorname, const char *geb) {
-            return Person{QString::fromLatin1(name), QString::fromLatin1(vorname), QString::fromLatin1(geb),
-                          QStringLiteral("Celle"), QStringLiteral("w"), {}};
-        };
-        return kvtest::datei(kv4(kZ34, QStringLiteral("4b"), QStringLiteral("2019/2020"), QStringLiteral("1"), 1,
-                                 {p("Albers", "Anna", "01.03.2010"), p("Brandt", "Ben", "01.06.2010"),
-                                  p("Celik", "Cem", "09.11.2009")}));
+        return Person{QString::fromLatin1(name), QString::fromLatin1(vorname), QString::fromLatin1(geb),
+                      QStringLiteral("Celle"), QStringLiteral("w"), {}};
+    }
+    TKV4Datei datei(const QList<Person> &kinder = {person("Albers", "Anna", "01.03.2010"),
+                                                   person("Brandt", "Ben", "01.06.2010"),
+                                                   person("Celik", "Cem", "09.11.2009")}) const
+    {
+        return kvtest::datei(kv4(kZ34, QStringLiteral("4b"), QStringLiteral("2019/2020"), QStringLiteral("1"), 1, kinder));
     }
     TKV4Import import()
     {
@@ -201,6 +205,63 @@ private Q_SLOTS:
                                         : QStringLiteral("\rInzwischen an einem anderen Arbeitsplatz geändert oder "
                                                          "gelöscht (nicht überschrieben): 1")),
                  qPrintable(summe));
+    }
+
+    // Both machines read a class file with new children at once: the other one
+    // reads its whole file once this one has read the school's pupils and holds
+    // Anna. Dora and a namesake of another birth date are made once, this
+    // machine (whose file writes her name in other letters) finds them, and
+    // each gets one card.
+    void neueSchueler_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("kv4schueler")}, {QStringLiteral("gleichzeitig")});
+    }
+    void neueSchueler()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Klasse x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        const auto kinder = [](bool anders) {
+            return QList<Person>{Klasse::person("Albers", "Anna", "01.03.2010"),
+                                 Klasse::person(anders ? "ADLER" : "Adler", anders ? "dora" : "Dora", "02.02.2010"),
+                                 Klasse::person("Adler", "Dora", "03.03.2011")};
+        };
+        const std::thread::id hier = std::this_thread::get_id();
+        std::optional<TKV4Import> ib;
+        TKV4Import::NachDemLesen() = [&](int sid) {
+            if (std::this_thread::get_id() != hier || ib || sid != x.anna)
+                return;
+            std::thread([&] {
+                std::unique_ptr<db::Connection> c = zweiterArbeitsplatz(a);
+                ib.emplace(*c);
+                ib->AktuellesSchuljahr = QStringLiteral("2019/2020");
+                ib->Einlesen(x.datei(kinder(false)));
+                c.reset();
+            }).join();
+        };
+        TKV4Import im = x.import();
+        QVERIFY(im.Einlesen(x.datei(kinder(true))));
+        TKV4Import::NachDemLesen() = nullptr;
+        QVERIFY(ib);
+        const QString log = im.slMessage.join(u'\n') + ib->slMessage.join(u'\n');
+        QVERIFY2(log.isEmpty(), qPrintable(log));
+        // The other machine made both, this one found them.
+        QCOMPARE(ib->AnzInsertSchueler, 2);
+        QCOMPARE(ib->AnzEditSchueler, 1);
+        QCOMPARE(im.AnzInsertSchueler, 0);
+        QCOMPARE(im.AnzEditSchueler, 3);
+        QCOMPARE(im.AnzFehler + ib->AnzFehler, 0);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 2);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 5);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID "
+                                          "WHERE s.Name='Adler'"))
+                     .toInt(),
+                 2);
     }
 
     // The server connection cut in the middle of the class: between two pupils
