@@ -6,6 +6,7 @@
 #include "records/ZLSchuelerDB.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -296,6 +297,23 @@ std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSc
     if (t.gefunden() || t.art == TSchuelerTreffer::Unsicher)
         zug.reset();
     return t;
+}
+
+qint64 &WartenOhneFensterMs()
+{
+    static qint64 ms = 30'000;
+    return ms;
+}
+
+std::function<bool()> WartenOhneFenster()
+{
+    return [seit = std::optional<QElapsedTimer>()]() mutable {
+        if (!seit) {
+            seit.emplace();
+            seit->start();
+        }
+        return seit->elapsed() < WartenOhneFensterMs();
+    };
 }
 
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)

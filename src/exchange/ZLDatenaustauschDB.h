@@ -69,6 +69,11 @@ qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &t
 // stop. Throws db::Error.
 bool SchuelerEinlesenBeginnen(db::Connection &schule, const std::function<bool()> &weiter);
 
+// weiter() for a run without a progress window, which cannot be stopped by hand:
+// it gives up once WartenOhneFensterMs() (30 s) have passed since its first call.
+std::function<bool()> WartenOhneFenster();
+qint64 &WartenOhneFensterMs();
+
 // Runs that write pupil by pupil in short transactions look up their pupils
 // once; another machine may have made one of them since. Before a pupil that
 // lookup did not find is made, this takes the same turn for the pupil's

@@ -16,7 +16,6 @@
 #include "reportcards/ZLZeugnisDokument.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -612,9 +611,6 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
 
 namespace {
 
-// How long a read without a progress window (and so without "Abbrechen") waits.
-constexpr qint64 kWartenOhneFenster = 30'000;
-
 QString andererLiestText()
 {
     return QStringLiteral("An einem anderen Arbeitsplatz werden gerade Schülerdaten eingelesen. Bitte lesen Sie die "
@@ -759,11 +755,8 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
     try {
         // Looked up only once the reads of other machines are kept, so that a
         // child they made is found and not made twice.
-        QElapsedTimer gewartet;
-        gewartet.start();
-        if (!SchuelerEinlesenBeginnen(FSchule, [&] {
-                return fortschritt ? fortschritt(0) : gewartet.elapsed() < kWartenOhneFenster;
-            })) {
+        const std::function<bool()> ohneFenster = WartenOhneFenster();
+        if (!SchuelerEinlesenBeginnen(FSchule, [&] { return fortschritt ? fortschritt(0) : ohneFenster(); })) {
             (fortschritt ? Abgebrochen : NichtGespeichert) = true;
             nichtsUebernommen(fortschritt ? QString() : andererLiestText());
             return;

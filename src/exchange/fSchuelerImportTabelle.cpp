@@ -469,11 +469,21 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             const TSchuelerHinweise hinweise{zelle(r, 2), zelle(r, 1).toInt(&stufeOk), zelle(r, 10).toInt(&snrOk)};
             const auto suchen = [&] { return zuordnung->Suchen(ident, hinweise); };
             TSchuelerTreffer t = suchen();
-            // Another machine may have made him since the lookup was read; the
-            // wait lasts while it makes one pupil or reads one file.
+            // Another machine may have made him since the lookup was read. The
+            // window has no "Abbrechen": while another machine reads a whole file
+            // of pupils it waits a while, then leaves the row for a later try.
             std::optional<db::Transaction> zug;
-            if (!t.gefunden() && t.art != TSchuelerTreffer::Unsicher)
-                t = *NeuenSchuelerPruefen(FDB, *zuordnung, suchen, [] { return true; }, zug);
+            if (!t.gefunden() && t.art != TSchuelerTreffer::Unsicher) {
+                const std::optional<TSchuelerTreffer> jetzt =
+                    NeuenSchuelerPruefen(FDB, *zuordnung, suchen, WartenOhneFenster(), zug);
+                if (!jetzt) {
+                    ++FFehler;
+                    fehler << wer + QStringLiteral(": an einem anderen Arbeitsplatz werden gerade Sch\u00FClerdaten "
+                                                   "eingelesen, bitte sp\u00E4ter erneut \u00FCbernehmen");
+                    continue;
+                }
+                t = *jetzt;
+            }
             if (t.art == TSchuelerTreffer::Unsicher) {
                 ++FFehler;
                 fehler << wer + QStringLiteral(": ") + t.Grund;

@@ -618,6 +618,7 @@ private Q_SLOTS:
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelertabelle")},
                                  {QStringLiteral("gleichesFeld"), QStringLiteral("anderesFeld"), QStringLiteral("sperren"),
                                   QStringLiteral("loeschen"), QStringLiteral("vorDemKlick"), QStringLiteral("gleichzeitig")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("schuelertabelle")}, {QStringLiteral("wartenAbgelaufen")});
     }
     void schuelertabelle()
     {
@@ -670,6 +671,32 @@ private Q_SLOTS:
                      qPrintable(box));
             QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 2);
             QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 4);
+            QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+            return;
+        }
+        if (fall == QLatin1String("wartenAbgelaufen")) {
+            // The other machine reads a file of pupils all the while: the window, which
+            // cannot be stopped, waits a while, names the new child and leaves her row
+            // for a later try, which makes her once.
+            const qint64 sonst = WartenOhneFensterMs();
+            WartenOhneFensterMs() = 300;
+            const auto zurueck = qScopeGuard([sonst] { WartenOhneFensterMs() = sonst; });
+            QVERIFY(SchuelerEinlesenBeginnen(*b, [] { return true; }));
+            TfrmSchuelerImportTabelle w(a);
+            w.sg->setCurrentCell(0, 0);
+            w.Einfuegen(QStringLiteral("\t\t3a\tAdler\tDora\tw\t03.03.2016\t\t\t\t\tNeu 5\t\tCelle\n"));
+            presenter().answerButton(1); // "Daten übernehmen"
+            QVERIFY(!w.btnImportClick()); // nothing taken over
+            QCOMPARE(w.Eingefuegt(), 0);
+            const QString box = presenter().last().content;
+            QVERIFY2(box.contains(QStringLiteral("Nicht \u00FCbernommen: 1 (Adler, Dora (03.03.2016): an einem anderen "
+                                                 "Arbeitsplatz werden gerade Sch\u00FClerdaten eingelesen")),
+                     qPrintable(box));
+            b->rollback(); // the other read is done
+            presenter().answerButton(1);
+            QVERIFY(w.btnImportClick());
+            QCOMPARE(w.Eingefuegt(), 1);
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Adler'")).toInt(), 1);
             QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
             return;
         }
