@@ -95,14 +95,10 @@ QStringList eintraege(const QListWidget *liste)
 
 } // namespace
 
-#define ZWEI_ARBEITSPLAETZE()                                                           \
-    QFETCH(QString, weg);                                                               \
-    QFETCH(QString, fall);                                                              \
-    QFETCH(bool, server);                                                               \
-    if (server)                                                                         \
-        KV_REQUIRE_PG();                                                                \
-    PupilsDB x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local); \
-    db::Connection &a = x.db();                                                         \
+#define ZWEI_ARBEITSPLAETZE()               \
+    KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);      \
+    PupilsDB x(KV_ZWEI_ARBEITSPLAETZE_WO);  \
+    db::Connection &a = x.db();             \
     std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
 
 class TestAnderswoGespeichert : public QObject {

@@ -529,14 +529,10 @@ QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringLi
 
 // A row of the table: its road and case, its school on the row's engine (x, the
 // first machine's connection a) and the other machine's connection b.
-#define ZWEI_ARBEITSPLAETZE_ZEILE()                                                  \
-    QFETCH(QString, weg);                                                            \
-    QFETCH(QString, fall);                                                           \
-    QFETCH(bool, server);                                                            \
-    if (server)                                                                      \
-        KV_REQUIRE_PG();                                                             \
-    Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local); \
-    db::Connection &a = x.s.db();                                                    \
+#define ZWEI_ARBEITSPLAETZE_ZEILE()         \
+    KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);      \
+    Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);    \
+    db::Connection &a = x.s.db();           \
     std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
 
 class TestZweiArbeitsplaetze : public QObject {
@@ -563,12 +559,8 @@ private Q_SLOTS:
     }
     void satzfenster()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         const Weg w = wegDaten(weg);
         const bool gruppe = w.tabelle == QLatin1String("PGruppen");
@@ -745,12 +737,8 @@ private Q_SLOTS:
     }
     void einstellungen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         LoadDBSettings();
         const QString hash = zlpassword::HashPassword(QStringLiteral("geheim"));
         // Stored on the other machine after this one opened the school.

@@ -304,12 +304,8 @@ private Q_SLOTS:
     }
     void zwischendurch()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
         std::optional<bool> bFertig; // set once the other machine acted: whether its change was kept
@@ -539,12 +535,8 @@ private Q_SLOTS:
     }
     void neueSchueler()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         QTemporaryDir dir;
         if (weg == QLatin1String("schuelerimport") && fall == QLatin1String("wartenAbgebrochen")) {

@@ -314,12 +314,8 @@ private Q_SLOTS:
     }
     void zwischendurch()
     {
-        QFETCH(QString, schreiber);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(schreiber);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
 
@@ -519,12 +515,8 @@ private Q_SLOTS:
     }
     void stapel()
     {
-        QFETCH(QString, schreiber);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(schreiber);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
         const bool ziel = fall.startsWith(QLatin1String("ziel"));
@@ -593,12 +585,8 @@ private Q_SLOTS:
     }
     void zuordnen()
     {
-        QFETCH(QString, schreiber);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(schreiber);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(x.s.db());
         bool fertig = false;
         QByteArray nachB;
@@ -728,12 +716,8 @@ private Q_SLOTS:
     }
     void zeugnisLoeschen()
     {
-        QFETCH(QString, schreiber);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(schreiber);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
         TfrmSchuelerdaten f(a);

@@ -124,12 +124,8 @@ private Q_SLOTS:
     }
     void zwischendurch()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Klasse x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Klasse x(KV_ZWEI_ARBEITSPLAETZE_WO);
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(x.s.db());
         std::optional<bool> bFertig; // set once the other machine acted: whether its change was kept
         const auto handeln = [&](bool vonAnna) {
@@ -218,12 +214,8 @@ private Q_SLOTS:
     }
     void neueSchueler()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Klasse x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Klasse x(KV_ZWEI_ARBEITSPLAETZE_WO);
         db::Connection &a = x.s.db();
         const auto kinder = [](bool anders) {
             return QList<Person>{Klasse::person("Albers", "Anna", "01.03.2010"),

@@ -45,6 +45,17 @@ inline void zweiArbeitsplaetzeWeitereZeilen(const QStringList &wege, const QStri
     }
 }
 
+// A row of such a table: its road (in the column wegSpalte), its case "fall" and its
+// engine "server"; a server row needs the server. KV_ZWEI_ARBEITSPLAETZE_WO is where
+// the row's school lives.
+#define KV_ZWEI_ARBEITSPLAETZE_ZEILE(wegSpalte) \
+    QFETCH(QString, wegSpalte);                 \
+    QFETCH(QString, fall);                      \
+    QFETCH(bool, server);                       \
+    if (server)                                 \
+    KV_REQUIRE_PG()
+#define KV_ZWEI_ARBEITSPLAETZE_WO (server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local)
+
 // The table's columns (wegSpalte names the road's), then its rows.
 inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &wege, const QStringList &faelle)
 {
