@@ -919,9 +919,7 @@ private Q_SLOTS:
         const bool fenster = weg == QLatin1String("gruppenmitglied");
         // The other machine. Adding the same pupil, it is this program on a connection of its
         // own, whose change is still open while this machine writes and is kept a moment later.
-        std::thread gleichzeitig;
-        std::atomic<int> stand{0};
-        QString fehler;
+        std::optional<AndererHaeltOffen> gleichzeitig;
         const auto andererArbeitsplatz = [&] {
             if (fall == QLatin1String("geloescht")) {
                 db::Transaction t(*b);
@@ -933,21 +931,9 @@ private Q_SLOTS:
             } else if (fall == QLatin1String("gesperrt")) {
                 b->exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), anna}});
             } else {
-                gleichzeitig = std::thread([&] {
-                    try {
-                        auto c = zweiterArbeitsplatz(a);
-                        db::Transaction t(*c);
-                        GruppeMitgliedAdd(*c, anna, chor);
-                        stand = 1;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                        t.commit();
-                    } catch (const db::Error &e) {
-                        fehler = e.message();
-                    }
-                    stand = 2;
-                });
-                while (stand == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                gleichzeitig.emplace([&] { return zweiterArbeitsplatz(a); },
+                                     [&](db::Connection &c) { GruppeMitgliedAdd(c, anna, chor); },
+                                     std::chrono::milliseconds(1500));
             }
         };
         const auto anzahl = [&](const QString &sql, const db::Params &p = {}) { return b->scalar(sql, p).toInt(); };
@@ -958,8 +944,8 @@ private Q_SLOTS:
             f.Open(anna, {anna, ben, celik}, true);
             presenter().answerDialog([&](QDialog *d) { return gruppeWaehlen(d, QStringLiteral("AG Chor"), andererArbeitsplatz); });
             f.findChild<QToolButton *>(QStringLiteral("btGruppen"))->click();
-            if (gleichzeitig.joinable())
-                gleichzeitig.join();
+            if (gleichzeitig)
+                gleichzeitig->warten();
             gezeigt = eintraege(f.findChild<QListWidget *>(QStringLiteral("lbxGruppenliste")));
             gespeichert = GruppenListeSchueler(*b, anna);
         } else {
@@ -969,8 +955,8 @@ private Q_SLOTS:
             w.chooseGroup(auswahl->findData(chor));
             andererArbeitsplatz();
             aufgenommen = w.dropPupils({anna, ben});
-            if (gleichzeitig.joinable())
-                gleichzeitig.join();
+            if (gleichzeitig)
+                gleichzeitig->warten();
             if (fall == QLatin1String("geloescht")) {
                 // The group is gone from the window's choice.
                 QCOMPARE(auswahl->findData(chor), -1);
@@ -985,7 +971,8 @@ private Q_SLOTS:
                     gespeichert << q.value(0).toString() + QStringLiteral(", ") + q.value(1).toString();
             }
         }
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        if (gleichzeitig)
+            QVERIFY2(gleichzeitig->fehler().isEmpty(), qPrintable(gleichzeitig->fehler()));
         QCOMPARE(gezeigt, gespeichert);
         // Never a membership of a group or a pupil that is gone, never one twice.
         QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB m WHERE NOT EXISTS (SELECT 1 FROM PGruppen g WHERE g.ID=m.GID) "
@@ -1096,26 +1083,14 @@ private Q_SLOTS:
         const QByteArray hier = wp::save(doc);
         const int zid = karteEinfuegen(x, anna, hier);
         const db::ServerLogin login = DBConnection.Login();
-        std::atomic<int> stand{0};
-        QString fehler;
         // The other machine, on a thread of its own: it locks the card and keeps its change
         // open a while before it commits.
-        std::thread anderer([&] {
-            try {
-                auto b = db::Connection::openServer(login);
-                db::Transaction t(*b);
-                b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
-                        {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
-                stand = 1;
-                std::this_thread::sleep_for(std::chrono::seconds(3));
-                t.commit();
-            } catch (const db::Error &e) {
-                fehler = e.message();
-            }
-            stand = 2;
-        });
-        while (stand == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        AndererHaeltOffen anderer([&] { return db::Connection::openServer(login); },
+                                  [&](db::Connection &b) {
+                                      b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                                             {{QStringLiteral("L"), true}, {QStringLiteral("Z"), zid}});
+                                  },
+                                  std::chrono::seconds(3));
         QStringList protokoll;
         {
             auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
@@ -1126,8 +1101,7 @@ private Q_SLOTS:
             im.Einlesen(pfad);
             protokoll = im.Protokoll;
         }
-        anderer.join();
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
         QVERIFY2(protokoll.join(QLatin1Char('\n')).contains(QStringLiteral("Zeugnis gesperrt")),
                  qPrintable(protokoll.join(QLatin1Char('\n'))));
         QCOMPARE(x.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})

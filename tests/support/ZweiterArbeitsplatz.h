@@ -11,7 +11,11 @@
 #include <QStringList>
 #include <QTest>
 #include <QVariant>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace kvtest {
 
@@ -28,6 +32,52 @@ inline std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
     }
     return b;
 }
+
+// The other machine on a thread and a connection of its own (from verbinden, called
+// on that thread): aendern runs in a transaction that stays open for halten before it
+// commits, so that this machine meets the change while it is not yet kept. Made once
+// the change is made; warten() (and the destructor) wait for the commit. fehler()
+// holds the engine's message when the change failed.
+class AndererHaeltOffen {
+public:
+    AndererHaeltOffen(const std::function<std::unique_ptr<db::Connection>()> &verbinden,
+                      const std::function<void(db::Connection &)> &aendern, std::chrono::milliseconds halten)
+    {
+        m_faden = std::thread([this, verbinden, aendern, halten] {
+            try {
+                std::unique_ptr<db::Connection> c = verbinden();
+                db::Transaction t(*c);
+                aendern(*c);
+                m_stand = 1;
+                std::this_thread::sleep_for(halten);
+                t.commit();
+            } catch (const db::Error &e) {
+                m_fehler = e.message();
+            }
+            m_stand = 2;
+        });
+        while (m_stand == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~AndererHaeltOffen() { warten(); }
+    AndererHaeltOffen(const AndererHaeltOffen &) = delete;
+    AndererHaeltOffen &operator=(const AndererHaeltOffen &) = delete;
+    void warten()
+    {
+        if (m_faden.joinable())
+            m_faden.join();
+    }
+    QString fehler()
+    {
+        warten();
+        return m_fehler;
+    }
+
+private:
+    std::atomic<int> m_stand{0};
+    QString m_fehler;
+    std::thread m_faden;
+};
 
 // Rows of roads against what the other machine does, into a table whose columns
 // are the road, "fall" and "server", tagged "<road> <case> sqlite|postgres";
