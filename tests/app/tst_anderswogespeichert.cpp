@@ -101,6 +101,16 @@ QStringList eintraege(const QListWidget *liste)
     db::Connection &a = x.db();             \
     std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
 
+// A lost-connection row: its road and case, its school on the server (x, the first
+// machine's connection a) and the other machine's connection b, which ends a's session.
+#define VERBINDUNG_WEG()                          \
+    QFETCH(QString, weg);                         \
+    QFETCH(QString, fall);                        \
+    KV_REQUIRE_PG();                              \
+    PupilsDB x(SchoolDatabase::Where::Server);    \
+    db::Connection &a = x.db();                   \
+    std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
+
 class TestAnderswoGespeichert : public QObject {
     Q_OBJECT
 
@@ -437,12 +447,7 @@ private Q_SLOTS:
     }
     void verbindungViele()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        KV_REQUIRE_PG();
-        PupilsDB x(SchoolDatabase::Where::Server);
-        db::Connection &a = x.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        VERBINDUNG_WEG();
         const bool neu = fall == QLatin1String("neuVerbinden");
         for (const char *name : {"Albers", "Brandt", "Celik"})
             x.pupil(QString::fromLatin1(name), QStringLiteral("Kind"), QStringLiteral("4c"));
@@ -513,12 +518,7 @@ private Q_SLOTS:
     }
     void verbindungSchulempfehlung()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        KV_REQUIRE_PG();
-        PupilsDB x(SchoolDatabase::Where::Server);
-        db::Connection &a = x.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        VERBINDUNG_WEG();
         gSchule->Schuljahr = QStringLiteral("2024/2025");
         const bool neu = !fall.startsWith(QLatin1String("abbrechen"));
         const db::Params vorher{{QStringLiteral("Schulempfehlung"), QStringLiteral("RS")},
