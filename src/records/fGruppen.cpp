@@ -49,26 +49,12 @@ const db::Params gidParams(int GID, int PID)
 }
 } // namespace
 
-bool GruppeMitgliedVorhanden(db::Connection &c, int GID, int PID)
-{
-    return c
-        .query(QStringLiteral("SELECT GID FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"),
-               gidParams(GID, PID))
-        .next();
-}
-
 int GetGruppeID(db::Connection &c, const QString &Bezeichnung)
 {
     return c
         .scalar(QStringLiteral("SELECT ID FROM PGruppen WHERE Bezeichnung=:Bezeichnung ORDER BY ID"),
                 {{QStringLiteral("Bezeichnung"), Bezeichnung}}, -1)
         .toInt();
-}
-
-bool SchuelerVorhanden(db::Connection &c, int PID)
-{
-    return c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ID=:APID"), {{QStringLiteral("APID"), PID}})
-        .next();
 }
 
 bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner)

@@ -14,9 +14,7 @@
 // MIME type of dragged pupils: their IDs as decimal text, one per line.
 inline constexpr const char *kPupilMimeType = "application/x-klarventa-pupil-ids";
 
-bool GruppeMitgliedVorhanden(db::Connection &c, int GID, int PID);
 int GetGruppeID(db::Connection &c, const QString &Bezeichnung);
-bool SchuelerVorhanden(db::Connection &c, int PID);
 // Deletes the group with its memberships in one transaction, after the question.
 bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner = nullptr);
 // What became of adding a pupil to a group.

@@ -263,6 +263,26 @@ private:
     bool FGestartet = false;
 };
 
+// The class's cards of 2024/2025-1 written into a report-card file at pfad, the
+// cards here made older ("alt") since: the file's rows, or none when it cannot be
+// written or read back.
+std::optional<QList<QSqlRecord>> klassendateiNeuerAlsHier(db::Connection &a, const Schule &x, const QString &pfad)
+{
+    for (int sid : {x.anna, x.ben, x.cem})
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                              "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
+                              "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
+               {{QStringLiteral("I"), sid}});
+    TZeugnisdateiAuswahl auswahl;
+    auswahl.Schuljahr = QStringLiteral("2024/2025");
+    auswahl.Halbjahr = 1;
+    auswahl.Klasse = QStringLiteral("<Alle>");
+    if (ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")) != 3)
+        return std::nullopt;
+    a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
+    return ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+}
+
 QSet<int> alleZeilen(const QList<QSqlRecord> &zeilen)
 {
     QSet<int> alle;
@@ -360,20 +380,8 @@ private Q_SLOTS:
             const auto dokument = [&](int sid) {
                 return bei(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:I"), sid).toByteArray();
             };
-            for (int sid : {x.anna, x.ben, x.cem})
-                a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
-                                      "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
-                                      "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
-                       {{QStringLiteral("I"), sid}});
             QTemporaryDir dir;
-            const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
-            TZeugnisdateiAuswahl auswahl;
-            auswahl.Schuljahr = QStringLiteral("2024/2025");
-            auswahl.Halbjahr = 1;
-            auswahl.Klasse = QStringLiteral("<Alle>");
-            QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
-            a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
-            const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+            const auto zeilen = klassendateiNeuerAlsHier(a, x, dir.filePath(QStringLiteral("klasse.kvx")));
             QVERIFY(zeilen);
             const int zAnna = bei(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID=:I"), x.anna).toInt();
             TZeugnisdateiImport::NachDemLesen() = [&](int zid) {
@@ -839,20 +847,8 @@ private Q_SLOTS:
         Schule x(SchoolDatabase::Where::Server);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
-        for (int sid : {x.anna, x.ben, x.cem})
-            a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
-                                  "Formulartyp, GUID, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, "
-                                  "Klasse, 'KVZ', 'G' || ID, 'datei' FROM Schueler WHERE ID=:I"),
-                   {{QStringLiteral("I"), sid}});
         QTemporaryDir dir;
-        const QString pfad = dir.filePath(QStringLiteral("klasse.kvx"));
-        TZeugnisdateiAuswahl auswahl;
-        auswahl.Schuljahr = QStringLiteral("2024/2025");
-        auswahl.Halbjahr = 1;
-        auswahl.Klasse = QStringLiteral("<Alle>");
-        QCOMPARE(ZeugnisdateiSchreiben(a, auswahl, pfad, QStringLiteral("k")), 3);
-        a.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten='alt'"));
-        const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+        const auto zeilen = klassendateiNeuerAlsHier(a, x, dir.filePath(QStringLiteral("klasse.kvx")));
         QVERIFY(zeilen);
         int karten = 0;
         TZeugnisdateiImport::NachDemLesen() = [&](int) {
@@ -880,8 +876,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fall");
         for (const char *weg : {"schuelerimport", "austauscheinstellungen", "austauschschueler", "austauschfehlzeiten"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+                verbindungsZeile(weg, fall);
     }
     void verbindungWeg()
     {

@@ -633,9 +633,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fall");
         for (const char *weg : {"zeugnisseaendern", "hjverschieben"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+                verbindungsZeile(weg, fall);
     }
     void verbindungStapel()
     {
@@ -766,9 +764,7 @@ private Q_SLOTS:
         for (const char *weg : {"zeugnisloeschen", "schuelerinzeugnis", "notensammlungzeugnisse",
                                 "halbjahraendern", "kopfteil", "zuordnen"})
             for (const char *fall : {"neuVerbinden", "abbrechen"})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
-                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+                verbindungsZeile(weg, fall);
     }
     void verbindungFenster()
     {

@@ -265,9 +265,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        QTest::newRow("kv4schueler neuVerbinden postgres") << QStringLiteral("kv4schueler") << QStringLiteral("neuVerbinden");
-        QTest::newRow("kv4schueler abbrechen postgres") << QStringLiteral("kv4schueler") << QStringLiteral("abbrechen");
-        QTest::newRow("kv4zeugnis imSchreiben postgres") << QStringLiteral("kv4zeugnis") << QStringLiteral("imSchreiben");
+        verbindungsZeile("kv4schueler", "neuVerbinden");
+        verbindungsZeile("kv4schueler", "abbrechen");
+        verbindungsZeile("kv4zeugnis", "imSchreiben");
     }
     void verbindungWeg()
     {
