@@ -451,7 +451,11 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     // child. Where the file cannot say which pupil it means, nobody is touched.
     if (treffer.art == TSchuelerTreffer::Unsicher) {
         ++AnzFehler;
-        slMessage << kopf + QStringLiteral(":  nicht eingelesen: ") + treffer.Grund;
+        // The lookup's own refusal of a pupil it could not confirm says it already.
+        slMessage << kopf + QStringLiteral(":  ") +
+                         (treffer.Grund.startsWith(QStringLiteral("Schüler nicht eingelesen"))
+                              ? treffer.Grund
+                              : QStringLiteral("nicht eingelesen: ") + treffer.Grund);
         return;
     }
     const bool neu = !treffer.gefunden();

@@ -510,6 +510,11 @@ std::function<void()> &DatenbankKennungNachDemLesen()
     return nachDemLesen;
 }
 
+QString AustauschGelernteGuidsName()
+{
+    return QStringLiteral("SchuelerGUIDs");
+}
+
 QString AustauschDateiKennung(db::Connection &datei)
 {
     if (!datei.tableExists(QStringLiteral("Einstellungen")))

@@ -133,6 +133,11 @@ private:
 // database, or it holds anything but tables of the exchange format.
 std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort);
 
+// The name of an exchange file's rows of category "DATEI" that carry the GUIDs
+// other databases knew a pupil by, followed by a blank and his ID in the file
+// (a name stands once in a file): VI that ID, VTXT the GUIDs.
+QString AustauschGelernteGuidsName();
+
 // The identity of a school database: a GUID kept in its settings (category
 // "DATEI", which never travels in a file), shared by its copies (a stick, a
 // restored backup), whose pupils keep their IDs. An exchange file carries it

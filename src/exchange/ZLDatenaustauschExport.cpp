@@ -552,7 +552,25 @@ bool TDatenaustauschExport::ExportSchueler()
     for (const TAustauschSpalte &s : t->Spalten)
         if (!nichtGefuellt.contains(s.Name))
             cols << s.Name;
+    // The GUIDs other databases knew a pupil by travel beside the file's own
+    // identity: the database that gave one of them finds him by it again.
+    QHash<int, QStringList> gelernt;
+    try {
+        gelernt = SchuelerGelernteGuids(FSchule);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler Schülerauswahl"));
+        return false;
+    }
+    const TAustauschTabelle &einstellungen = *AustauschTabelle(QStringLiteral("Einstellungen"));
     for (const QSqlRecord &r : rows) {
+        if (const QStringList g = gelernt.value(r.value(QStringLiteral("ID")).toInt()); !g.isEmpty())
+            zeile(einstellungen,
+                  {{QStringLiteral("Kategorie"), kDatei},
+                   {QStringLiteral("Name"), AustauschGelernteGuidsName() + QLatin1Char(' ') +
+                                                r.value(QStringLiteral("ID")).toString()},
+                   {QStringLiteral("VI"), r.value(QStringLiteral("ID"))},
+                   {QStringLiteral("VTXT"), GelernteGuidsText(g)}},
+                  QString());
         db::Params werte = SpaltenNachNamen(r, cols);
         werte.insert(QStringLiteral("Bemerkung"), r.value(QStringLiteral("Zusatzbemerkungen")));
         werte.insert(QStringLiteral("SchulempfehlungText"),

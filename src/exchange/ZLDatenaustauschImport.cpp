@@ -600,6 +600,18 @@ void TDatenaustauschImport::dateiSchuelerLesen()
             FDateiHinweise.insert(id, hinweise(r));
             FDateiGuids.insert(id, text(r, "GUID").trimmed());
         }
+    // The GUIDs the writer had learned only help to find a pupil: a part of
+    // the file that cannot be read is said where that part is read.
+    try {
+        if (TableExistsUni(FDatei, QStringLiteral("Einstellungen")))
+            for (const TAustauschZeile &r :
+                 zeilen(FGeprueft, FDatei,
+                        QStringLiteral("SELECT VI, VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name LIKE :N"),
+                        {{QStringLiteral("N"), AustauschGelernteGuidsName() + QStringLiteral(" %")}}))
+                FDateiGelernt.insert(wert(r, "VI").toLongLong(), GelernteGuidsAus(text(r, "VTXT")));
+    } catch (const db::Error &) {
+        FDateiGelernt.clear();
+    }
     // Without the pupil part, a card of the current half-year still tells the
     // class of its pupil, also for the grade rows of the same SID.
     if (TableExistsUni(FDatei, QStringLiteral("Zeugnisse")))
@@ -654,13 +666,15 @@ TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
 {
     // The writer's pupil ID and the pupil's GUID; the lookup decides what the
     // ID is worth (another database's numbers name other children here).
-    if (!zeile.hat("SNAME")) // a pupil row
-        return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed(), eigeneDatei()};
     dateiSchuelerLesen();
+    if (!zeile.hat("SNAME")) // a pupil row
+        return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed(), eigeneDatei(),
+                FDateiGelernt.value(wert(zeile, "ID").toLongLong())};
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())
         return {};
-    return {sid.toLongLong(), FDateiGuids.value(sid.toLongLong()), eigeneDatei()};
+    return {sid.toLongLong(), FDateiGuids.value(sid.toLongLong()), eigeneDatei(),
+            FDateiGelernt.value(sid.toLongLong())};
 }
 
 TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,

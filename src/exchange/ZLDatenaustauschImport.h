@@ -162,6 +162,7 @@ private:
     QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
     QHash<qint64, TSchuelerHinweise> FDateiHinweise;   // ... and what else they say
     QHash<qint64, QString> FDateiGuids;                // ... and their GUIDs
+    QHash<qint64, QStringList> FDateiGelernt;          // ... and those their database had learned
     QHash<int, TSchuelerIdentitaet> FHier;             // pupils found under another name here, as written here
     bool FDateiSchuelerGelesen = false;
     QSet<QString> FGeprueft; // the file's parts checked before their first row

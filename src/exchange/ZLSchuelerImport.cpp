@@ -1100,7 +1100,9 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         ident.Vorname = vorname;
         ident.Geburtsdatum = geb;
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
-        const auto suchen = [&] { return FZuordnung->Suchen(ident, {}, {0, dateiGuid}); };
+        // The class the file gives: a pupil renamed here may stand in it.
+        const TSchuelerHinweise hinweise{s.value(QStringLiteral("Klasse")).toString().trimmed()};
+        const auto suchen = [&] { return FZuordnung->Suchen(ident, hinweise, {0, dateiGuid}); };
         TSchuelerTreffer t = suchen();
         // Another machine may have made him since the lookup was read.
         std::optional<db::Transaction> zug;

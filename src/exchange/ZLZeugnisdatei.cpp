@@ -301,6 +301,14 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
             namen << name;
             typen << typ;
         }
+        // The GUIDs other databases knew a pupil by, filled per row below: the
+        // database that gave one of them finds him by it again.
+        const int sidSpalte = namen.indexOf(QStringLiteral("ID"));
+        const QHash<int, QStringList> gelernt = SchuelerGelernteGuids(schule);
+        ddl << QStringLiteral("GUIDs VARCHAR(800)");
+        const int gelerntSpalte = int(namen.size());
+        namen << QStringLiteral("GUIDs");
+        typen << QStringLiteral("VARCHAR(800)");
         std::unique_ptr<db::Connection> datei = db::Connection::openPlainFile(tabellenDatei);
         datei->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(KVXTabelle), ddl.join(QStringLiteral(", "))));
         QStringList marken;
@@ -321,8 +329,10 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
         QStringList abgelehnt;
         while (q.next()) {
             db::Params werte;
-            for (int i = 0; i < namen.size(); ++i)
+            for (int i = 0; i < gelerntSpalte; ++i)
                 werte.insert(QStringLiteral("p%1").arg(i), AustauschWert(q.value(i), typen.at(i)));
+            const QStringList g = gelernt.value(q.value(sidSpalte).toInt());
+            werte.insert(QStringLiteral("p%1").arg(gelerntSpalte), g.isEmpty() ? QVariant() : GelernteGuidsText(g));
             // A slip among a card's grades leaves in no file.
             const auto wert = [&](const char *spalte) { return q.value(namen.indexOf(QString::fromLatin1(spalte))); };
             abgelehnt << ZeugnisNotenPruefen(skala, wert("ZG_Zeugnisdaten").toByteArray(), {},
@@ -549,7 +559,8 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
     // are worth. A stick is always this school's; a report-card file may come
     // from anywhere.
     const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
-                                     text(zeile, QStringLiteral("GUID")), USBStick};
+                                     text(zeile, QStringLiteral("GUID")), USBStick,
+                                     GelernteGuidsAus(text(zeile, QStringLiteral("GUIDs")))};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     // Another machine may have deleted him since the pupils were read: his cards
     // would belong to nobody. Held from here on, he stays until the read is kept.

@@ -19,12 +19,41 @@ QDate AustauschDatum(const QVariant &value)
     return d.isValid() && d > QDate(1899, 12, 31) ? d : QDate();
 }
 
+QString SchuelerNameGefaltet(const QString &name)
+{
+    // Marks dropped after the decomposition, case folded, "ß" as the "ss" every
+    // keyboard can type, and a hyphen like a blank.
+    const QString zerlegt = name.normalized(QString::NormalizationForm_D).toCaseFolded();
+    QString out;
+    out.reserve(zerlegt.size());
+    for (const QChar c : zerlegt) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        switch (c.unicode()) {
+        // Letters that carry their mark inside and so do not decompose.
+        case 0x0131: out += QLatin1Char('i'); break; // dotless i
+        case 0x0142: out += QLatin1Char('l'); break; // l with stroke
+        case 0x00F8: out += QLatin1Char('o'); break; // o with stroke
+        case 0x0111: out += QLatin1Char('d'); break; // d with stroke
+        case 0x00E6: out += QLatin1String("ae"); break;
+        case 0x0153: out += QLatin1String("oe"); break;
+        case 0x00DF: // sharp s; the capital one folds to it
+        case 0x1E9E: out += QLatin1String("ss"); break;
+        case 0x002D: // hyphen-minus, hyphen, non-breaking hyphen, dashes
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014: out += QLatin1Char(' '); break;
+        default: out += c;
+        }
+    }
+    return out.simplified();
+}
+
 QString SchuelerNamenSchluessel(const QString &name, const QString &vorname)
 {
-    const auto falten = [](const QString &t) {
-        return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
-    };
-    return falten(name) + QLatin1Char('\x1f') + falten(vorname);
+    return SchuelerNameGefaltet(name) + QLatin1Char('\x1f') + SchuelerNameGefaltet(vorname);
 }
 
 void TSchuelerIdentitaet::Ergaenzen(const TSchuelerIdentitaet &kopie)
@@ -100,13 +129,17 @@ QString TSchuelerHinweise::Text() const
 
 namespace {
 
+QString klasseGefaltet(const QString &t)
+{
+    return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+}
+
 // What of the file's word contradicts the pupil's own row; empty when nothing does.
 QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
 {
-    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
     TSchuelerHinweise d, h;
     if (!datei.Klasse.trimmed().isEmpty() && !hier.Klasse.trimmed().isEmpty() &&
-        falten(datei.Klasse) != falten(hier.Klasse)) {
+        klasseGefaltet(datei.Klasse) != klasseGefaltet(hier.Klasse)) {
         d.Klasse = datei.Klasse;
         h.Klasse = hier.Klasse;
     }
@@ -126,42 +159,30 @@ QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hie
 // Whether the file's class, level or number names the pupil's own.
 bool bestaetigt(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
 {
-    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
-    return (!datei.Klasse.trimmed().isEmpty() && falten(datei.Klasse) == falten(hier.Klasse)) ||
+    return (!datei.Klasse.trimmed().isEmpty() && klasseGefaltet(datei.Klasse) == klasseGefaltet(hier.Klasse)) ||
            (datei.Stufe > 0 && datei.Stufe == hier.Stufe) || (datei.SNR > 0 && datei.SNR == hier.SNR);
 }
-
-} // namespace
-
-namespace {
 
 QString guidSchluessel(const QString &guid)
 {
     return guid.trimmed().toUpper();
 }
 
-// A name with its letters folded to their base ("Yılmaz" and "Yilmaz" alike):
-// only to confirm the pupil a GUID or ID names, never to find one.
-QString grundform(const QString &name)
+// A name as written, letter case and Unicode form aside: "Groß" is not "Gross" here.
+QString schreibweise(const QString &name)
 {
-    const QString zerlegt = name.normalized(QString::NormalizationForm_D).simplified().toCaseFolded();
-    QString out;
-    out.reserve(zerlegt.size());
-    for (const QChar c : zerlegt) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        // Letters that carry their mark inside and so do not decompose.
-        switch (c.unicode()) {
-        case 0x0131: out += QLatin1Char('i'); break; // dotless i
-        case 0x0142: out += QLatin1Char('l'); break; // l with stroke
-        case 0x00F8: out += QLatin1Char('o'); break; // o with stroke
-        case 0x0111: out += QLatin1Char('d'); break; // d with stroke
-        case 0x00E6: out += QLatin1String("ae"); break;
-        case 0x0153: out += QLatin1String("oe"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return name.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+}
+
+bool abgaenger(const TSchuelerHinweise &h)
+{
+    return h.Klasse.trimmed() == QLatin1String("<AB>");
+}
+
+// First name and birth date: who a renamed pupil may be.
+QString vornameTag(const QString &vorname, const QDate &geb)
+{
+    return SchuelerNameGefaltet(vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
 }
 
 } // namespace
@@ -177,6 +198,7 @@ TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &ta
 {
     if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
         FSpalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
+        FMitAliasen = schule.tableExists(QStringLiteral("SchuelerGUIDs"));
     } else {
         const QStringList da = schule.columns(tabelle);
         for (const char *c : {"Klasse", "Stufe", "SNR", "GUID"})
@@ -194,12 +216,11 @@ void TSchuelerZuordnung::Nachladen(db::Connection &schule)
 void TSchuelerZuordnung::lesen(db::Connection &schule)
 {
     // Again only the rows added since the first read; those known stay as read.
-    db::Rows q = FStand ? schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 WHERE ID>:Stand "
-                                                      "ORDER BY ID")
-                                           .arg(FSpalten.join(QStringLiteral(", ")), FTabelle),
-                                       {{QStringLiteral("Stand"), *FStand}})
-                        : schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 ORDER BY ID")
-                                           .arg(FSpalten.join(QStringLiteral(", ")), FTabelle));
+    const db::Params stand = FStand ? db::Params{{QStringLiteral("Stand"), *FStand}} : db::Params{};
+    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2%3 ORDER BY ID")
+                                  .arg(FSpalten.join(QStringLiteral(", ")), FTabelle,
+                                       FStand ? QStringLiteral(" WHERE ID>:Stand") : QString()),
+                              stand);
     while (q.next()) {
         const int id = q.value(0).toInt();
         if (FPersonen.contains(id))
@@ -208,19 +229,75 @@ void TSchuelerZuordnung::lesen(db::Connection &schule)
         wer.Name = q.value(1).toString();
         wer.Vorname = q.value(2).toString();
         wer.Geburtsdatum = AustauschDatum(q.value(3));
-        Neu(id, wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
-            q.value(7).toString());
+        aufnehmen(id, wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
+                  q.value(7).toString(), false);
+    }
+    if (!FMitAliasen)
+        return;
+    const QHash<int, QStringList> gelernt = SchuelerGelernteGuids(schule, FStand.value_or(0));
+    for (auto it = gelernt.cbegin(); it != gelernt.cend(); ++it) {
+        const auto p = FPersonen.find(it.key());
+        if (p == FPersonen.end())
+            continue;
+        for (const QString &g : it.value())
+            if (p->GUID != g && !p->Aliase.contains(g)) {
+                p->Aliase << g;
+                FGuids[g].append(it.key());
+            }
     }
 }
 
 void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                              const QString &guid)
 {
-    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise});
+    aufnehmen(id, wer, hinweise, guid, true);
+}
+
+void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                   const QString &guid, bool neu)
+{
+    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise, neu});
+    if (wer.Geburtsdatum.isValid())
+        FVornamen[vornameTag(wer.Vorname, wer.Geburtsdatum)].append(id);
     const QString g = guidSchluessel(guid);
-    FPersonen.insert(id, {wer, g});
+    FPersonen.insert(id, {wer, g, {}, hinweise, neu});
     if (!g.isEmpty())
         FGuids[g].append(id);
+}
+
+QHash<int, QStringList> SchuelerGelernteGuids(db::Connection &schule, qint64 ab)
+{
+    QHash<int, QStringList> out;
+    if (!schule.tableExists(QStringLiteral("SchuelerGUIDs")))
+        return out;
+    // A row counts only beside the GUID the pupil had when it was learned: a
+    // number given again later must not inherit another child's names.
+    db::Rows q = schule.query(QStringLiteral("SELECT g.SID, g.GUID FROM SchuelerGUIDs g, Schueler s WHERE s.ID=g.SID "
+                                             "AND UPPER(TRIM(s.GUID))=UPPER(TRIM(g.SGUID)) AND g.SID>:Ab "
+                                             "ORDER BY g.SID, g.GUID"),
+                              {{QStringLiteral("Ab"), ab}});
+    while (q.next()) {
+        const QString g = guidSchluessel(q.value(1).toString());
+        QStringList &liste = out[q.value(0).toInt()];
+        if (!g.isEmpty() && !liste.contains(g))
+            liste << g;
+    }
+    return out;
+}
+
+QString GelernteGuidsText(const QStringList &guids)
+{
+    return guids.join(QLatin1Char(' '));
+}
+
+QStringList GelernteGuidsAus(const QString &text)
+{
+    QStringList out;
+    // A GUID is 38 characters at most; a file's text is not trusted beyond a few.
+    for (const QString &g : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (g.size() <= 40 && out.size() < 16)
+            out << g;
+    return out;
 }
 
 bool TSchuelerZuordnung::GuidVorhanden(const QString &guid) const
@@ -242,21 +319,25 @@ bool TSchuelerZuordnung::GuidUebernehmen(db::Connection &schule, const TSchueler
         return false;
     // Over the GUID as read, and never on a locked pupil: another machine may
     // have named, locked or deleted him since the pupils were read.
-    db::Params w{{QStringLiteral("G"), g}, {QStringLiteral("S"), t.ID}, {QStringLiteral("F"), false}};
-    if (!p->GUID.isEmpty())
-        w.insert(QStringLiteral("A"), p->GUID);
-    if (schule.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S AND (MLock IS NULL OR MLock=:F) AND ") +
-                        (p->GUID.isEmpty() ? QStringLiteral("(GUID IS NULL OR TRIM(GUID)='')")
-                                           : QStringLiteral("UPPER(TRIM(GUID))=:A")),
-                    w) != 1)
-        return false;
-    if (!p->GUID.isEmpty()) {
-        QList<int> &alt = FGuids[p->GUID];
-        alt.removeAll(t.ID);
-        if (alt.isEmpty())
-            FGuids.remove(p->GUID);
+    if (p->GUID.isEmpty()) {
+        if (schule.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S AND (MLock IS NULL OR MLock=:F) "
+                                       "AND (GUID IS NULL OR TRIM(GUID)='')"),
+                        {{QStringLiteral("G"), g}, {QStringLiteral("S"), t.ID}, {QStringLiteral("F"), false}}) != 1)
+            return false;
+        p->GUID = g;
+    } else {
+        // His own GUID stays: the other databases that know him by it must
+        // keep finding him. The new one is kept beside it.
+        if (!FMitAliasen ||
+            schule.exec(QStringLiteral("INSERT INTO SchuelerGUIDs (SID, SGUID, GUID) SELECT ID, :A, :G FROM Schueler "
+                                       "WHERE ID=:S AND (MLock IS NULL OR MLock=:F) AND UPPER(TRIM(GUID))=:A"),
+                        {{QStringLiteral("G"), g},
+                         {QStringLiteral("A"), p->GUID},
+                         {QStringLiteral("S"), t.ID},
+                         {QStringLiteral("F"), false}}) != 1)
+            return false;
+        p->Aliase << g;
     }
-    p->GUID = g;
     FGuids[g].append(t.ID);
     return true;
 }
@@ -272,6 +353,12 @@ std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool
         if (ids.contains(int(h.ID)))
             return int(h.ID);
     }
+    // The writer knew him by a GUID from elsewhere, perhaps this school's.
+    for (const QString &gelernt : h.Gelernt) {
+        const QList<int> ids = FGuids.value(guidSchluessel(gelernt));
+        if (ids.size() == 1)
+            return ids.first();
+    }
     perGuid = false;
     // Another database's number says nothing here unless the row's GUID stands
     // beside it.
@@ -282,9 +369,27 @@ std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool
         return std::nullopt;
     // A GUID on both sides must agree: the same number is another child in
     // another database.
-    if (!guid.isEmpty() && !p->GUID.isEmpty() && guid != p->GUID)
+    if (!guid.isEmpty() && !p->GUID.isEmpty() && guid != p->GUID && !p->Aliase.contains(guid))
         return std::nullopt;
     return int(h.ID);
+}
+
+const TSchuelerZuordnung::Person &TSchuelerZuordnung::person(int id) const
+{
+    return *FPersonen.constFind(id); // every ID the table hands out is one of its own
+}
+
+QString TSchuelerZuordnung::nennen(int id) const
+{
+    const Person &p = person(id);
+    QStringList teile;
+    if (!p.Hinweise.Klasse.trimmed().isEmpty())
+        teile << p.Hinweise.Klasse.trimmed();
+    teile << (p.Wer.Geburtsdatum.isValid()
+                  ? QStringLiteral("geb. ") + p.Wer.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy"))
+                  : QStringLiteral("ohne Geburtsdatum"));
+    return p.Wer.Name + QStringLiteral(", ") + p.Wer.Vorname + QStringLiteral(" (") + teile.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
@@ -293,42 +398,42 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     bool perGuid = false;
     const std::optional<int> id = herkunft(herkunftDatei, perGuid);
     if (!id)
-        return Suchen(wer, hinweise); // row 5
+        return nachName(wer, hinweise, std::nullopt); // row 5
     TSchuelerTreffer t;
     if (wer.Name.trimmed().isEmpty() || wer.Vorname.trimmed().isEmpty()) {
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Name oder Vorname fehlt");
         return t;
     }
-    const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
-    // Row 3's test: the child confirms the number. Names confirm with their
-    // letters folded to the base, so a name corrected only in its letters
-    // still does; as written they decide whether the row is P to the letter.
-    const auto exakt = [](const QString &n) { return SchuelerNamenSchluessel(n, QString()); };
-    const bool nameExakt = exakt(hier.Name) == exakt(wer.Name);
-    const bool vornameExakt = exakt(hier.Vorname) == exakt(wer.Vorname);
-    const bool name = grundform(hier.Name) == grundform(wer.Name);
-    const bool vorname = grundform(hier.Vorname) == grundform(wer.Vorname);
+    const Person &p = person(*id);
+    const TSchuelerIdentitaet &hier = p.Wer;
+    // Row 3's test: the child confirms the number. Names confirm folded, so a
+    // name corrected only in its letters still does; as written they decide
+    // whether the row is P to the letter.
+    const bool nameExakt = schreibweise(hier.Name) == schreibweise(wer.Name);
+    const bool vornameExakt = schreibweise(hier.Vorname) == schreibweise(wer.Vorname);
+    const bool name = SchuelerNameGefaltet(hier.Name) == SchuelerNameGefaltet(wer.Name);
+    const bool vorname = SchuelerNameGefaltet(hier.Vorname) == SchuelerNameGefaltet(wer.Vorname);
     const bool datum = hier.Geburtsdatum.isValid() && hier.Geburtsdatum == wer.Geburtsdatum;
-    // A number is only a number: where both sides know the birth date, it
-    // must be his (two databases may give the same new number to two children).
     const bool datumWiderspricht =
         wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum;
-    const bool bestaetigt =
-        ((name && vorname) || (datum && (name || vorname))) && (perGuid || !datumWiderspricht);
-    // A number alone may be another database's: unconfirmed, the name decides (row 4).
+    // A number is only a number: two databases give the same new number to two
+    // children, twins among them, so it confirms only with his first name and
+    // his surname or birth date, and never against another birth date. A GUID
+    // is the child's own.
+    const bool bestaetigt = perGuid ? (name && vorname) || (datum && (name || vorname))
+                                    : vorname && (name || datum) && !datumWiderspricht;
     if (!perGuid && !bestaetigt)
-        return Suchen(wer, hinweise);
+        return nachName(wer, hinweise, *id);
     const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
     // Row 2: another pupil here has the row's names and P has not, with or
     // without a birth date (twins differ in the first name only); or the row
     // is, to the letter, another pupil here and not P (where it is both, as
     // for two pupils of one name without birth dates, the number is what
     // tells them apart).
-    const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname);
     const bool namenP = nameExakt && vornameExakt;
     const bool genauP = namenP && hier.Geburtsdatum == wer.Geburtsdatum;
-    const QList<Kandidat> namensgleiche = FNamen.value(schluessel);
+    const QList<Kandidat> namensgleiche = FNamen.value(SchuelerNamenSchluessel(wer.Name, wer.Vorname));
     const Kandidat *q = nullptr;
     for (const Kandidat &k : namensgleiche) {
         if (k.ID == *id)
@@ -356,6 +461,22 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
                       .arg(woher, hier.Text());
         return t;
     }
+    // Row 3a: a leaver typed in again: the old row and the new one are the same child,
+    // and which of them the file means only a person can tell.
+    if (abgaenger(p.Hinweise)) {
+        const QDate geb = wer.Geburtsdatum.isValid() ? wer.Geburtsdatum : hier.Geburtsdatum;
+        for (const Kandidat &k : FNamen.value(SchuelerNamenSchluessel(hier.Name, hier.Vorname))) {
+            if (k.ID == *id || abgaenger(k.Hinweise) || k.Geburtsdatum != geb ||
+                (!hinweise.Klasse.trimmed().isEmpty() &&
+                 klasseGefaltet(k.Hinweise.Klasse) != klasseGefaltet(hinweise.Klasse)))
+                continue;
+            t.art = TSchuelerTreffer::Unsicher;
+            t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zum Abgänger %2, in der Klasse steht %3 "
+                                     "– bitte prüfen")
+                          .arg(woher, nennen(*id), nennen(k.ID));
+            return t;
+        }
+    }
     t.art = TSchuelerTreffer::Gefunden;
     t.ID = *id;
     t.PerHerkunft = true;
@@ -370,6 +491,12 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) cons
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const
+{
+    return nachName(wer, hinweise, std::nullopt);
+}
+
+TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                              std::optional<int> genannt) const
 {
     TSchuelerTreffer t;
     const QString name = wer.Name.trimmed();
@@ -388,6 +515,24 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     const QList<Kandidat> kandidaten = FNamen.value(SchuelerNamenSchluessel(name, vorname));
     if (kandidaten.isEmpty()) {
         t.Grund = QStringLiteral("Schüler nicht gefunden");
+        return vielleicht(t, wer, hinweise, genannt, {});
+    }
+    // Two pupils here whose names fold alike ("Groß" and "Gross"): which of
+    // them a file means only a person can tell.
+    QStringList schreibweisen;
+    QStringList verschieden;
+    for (const Kandidat &k : kandidaten) {
+        const TSchuelerIdentitaet &w = person(k.ID).Wer;
+        const QString s = schreibweise(w.Name) + QLatin1Char('\x1f') + schreibweise(w.Vorname);
+        if (!schreibweisen.contains(s)) {
+            schreibweisen << s;
+            verschieden << nennen(k.ID);
+        }
+    }
+    if (schreibweisen.size() > 1) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: hier schreiben sich %1 fast gleich – bitte prüfen")
+                      .arg(verschieden.join(QStringLiteral(" und ")));
         return t;
     }
     if (!wer.Geburtsdatum.isValid()) {
@@ -434,6 +579,45 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     } else {
         t.art = TSchuelerTreffer::AnderesGeburtsdatum;
         t.Grund = QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden");
+        return vielleicht(t, wer, hinweise, genannt, kandidaten);
     }
+    return t;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
+                                                const TSchuelerHinweise &hinweise, std::optional<int> genannt,
+                                                const QList<Kandidat> &namensvettern) const
+{
+    // Only a pupil this read made itself is known to be another child: the
+    // file named him apart.
+    QList<int> ids;
+    const auto dazu = [&](int id) {
+        if (!ids.contains(id) && !person(id).Neu)
+            ids << id;
+    };
+    // The same names with another birth date: a date corrected on one side.
+    for (const Kandidat &k : namensvettern)
+        dazu(k.ID);
+    // The same first name and birth date in the row's class: a name corrected.
+    if (wer.Geburtsdatum.isValid() && !hinweise.Klasse.trimmed().isEmpty())
+        for (const int id : FVornamen.value(vornameTag(wer.Vorname, wer.Geburtsdatum)))
+            if (klasseGefaltet(person(id).Hinweise.Klasse) == klasseGefaltet(hinweise.Klasse))
+                dazu(id);
+    // The pupil the row's number names, where a name or the birth date is his.
+    if (genannt) {
+        const TSchuelerIdentitaet &p = person(*genannt).Wer;
+        if (SchuelerNameGefaltet(p.Name) == SchuelerNameGefaltet(wer.Name) ||
+            SchuelerNameGefaltet(p.Vorname) == SchuelerNameGefaltet(wer.Vorname) ||
+            (p.Geburtsdatum.isValid() && p.Geburtsdatum == wer.Geburtsdatum))
+            dazu(*genannt);
+    }
+    if (ids.isEmpty())
+        return t;
+    QStringList namen;
+    for (const int id : std::as_const(ids))
+        namen << nennen(id);
+    t.art = TSchuelerTreffer::Unsicher;
+    t.ID = -1;
+    t.Grund = QStringLiteral("Schüler nicht eingelesen: vielleicht %1 – bitte prüfen").arg(namen.join(QStringLiteral(" oder ")));
     return t;
 }

@@ -19,9 +19,12 @@
 // any day up to 31.12.1899.
 QDate AustauschDatum(const QVariant &value);
 
-// A pupil's name as records from other machines are compared: blanks around
-// it dropped, Unicode composed (NFC) and letter case folded, so that
-// "ÖZTÜRK" written with combining marks equals "Öztürk".
+// A name as records from other machines are compared: letter case folded,
+// letters to their base ("Şahin" as "Sahin", "Yılmaz" as "Yilmaz"), "ß" as
+// "ss", a hyphen as a blank, blanks simplified; so "GROSS" finds "Groß" and
+// "Müller Lüdenscheidt" finds "Müller-Lüdenscheidt".
+QString SchuelerNameGefaltet(const QString &name);
+// Name and first name, each folded so, as one key.
 QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
 
 // Who a record from another machine is about: taken from the file's own pupil
@@ -72,8 +75,9 @@ struct TSchuelerHinweise {
 // level and number (TSchuelerHinweise), whether the row brings grades, and
 // the GUID and the ID the record has in the database that wrote it
 // (TSchuelerHerkunft) -- and takes what the table decides: no reader chooses
-// among GUID, ID and name itself. Names are compared folded for case and
-// Unicode form (SchuelerNamenSchluessel); candidates include leavers.
+// among GUID, ID and name itself. Names are compared folded
+// (SchuelerNameGefaltet); candidates include leavers. A pupil is found by his
+// own GUID and by every GUID another database knew him by.
 //
 // The table is read top to bottom; the first row that applies decides.
 //
@@ -81,32 +85,38 @@ struct TSchuelerHinweise {
 //  1  no name or no first name / a header line               -> refused: "Name oder Vorname fehlt",
 //                                                               "Kopfzeile, kein Schüler"
 //     Rows 2-4 hold where the row's GUID names pupil P here, or, where no
-//     GUID does, its ID names P and P's GUID does not contradict the row's;
+//     GUID does, its ID names P and P's GUIDs do not contradict the row's;
 //     an ID counts only in a file of this school's database or beside the
 //     row's GUID (elsewhere the same number is another child).
-//     P is confirmed when both names are his, or his birth date and one name
-//     (names compared also with their letters folded to the base, "Yılmaz"
-//     as "Yilmaz"); an ID besides needs his birth date where both sides have
-//     one (the same new number may be two children in two databases).
+//     A GUID the writing database had learned for him counts like his own.
+//     By the GUID, P is confirmed when both names are his, or his birth date
+//     and one name. By the ID, both names confirm, or the first name and the
+//     birth date (a surname corrected), never a first name that differs (the
+//     same new number may be two children in two databases, twins among
+//     them), and only where the birth dates do not differ; an unconfirmed ID
+//     goes to row 5, where P counts among those the row could be.
 //  2  P named, and another pupil Q here has the row's names while P has not
 //     (with or without a birth date: twins), or the row's name and birth
-//     date are exactly Q's and not P's own (by the ID: only when P is
-//     confirmed too)
+//     date are exactly Q's and not P's own
 //                                                            -> refused: "... gehört hier zu P, Name und
 //                                                               Geburtsdatum zu Q" / "..., der Name zu Q"
 //  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or
 //                                                               birth date here differs: his master data
 //                                                               is then not overwritten)
+//  3a   but P is a leaver, and an active pupil of his names and birth date
+//       stands in the row's class (a leaver typed in again) -> refused, both named
 //  4  P named by the GUID, nothing of the row confirms him   -> refused: "... gehört hier zu P, Name und
 //                                                               Geburtsdatum passen nicht"
-//     P named by the ID alone, unconfirmed (the number may be
-//     another database's)                                    -> as row 5
-//  5  no GUID or ID names anybody here; by name:
-//  5a   nobody of that name                                  -> NichtVorhanden (a reader may make him)
+//  5  no GUID or ID names anybody here; by name. First, two pupils here whose
+//     names fold alike but are written otherwise ("Groß", "Gross")
+//                                                            -> refused, both named
+//  5a   nobody of that name                                  -> NichtVorhanden (a reader may make him),
+//                                                               unless he could be somebody here (*)
 //  5b   birth date given, one namesake of that date          -> him
 //  5c   birth date given, several of that date               -> refused: "Schüler mehrfach vorhanden"
 //  5d   birth date given, none of it, one without a date     -> refused: "nicht eindeutig ..."
-//  5e   birth date given, every namesake has another one     -> AnderesGeburtsdatum (another child)
+//  5e   birth date given, every namesake has another one     -> AnderesGeburtsdatum (another child), unless
+//                                                               he could be somebody here (*)
 //  5f   no birth date, several namesakes                     -> refused: "nicht eindeutig ..."
 //  5g   no birth date, one namesake whom the file's class, level or number
 //       contradicts                                          -> refused: "nicht eindeutig ..."
@@ -114,6 +124,14 @@ struct TSchuelerHinweise {
 //       (Noten) and no class, level or number of the file agrees with him
 //                                                            -> refused: "nichts in der Datei bestätigt ihn"
 //  5i   no birth date, one namesake otherwise                -> him
+//
+// (*) Before a reader may make a pupil, the table looks for who he could be:
+// a namesake with another birth date (a date corrected on one side), a pupil
+// of the row's first name and birth date in the row's class (a name
+// corrected), or the pupil an unconfirmed ID names where a name or the birth
+// date is his. Any such pupil, unless this very read made him, turns the row
+// into a refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
+// <Datum>) – bitte prüfen".
 //
 // A refusal is never guessed around: the reader logs the reason with the row.
 struct TSchuelerTreffer {
@@ -146,7 +164,17 @@ struct TSchuelerHerkunft {
     // The ID is a number of this school's database. In another database's file
     // it names another child here, and counts only beside the pupil's GUID.
     bool EigeneDatei = false;
+    // The GUIDs the writing database had learned for him from others: one of
+    // them may be this school's own name for him.
+    QStringList Gelernt;
 };
+
+// The GUIDs each pupil was known by in other databases (pupil ID -> GUIDs),
+// as far as this school learned them, of the pupils above ID ab. Throws db::Error.
+QHash<int, QStringList> SchuelerGelernteGuids(db::Connection &schule, qint64 ab = 0);
+// The learned GUIDs as one text of a file ("{..} {..}") and back.
+QString GelernteGuidsText(const QStringList &guids);
+QStringList GelernteGuidsAus(const QString &text);
 
 class TSchuelerZuordnung {
 public:
@@ -166,16 +194,20 @@ public:
                             const TSchuelerHerkunft &herkunft) const;
     // Whether a pupil here has this GUID.
     bool GuidVorhanden(const QString &guid) const;
-    // Two databases that exchange files name a child alike after their first
-    // confirmed match: a pupil found for a record of another database takes
-    // its GUID while no pupil here has it, so that the next file either way
-    // finds him by it, whatever was renamed meanwhile. Writes the pupil row
-    // while it still has the GUID as read and is not locked; true when it did.
-    // Throws db::Error.
+    // Two databases that exchange files know a child by each other's GUID
+    // after their first confirmed match: a pupil found for a record of another
+    // database learns its GUID while no pupil here has it, so that the next
+    // file from any database that knows that GUID finds him, whatever was
+    // renamed meanwhile. His own GUID is kept (other databases know him by
+    // it); the learned one is kept beside it, or becomes his own where he had
+    // none. Writes only while the pupil still has the GUID as read and is not
+    // locked; true when it did. Throws db::Error.
     bool GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t, const TSchuelerHerkunft &h);
     // Adds the pupils other machines committed since the table was read. Throws db::Error.
     void Nachladen(db::Connection &schule);
-    // A pupil added during the read, so that later rows find it.
+    // A pupil added during the read, so that later rows find it. The read
+    // named him apart from everybody else: no later row is taken for him by a
+    // guess.
     void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
              const QString &guid = QString());
 
@@ -184,11 +216,26 @@ private:
         int ID;
         QDate Geburtsdatum;
         TSchuelerHinweise Hinweise; // the pupil's own class, level and number
+        bool Neu = false;           // made by this read
     };
     struct Person {
         TSchuelerIdentitaet Wer;
-        QString GUID; // upper case, without blanks
+        QString GUID;        // his own, upper case, without blanks
+        QStringList Aliase;  // those other databases knew him by
+        TSchuelerHinweise Hinweise;
+        bool Neu = false;
     };
+    void aufnehmen(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise, const QString &guid,
+                   bool neu);
+    const Person &person(int id) const;
+    // "Baur, Ben (3a, geb. 02.02.2015)".
+    QString nennen(int id) const;
+    // Row 5; genannt: the pupil an unconfirmed ID named.
+    TSchuelerTreffer nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                              std::optional<int> genannt) const;
+    // (*) of the table: t as it is, or a refusal naming who the row could be.
+    TSchuelerTreffer vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                std::optional<int> genannt, const QList<Kandidat> &namensvettern) const;
     // The pupil the GUID or ID a record left with names (row 2 of the table);
     // nullopt for none. perGuid: named by the GUID.
     std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
@@ -199,5 +246,7 @@ private:
     std::optional<qint64> FStand; // the highest ID at the first read
     QHash<QString, QList<Kandidat>> FNamen;
     QHash<int, Person> FPersonen;
-    QHash<QString, QList<int>> FGuids;
+    QHash<QString, QList<int>> FGuids;    // own GUIDs and those learned
+    QHash<QString, QList<int>> FVornamen; // folded first name and birth date
+    bool FMitAliasen = false;             // the school keeps the GUIDs it learned
 };

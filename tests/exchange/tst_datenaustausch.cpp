@@ -525,8 +525,8 @@ private Q_SLOTS:
             const QStringList log = einlesen(o);
             QVERIFY(enthaelt(log,
                              QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
-            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit anderem "
-                                                  "Geburtsdatum vorhanden): Note: Celik, Cem")));
+            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Celik, Cem (3a, geb. "
+                                                  "01.01.2014) – bitte prüfen): Note: Celik, Cem")));
             QVERIFY(enthaelt(
                 log,
                 QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
@@ -550,7 +550,8 @@ private Q_SLOTS:
                  doraVorher);
 
         // Complete report cards and pupils: Anna's card is replaced but keeps its print mark,
-        // Dora's locked card stays; the namesake Cem arrives as a new pupil, the known ones stay.
+        // Dora's locked card stays; the namesake Cem of another birth date may be the
+        // child with a corrected date: named, and no second Cem is made.
         TAustauschImportOptionen k;
         k.Schuelerdaten = k.Zeugnisse = true;
         const QStringList log = einlesen(k);
@@ -558,8 +559,9 @@ private Q_SLOTS:
                          QStringLiteral("Übersprungen (Zeugnis gesperrt): Zeugnis: 2024/2025-1 Dahl, Dora")));
         QVERIFY(enthaelt(
             log, QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Albers, Anna 01.03.2015")));
-        QVERIFY(enthaelt(log, QStringLiteral("Schülerdaten: Celik, Cem 07.07.2015")));
-        QCOMPARE(b.count(QStringLiteral("Schueler"), QStringLiteral("Name='Celik'")), 2);
+        QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Celik, Cem (3a, geb. "
+                                             "01.01.2014) – bitte prüfen): Schülerdaten: Celik, Cem 07.07.2015")));
+        QCOMPARE(b.count(QStringLiteral("Schueler"), QStringLiteral("Name='Celik'")), 1);
         QCOMPARE(b.count(QStringLiteral("Zeugnisse")), 2);
         QCOMPARE(b.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"),
                          {{QStringLiteral("Z"), zAnna}})
@@ -732,8 +734,8 @@ private Q_SLOTS:
                      QString());
         for (const char *fach : {"DE", "MA"}) {
             if (f == u'a')
-                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
-                                                     "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 %1 – "
+                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Öztürk, Ümit (4b, "
+                                                     "geb. 06.06.2016) – bitte prüfen): Note: Öztürk, Ümit 2024-1 %1 – "
                                                      "Öztürk, Ümit (geb. 01.03.2015)")
                                           .arg(QLatin1String(fach))),
                          qPrintable(log));

@@ -413,18 +413,21 @@ private Q_SLOTS:
         const auto karten = [&s](int id) {
             return s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), id}});
         };
-        const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked"));
+        // A namesake of another birth date may be Tom with a date corrected on
+        // one side: refused and named, never made a second time.
+        const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked")) ||
+                                fall.startsWith(QLatin1String("namesake"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), verweigert ? 0 : 1);
         QCOMPARE(im.slMessage.size(), verweigert ? 1 : 0);
         if (zweiter > 0)
             QCOMPARE(karten(zweiter), 0);
-        if (fall.startsWith(QLatin1String("namesake"))) {
-            QCOMPARE(s.count(QStringLiteral("Schueler")), vorher + 1);
-            QCOMPARE(im.AnzInsertSchueler, 1);
-            QCOMPARE(spalte("Geburtsdatum", zweiter).toDate(), QDate(2005, 1, 1));
-            return;
-        }
         QCOMPARE(s.count(QStringLiteral("Schueler")), vorher);
+        if (fall.startsWith(QLatin1String("namesake"))) {
+            QCOMPARE(im.AnzInsertSchueler, 0);
+            QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  Schüler nicht eingelesen: vielleicht "
+                                                                    "Meier, Tom")),
+                     qPrintable(im.slMessage.first()));
+        }
         if (verweigert) {
             QCOMPARE(karten(hier), 0);
             QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  ")), qPrintable(im.slMessage.first()));

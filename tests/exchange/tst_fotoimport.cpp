@@ -56,7 +56,7 @@ const QList<Fall> &matchingFaelle()
         {QStringLiteral("two first names and date"), QStringLiteral("Meier_Anna Lena_01022015.jpg"),
          QStringLiteral("Meier, Anna Lena")},
         {QStringLiteral("namesake with other date"), QStringLiteral("Meier_Anna_01022015.jpg"),
-         QStringLiteral("kein passender Schüler")},
+         QStringLiteral("Schüler nicht eingelesen: vielleicht Meier, Anna (1a, geb. 05.05.2016) – bitte prüfen")},
         {QStringLiteral("name only"), QStringLiteral("meier anna.jpg"), QStringLiteral("Meier, Anna")},
         {QStringLiteral("impossible date"), QStringLiteral("Meier_Anna_31022016.jpg"),
          QStringLiteral("Geburtsdatum im Dateinamen ungültig")},
@@ -196,8 +196,8 @@ private Q_SLOTS:
                                       QStringLiteral("Kaputt_Tom.jpg: nicht gespeichert (Die Datei ist keine lesbare "
                                                      "Bilddatei.)"),
                                       QStringLiteral("Muster, Max 01.02.2010"),
-                                      QStringLiteral("Muster_Max_02022010.png: nicht gespeichert (kein passender "
-                                                     "Schüler)"),
+                                      QStringLiteral("Muster_Max_02022010.png: nicht gespeichert (Schüler nicht eingelesen: "
+                                                         "vielleicht Muster, Max (4a, geb. 01.02.2010) – bitte prüfen)"),
                                       QStringLiteral("Zwilling_Ida.jpg: nicht gespeichert (Schüler nicht eindeutig: 2 "
                                                      "Schüler dieses Namens, Geburtsdatum fehlt)")}));
                 QVERIFY(w.ProgressBar->isHidden());

@@ -685,13 +685,18 @@ private Q_SLOTS:
             QCOMPARE(feld(s, zVetter, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
         const QString ohneDatum = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eindeutig: 2 Schüler dieses "
                                                  "Namens, Geburtsdatum fehlt – Öztürk, Ümit (ohne Geburtsdatum)");
-        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht gefunden: Schüler dieses Namens "
-                                               "mit anderem Geburtsdatum vorhanden – Öztürk, Ümit (geb. %1)");
+        // A namesake of another birth date may be the child with a date
+        // corrected on one side: named, never given the grade.
+        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eingelesen: vielleicht %1 – bitte "
+                                               "prüfen – Öztürk, Ümit (geb. %2)");
+        const QString vetter7b = QStringLiteral("Öztürk, Ümit (7b, geb. 06.06.2016)");
         if (f == u'a')
-            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(QStringLiteral("01.03.2015"))));
+            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(vetter7b, QStringLiteral("01.03.2015"))));
         if (f == u'd') {
             QVERIFY2(u.Protokoll.contains(ohneDatum), qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
-            QVERIFY(u.Protokoll.contains(anderes.arg(QStringLiteral("07.07.2017"))));
+            QVERIFY2(u.Protokoll.contains(anderes.arg(QStringLiteral("Öztürk, Ümit (7a, geb. 01.03.2015) oder ") + vetter7b,
+                                                      QStringLiteral("07.07.2017"))),
+                     qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
         }
     }
 
@@ -758,7 +763,11 @@ private Q_SLOTS:
             erwartet << QStringLiteral("Hinweis: Bauer, Ben (geb. 04.03.2008) in der Datei ist hier Baur, Ben (geb. "
                                        "04.03.2008) (gleiche Schüler-ID)");
         else if (fall.startsWith(QLatin1String("ID of another")))
-            erwartet << QStringLiteral("Kunz, Ben 2019-1 DE: Schüler nicht gefunden – Kunz, Ben (geb. 04.03.2008)");
+            // Refused, naming who he could be: the pupil of his first name and
+            // birth date in the class, and the one the ID names.
+            erwartet << QStringLiteral("Kunz, Ben 2019-1 DE: Schüler nicht eingelesen: vielleicht Bauer, Ben (7a, geb. "
+                                       "04.03.2008) oder Albers, Ben (7a, ohne Geburtsdatum) – bitte prüfen – Kunz, Ben "
+                                       "(geb. 04.03.2008)");
         else if (fall == QLatin1String("pupil deleted"))
             erwartet << QStringLiteral("Bauer, Ben 2019-1 DE: Schüler nicht gefunden – Bauer, Ben (geb. 04.03.2008)");
         QCOMPARE(u.Protokoll, erwartet);

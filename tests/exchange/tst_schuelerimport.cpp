@@ -721,12 +721,14 @@ private Q_SLOTS:
         QCOMPARE(spalte("Klasse", vetter), QStringLiteral("9c"));
         QCOMPARE(spalte("Ort", vetter), QString());
         if (andere) {
-            QCOMPARE(ergebnisse, QList<E>{E::Neu});
-            QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+            // A namesake of another birth date may be Anna with her date
+            // corrected on one side: named, and no second Anna is made.
+            QCOMPARE(ergebnisse, QList<E>{E::Mehrdeutig});
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
             QCOMPARE(spalte("Ort", hier), QStringLiteral("Celle"));
-            // A new pupil's name is stored composed.
-            QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name=:N"), {{QStringLiteral("N"), QStringLiteral("Müller")}}),
-                     2);
+            QVERIFY2(u.Protokoll.join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("Schüler nicht eingelesen: vielleicht MÜLLER, Anna (4a, geb. 01.02.2012)")),
+                     qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
             return;
         }
         QCOMPARE(s.count(QStringLiteral("Schueler")), 2);

@@ -126,21 +126,24 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
         presenter().answerButton(1);
         QVERIFY(w.btnImportClick());
-        QCOMPARE(w.Eingefuegt(), 1);
+        QCOMPARE(w.Eingefuegt(), 0);
         QCOMPARE(w.Aktualisiert(), 1);
-        QVERIFY(presenter().last().content.startsWith(QStringLiteral("Schüler eingefügt: 1<br>Schüler aktualisiert: 1")));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("Lenz, Lea (02.02.2013)")));
+        QVERIFY(presenter().last().content.startsWith(QStringLiteral("Schüler eingefügt: 0<br>Schüler aktualisiert: 1")));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Lenz, Lea (02.02.2013): Schüler nicht eingelesen: "
+                                                                    "vielleicht Lenz, Lea (4a, geb. 05.05.2012) – bitte "
+                                                                    "prüfen")),
+                 qPrintable(presenter().last().content));
         const db::Params id{{QStringLiteral("ID"), tom}};
         QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("{T}"));
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("5a"));
         QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QString());
         QCOMPARE(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:ID"), id).toInt(), 12);
-        // Lea with the other birth date stays as she was; the grid's Lea is a new pupil.
+        // Lea with the other birth date stays as she was, and the grid's Lea, who
+        // may be she with a date corrected, is named instead of made twice.
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), lea}}).toString(),
                  QStringLiteral("4a"));
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 2);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 1);
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Ohne'")), 0);
-        QVERIFY(!s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE Name='Lenz' AND Klasse='5a'")).toString().isEmpty());
     }
 
     // The grid finds its pupils as every road in does: a locked pupil stays as

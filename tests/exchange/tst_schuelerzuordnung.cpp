@@ -38,26 +38,27 @@ const QList<Satz> &saetze()
          "-Name und Geburtsdatum zu Brandt, Ben"},
         {"2 GUID von Anna, Name und Datum eines anderen, Großschrift", "BRANDT", "ben", QDate(2015, 5, 5), "Anna",
          nullptr, "", false, "-Name und Geburtsdatum zu"},
-        {"2 ID von Tom, Name und Datum seines Zwillings Tim", "Zwilling", "Tim", QDate(2015, 1, 1), nullptr, "Tom", "",
-         true, "-Name und Geburtsdatum zu Zwilling, Tim"},
+        {"5b ID von Tom bestätigt ihn nicht, Name und Datum sind Tims", "Zwilling", "Tim", QDate(2015, 1, 1), nullptr,
+         "Tom", "", true, "Tim"},
         {"2 GUID von Tom, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1), "Tom 2", nullptr, "",
          true, "-der Name zu Zwo, Tim"},
-        {"2 ID von Tom, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1), nullptr, "Tom 2", "",
-         true, "-der Name zu Zwo, Tim"},
+        {"5d ID von Tom bestätigt ihn nicht, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1),
+         nullptr, "Tom 2", "", true, "-ohne Geburtsdatum vorhanden"},
         {"3 GUID eines von zwei Gleichnamigen ohne Geburtsdatum", "Ohne", "Olga", QDate(), "Olga 2", nullptr, "", true,
          "Olga 2"},
         {"3 GUID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), "Baur", nullptr, "", true, "Baur", true},
         {"3 GUID, andere Schreibweise", "ALBERS", "anna", QDate(2015, 3, 1), "Anna", nullptr, "", true, "Anna"},
         {"3 GUID, beide ohne Geburtsdatum", "Groß", "Greta", QDate(), "Greta", nullptr, "", true, "Greta"},
-        {"3 ID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur", "", true, "Baur", true},
+        {"3 ID, Nachname hier berichtigt: Vorname und Datum bestätigen", "Bauer", "Ben", QDate(2015, 2, 2), nullptr,
+         "Baur", "", true, "Baur", true},
         {"3 GUID, Name nur in den Buchstaben berichtigt", "Yilmaz", "Ayse", QDate(), "Ayşe", nullptr, "", true, "Ayşe",
          true},
         {"3 ID, Name nur in den Buchstaben berichtigt", "Yilmaz", "Ayse", QDate(), nullptr, "Ayşe", "", true, "Ayşe",
          true},
         {"3 GUID, Geburtsdatum hier berichtigt", "Müller", "Max", QDate(2016, 6, 6), "Max", nullptr, "", true, "Max",
          true},
-        {"3 ID, anderes Geburtsdatum: ein anderes Kind, nach Namen", "Müller", "Max", QDate(2016, 6, 6), nullptr, "Max",
-         "", true, "!"},
+        {"5e ID, anderes Geburtsdatum: vielleicht berichtigt", "Müller", "Max", QDate(2016, 6, 6), nullptr, "Max", "",
+         true, "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
         {"3 ID einer anderen Datenbank zählt nicht: nach Namen", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur",
          "", true, "~", false, true},
         {"4 GUID von Anna, unbekanntes Kind", "Zorn", "Xaver", QDate(2016, 4, 4), "Anna", nullptr, "", true,
@@ -69,15 +70,34 @@ const QList<Satz> &saetze()
         {"4 ID allein einer anderen Datenbank, Namensvetter hier", "Brandt", "Ben", QDate(2014, 2, 2), nullptr, "Anna",
          "", true, "Ben 4b"},
         {"5a niemand dieses Namens", "Neu", "Nina", QDate(2016, 1, 1), nullptr, nullptr, "", false, "~"},
-        {"5a Buchstaben in Grundform finden niemanden", "Yilmaz", "Ayse", QDate(2015, 11, 11), nullptr, nullptr, "",
-         false, "~"},
+        {"5b Buchstaben in Grundform", "Yilmaz", "Ayse", QDate(2015, 11, 11), nullptr, nullptr, "", false, "Ayşe"},
+        {"5b ß als ss, Großschrift", "GROSS", "GISELA", QDate(2015, 7, 7), nullptr, nullptr, "", true, "Gisela"},
+        {"5b Bindestrich als Leerzeichen", "Müller Lüdenscheidt", "Mia", QDate(2015, 8, 8), nullptr, nullptr, "", true,
+         "Mia"},
+        {"5b Buchstabe mit Zeichen in Grundform", "Sahin", "Sena", QDate(2015, 10, 10), nullptr, nullptr, "", true,
+         "Sena"},
+        {"5 zwei hier falten sich gleich", "Weiß", "Wanda", QDate(2015, 12, 12), nullptr, nullptr, "3a", true,
+         "-Weiß, Wanda (3a, geb. 12.12.2015) und Weiss, Wanda (4b, geb. 12.12.2014)"},
+        {"5a Vorname und Datum in der Klasse der Zeile: umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, nullptr,
+         "3a", true, "-vielleicht Baur, Ben (3a, geb. 02.02.2015)"},
+        {"5a Vorname und Datum in einer anderen Klasse", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, nullptr, "4b", true,
+         "~"},
+        {"5a ID eines Zwillings, anderer Vorname: vielleicht er", "Zwei", "Tom", QDate(2016, 1, 1), nullptr, "Tim 3",
+         "", true, "-vielleicht Zwei, Tim (3a, geb. 01.01.2016)"},
+        {"3a GUID eines Abgängers, wieder eingetragen in der Klasse", "Lange", "Lea", QDate(2015, 3, 3), "Lea AB",
+         nullptr, "3a", true, "-zum Abgänger Lange, Lea (<AB>, geb. 03.03.2015), in der Klasse steht Lange, Lea (3a"},
+        {"3a ID eines Abgängers, wieder eingetragen", "Lange", "Lea", QDate(2015, 3, 3), nullptr, "Lea AB", "", true,
+         "-zum Abgänger Lange, Lea"},
+        {"3 GUID eines Abgängers, niemand wieder eingetragen", "Celik", "Cem", QDate(2010, 1, 1), "Cem AB", nullptr,
+         "3a", true, "Cem AB"},
         {"5b ein Namensvetter mit dem Datum", "Brandt", "Ben", QDate(2015, 5, 5), nullptr, nullptr, "", true, "Ben"},
         {"5b andere Großschreibung", "ALBERS", "Anna", QDate(2015, 3, 1), nullptr, nullptr, "", true, "Anna"},
         {"5c zwei mit dem Datum", "Doppelt", "Dana", QDate(2015, 9, 9), nullptr, nullptr, "", false,
          "-Schüler mehrfach vorhanden"},
         {"5d Namensvetter ohne Datum", "Groß", "Greta", QDate(2015, 6, 6), nullptr, nullptr, "", false,
          "-ohne Geburtsdatum vorhanden"},
-        {"5e nur andere Geburtsdaten", "Albers", "Anna", QDate(2016, 1, 1), nullptr, nullptr, "", false, "!"},
+        {"5e nur andere Geburtsdaten: vielleicht berichtigt", "Albers", "Anna", QDate(2016, 1, 1), nullptr, nullptr, "",
+         false, "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen"},
         {"5f ohne Datum, zwei Namensvettern", "Brandt", "Ben", QDate(), nullptr, nullptr, "", false,
          "-2 Schüler dieses Namens"},
         {"5g ohne Datum, Klasse widerspricht", "Graf", "Gero", QDate(), nullptr, nullptr, "3a", false,
@@ -131,6 +151,15 @@ private Q_SLOTS:
         schueler("Tim 2", "Zwo", "Tim", "3a", QDate()); // his birth date not typed yet
         schueler("Ayşe", "Yılmaz", "Ayşe", "3a", QDate(2015, 11, 11)); // "Yilmaz, Ayse" until corrected
         schueler("Max", "Müller", "Max", "3a", QDate(2015, 4, 4));
+        schueler("Gisela", "Groß", "Gisela", "3a", QDate(2015, 7, 7));
+        schueler("Mia", "Müller-Lüdenscheidt", "Mia", "3a", QDate(2015, 8, 8));
+        schueler("Sena", "Şahin", "Sena", "3a", QDate(2015, 10, 10));
+        schueler("Wanda", "Weiß", "Wanda", "3a", QDate(2015, 12, 12));
+        schueler("Wanda 4b", "Weiss", "Wanda", "4b", QDate(2014, 12, 12));
+        schueler("Tim 3", "Zwei", "Tim", "3a", QDate(2016, 1, 1)); // his twin Tom is not here
+        schueler("Lea AB", "Lange", "Lea", "<AB>", QDate(2015, 3, 3));
+        schueler("Lea", "Lange", "Lea", "3a", QDate(2015, 3, 3)); // typed in again when she came back
+        schueler("Cem AB", "Celik", "Cem", "<AB>", QDate(2010, 1, 1));
 
         const TSchuelerZuordnung z(s.db());
         QStringList fehler;
@@ -168,6 +197,73 @@ private Q_SLOTS:
                               QStringLiteral(" statt ") + erwartet;
         }
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(QLatin1Char('\n'))));
+    }
+
+    // Namesakes the same file names apart are two children: the second is
+    // not refused for the first one the read has just made.
+    void neuInDiesemLesen_data() { addEngineRows(); }
+    void neuInDiesemLesen()
+    {
+        KV_ENGINE_ROW();
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        TSchuelerZuordnung z(s.db());
+        TSchuelerIdentitaet erste{QStringLiteral("Neumann"), QStringLiteral("Nele"), {}, {}, QDate(2015, 5, 5)};
+        QCOMPARE(z.Suchen(erste).art, TSchuelerTreffer::NichtVorhanden);
+        const int id = s.pupil(erste.Name, erste.Vorname, QStringLiteral("3a"),
+                               {{QStringLiteral("Geburtsdatum"), erste.Geburtsdatum}});
+        z.Neu(id, erste, {QStringLiteral("3a")});
+        TSchuelerIdentitaet zweite = erste;
+        zweite.Geburtsdatum = QDate(2016, 6, 6);
+        QCOMPARE(z.Suchen(zweite).art, TSchuelerTreffer::AnderesGeburtsdatum);
+        // The school's own namesake is somebody the row could be.
+        const TSchuelerTreffer t =
+            z.Suchen({QStringLiteral("Albers"), QStringLiteral("Anna"), {}, {}, QDate(2016, 1, 1)});
+        QCOMPARE(t.art, TSchuelerTreffer::Unsicher);
+        QVERIFY2(t.Grund.contains(QStringLiteral("vielleicht Albers, Anna")), qPrintable(t.Grund));
+    }
+
+    // A GUID learned from one database keeps the one the others know: the
+    // office learns the subject teacher's GUID for Ben, renames him, and the
+    // class teacher's file, which carries the office's GUID, still finds him;
+    // so does the subject teacher's next one.
+    void gelernteGuids_data() { addEngineRows(); }
+    void gelernteGuids()
+    {
+        KV_ENGINE_ROW();
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const QString buero = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        const QString fachlehrer = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        const QDate geb(2015, 2, 2);
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        const int ben = s.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), geb}, {QStringLiteral("GUID"), buero}});
+        const TSchuelerIdentitaet bauer{QStringLiteral("Bauer"), QStringLiteral("Ben"), {}, {}, geb};
+        {
+            TSchuelerZuordnung z(s.db());
+            const TSchuelerHerkunft vomFachlehrer{7, fachlehrer, false};
+            const TSchuelerTreffer t = z.Suchen(bauer, {QStringLiteral("3a")}, vomFachlehrer);
+            QCOMPARE(t.ID, ben);
+            QVERIFY(z.GuidUebernehmen(s.db(), t, vomFachlehrer));
+            QVERIFY(!z.GuidUebernehmen(s.db(), t, vomFachlehrer)); // known now: nothing more to learn
+        }
+        QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), ben}}).toString(),
+                 buero);
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), ben}});
+        const TSchuelerZuordnung z(s.db());
+        for (const QString &g : {buero.toLower(), fachlehrer}) {
+            const TSchuelerTreffer t = z.Suchen(bauer, {QStringLiteral("3a")}, {3, g, false});
+            QVERIFY2(t.gefunden() && t.ID == ben, qPrintable(g + QStringLiteral(": ") + t.Grund));
+            QVERIFY(t.Hier.has_value());
+        }
+        // A number given again to another child does not inherit the GUIDs
+        // learned for the one who had it.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+                    {{QStringLiteral("G"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
+                     {QStringLiteral("S"), ben}});
+        QVERIFY(!TSchuelerZuordnung(s.db()).GuidVorhanden(fachlehrer));
     }
 };
 

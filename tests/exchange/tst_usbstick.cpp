@@ -131,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(im.AnzEditZeugnis, erwartetA ? 1 : 0);
         if (f == u'a')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
-                                                           "nicht gefunden: Schüler dieses Namens mit anderem "
-                                                           "Geburtsdatum vorhanden)"));
+                                                           "nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
+                                                           "06.06.2016) – bitte prüfen)"));
         if (f == u'd')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
                                                            "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum "

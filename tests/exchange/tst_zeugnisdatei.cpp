@@ -475,8 +475,10 @@ private Q_SLOTS:
         QCOMPARE(im.AnzEditZeugnis, 0);
         QCOMPARE(im.AnzGesperrt, 1);
         QVERIFY(im.Zusammenfassung().contains(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
-        QVERIFY(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
-                                                     "gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden)")));
+        QVERIFY2(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
+                                                      "eingelesen: vielleicht Meier, Tom (9c, geb. 01.01.2005) – bitte "
+                                                      "prüfen)")),
+                 qPrintable(im.slMessage.join(QLatin1Char('\n'))));
         QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
                      .toByteArray(),
@@ -538,8 +540,8 @@ private Q_SLOTS:
             QCOMPARE(daten(zA), QStringLiteral("Zeugnis Öztürk 2019/2020-2").toUtf8());
         else if (zA > 0)
             QCOMPARE(daten(zA), QByteArray("eigen"));
-        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem "
-                                                         "Geburtsdatum vorhanden")
+        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
+                                                         "06.06.2016) – bitte prüfen")
                                         : QStringLiteral("Schüler nicht eindeutig: 2 Schüler dieses Namens, "
                                                          "Geburtsdatum fehlt");
         if (!erwartetA)
