@@ -1,60 +1,7 @@
-// Every road on which a class leaves a school and arrives at another one (or
-// comes back home): each writer and reader pair gets the same cases of a
-// school, on both engines, and a failure names the pair and the case.
-//
-// The sending class 3a (school year 2024/2025, first half) has one pupil per
-// case; each has a card with the German grade "2" and a grade row. The
-// receiver is a second school (or, for a pair that comes back home, the
-// sending school changed while the file was out) with:
-//   Namensvetter    Brandt, Ben: the card's copy lacks the birth date; the
-//                   receiver's only Ben is another child in 4b
-//   ohne Datum      Groß, Greta: no birth date anywhere; the receiver's only
-//                   Greta is another child in 4b
-//   Abgänger        Celik, Cem: the receiver's only Cem is a leaver
-//   Kopie ohne Datum Dahl, Dora: the card's copy lacks the birth date; the
-//                   receiver has her and a namesake in 4b
-//   Schreibweise    Öztürk, Ümit: the receiver writes him "ÖZTÜRK, ümit",
-//                   decomposed
-//   gesperrt        Fink, Fritz: locked at the receiver, his card and his
-//                   grade there say "4"
-//   zweites Einlesen the file read again changes nothing more
-//   zwei am Tag     Albers, Anna: a missed day and a late arrival on one day
-//   umbenannt       Bauer, Ben: the office wrote "Baur" while the file was out;
-//                   at another school a child "Baur, Ben" of his birth date
-//                   is not taken for him
-//   ohne GUID       Hahn, Hanna: the sender's database came from an older
-//                   version and had no GUID for her until it was opened; at
-//                   home the office wrote "Hahn-Berg" while the file was out
-//   Noten ohne Datum Graf, Gero: no birth date, a grade but no card (so the
-//                   file names no class for his grade); the receiver's only
-//                   Gero is another child in 4b
-//   fremde GUID     the file's GUIDs of Kurz, Karl and Nagel, Nora belong to
-//                   other children here (Zorn, Zoe and Yilmaz, Yara, both 4b):
-//                   Karl is here with his name and birth date, Nora nowhere;
-//                   the file reaches neither Zoe nor Yara
-//   korrigiert      Dahl, Dora: her absence of 2 October, excused and "krank"
-//                   where the file arrives, was corrected in the file to
-//                   unexcused, "Arzt"
-//   angehängt       Albers, Anna: the file's German text is the single word
-//                   "fleißig", hers where it arrives "Arbeitet mit."; a road
-//                   that appends texts is read in that mode, twice
-//   zwei Arten      Albers, Anna: late on 3 October in the file; where it
-//                   arrives she missed that day ("krank, Anruf Mutter"): two
-//                   facts of one day, both kept
-//
-// A pair may travel through a teacher's database with a history of its own,
-// open beside the office's on a connection of its own: the class typed there
-// by hand (its own GUIDs and IDs), or both databases from the older version
-// (each gave GUIDs when first opened), or a copy restored from the office's
-// backup. The office's file is read there, and the teacher's file of the same
-// road comes back.
-//
-// A pair is one entry of paare(): how it writes, how it reads, which cases it
-// carries, whether its file comes back home, and what it brings a pupil (the
-// grade of his card unless it says otherwise). The grade roads read every row
-// into the grade collection and into the report cards. A road that cannot
-// carry a case leaves it out only where its file has no field for it: the
-// test reads the written file and fails when the field is there after all.
+// The shared part of the tests of the roads between schools: the schools of
+// the cases, every pair's writer and reader, and the check of one pair.
+
+#include "exchange/SchuelerwegeFixture.h"
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
@@ -82,7 +29,6 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
-#include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
 
@@ -100,25 +46,7 @@
 
 using namespace kvtest;
 
-namespace {
-
-enum class Fall {
-    Namensvetter,
-    OhneDatum,
-    Abgaenger,
-    KopieOhneDatum,
-    Schreibweise,
-    Gesperrt,
-    ZweitesEinlesen,
-    ZweiAmTag,
-    Umbenannt,
-    OhneGuid,
-    NotenOhneDatum,
-    FremdeGuid,
-    Korrigiert,
-    Angehaengt,
-    ZweiArten
-};
+namespace schuelerwege {
 
 QString fallName(Fall f)
 {
@@ -237,7 +165,7 @@ QString noteVon(PupilsDB &s, int sid)
 using Rollen = QHash<QString, int>;
 
 int schueler(PupilsDB &s, const QString &name, const QString &vorname, const QString &klasse, const QDate &geb,
-             const QString &ort = QString())
+             const QString &ort)
 {
     // Every pupil the program makes has a GUID.
     db::Params p{{QStringLiteral("Stufe"), klasse.left(1).toInt()},
@@ -251,7 +179,7 @@ int schueler(PupilsDB &s, const QString &name, const QString &vorname, const QSt
 
 // The card of the current half-year; copyDatum false leaves the card's copy of
 // the birth date empty, as on cards made before the date was typed.
-void karteAnlegen(PupilsDB &s, int sid, const QString &note, bool copyDatum = true)
+void karteAnlegen(PupilsDB &s, int sid, const QString &note, bool copyDatum)
 {
     s.db().exec(
         QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Geburtsdatum, Klasse, Stufe, Schuljahr,"
@@ -423,38 +351,7 @@ void fremdeGuids(PupilsDB &s, const Rollen &r, const QHash<QString, QString> &gu
                     {{QStringLiteral("G"), guids.value(QLatin1String(von))}, {QStringLiteral("S"), r.value(QLatin1String(wer))}});
 }
 
-// The teacher's database a pair travels through.
-enum class Lehrer {
-    Keiner,         // the file goes straight to where it is read
-    VonHand,        // the class typed there: GUIDs and IDs of its own
-    AeltereVersion, // both from the older version: each gave GUIDs at opening
-    Sicherung       // a copy restored from the office's backup
-};
 
-struct Paar {
-    QString Name;
-    QList<Fall> Faelle;
-    bool Heimkehr = false; // the file comes back to the school that wrote it
-    // Writes class 3a of the open school to pfad (a file or a folder); an error text or empty.
-    std::function<QString(PupilsDB &, const QString &)> Schreiben;
-    // Reads pfad into the open school; the log.
-    std::function<QStringList(PupilsDB &, const QString &)> Lesen;
-    // What the road brings a pupil, and what that is when he got the sender's.
-    std::function<QString(PupilsDB &, int)> Was;
-    QString Ankunft = QStringLiteral("2");
-    // The fields the written file carries ("Tabelle.Spalte" where it has
-    // tables), read back from pfad: the proof for every case left out.
-    std::function<QStringList(const QString &)> Felder;
-    // The file comes back with this school's pupil IDs, but says another
-    // database wrote it (a teacher's own database, named like the school's,
-    // whose pupils were numbered alike): its IDs must reach nobody.
-    bool Fremd = false;
-    // The reader appends texts to those present (and is run so): into the
-    // card, and into the grade collection too.
-    bool AnhaengenKarte = false;
-    bool AnhaengenSammlung = false;
-    Lehrer Ueber = Lehrer::Keiner;
-};
 
 // What a file must lack for a pair to leave a case out: absences, a class (or
 // anything else that tells namesakes apart), grades, the pupil's GUID, as far
@@ -940,56 +837,60 @@ QString strasseVon(PupilsDB &s, int sid)
 QList<Paar> paare()
 {
     QList<Paar> p;
-    p.append({QStringLiteral("Austauschdatei mit Schülerdaten"), kAlleFaelle, false,
-              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
-              austauschFelder});
-    p.append({QStringLiteral("Austauschdatei ohne Schülerdaten"), kAlleFaelle, false,
-              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
-              austauschFelder, false, true});
-    p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false, zeugnisdateiSchreiben,
-              zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
+    const auto in = [&p](Gruppe g, Paar paar) {
+        paar.Programm = g;
+        p.append(paar);
+    };
+    in(Gruppe::Austausch, {QStringLiteral("Austauschdatei mit Schülerdaten"), kAlleFaelle, false,
+                           [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
+                           [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
+                           austauschFelder});
+    in(Gruppe::Austausch, {QStringLiteral("Austauschdatei ohne Schülerdaten"), kAlleFaelle, false,
+                           [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
+                           [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
+                           austauschFelder, false, true});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false, zeugnisdateiSchreiben,
+                              zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
     // The office sends the class's file to the class teacher and reads it back.
-    p.append({QStringLiteral("Zeugnisdatei zurück vom Klassenlehrer"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
-              zeugnisdateiSchreiben, zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
-    p.append({QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
-              [](PupilsDB &a, const QString &pfad) {
-                  TUSBStickExport ex(a.db());
-                  ex.Optionen.Kennwort = kKennwort;
-                  QDir().mkpath(TUSBStickExport::DatenbankOrdner(pfad));
-                  return ex.CopyUSBStickData(pfad, QStringLiteral("3a")) ? QString() : ex.Fehler.join(QLatin1Char('\n'));
-              },
-              [](PupilsDB &b, const QString &pfad) {
-                  auto stick = db::Connection::openFile(
-                      QDir(TUSBStickExport::DatenbankOrdner(pfad)).filePath(TdmData::DatabaseFileName()),
-                      db::KeyRequest{{kKennwort}, {}}, true);
-                  return zeugnisdateiEinlesen(b, USBStickZeugnisse(*stick), true);
-              },
-              {}, QStringLiteral("2"), stickFelder});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("Zeugnisdatei zurück vom Klassenlehrer"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
+                              zeugnisdateiSchreiben, zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
+                              [](PupilsDB &a, const QString &pfad) {
+                                  TUSBStickExport ex(a.db());
+                                  ex.Optionen.Kennwort = kKennwort;
+                                  QDir().mkpath(TUSBStickExport::DatenbankOrdner(pfad));
+                                  return ex.CopyUSBStickData(pfad, QStringLiteral("3a")) ? QString() : ex.Fehler.join(QLatin1Char('\n'));
+                              },
+                              [](PupilsDB &b, const QString &pfad) {
+                                  auto stick = db::Connection::openFile(
+                                      QDir(TUSBStickExport::DatenbankOrdner(pfad)).filePath(TdmData::DatabaseFileName()),
+                                      db::KeyRequest{{kKennwort}, {}}, true);
+                                  return zeugnisdateiEinlesen(b, USBStickZeugnisse(*stick), true);
+                              },
+                              {}, QStringLiteral("2"), stickFelder});
     // The grade import picks its reader by the file's extension.
-    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
-              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
-              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }, {},
-              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); },
-              false, true, true});
-    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
-              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
-              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }, {},
-              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); },
-              false, true, true});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), true,
+                              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
+                              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }, {},
+                              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); },
+                              false, true, true});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+                              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
+                              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }, {},
+                              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); },
+                              false, true, true});
     // A teacher's machine sends the class's file back to the office.
-    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
-              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
-              austauschFelder});
+    in(Gruppe::Austausch, {QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
+                           [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
+                           [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
+                           austauschFelder});
     // Without the pupil part the file carries no GUID: written by this
     // database, its pupil IDs find a pupil renamed meanwhile, or one without
     // birth date beside a namesake here.
-    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"), kAlleFaelle, true,
-              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
-              austauschFelder, false, true});
+    in(Gruppe::Austausch, {QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"), kAlleFaelle, true,
+                           [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
+                           [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
+                           austauschFelder, false, true});
     // The same file from another database with the same name and pupil IDs:
     // by name and birth date alone, a pupil renamed here is not found (and not
     // made anew), one without birth date beside a namesake is refused.
@@ -1002,7 +903,7 @@ QList<Paar> paare()
                [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
                austauschFelder};
     fremd.Fremd = fremd.AnhaengenKarte = true;
-    p.append(fremd);
+    in(Gruppe::Austausch, fremd);
     // Through a teacher's database with a history of its own: the first file
     // that arrives there teaches it the office's names for its children, so
     // the teacher's file finds them at home whatever the office changed.
@@ -1010,6 +911,7 @@ QList<Paar> paare()
         paar.Name += QStringLiteral(", über die Datenbank des Lehrers (") + wie + QLatin1Char(')');
         paar.Heimkehr = true;
         paar.Ueber = lehrer;
+        paar.Programm = lehrer == Lehrer::Sicherung ? Gruppe::Sicherung : Gruppe::Lehrer;
         return paar;
     };
     const Paar austauschMit = p.first();
@@ -1022,26 +924,26 @@ QList<Paar> paare()
     p.append(ueber(austauschMit, QStringLiteral("Sicherung der Schule"), Lehrer::Sicherung));
     p.append(ueber(austauschOhne, QStringLiteral("Sicherung der Schule"), Lehrer::Sicherung));
     // An old program's file carries no absences and never comes back.
-    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
-              [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
-              [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }, {},
-              QStringLiteral("2"), [](const QString &pfad) { return kv4Felder(pfad + QStringLiteral(".z34")); }});
+    in(Gruppe::Klassendateien, {QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+                                [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
+                                [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }, {},
+                                QStringLiteral("2"), [](const QString &pfad) { return kv4Felder(pfad + QStringLiteral(".z34")); }});
     // A photo's name says nothing but name and birth date: without the date the
     // only pupil of that name gets it, wherever he is (a photo is no grade).
-    p.append({QStringLiteral("Fotos nach Dateinamen"),
-              ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
-              fotosSchreiben,
-              fotosLesen, fotoVon, QStringLiteral("Foto"), fotoFelder});
+    in(Gruppe::Klassendateien, {QStringLiteral("Fotos nach Dateinamen"),
+                                ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+                                fotosSchreiben,
+                                fotosLesen, fotoVon, QStringLiteral("Foto"), fotoFelder});
     // Grades only, always with a birth date; no absences.
-    p.append({QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
-              [](PupilsDB &a, const QString &pfad) { return einzelnotenSchreiben(a, pfad + QStringLiteral(".xlsx")); },
-              [](PupilsDB &b, const QString &pfad) { return einzelnotenLesen(b, pfad + QStringLiteral(".xlsx")); },
-              noteVon, QStringLiteral("2"), [](const QString &pfad) { return tabellenblattFelder(pfad + QStringLiteral(".xlsx")); }});
+    in(Gruppe::ZeugnisNoten, {QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+                              [](PupilsDB &a, const QString &pfad) { return einzelnotenSchreiben(a, pfad + QStringLiteral(".xlsx")); },
+                              [](PupilsDB &b, const QString &pfad) { return einzelnotenLesen(b, pfad + QStringLiteral(".xlsx")); },
+                              noteVon, QStringLiteral("2"), [](const QString &pfad) { return tabellenblattFelder(pfad + QStringLiteral(".xlsx")); }});
     // Pupils only: no cards, grades or absences; a pupil without birth date is not taken at all.
-    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
-              [](PupilsDB &a, const QString &pfad) { return schuelerSchreiben(a, pfad + QStringLiteral(".zlsdat")); },
-              [](PupilsDB &b, const QString &pfad) { return schuelerLesen(b, pfad + QStringLiteral(".zlsdat")); },
-              strasseVon, kStrasse, [](const QString &pfad) { return schuelerdateiFelder(pfad + QStringLiteral(".zlsdat")); }});
+    in(Gruppe::Klassendateien, {QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert, Fall::ZweiArten}), false,
+                                [](PupilsDB &a, const QString &pfad) { return schuelerSchreiben(a, pfad + QStringLiteral(".zlsdat")); },
+                                [](PupilsDB &b, const QString &pfad) { return schuelerLesen(b, pfad + QStringLiteral(".zlsdat")); },
+                                strasseVon, kStrasse, [](const QString &pfad) { return schuelerdateiFelder(pfad + QStringLiteral(".zlsdat")); }});
     return p;
 }
 
@@ -1098,295 +1000,214 @@ QString bestand(PupilsDB &s)
     return t.join(QLatin1Char(' '));
 }
 
-} // namespace
+void aufraeumen()
+{
+    presenter().clear();
+    ExtraDBPassword.clear();
+    ExtraDBPasswordFor.clear();
+}
 
-class TestSchuelerwege : public QObject {
-    Q_OBJECT
+void WegeTest::cleanup()
+{
+    aufraeumen();
+}
 
-private Q_SLOTS:
-    void cleanup()
-    {
-        presenter().clear();
-        ExtraDBPassword.clear();
-        ExtraDBPasswordFor.clear();
-    }
-
-    void wege_data()
-    {
-        QStringList namen;
-        for (const Paar &p : paare())
+void WegeTest::wege_data()
+{
+    QStringList namen;
+    for (const Paar &p : paare())
+        if (p.Programm == m_gruppe)
             namen << p.Name;
-        addEngineRows(namen);
-    }
-    void wege()
-    {
-        KV_ENGINE_ROW();
-        QFETCH(QString, fall); // the pair
-        const QList<Paar> alle = paare();
-        const Paar &paar = *std::find_if(alle.begin(), alle.end(), [&](const Paar &p) { return p.Name == fall; });
-        const auto wo = serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
-        QTemporaryDir dir;
-        const QString pfad = dir.filePath(paar.Heimkehr ? QStringLiteral("stick") : QStringLiteral("3a.datei"));
+    addEngineRows(namen);
+}
 
-        std::unique_ptr<PupilsDB> a = std::make_unique<PupilsDB>(wo);
+void WegeTest::wege()
+{
+    KV_ENGINE_ROW();
+    QFETCH(QString, fall); // the pair
+    const QList<Paar> alle = paare();
+    const Paar &paar = *std::find_if(alle.begin(), alle.end(), [&](const Paar &p) { return p.Name == fall; });
+    const auto wo = serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(paar.Heimkehr ? QStringLiteral("stick") : QStringLiteral("3a.datei"));
+
+    std::unique_ptr<PupilsDB> a = std::make_unique<PupilsDB>(wo);
+    halbjahr();
+    Rollen r = sendendeKlasse(*a);
+    if (paar.Ueber == Lehrer::AeltereVersion)
+        a->db().exec(QStringLiteral("UPDATE Schueler SET GUID=NULL"));
+    // Opened again, as the program is before it writes a file: Hanna, from
+    // the older version, gets her GUID.
+    a->reopen();
+    halbjahr();
+    QHash<QString, QString> guids;
+    for (const char *k : {"Karl", "Nora"})
+        guids[QLatin1String(k)] = a->value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"),
+                                           {{QStringLiteral("S"), r.value(QLatin1String(k))}})
+                                      .toString();
+    QStringList unterwegs;
+    const QString fehler =
+        paar.Ueber == Lehrer::Keiner ? paar.Schreiben(*a, pfad) : ueberLehrer(paar, *a, pfad, unterwegs);
+    QVERIFY2(fehler.isEmpty(), qPrintable(paar.Name + QStringLiteral(": ") + fehler));
+    // A case left out needs a file without the field for it.
+    QStringList fehlschlaege;
+    const QStringList felder = paar.Felder(pfad);
+    for (Fall f : kAlleFaelle) {
+        QString feld;
+        if (!paar.Faelle.contains(f) && !ohneFeldFuer(f, felder, feld))
+            fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) +
+                                QStringLiteral(": ausgelassen, doch die Datei hat das Feld ") + feld;
+    }
+    std::unique_ptr<PupilsDB> b;
+    if (paar.Heimkehr) {
+        daheimGeaendert(*a, r);
+        b = std::move(a);
+    } else {
+        a.reset();
+        b = std::make_unique<PupilsDB>(wo);
         halbjahr();
-        Rollen r = sendendeKlasse(*a);
-        if (paar.Ueber == Lehrer::AeltereVersion)
-            a->db().exec(QStringLiteral("UPDATE Schueler SET GUID=NULL"));
-        // Opened again, as the program is before it writes a file: Hanna, from
-        // the older version, gets her GUID.
-        a->reopen();
-        halbjahr();
-        QHash<QString, QString> guids;
-        for (const char *k : {"Karl", "Nora"})
-            guids[QLatin1String(k)] = a->value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"),
-                                               {{QStringLiteral("S"), r.value(QLatin1String(k))}})
-                                          .toString();
-        QStringList unterwegs;
-        const QString fehler =
-            paar.Ueber == Lehrer::Keiner ? paar.Schreiben(*a, pfad) : ueberLehrer(paar, *a, pfad, unterwegs);
-        QVERIFY2(fehler.isEmpty(), qPrintable(paar.Name + QStringLiteral(": ") + fehler));
-        // A case left out needs a file without the field for it.
-        QStringList fehlschlaege;
-        const QStringList felder = paar.Felder(pfad);
-        for (Fall f : kAlleFaelle) {
-            QString feld;
-            if (!paar.Faelle.contains(f) && !ohneFeldFuer(f, felder, feld))
-                fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) +
-                                    QStringLiteral(": ausgelassen, doch die Datei hat das Feld ") + feld;
+        r = fremdeSchule(*b);
+    }
+    PupilsDB &s = *b;
+    fremdeGuids(s, r, guids);
+    const QStringList andere = {QStringLiteral("Ben 4b"),  QStringLiteral("Greta 4b"), QStringLiteral("Cem AB"),
+                                QStringLiteral("Dora 4b"), QStringLiteral("Gero 4b"),  QStringLiteral("Zoe 4b"),
+                                QStringLiteral("Yara 4b")};
+    QHash<QString, QString> vorher;
+    for (const QString &k : andere)
+        vorher[k] = fingerabdruck(s, r.value(k));
+    if (!paar.Heimkehr || paar.Fremd)
+        vorher[QStringLiteral("Bauer")] = fingerabdruck(s, r.value(QStringLiteral("Bauer")));
+    const auto bringt = paar.Was ? paar.Was : karteVon;
+    const int fritz = r.value(QStringLiteral("Fritz"));
+    const QString fritzVorher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
+
+    QStringList log = paar.Lesen(s, pfad);
+    const QString nachEinmal = bestand(s);
+    const QString annasTextNachEinmal = textVon(s, r.value(QStringLiteral("Anna")));
+    log << QStringLiteral("--- zweites Einlesen ---") << paar.Lesen(s, pfad);
+
+    const auto pruefen = [&](Fall f, bool ok, const QString &was) {
+        if (!ok)
+            fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) + QStringLiteral(": ") + was;
+    };
+    const auto unberuehrt = [&](Fall f, const QString &k) {
+        const QString nachher = fingerabdruck(s, r.value(k));
+        pruefen(f, nachher == vorher.value(k),
+                k + QStringLiteral(" verändert: ") + vorher.value(k) + QStringLiteral(" -> ") + nachher);
+    };
+    const auto angekommen = [&](Fall f, const QString &k) {
+        const QString da = bringt(s, r.value(k));
+        pruefen(f, da == paar.Ankunft, k + QStringLiteral(": ") + da + QStringLiteral(" statt ") + paar.Ankunft);
+    };
+    for (Fall f : paar.Faelle) {
+        switch (f) {
+        case Fall::Namensvetter:
+            unberuehrt(f, QStringLiteral("Ben 4b"));
+            if (paar.Heimkehr)
+                angekommen(f, QStringLiteral("Ben"));
+            break;
+        case Fall::OhneDatum:
+            unberuehrt(f, QStringLiteral("Greta 4b"));
+            if (paar.Heimkehr)
+                angekommen(f, QStringLiteral("Greta"));
+            break;
+        case Fall::Abgaenger:
+            unberuehrt(f, QStringLiteral("Cem AB"));
+            if (paar.Heimkehr)
+                angekommen(f, QStringLiteral("Cem"));
+            break;
+        case Fall::KopieOhneDatum:
+            unberuehrt(f, QStringLiteral("Dora 4b"));
+            angekommen(f, QStringLiteral("Dora"));
+            break;
+        case Fall::Schreibweise:
+            angekommen(f, QStringLiteral("Ümit"));
+            pruefen(f, namensgleiche(s, QStringLiteral("Öztürk"), QStringLiteral("Ümit")) == 1,
+                    QStringLiteral("Öztürk, Ümit doppelt angelegt"));
+            break;
+        case Fall::Gesperrt: {
+            const QString nachher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
+            pruefen(f, nachher == fritzVorher,
+                    QStringLiteral("gesperrter Schüler geändert: ") + fritzVorher + QStringLiteral(" -> ") + nachher);
+            break;
         }
-        std::unique_ptr<PupilsDB> b;
-        if (paar.Heimkehr) {
-            daheimGeaendert(*a, r);
-            b = std::move(a);
-        } else {
-            a.reset();
-            b = std::make_unique<PupilsDB>(wo);
-            halbjahr();
-            r = fremdeSchule(*b);
+        case Fall::ZweitesEinlesen:
+            pruefen(f, bestand(s) == nachEinmal, nachEinmal + QStringLiteral(" -> ") + bestand(s));
+            break;
+        case Fall::ZweiAmTag: {
+            pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 2"),
+                    QStringLiteral("Anna am 01.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag));
+            // Anna's three rows and Dora's corrected one.
+            pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (4)")) &&
+                           log.contains(QStringLiteral("Fehlzeiten eingelesen (0)")),
+                    QStringLiteral("Zählung im Protokoll falsch"));
+            break;
         }
-        PupilsDB &s = *b;
-        fremdeGuids(s, r, guids);
-        const QStringList andere = {QStringLiteral("Ben 4b"),  QStringLiteral("Greta 4b"), QStringLiteral("Cem AB"),
-                                    QStringLiteral("Dora 4b"), QStringLiteral("Gero 4b"),  QStringLiteral("Zoe 4b"),
-                                    QStringLiteral("Yara 4b")};
-        QHash<QString, QString> vorher;
-        for (const QString &k : andere)
-            vorher[k] = fingerabdruck(s, r.value(k));
-        if (!paar.Heimkehr || paar.Fremd)
-            vorher[QStringLiteral("Bauer")] = fingerabdruck(s, r.value(QStringLiteral("Bauer")));
-        const auto bringt = paar.Was ? paar.Was : karteVon;
-        const int fritz = r.value(QStringLiteral("Fritz"));
-        const QString fritzVorher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
-
-        QStringList log = paar.Lesen(s, pfad);
-        const QString nachEinmal = bestand(s);
-        const QString annasTextNachEinmal = textVon(s, r.value(QStringLiteral("Anna")));
-        log << QStringLiteral("--- zweites Einlesen ---") << paar.Lesen(s, pfad);
-
-        const auto pruefen = [&](Fall f, bool ok, const QString &was) {
-            if (!ok)
-                fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) + QStringLiteral(": ") + was;
-        };
-        const auto unberuehrt = [&](Fall f, const QString &k) {
-            const QString nachher = fingerabdruck(s, r.value(k));
-            pruefen(f, nachher == vorher.value(k),
-                    k + QStringLiteral(" verändert: ") + vorher.value(k) + QStringLiteral(" -> ") + nachher);
-        };
-        const auto angekommen = [&](Fall f, const QString &k) {
-            const QString da = bringt(s, r.value(k));
-            pruefen(f, da == paar.Ankunft, k + QStringLiteral(": ") + da + QStringLiteral(" statt ") + paar.Ankunft);
-        };
-        for (Fall f : paar.Faelle) {
-            switch (f) {
-            case Fall::Namensvetter:
-                unberuehrt(f, QStringLiteral("Ben 4b"));
-                if (paar.Heimkehr)
-                    angekommen(f, QStringLiteral("Ben"));
-                break;
-            case Fall::OhneDatum:
-                unberuehrt(f, QStringLiteral("Greta 4b"));
-                if (paar.Heimkehr)
-                    angekommen(f, QStringLiteral("Greta"));
-                break;
-            case Fall::Abgaenger:
-                unberuehrt(f, QStringLiteral("Cem AB"));
-                if (paar.Heimkehr)
-                    angekommen(f, QStringLiteral("Cem"));
-                break;
-            case Fall::KopieOhneDatum:
-                unberuehrt(f, QStringLiteral("Dora 4b"));
-                angekommen(f, QStringLiteral("Dora"));
-                break;
-            case Fall::Schreibweise:
-                angekommen(f, QStringLiteral("Ümit"));
-                pruefen(f, namensgleiche(s, QStringLiteral("Öztürk"), QStringLiteral("Ümit")) == 1,
-                        QStringLiteral("Öztürk, Ümit doppelt angelegt"));
-                break;
-            case Fall::Gesperrt: {
-                const QString nachher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
-                pruefen(f, nachher == fritzVorher,
-                        QStringLiteral("gesperrter Schüler geändert: ") + fritzVorher + QStringLiteral(" -> ") + nachher);
+        case Fall::Umbenannt:
+            if (!paar.Heimkehr || paar.Fremd) { // "Baur, Ben" here is another child
+                unberuehrt(f, QStringLiteral("Bauer"));
+                if (paar.Fremd)
+                    pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
+                            QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
                 break;
             }
-            case Fall::ZweitesEinlesen:
-                pruefen(f, bestand(s) == nachEinmal, nachEinmal + QStringLiteral(" -> ") + bestand(s));
-                break;
-            case Fall::ZweiAmTag: {
-                pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 2"),
-                        QStringLiteral("Anna am 01.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag));
-                // Anna's three rows and Dora's corrected one.
-                pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (4)")) &&
-                               log.contains(QStringLiteral("Fehlzeiten eingelesen (0)")),
-                        QStringLiteral("Zählung im Protokoll falsch"));
-                break;
-            }
-            case Fall::Umbenannt:
-                if (!paar.Heimkehr || paar.Fremd) { // "Baur, Ben" here is another child
-                    unberuehrt(f, QStringLiteral("Bauer"));
-                    if (paar.Fremd)
-                        pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
-                                QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
-                    break;
-                }
-                angekommen(f, QStringLiteral("Bauer"));
-                pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
-                        QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
-                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
-                            return z.contains(QLatin1String("hier")) && z.contains(QLatin1String("Baur"));
-                        }),
-                        QStringLiteral("der andere Name hier steht nicht im Protokoll"));
-                break;
-            case Fall::OhneGuid:
-                angekommen(f, QStringLiteral("Hanna"));
-                pruefen(f, namensgleiche(s, QStringLiteral("Hahn"), QStringLiteral("Hanna")) == (paar.Heimkehr ? 0 : 1),
-                        QStringLiteral("Hahn, Hanna doppelt angelegt"));
-                break;
-            case Fall::Korrigiert: {
-                pruefen(f, tag(s, r.value(QStringLiteral("Dora")), kTag2) == QStringLiteral("1 Zeilen, FTG_E 0, FTG_UE 1, VSP_E 0"),
-                        QStringLiteral("Dora am 02.10.2024: ") + tag(s, r.value(QStringLiteral("Dora")), kTag2));
-                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) { return z.contains(QLatin1String("ersetzt")); }),
-                        QStringLiteral("das Ersetzen steht nicht im Protokoll"));
-                break;
-            }
-            case Fall::ZweiArten:
-                pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag3) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 1"),
-                        QStringLiteral("Anna am 03.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag3));
-                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
-                            return z.contains(QLatin1String("03.10.2024")) && z.contains(QLatin1String("anderer Art"));
-                        }),
-                        QStringLiteral("der Tag steht nicht im Protokoll"));
-                break;
-            case Fall::NotenOhneDatum:
-                unberuehrt(f, QStringLiteral("Gero 4b"));
-                break;
-            case Fall::FremdeGuid:
-                unberuehrt(f, QStringLiteral("Zoe 4b"));
-                unberuehrt(f, QStringLiteral("Yara 4b"));
-                break;
-            case Fall::Angehaengt: {
-                // Whatever a road does with the text, the same file read again
-                // changes it no more; a road that appends adds the word once.
-                const QString text = textVon(s, r.value(QStringLiteral("Anna")));
-                pruefen(f, text == annasTextNachEinmal,
-                        QStringLiteral("Anna beim zweiten Einlesen: ") + annasTextNachEinmal + QStringLiteral(" -> ") + text);
-                const QString einmal = kTextHier + QLatin1Char(' ') + kWort;
-                const QStringList teile = text.split(QStringLiteral(" | "));
-                if (paar.AnhaengenKarte)
-                    pruefen(f, teile.value(0) == einmal, QStringLiteral("Anna, Zeugnis: ") + teile.value(0) +
-                                                             QStringLiteral(" statt ") + einmal);
-                if (paar.AnhaengenSammlung)
-                    pruefen(f, teile.value(1) == einmal, QStringLiteral("Anna, Notensammlung: ") + teile.value(1) +
-                                                             QStringLiteral(" statt ") + einmal);
-                break;
-            }
-            }
+            angekommen(f, QStringLiteral("Bauer"));
+            pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
+                    QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
+            pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
+                        return z.contains(QLatin1String("hier")) && z.contains(QLatin1String("Baur"));
+                    }),
+                    QStringLiteral("der andere Name hier steht nicht im Protokoll"));
+            break;
+        case Fall::OhneGuid:
+            angekommen(f, QStringLiteral("Hanna"));
+            pruefen(f, namensgleiche(s, QStringLiteral("Hahn"), QStringLiteral("Hanna")) == (paar.Heimkehr ? 0 : 1),
+                    QStringLiteral("Hahn, Hanna doppelt angelegt"));
+            break;
+        case Fall::Korrigiert: {
+            pruefen(f, tag(s, r.value(QStringLiteral("Dora")), kTag2) == QStringLiteral("1 Zeilen, FTG_E 0, FTG_UE 1, VSP_E 0"),
+                    QStringLiteral("Dora am 02.10.2024: ") + tag(s, r.value(QStringLiteral("Dora")), kTag2));
+            pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) { return z.contains(QLatin1String("ersetzt")); }),
+                    QStringLiteral("das Ersetzen steht nicht im Protokoll"));
+            break;
         }
-        QVERIFY2(fehlschlaege.isEmpty(),
-                 qPrintable(fehlschlaege.join(QLatin1Char('\n')) + QStringLiteral("\n--- Protokoll ---\n") +
-                            (unterwegs + log).join(QLatin1Char('\n'))));
-    }
-
-    // A copy restored from the office's backup at the teacher's: both add a
-    // "Müller, Max" of their own, and both get the same new number. The
-    // teacher's file counts as the office's own, yet the number does not give
-    // the office's Max the other boy's card: their birth dates differ.
-    void gleicheNeueID_data()
-    {
-        addEngineRows({QStringLiteral("Austauschdatei mit Schülerdaten"), QStringLiteral("Austauschdatei ohne Schülerdaten"),
-                       QStringLiteral("Zeugnisdatei")});
-    }
-    void gleicheNeueID()
-    {
-        KV_ENGINE_ROW();
-        QFETCH(QString, fall);
-        const QList<Paar> alle = paare();
-        const Paar &paar = *std::find_if(alle.begin(), alle.end(), [&](const Paar &p) { return p.Name == fall; });
-        PupilsDB a(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        halbjahr();
-        for (const char *v : {"Anna", "Bert", "Cora"})
-            karteAnlegen(a, schueler(a, QStringLiteral("Albers"), QLatin1String(v), QStringLiteral("3a"), QDate(2015, 3, 1)),
-                         QString());
-        PupilsDB t(a, QStringLiteral("Lehrer"));
-        lehrerDatenbank(a, t, Lehrer::Sicherung);
-        halbjahr();
-        const int maxHier =
-            schueler(a, QStringLiteral("Müller"), QStringLiteral("Max"), QStringLiteral("3a"), QDate(2015, 4, 4));
-        karteAnlegen(a, maxHier, QString());
-        const int maxDort =
-            schueler(t, QStringLiteral("Müller"), QStringLiteral("Max"), QStringLiteral("3a"), QDate(2016, 6, 6));
-        karteAnlegen(t, maxDort, QStringLiteral("2"));
-        noteSetzen(t, maxDort, QStringLiteral("2"));
-        QCOMPARE(maxDort, maxHier);
-        QTemporaryDir dir;
-        const QString pfad = dir.filePath(QStringLiteral("vom Lehrer"));
-        const QString fehler = paar.Schreiben(t, pfad);
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
-        const QString vorher = fingerabdruck(a, maxHier);
-        const QStringList log = paar.Lesen(a, pfad);
-        QVERIFY2(fingerabdruck(a, maxHier) == vorher,
-                 qPrintable(vorher + QStringLiteral(" -> ") + fingerabdruck(a, maxHier) + QLatin1Char('\n') +
-                            log.join(QLatin1Char('\n'))));
-    }
-
-    // Past the lines a part lists one by one, a refused row is still named.
-    void jedeAbgelehnteZeile_data() { addEngineRows(); }
-    void jedeAbgelehnteZeile()
-    {
-        KV_ENGINE_ROW();
-        PupilsDB a(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        halbjahr();
-        const int anna = schueler(a, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
-        const int zoe = schueler(a, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QStringLiteral("3a"), QDate());
-        {
-            // A grade for each of many subjects: every row a line of its own.
-            db::Transaction tx(a.db());
-            for (int i = 0; i <= TZeilenProtokoll::kEinzeln; ++i)
-                a.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024,"
-                                           " 1, :F, '2')"),
-                            {{QStringLiteral("S"), anna}, {QStringLiteral("F"), QStringLiteral("F%1").arg(i)}});
-            tx.commit();
+        case Fall::ZweiArten:
+            pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag3) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 1"),
+                    QStringLiteral("Anna am 03.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag3));
+            pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
+                        return z.contains(QLatin1String("03.10.2024")) && z.contains(QLatin1String("anderer Art"));
+                    }),
+                    QStringLiteral("der Tag steht nicht im Protokoll"));
+            break;
+        case Fall::NotenOhneDatum:
+            unberuehrt(f, QStringLiteral("Gero 4b"));
+            break;
+        case Fall::FremdeGuid:
+            unberuehrt(f, QStringLiteral("Zoe 4b"));
+            unberuehrt(f, QStringLiteral("Yara 4b"));
+            break;
+        case Fall::Angehaengt: {
+            // Whatever a road does with the text, the same file read again
+            // changes it no more; a road that appends adds the word once.
+            const QString text = textVon(s, r.value(QStringLiteral("Anna")));
+            pruefen(f, text == annasTextNachEinmal,
+                    QStringLiteral("Anna beim zweiten Einlesen: ") + annasTextNachEinmal + QStringLiteral(" -> ") + text);
+            const QString einmal = kTextHier + QLatin1Char(' ') + kWort;
+            const QStringList teile = text.split(QStringLiteral(" | "));
+            if (paar.AnhaengenKarte)
+                pruefen(f, teile.value(0) == einmal, QStringLiteral("Anna, Zeugnis: ") + teile.value(0) +
+                                                         QStringLiteral(" statt ") + einmal);
+            if (paar.AnhaengenSammlung)
+                pruefen(f, teile.value(1) == einmal, QStringLiteral("Anna, Notensammlung: ") + teile.value(1) +
+                                                         QStringLiteral(" statt ") + einmal);
+            break;
         }
-        noteSetzen(a, zoe, QStringLiteral("3"));
-        PupilsDB b(a, QStringLiteral("Nachbarschule"));
-        halbjahr();
-        schueler(b, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1));
-        for (const char *k : {"3a", "4b"})
-            schueler(b, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QLatin1String(k), QDate());
-        QTemporaryDir dir;
-        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
-        QCOMPARE(austauschSchreiben(a, pfad, true), QString());
-        const QStringList log = austauschLesen(b, pfad, true);
-        const QString anzahl = QStringLiteral("Notensammlung eingelesen (%1)").arg(TZeilenProtokoll::kEinzeln + 1);
-        QVERIFY2(log.contains(anzahl), qPrintable(log.filter(QStringLiteral("eingelesen")).join(QLatin1Char('\n'))));
-        QVERIFY2(std::any_of(log.cbegin(), log.cend(),
-                             [](const QString &z) {
-                                 return z.startsWith(QStringLiteral("Übersprungen (")) &&
-                                        z.contains(QStringLiteral("Note: Zorn, Zoe"));
-                             }),
-                 qPrintable(log.mid(log.size() - 10).join(QLatin1Char('\n'))));
+        }
     }
-};
+    QVERIFY2(fehlschlaege.isEmpty(),
+             qPrintable(fehlschlaege.join(QLatin1Char('\n')) + QStringLiteral("\n--- Protokoll ---\n") +
+                        (unterwegs + log).join(QLatin1Char('\n'))));
+}
 
-KV_TEST_MAIN(TestSchuelerwege)
-#include "tst_schuelerwege.moc"
+} // namespace schuelerwege
