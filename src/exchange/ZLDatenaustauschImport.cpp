@@ -318,14 +318,37 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     const auto spalte = [&](const QString &name) {
         return c.columnExists(tabelle, name) ? name : QStringLiteral("NULL");
     };
-    QStringList schueler;
-    if (hoechstJeSchueler(tabelle) > 0)
-        for (const char *s : {"SNAME", "SVORNAME", "SGEBDATUM"})
-            schueler << spalte(QLatin1String(s));
+    // A row goes to the pupil its SID names, whatever copy of his name it
+    // carries: its rows are counted together. A row without SID goes by the copy.
+    QStringList schueler, anzeige;
+    if (hoechstJeSchueler(tabelle) > 0) {
+        const bool mitSid = c.columnExists(tabelle, QStringLiteral("SID"));
+        if (mitSid)
+            schueler << QStringLiteral("SID");
+        for (const char *s : {"SNAME", "SVORNAME", "SGEBDATUM"}) {
+            schueler << (mitSid ? QStringLiteral("CASE WHEN SID IS NULL THEN %1 END").arg(spalte(QLatin1String(s)))
+                                : spalte(QLatin1String(s)));
+            if (mitSid)
+                anzeige << spalte(QLatin1String(s));
+        }
+    }
     // Who and what a refused group is, for the log: "Albers, Kim, 01.03.2015".
-    const auto wer = [](const db::Rows &r) {
+    // Grouped by SID, the pupil is shown by a copy of his name (D0, D1, ...)
+    // that stands after the group's columns.
+    const auto wer = [&](const db::Rows &r) {
         QStringList werte;
-        for (int i = 0; i < r.columnCount() - 1; ++i) {
+        const int gruppe = int(r.columnCount() - 1 - anzeige.size());
+        QList<int> spalten;
+        for (int i = 0; i < anzeige.size(); ++i)
+            spalten << gruppe + i;
+        for (int i = int(schueler.size()); i < gruppe; ++i)
+            spalten << i;
+        if (anzeige.isEmpty()) {
+            spalten.clear();
+            for (int i = 0; i < gruppe; ++i)
+                spalten << i;
+        }
+        for (const int i : std::as_const(spalten)) {
             const QVariant v = r.value(i);
             const QDate tag = v.typeId() == QMetaType::QString
                                   ? QDate::fromString(v.toString().left(10), Qt::ISODate)
@@ -338,16 +361,22 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     };
     // The first group of the rows (columns as K0, K1, ...; nur restricting them) with
     // more than `grenze` rows, slice by slice; an empty list where none has.
-    // The first column (the pupil's name where the part has pupils) slices the rows.
+    // The first column (the pupil's SID or name where the part has pupils) slices the rows.
     const auto gruppeUeber = [&](QStringList innen, const QString &nur, const QString &grenze, const db::Params &p) {
         innen[0].replace(QStringLiteral(" AS K0"), QStringLiteral(" COLLATE BINARY AS K0"));
         QStringList gruppe;
         for (int i = 0; i < innen.size(); ++i)
             gruppe << QStringLiteral("K") + QString::number(i);
+        QStringList zeigen, auswahl = innen;
+        for (int i = 0; i < anzeige.size(); ++i) {
+            zeigen << QStringLiteral(", MIN(D%1)").arg(i);
+            auswahl << anzeige.at(i) + QStringLiteral(" AS D") + QString::number(i);
+        }
         const auto sql = [&](const QString &scheibe) {
-            return QStringLiteral("SELECT %1, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
+            return QStringLiteral("SELECT %1%7, COUNT(*) FROM (SELECT %2 FROM %3%4) WHERE %5 GROUP BY %1 "
                                   "HAVING COUNT(*) > %6 LIMIT 1")
-                .arg(gruppe.join(QStringLiteral(", ")), innen.join(QStringLiteral(", ")), tabelle, nur, scheibe, grenze);
+                .arg(gruppe.join(QStringLiteral(", ")), auswahl.join(QStringLiteral(", ")), tabelle, nur, scheibe, grenze,
+                     zeigen.join(QString()));
         };
         // Where the file's index gives the rows in the group's order, nothing is sorted.
         bool sortiert = false;
@@ -1493,13 +1522,13 @@ int TDatenaustauschImport::ImportDokumente()
 
 namespace {
 
-// Who a row of the file's absences is about, as the file writes him: the copy of
-// name and birth date, then the pupil row's ID, the order that puts his rows
-// together (and a child the sender holds twice under one name).
+// Who a row of the file's absences is about: the pupil its SID names, whatever
+// copy of his name the row carries; a row without SID by that copy.
 QString dateiSchuelerText(const QVariant &name, const QVariant &vorname, const QVariant &gebdatum, const QVariant &sid)
 {
-    return name.toString() + QChar(0x1F) + vorname.toString() + QChar(0x1F) + gebdatum.toString() + QChar(0x1F) +
-           sid.toString();
+    if (!sid.isNull())
+        return QLatin1Char('#') + sid.toString();
+    return name.toString() + QChar(0x1F) + vorname.toString() + QChar(0x1F) + gebdatum.toString();
 }
 
 // The file's absence rows in one stream, in the order that puts a pupil's rows
@@ -1612,7 +1641,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
     // file, are held at a time, whatever the size of the school. A column a file
     // of another program lacks orders nothing and names no one.
     QStringList ordnung;
-    for (const char *c : {"SNAME", "SVORNAME", "SGEBDATUM", "SID", "ID"})
+    for (const char *c : {"SID", "SNAME", "SVORNAME", "SGEBDATUM", "ID"})
         if (FDatei.columnExists(QStringLiteral("Fehlzeiten"), QLatin1String(c)))
             ordnung << QLatin1String(c);
     const QString reihe = QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));

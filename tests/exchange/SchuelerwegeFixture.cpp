@@ -99,7 +99,7 @@ void halbjahr()
     gSchule->Halbjahr = 1;
 }
 
-QByteArray karte(const QString &note = QString(), const QString &text = QString())
+QByteArray karte(const QString &note, const QString &text)
 {
     wp::Document doc;
     wp::Builder b(doc);
@@ -418,14 +418,14 @@ QString andereDatenbank(const QString &pfad)
     }
 }
 
-QStringList austauschLesen(PupilsDB &b, const QString &pfad, bool mitSchuelern)
+QStringList austauschLesen(PupilsDB &b, const QString &pfad, bool mitSchuelern, int modus)
 {
     // Without the pupil part the file is a subject teacher's: his grades go
     // into the cards here, their texts appended to those there.
     auto f = AustauschDateiOeffnen(pfad, kKennwort);
     TDatenaustauschImport im(b.db(), *f);
     im.Optionen.Schuelerdaten = mitSchuelern;
-    im.Optionen.SchuelerModus = 1; // update known pupils: the mode that can overwrite one
+    im.Optionen.SchuelerModus = modus; // 1 updates known pupils: the mode that can overwrite one
     im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
     im.Optionen.Zeugnisse = mitSchuelern;
     im.Optionen.NotenInFormulare = im.Optionen.TextAnhaengen = !mitSchuelern;
@@ -1209,5 +1209,72 @@ void WegeTest::wege()
              qPrintable(fehlschlaege.join(QLatin1Char('\n')) + QStringLiteral("\n--- Protokoll ---\n") +
                         (unterwegs + log).join(QLatin1Char('\n'))));
 }
+
+SchoolDatabase::Where wo()
+{
+    return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
+}
+
+Klasse klasse(PupilsDB &s, const QString &name, const QDate &geb)
+{
+    Klasse k{schueler(s, name, QStringLiteral("Ben"), QStringLiteral("3a"), geb),
+             schueler(s, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), QDate(2015, 3, 1)),
+             schueler(s, QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), QDate(2015, 4, 4))};
+    for (const int id : {k.ben, k.anna, k.cem})
+        karteAnlegen(s, id, QString());
+    return k;
+}
+
+// The pupil's card and grade collection say note.
+void bewerten(PupilsDB &s, int sid, const QString &note)
+{
+    s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
+                {{QStringLiteral("S"), sid}, {QStringLiteral("D"), karte(note)}});
+    noteSetzen(s, sid, note);
+}
+
+
+QList<Weg> wege()
+{
+    return {
+        {QStringLiteral("Austauschdatei mit Schülerdaten, Modus 1"),
+         [](PupilsDB &a, const QString &p) { return austauschSchreiben(a, p, true); },
+         [](PupilsDB &b, const QString &p) { return austauschLesen(b, p, true, 1); }},
+        {QStringLiteral("Austauschdatei mit Schülerdaten, Modus 0"),
+         [](PupilsDB &a, const QString &p) { return austauschSchreiben(a, p, true); },
+         [](PupilsDB &b, const QString &p) { return austauschLesen(b, p, true, 0); }},
+        {QStringLiteral("Austauschdatei ohne Schülerdaten"),
+         [](PupilsDB &a, const QString &p) { return austauschSchreiben(a, p, false); },
+         [](PupilsDB &b, const QString &p) { return austauschLesen(b, p, false); }},
+        {QStringLiteral("Zeugnisdatei"), zeugnisdateiSchreiben, zeugnisdateiLesen},
+        {QStringLiteral("Klassendatei Version 4"),
+         [](PupilsDB &a, const QString &p) { return kv4Schreiben(a, p + QStringLiteral(".z34")); },
+         [](PupilsDB &b, const QString &p) { return kv4Lesen(b, p + QStringLiteral(".z34")); }},
+    };
+}
+
+Weg weg(const QString &name)
+{
+    for (const Weg &w : wege())
+        if (w.Name == name)
+            return w;
+    return {};
+}
+
+// Rows of every road (a road left out names why in the test).
+void wegeZeilen(const QStringList &ohne)
+{
+    QStringList namen;
+    for (const Weg &w : wege())
+        if (!ohne.contains(w.Name))
+            namen << w.Name;
+    addEngineRows(namen);
+}
+
+QString protokoll(const QStringList &log)
+{
+    return log.join(QLatin1Char('\n'));
+}
+
 
 } // namespace schuelerwege

@@ -61,6 +61,7 @@
 // they run side by side; this is what they share.
 
 #include "records/PupilsDB.h"
+#include "support/SchoolDatabase.h"
 
 #include <QDate>
 #include <QObject>
@@ -173,7 +174,44 @@ void lehrerDatenbank(PupilsDB &a, PupilsDB &t, Lehrer art);
 QString fingerabdruck(PupilsDB &s, int sid);
 // Writes class 3a's exchange file (with or without the pupil part); an error text or empty.
 QString austauschSchreiben(PupilsDB &a, const QString &pfad, bool mitSchuelern);
-// Reads an exchange file as the office does; the log.
-QStringList austauschLesen(PupilsDB &b, const QString &pfad, bool mitSchuelern);
+// Reads an exchange file as the office does; the log. modus: how the pupil
+// part is read (0 adds new pupils only, 1 updates known ones too).
+QStringList austauschLesen(PupilsDB &b, const QString &pfad, bool mitSchuelern, int modus = 1);
+// A card document whose German grade (and text) say so.
+QByteArray karte(const QString &note = QString(), const QString &text = QString());
+// The German grade of the pupil's card (2024/2025, first half); "<keine Karte>" without one.
+QString karteVon(PupilsDB &s, int sid);
+// The German grade of his grade collection (2024/2025, first half).
+QString noteVon(PupilsDB &s, int sid);
+// Class 3a's report-card file, written and read; an error text or empty, the log.
+QString zeugnisdateiSchreiben(PupilsDB &a, const QString &pfad);
+QStringList zeugnisdateiLesen(PupilsDB &b, const QString &pfad);
+// Class 3a as a version-4 class file, written and read.
+QString kv4Schreiben(PupilsDB &a, const QString &pfad);
+QStringList kv4Lesen(PupilsDB &b, const QString &pfad);
+
+// --- a school's set of databases: one class through the office's and the
+// teachers' databases, each road from a teacher's database to the office.
+
+// The engine of the current row.
+kvtest::SchoolDatabase::Where wo();
+// Class 3a: Ben (surname name, born geb), Anna and Cem, their cards blank.
+struct Klasse {
+    int ben, anna, cem;
+};
+Klasse klasse(PupilsDB &s, const QString &name, const QDate &geb);
+// The pupil's card and grade collection say note.
+void bewerten(PupilsDB &s, int sid, const QString &note);
+// One road of class 3a from a teacher's database to the office.
+struct Weg {
+    QString Name;
+    std::function<QString(PupilsDB &, const QString &)> Schreiben; // an error text or empty
+    std::function<QStringList(PupilsDB &, const QString &)> Lesen;  // the log
+};
+QList<Weg> wege();
+Weg weg(const QString &name);
+// Engine rows of every road but those left out.
+void wegeZeilen(const QStringList &ohne = {});
+QString protokoll(const QStringList &log);
 
 } // namespace schuelerwege

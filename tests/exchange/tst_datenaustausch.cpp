@@ -1373,7 +1373,8 @@ private Q_SLOTS:
                        QStringLiteral("notenWiederholt"), QStringLiteral("tageEinesSchuelers"),
                        QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen"),
                        QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
-                       QStringLiteral("ohneNamenImGrossenTeil")});
+                       QStringLiteral("ohneNamenImGrossenTeil"), QStringLiteral("tagWiederholtUnterAnderenKopien"),
+                       QStringLiteral("tageEinesSchuelersUnterAnderenKopien")});
     }
     void feindlicheTeile()
     {
@@ -1401,6 +1402,15 @@ private Q_SLOTS:
             if (fall == QLatin1String("tagWiederholt")) // one day's absence 65,536 times
                 reihen(*f, 65536, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
                                       albers + QStringLiteral("'2024-10-01', 1 FROM n"));
+            // The same, each row under one SID with a copy of the name of its own:
+            // the rows go to the pupil the SID names and count for him together.
+            const QString andereKopien = QStringLiteral("SELECT 7, 'Albers' || i, 'Kim', '2015-03-01', ");
+            if (fall == QLatin1String("tagWiederholtUnterAnderenKopien"))
+                reihen(*f, 65536, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                      andereKopien + QStringLiteral("'2024-10-01', 1 FROM n"));
+            if (fall == QLatin1String("tageEinesSchuelersUnterAnderenKopien"))
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                       andereKopien + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
             if (fall == QLatin1String("tageEinesSchuelers")) // a day each, 100,000 days
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
                                        albers + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
@@ -1516,6 +1526,12 @@ private Q_SLOTS:
              "01.03.2015"},
             {"ohneNamenImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
              "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: –, –, –, 02.10.2024, 2"},
+            {"tagWiederholtUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 65.536-mal darin: Albers1, Kim, 01.03.2015, "
+             "01.10.2024, 1"},
+            {"tageEinesSchuelersUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers1, Kim, "
+             "01.03.2015"},
         };
         for (const auto &e : erwartet) {
             if (fall != QLatin1String(e.fall))

@@ -1,0 +1,172 @@
+// A school's whole set of databases: the office, a class teacher and a subject
+// teacher, each with a history of its own, and the files that travel between
+// them. Where the office corrects what it typed, where a name is written
+// otherwise, where twins got one new number, or where a leaver was typed in
+// again, no file gives a card to the wrong child, makes a second child, or
+// loses a grade without naming the row. Both engines, classes of several
+// pupils.
+
+#include "SchuelerwegeFixture.h"
+
+#include <QTemporaryDir>
+
+using namespace kvtest;
+using namespace schuelerwege;
+
+class TestSchulverbund : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { aufraeumen(); }
+
+    // The office, a class teacher on a copy restored from the office's backup,
+    // and a subject teacher who typed her class by hand. The subject teacher's
+    // file (pupil part ticked) reaches the office first; then the office
+    // writes "Baur" for "Bauer"; then the class teacher's card for Ben comes
+    // back. It reaches Baur, and the office still has three pupils.
+    void dreiDatenbanken_data() { wegeZeilen({QStringLiteral("Klassendatei Version 4")}); }
+    void dreiDatenbanken()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+        buero.reopen();
+        halbjahr();
+        PupilsDB klassenlehrer(buero, QStringLiteral("Klassenlehrer"));
+        lehrerDatenbank(buero, klassenlehrer, Lehrer::Sicherung);
+        PupilsDB fachlehrerin(buero, QStringLiteral("Fachlehrerin"));
+        lehrerDatenbank(buero, fachlehrerin, Lehrer::VonHand);
+        halbjahr();
+
+        const QString vonFach = dir.filePath(QStringLiteral("fach.kvdat"));
+        QCOMPARE(austauschSchreiben(fachlehrerin, vonFach, true), QString());
+        halbjahr();
+        const QString logFach = protokoll(austauschLesen(buero, vonFach, true));
+        QCOMPARE(buero.count(QStringLiteral("Schueler")), 3);
+        buero.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+
+        bewerten(klassenlehrer, k.ben, QStringLiteral("2"));
+        const QString vonKlasse = dir.filePath(QStringLiteral("klasse.datei"));
+        halbjahr();
+        QCOMPARE(w.Schreiben(klassenlehrer, vonKlasse), QString());
+        halbjahr();
+        const QString log = protokoll(w.Lesen(buero, vonKlasse));
+        const QString alles = logFach + QStringLiteral("\n---\n") + log;
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(alles));
+        QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"), qPrintable(karteVon(buero, k.ben) + QLatin1Char('\n') + alles));
+        QCOMPARE(buero.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), k.ben}})
+                     .toString(),
+                 QStringLiteral("Baur"));
+        for (const int andere : {k.anna, k.cem})
+            QCOMPARE(karteVon(buero, andere), QString());
+    }
+
+    // The office corrected Ben's birth date from 02.02.2015 to 20.02.2015; the
+    // teacher typed her class with the old one. On every road that makes
+    // pupils, Ben's row is refused and named, no second Ben is made, and his
+    // card goes to nobody.
+    void berichtigtesGeburtsdatum_data() { wegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten")}); }
+    void berichtigtesGeburtsdatum()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 20));
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        halbjahr();
+        const Klasse dort = klasse(lehrerin, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
+        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
+        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
+        QCOMPARE(w.Schreiben(lehrerin, pfad), QString());
+        halbjahr();
+        const QString log = protokoll(w.Lesen(buero, pfad));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("vielleicht Bauer, Ben (3a, geb. 20.02.2015) – bitte prüfen")), qPrintable(log));
+        QCOMPARE(karteVon(buero, k.ben), QString());
+        // The rest of the file goes on.
+        QVERIFY2(karteVon(buero, k.anna) == QLatin1String("3"), qPrintable(log));
+    }
+
+    // After a restore both databases are one to the files. The teacher then
+    // adds the twins Tom and Tim, the office only Tim: one new number, two
+    // children. Tom's grade reaches nobody and his row is named; Tim's
+    // reaches Tim.
+    void zwillinge_data() { addEngineRows(); }
+    void zwillinge()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+        buero.reopen();
+        halbjahr();
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        lehrerDatenbank(buero, lehrerin, Lehrer::Sicherung);
+        halbjahr();
+        const QDate geb(2015, 9, 9);
+        const int tom = schueler(lehrerin, QStringLiteral("Zwilling"), QStringLiteral("Tom"), QStringLiteral("3a"), geb);
+        const int timDort = schueler(lehrerin, QStringLiteral("Zwilling"), QStringLiteral("Tim"), QStringLiteral("3a"), geb);
+        const int tim = schueler(buero, QStringLiteral("Zwilling"), QStringLiteral("Tim"), QStringLiteral("3a"), geb);
+        QCOMPARE(tim, tom); // the same new number
+        for (const auto &[id, note] : {std::pair{tom, "2"}, std::pair{timDort, "3"}}) {
+            karteAnlegen(lehrerin, id, QString());
+            bewerten(lehrerin, id, QString::fromLatin1(note));
+        }
+        karteAnlegen(buero, tim, QString());
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        QCOMPARE(austauschSchreiben(lehrerin, pfad, false), QString());
+        halbjahr();
+        const QString log = protokoll(austauschLesen(buero, pfad, false));
+        QVERIFY2(karteVon(buero, tim) == QLatin1String("3"), qPrintable(log));
+        QVERIFY2(noteVon(buero, tim) == QLatin1String("3"), qPrintable(log));
+        QCOMPARE(buero.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), tim}}),
+                 1);
+        QVERIFY2(log.contains(QStringLiteral("vielleicht Zwilling, Tim (3a, geb. 09.09.2015)")), qPrintable(log));
+    }
+
+    // Lea left (class "<AB>") and came back; the office typed her in again. A
+    // file that knows her by her old GUID gives her grade neither to the
+    // leaver's row nor, unasked, to the new one: both are named.
+    void abgaengerWiederEingetragen_data() { wegeZeilen({QStringLiteral("Klassendatei Version 4")}); }
+    void abgaengerWiederEingetragen()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        const Klasse k = klasse(buero, QStringLiteral("Lange"), QDate(2015, 3, 3));
+        buero.reopen();
+        halbjahr();
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        lehrerDatenbank(buero, lehrerin, Lehrer::Sicherung);
+        halbjahr();
+        bewerten(lehrerin, k.ben, QStringLiteral("2"));
+        buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='<AB>' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+        const int neu = schueler(buero, QStringLiteral("Lange"), QStringLiteral("Ben"), QStringLiteral("3a"), QDate(2015, 3, 3));
+        karteAnlegen(buero, neu, QString());
+        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
+        QCOMPARE(w.Schreiben(lehrerin, pfad), QString());
+        halbjahr();
+        const QString log = protokoll(w.Lesen(buero, pfad));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
+        QVERIFY2(karteVon(buero, k.ben) == QString(), qPrintable(log));
+        QVERIFY2(karteVon(buero, neu) == QString(), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("zum Abgänger Lange, Ben (<AB>, geb. 03.03.2015), in der Klasse steht Lange, "
+                                             "Ben (3a, geb. 03.03.2015)")),
+                 qPrintable(log));
+    }
+};
+
+KV_TEST_MAIN(TestSchulverbund)
+#include "tst_schulverbund.moc"
