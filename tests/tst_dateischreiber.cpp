@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/os/Scanner.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/WorkLock.h"
 #include "records/PupilsDB.h"
 #include "support/CommitFault.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,7 +254,7 @@ private slots:
     {
         QTest::addColumn<QString>("schreiber");
         for (const char *s : {"ZIP-Sicherung", "Zeugnisdatei", "Formularsammlung", "Austauschdatei",
-                              "Datenbanksicherung", "Scanbild"})
+                              "Datenbanksicherung", "Scanbild", "Einstellungen"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void privatWaehrendDesSchreibens()
@@ -303,6 +305,15 @@ private slots:
             gProg->SetBackupDir(ordner);
             datei = dmData->DataBaseBackup();
             ok = !datei.isEmpty();
+        } else if (schreiber == QLatin1String("Einstellungen")) {
+            // New settings files one after another: none is open to others for an instant.
+            ok = true;
+            for (int i = 0; i < 300 && ok; ++i) {
+                datei = QDir(ordner).filePath(QStringLiteral("Einstellungen %1.ini").arg(i));
+                QSettings einstellungen(datei, QSettings::IniFormat);
+                einstellungen.setValue(QStringLiteral("Schule/Klassen"), QString(2000, u'x'));
+                ok = os::syncPrivate(einstellungen);
+            }
         } else {
             datei = QDir(ordner).filePath(QStringLiteral("Seite.png"));
             ok = scanbildSpeichern(datei).isEmpty();

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/SourceScan.h"
+
 namespace {
 
 const QString Marker = QStringLiteral("Written without the private writer:");
@@ -86,10 +88,7 @@ QStringList otherWriters(const QString &path, const QString &relative)
             writes = true;
         if (!writes)
             continue;
-        bool explained = false;
-        for (int j = qMax(0, i - 3); j <= i; ++j)
-            explained = explained || lines.at(j).contains(Marker);
-        if (!explained)
+        if (!kvtest::explainedAbove(lines, i, Marker))
             found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
     }
     return found;
@@ -104,19 +103,14 @@ private Q_SLOTS:
     {
         const QString srcDir = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
         QVERIFY2(QFile::exists(srcDir + QStringLiteral("/platform/os/PrivateFiles.cpp")), qPrintable(srcDir));
-        QStringList all;
         int files = 0;
-        QDirIterator it(srcDir, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = QDir(srcDir).relativeFilePath(path);
-            ++files;
-            // The writer itself.
-            if (relative.startsWith(QLatin1String("platform/os/PrivateFiles.")))
-                continue;
-            all += otherWriters(path, relative);
-        }
+        const QStringList all = kvtest::scanProgramSources(
+            [](const QString &path, const QString &relative) {
+                // The writer itself.
+                return relative.startsWith(QLatin1String("platform/os/PrivateFiles.")) ? QStringList()
+                                                                                       : otherWriters(path, relative);
+            },
+            &files);
         QVERIFY(files > 100);
         QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
     }
@@ -183,13 +177,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(bool, found);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("probe.cpp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(code.toUtf8());
-        file.close();
-        QCOMPARE(!otherWriters(path, QStringLiteral("probe.cpp")).isEmpty(), found);
+        QCOMPARE(!kvtest::scanProbe(code, QStringLiteral("probe.cpp"), otherWriters).isEmpty(), found);
     }
 };
 

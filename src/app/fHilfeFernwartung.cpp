@@ -109,8 +109,8 @@ void TfrmHilfeFernwartung::StartFernwartung()
 {
     const QString program = ZLFernwartungProgramm();
     if (!program.isEmpty()) {
-        if (!Shell().startDetached(program, QStringList()))
-            ShowPlainMessage(QStringLiteral("Kann Programm : ") + program + QStringLiteral(" nicht starten !!! "));
+        // Not through the guarded helpers: a program of the installation's own folder.
+        StartProgram(program);
         return;
     }
     ShowMessageDialog(

@@ -806,7 +806,10 @@ bool TdmData::salvageDamagedFile(const QString &folder)
     QStringList problems;
     QString key;
     qint64 lost = 0;
-    os::WorkLock writing(file + QStringLiteral(".neu"));
+    // Not through the guarded helpers: the repair's new file lies in the school's own
+    // folder under its work lock, and start-up recovery knows it by this name.
+    const QString neu = file + QStringLiteral(".neu");
+    os::WorkLock writing(neu);
     try {
         auto c = openLocal(folder, true);
         problems = db::integrityCheck(*c);
@@ -814,20 +817,20 @@ bool TdmData::salvageDamagedFile(const QString &folder)
         if (problems.isEmpty())
             return true;
         gProg->ShowWaitInfo(QStringLiteral("Datenbankreparatur: lesbare Daten werden kopiert"));
-        lost = db::salvage(*c, file + QStringLiteral(".neu"), key, AllTableDefinitions());
+        lost = db::salvage(*c, neu, key, AllTableDefinitions());
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
-        QFile::remove(file + QStringLiteral(".neu"));
+        QFile::remove(neu);
         dbError(QStringLiteral("R0"), DBErrorContent(e), QStringLiteral("W"));
         return false;
     }
     gProg->HideWaitInfo();
     const QString kept = file + os::Clock::now().toString(QStringLiteral("'.beschaedigt-'yyyyMMdd-HHmmss"));
-    const TZLSwap swap{file, file + QStringLiteral(".neu"), kept, true, QString(), DatabaseCompanions(),
+    const TZLSwap swap{file, neu, kept, true, QString(), DatabaseCompanions(),
                        QStringLiteral("Reparatur der Datenbank ") + QDir(folder).dirName()};
     QString error;
     if (!ZLSwapIn(swap, &error)) {
-        QFile::remove(file + QStringLiteral(".neu"));
+        QFile::remove(neu);
         dbError(QStringLiteral("R0"), MsgText(error), QStringLiteral("W"));
         return false;
     }
@@ -1373,8 +1376,9 @@ bool TdmData::DBCreateMusterdaten()
         const QString file = QDir(folder).filePath(DatabaseFileName());
         if (QFile::exists(file))
             return false;  // an existing sample school keeps its data
-        const QString partial = file + QStringLiteral(".neu");
-        QFile::remove(partial);
+        const QString partial = os::createPartialBeside(file);
+        if (partial.isEmpty())
+            throw db::Error(db::ErrorCode::AccessDenied, file);
         {
             auto c = db::Connection::openFile(partial, db::KeyRequest{{gProg->DefaultPW}, {}});
             TMusterschuleGroesse groesse;

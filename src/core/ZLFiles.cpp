@@ -3,6 +3,7 @@
 #include "core/ZLProg.h"
 #include "platform/formats/Codepage.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/TreeRemove.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDesktopServices>
@@ -156,12 +157,8 @@ bool CheckWriteAccess(const QString &folder, bool showMessage)
 
 bool DeleteFolderTree(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    QDir dir(path);
-    if (!dir.exists())
-        return false;
-    return dir.removeRecursively();
+    // Decided on the folder's handle: a link at path, or another account's folder, is never emptied.
+    return !path.isEmpty() && QFileInfo(path).isDir() && os::removeOwnFolder(path);
 }
 
 bool IsFolderEmpty(const QString &path)
@@ -373,11 +370,27 @@ bool StartProgram(const QString &fileName, const QStringList &arguments)
         ShowPlainMessage(QStringLiteral("Das ausgewählte Programm wurde nicht gefunden.\n\n") + fileName);
         return false;
     }
-    const bool ok = os::isProgramFile(info)
-        ? Shell().startDetached(info.absoluteFilePath(), arguments)
-        : Shell().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()).toString());
+    // Only a program is started; a file of another kind is never handed on from here.
+    const bool ok = os::isProgramFile(info) && Shell().startDetached(info.absoluteFilePath(), arguments);
     if (!ok)
         ShowPlainMessage(QStringLiteral("Kann Programm : ") + fileName + QStringLiteral(" nicht starten !!! "));
+    return ok;
+}
+
+bool OpenDocument(const QString &fileName, bool sayFailure)
+{
+    // The viewer gets only the user's own file, as its folder names it: a link or a
+    // file another account put at that name in the meantime is not opened.
+    if (!os::isOwnRegularFile(fileName)) {
+        ShowPlainMessage(QStringLiteral("Die Datei wird nicht geöffnet, weil sie inzwischen ersetzt wurde oder "
+                                        "nicht Ihnen gehört:\n\n") +
+                         QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    const bool ok = Shell().openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toString());
+    if (!ok && sayFailure)
+        ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden:\n\n") +
+                         QDir::toNativeSeparators(fileName));
     return ok;
 }
 

@@ -61,9 +61,13 @@ QString EmptyTextStub(const QString &text);
 void ZLInitResources();
 
 // --- shell
-// Starts a program (argument list, no shell) or opens a document with its
-// associated program; plain messages on failure.
+// Starts a program of the installation (argument list, no shell); plain messages
+// on failure and for a file that is no program.
 bool StartProgram(const QString &fileName, const QStringList &arguments = QStringList());
+// Hands a document the program wrote (a PDF, say) to the desktop's viewer, never
+// starting it; only a regular file of the user's. Plain messages on failure (that
+// of the viewer only with sayFailure).
+bool OpenDocument(const QString &fileName, bool sayFailure = true);
 // Opens a folder in the file manager.
 bool OpenFolder(const QString &folder);
 // "Formularordner öffnen" wherever it is offered: administrator gate, then the

@@ -393,7 +393,7 @@ int ZLRemoveUnfinishedBackups(const QString &backupDir)
         return 0;
     int removed = 0;
     const QDir dir(backupDir);
-    // An engine backup is written as "<name>.bkp.part" and renamed when complete:
+    // An engine backup is written under a name ending in ".bkp.part" and renamed when complete:
     // the program's only while its lock marks it, since the folder is the user's
     // and names alike may be the user's own files. A ZIP archive is written by the
     // private writer, whose hidden copy carries the mark of its run.

@@ -24,7 +24,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -263,7 +262,7 @@ bool TfrmZLAuswahldatenDBPrint::ExportPDF()
                           MsgText(error), QStringLiteral("E"));
         return false;
     }
-    OpenUrl(QUrl::fromLocalFile(file).toString());
+    OpenDocument(file);
     return true;
 }
 

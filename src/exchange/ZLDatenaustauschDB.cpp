@@ -405,14 +405,12 @@ TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennw
 {
     const QFileInfo info(ziel);
     alteTeilkopienEntfernen(info);
-    // Copies that a writer of this computer left when it died, whatever file they
-    // were meant for: their names carry its mark.
-    static const QRegularExpression markiert(
-        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
-    os::removeAbandonedScratch(info.absolutePath(), markiert);
-    FTemp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + os::scratchMark() +
-            QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
-    entfernen(FTemp);
+    // The engine writes only into a file made for it here; copies that a writer of
+    // this computer left when it died, whatever file they were meant for, go first.
+    FTemp = os::createPartialBeside(ziel);
+    if (FTemp.isEmpty())
+        throw db::Error(db::ErrorCode::AccessDenied,
+                        QStringLiteral("Datei kann nicht angelegt werden: %1").arg(QDir::toNativeSeparators(ziel)));
     if (kennwort.isEmpty())
         FDB = db::Connection::openPlainFile(FTemp);
     else

@@ -1,6 +1,7 @@
 #include "exchange/ZLUSBStick.h"
 #include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/TreeRemove.h"
 
 #include "core/Data.h"
 #include "core/Progini.h"
@@ -24,6 +25,22 @@
 namespace {
 
 const QString kProgrammOrdner = QStringLiteral("ZLS Klarventa 7");
+
+// An unfinished stick folder this program may take away (the folder is the user's,
+// decided on its handle): empty, as a run that died before writing its mark leaves
+// it; or marked by a run that has ended (an empty mark: a run that died while
+// writing it). A run still going on, on this computer or another, keeps its folder
+// for half a day.
+bool eigenerUnfertigerOrdner(const os::FolderFacts &ordner)
+{
+    if (ordner.empty)
+        return true;
+    if (!ordner.hasMark)
+        return false;
+    const QString marke = QString::fromLatin1(ordner.mark).trimmed();
+    return marke.isEmpty() || os::isAbandonedMark(marke) ||
+           (marke != os::scratchMark() && ordner.modifiedSecsAgo > 12 * 3600);
+}
 
 // Copies a folder with its files and sub-folders (links left out); the failures into
 // fehler. The program's own folders keep what may run runnable.
@@ -221,22 +238,28 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
     }
     // Written under a hidden name beside its place and named only when complete: a
     // stick pulled or a program that died leaves no folder that looks finished.
-    // What an earlier run left there unfinished bears this program's mark and goes.
     const QString entstehend = target + QStringLiteral("/.") + kProgrammOrdner + QStringLiteral(".unfertig");
-    const QString marke = entstehend + QStringLiteral("/.klarventa-unfertig");
+    const QString markenName = QStringLiteral(".klarventa-unfertig");
     const QFileInfo alt(entstehend);
-    if (alt.exists() || alt.isSymLink()) {
-        if (alt.isSymLink() || !alt.isDir() || !QFileInfo(marke).isFile() || !QDir(entstehend).removeRecursively()) {
-            Fehler << QStringLiteral("Am ausgewählten Ort existiert bereits ein Ordner \"%1\".").arg(alt.fileName());
-            return false;
-        }
+    if ((alt.exists() || alt.isSymLink()) && !os::removeOwnFolder(entstehend, eigenerUnfertigerOrdner, markenName)) {
+        Fehler << QStringLiteral("Am ausgewählten Ort existiert bereits ein Ordner \"%1\", der nicht von diesem "
+                                 "Programm angelegt wurde; er wird nicht entfernt.")
+                      .arg(alt.fileName());
+        return false;
     }
     const auto aufgeben = [&] {
-        QDir(entstehend).removeRecursively();
+        os::removeOwnFolder(entstehend);
         return false;
     };
-    if (!QDir().mkpath(DatenbankOrdner(entstehend)) ||
-        !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare")) || !os::writePrivateFile(marke, QByteArray())) {
+    // The folder is made here and now (never one that stands there already), and
+    // its mark names this run at once: a run that dies in between leaves it empty.
+    if (!os::makeNewPrivateDir(entstehend)) {
+        Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
+        return false;
+    }
+    os::killPoint("usbstick.angelegt");
+    if (!os::createPrivateFile(entstehend + QLatin1Char('/') + markenName, os::scratchMark().toLatin1()) ||
+        !QDir().mkpath(DatenbankOrdner(entstehend)) || !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare"))) {
         Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
         return aufgeben();
     }
@@ -257,7 +280,7 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
         return aufgeben();
     }
     os::killPoint("usbstick.benannt");
-    QFile::remove(programmOrdner + QStringLiteral("/.klarventa-unfertig"));
+    QFile::remove(programmOrdner + QLatin1Char('/') + markenName);
     // The stick's key belongs to the folder under its final name.
     if (ExtraDBPasswordFor == DatenbankOrdner(entstehend))
         ExtraDBPasswordFor = DatenbankOrdner(programmOrdner);

@@ -250,10 +250,9 @@ bool TfrmDatenaustauschKlassendatei::WriteReportCardFile()
     a.Klasse = cbKlasseZeugnisdatei->currentText();
 
     const QString datei = ZeugnisdateiZiel(this, FDateiOrdner,
-                                           MakeValidFileName(QStringLiteral("KV7_S") + a.Schuljahr.left(4) +
-                                                                 QLatin1Char('-') + QString::number(a.Halbjahr) +
-                                                                 QLatin1Char('_') + a.Klasse + QStringLiteral(".kvx"),
-                                                             false));
+                                           QStringLiteral("KV7_S") + a.Schuljahr.left(4) + QLatin1Char('-') +
+                                               QString::number(a.Halbjahr) + QLatin1Char('_') + a.Klasse +
+                                               QStringLiteral(".kvx"));
     if (datei.isEmpty())
         return false;
 

@@ -1,6 +1,7 @@
 #include "exchange/fZeugnisDateiEinlesen.h"
 
 #include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "lists/documents/fDokumentenverwaltung.h"
@@ -85,7 +86,8 @@ void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QStrin
 
 QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name)
 {
-    return ZLSpeichernUnter(owner, QStringLiteral("Zeugnisdatei speichern unter"), ordner, name,
+    // The name is built from what users typed (a class): it is proposed as a plain file name.
+    return ZLSpeichernUnter(owner, QStringLiteral("Zeugnisdatei speichern unter"), ordner, MakeValidFileName(name, false),
                             QStringLiteral("ZLS Zeugnisdatei (*.kvx)"), QStringLiteral("kvx"));
 }
 

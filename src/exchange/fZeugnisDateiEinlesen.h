@@ -35,7 +35,7 @@ bool ZeugnisWahlVorschau(QWidget *owner, ui::StringGrid *grid, const QList<QSqlR
 QComboBox *ZeugnisSchuleBauen(QVBoxLayout *haupt, const QString &text, QWidget *owner);
 
 // The save dialog of a report-card file, starting in ordner with the suggested
-// name; ".kvx" is added to a name without ending, and ordner follows the
+// name (made a valid file name); ".kvx" is added to a name without ending, and ordner follows the
 // choice. Empty when cancelled.
 QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name);
 // The boxes after writing a report-card file: the failure ("Datenfehler", with

@@ -41,7 +41,6 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 std::function<QString(const QString &, const QString &)> TfrmPreviewFR::SLEStatistikValue;
@@ -565,7 +564,7 @@ bool TfrmPreviewFR::ExportPDF()
         return false;
     }
     ShowPdfWritten(this, file);
-    OpenUrl(QUrl::fromLocalFile(file).toString());
+    OpenDocument(file);
     return true;
 }
 
@@ -584,7 +583,7 @@ bool TfrmPreviewFR::ExportExcel()
                           QStringLiteral("E"));
         return false;
     }
-    OpenUrl(QUrl::fromLocalFile(file).toString());
+    OpenDocument(file);
     return true;
 }
 

@@ -1,14 +1,17 @@
 #include "reportcards/ZLSQLiteExport.h"
 
 #include "platform/db/Connection.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QFile>
 #include <memory>
 
 bool ZLSQLiteExportSchreiben(const QString &file, const std::function<void(db::Connection &)> &fill)
 {
-    const QString temp = file + QStringLiteral(".part");
-    QFile::remove(temp);
+    // The engine writes only into a file made for it here, under a name nobody can foresee.
+    const QString temp = os::createPartialBeside(file);
+    if (temp.isEmpty())
+        return false;
     {
         std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
         try {

@@ -9,5 +9,5 @@
 // Writes the export file beside the target first, filled by fill in one transaction,
 // and moves it over the target at the end, so that a failed export leaves no half
 // file. An error thrown by fill removes the partial file and is passed on; false
-// when the finished file cannot take the target's place.
+// when no partial file can be made or the finished file cannot take the target's place.
 bool ZLSQLiteExportSchreiben(const QString &file, const std::function<void(db::Connection &)> &fill);

@@ -3,6 +3,7 @@
 #include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLAuswahl.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -149,7 +148,7 @@ TfrmFormularAuswahl::TfrmFormularAuswahl(QWidget *parent) : QDialog(parent)
     connect(pmnuDeleteFormular, &QAction::triggered, this, [this] { DeleteFormular(); });
     connect(pmnuFormularordner, &QAction::triggered, this, [this] {
         if (gProg && gProg->CheckPWAdmin())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(Directory));
+            OpenFolder(Directory);
     });
     connect(pmnuNeuesFormularSZZ, &QAction::triggered, this, [this] {
         FileName = QStringLiteral("Neues Formular KVZ");

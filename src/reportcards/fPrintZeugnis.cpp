@@ -1233,7 +1233,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             return ergebnisse;
         }
         if (ok == zeilen.size()) {
-            StartProgram(datei);
+            OpenDocument(datei);
             return ergebnisse;
         }
         zusammenfassen(QStringLiteral("PDF-Datei unvollst\u00E4ndig"),
@@ -1338,7 +1338,7 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
                           QStringLiteral("W"));
         return false;
     }
-    StartProgram(datei);
+    OpenDocument(datei);
     return true;
 }
 

@@ -25,7 +25,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *owner)
@@ -234,7 +233,7 @@ bool TfrmTBPreviewFR::Pdf()
                           QStringLiteral("W"));
         return false;
     }
-    OpenUrl(QUrl::fromLocalFile(file).toString());
+    OpenDocument(file);
     return true;
 }
 

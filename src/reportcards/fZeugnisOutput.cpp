@@ -83,7 +83,7 @@ bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *e
     if (error)
         *error = fehler;
     if (ok && autoLaunch)
-        StartProgram(fileName);
+        OpenDocument(fileName);
     return ok;
 }
 
@@ -99,7 +99,7 @@ bool TfrmZeugnis::SpeichernAls(const QString &fileName)
         ok = SaveToPDF(fileName, false, &fehler);
         if (ok) {
             ShowPdfWritten(this, fileName);
-            StartProgram(fileName);
+            OpenDocument(fileName);
         }
     } else {
         wp::Format format = wp::Format::Native;

@@ -485,7 +485,8 @@ private Q_SLOTS:
     // A writer killed before its copy takes its place leaves it hidden beside the
     // target; the next write into that folder takes it away (a file of the
     // private writer, an exchange file). A stick killed once its folder has its
-    // name is complete under that name: nothing hidden stays that the next write
+    // name is complete under that name, and one killed before the mark in its
+    // folder leaves that folder empty: nothing hidden stays that the next write
     // would refuse.
     void halbfertigeKopien_data()
     {
@@ -494,6 +495,7 @@ private Q_SLOTS:
         QTest::newRow("private file") << "privatdatei" << "privatefile.commit";
         QTest::newRow("exchange file") << "austauschdatei" << "austauschdatei.fertig";
         QTest::newRow("stick") << "usbstick" << "usbstick.benannt";
+        QTest::newRow("stick before its mark") << "usbstick" << "usbstick.angelegt";
     }
     void halbfertigeKopien()
     {
@@ -516,6 +518,14 @@ private Q_SLOTS:
                                           QDir::Name);
         };
         if (stick) {
+            if (point == QLatin1String("usbstick.angelegt")) {
+                // Its folder is left empty, and the next write takes it for the program's own.
+                QCOMPARE(alles(), QStringList{QStringLiteral(".ZLS Klarventa 7.unfertig")});
+                QVERIFY(QDir(QDir(ordner).filePath(alles().first())).isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                                               QDir::NoDotAndDotDot));
+                const ChildResult weiter = f.run(what, QString(), ziel);
+                QVERIFY2(weiter.exitCode == 3, qPrintable(weiter.output)); // ran to its end
+            }
             QCOMPARE(alles(), QStringList{QStringLiteral("ZLS Klarventa 7")});
             QVERIFY(QFileInfo(QDir(ordner).filePath(QStringLiteral("ZLS Klarventa 7/klarventa"))).isFile());
             return;

@@ -1,6 +1,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/ZLSwap.h"
+#include "support/AnderesKonto.h"
 #include "support/CrashedLock.h"
 #include "support/TestApp.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 class TestZLFiles : public QObject {
     Q_OBJECT
@@ -24,7 +26,7 @@ private Q_SLOTS:
 
     // Opening a school clears what a backup cut short left in the backup folder the
     // user chose: only files the program's own lock marks as its work, never the
-    // user's files that merely look alike.
+    // user's files that merely look alike, nor one beside a lock another account wrote.
     void backupCleanupKeepsTheUsersFiles()
     {
         QTemporaryDir folder;
@@ -46,6 +48,13 @@ private Q_SLOTS:
         // Another program's lock, named as the program names its own, whose process has ended: not the program's.
         QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("Fremd.zip")), QStringLiteral("Anderes Programm")));
         users << QStringLiteral("Fremd.zip.lock");
+        // Another account's lock, written as the program writes its own, beside a file of the user's.
+        if (kvtest::anderesKontoMoeglich()) {
+            write(QStringLiteral("Tagebuch.bkp.part"), "Eigene Datei");
+            QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("Tagebuch.bkp.part"))));
+            QVERIFY(kvtest::demAnderenKonto(dir.filePath(QStringLiteral("Tagebuch.bkp.part.lock"))));
+            users << QStringLiteral("Tagebuch.bkp.part") << QStringLiteral("Tagebuch.bkp.part.lock");
+        }
         // What a crashed backup left: its partial files, each under its lock or with its run's mark.
         write(QStringLiteral("KV7_Sicherung.bkp.part"), "SQLite");
         write(QStringLiteral("KV7_Sicherung.bkp.part-journal"), "j");
@@ -59,7 +68,8 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(left, expected);
         for (const QString &name : users) {
-            if (name.endsWith(QLatin1String(".lock")) && name.startsWith(QLatin1String("Fremd")))
+            if (name.endsWith(QLatin1String(".lock")) &&
+                (name.startsWith(QLatin1String("Fremd")) || name.startsWith(QLatin1String("Tagebuch"))))
                 continue;
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -232,7 +242,7 @@ private Q_SLOTS:
                                  SaveResourceToFile(QStringLiteral("RFT_Unbekannt"), f.file(QStringLiteral("x"))));
     }
 
-    void startProgram()
+    void startProgramAndOpenDocument()
     {
         kvtest::CaseFolder f;
         QList<QPair<QString, QStringList>> started;
@@ -258,16 +268,20 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().second, (QStringList{"a b; rm -rf /", "$HOME"}));  // arguments stay arguments
 
-        // A document with the execute bit (as on sticks) is opened, not run.
+        // A document with the execute bit (as on sticks) is neither run nor handed on
+        // by StartProgram; OpenDocument gives it to the viewer.
         const QString doc = f.write(QStringLiteral("gut.pdf"), "%PDF-1.4\n");
         QFile::setPermissions(doc, QFile::permissions(doc) | QFile::ExeOwner);
-        QVERIFY(StartProgram(doc));
+        QVERIFY(!StartProgram(doc));
+        QCOMPARE(p.last().content, QStringLiteral("Kann Programm : ") + doc + QStringLiteral(" nicht starten !!! "));
+        QCOMPARE(opened, QStringList());
+        QVERIFY(OpenDocument(doc));
         QCOMPARE(started.size(), 1);
-        QVERIFY(opened.last().startsWith(QStringLiteral("file://")));
+        QCOMPARE(opened, QStringList{QUrl::fromLocalFile(doc).toString()});
 
         const QString bad = f.write(QStringLiteral("schlecht.pdf"), "%PDF-1.4\n");
-        QVERIFY(!StartProgram(bad));
-        QCOMPARE(p.last().content, QStringLiteral("Kann Programm : ") + bad + QStringLiteral(" nicht starten !!! "));
+        QVERIFY(!OpenDocument(bad));
+        QCOMPARE(p.last().content, QStringLiteral("Die Datei kann nicht angezeigt werden:<br><br>") + bad);
         Shell() = saved;
     }
 

@@ -14,6 +14,8 @@
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/AnderesKonto.h"
+#include "support/CrashedLock.h"
 #include "support/FileModes.h"
 #include "support/ScriptedPresenter.h"
 
@@ -345,6 +347,68 @@ private Q_SLOTS:
         QVERIFY(!ex.CreateUSBStickProgram(zweiter.path(), QStringLiteral("5a")));
         QVERIFY2(ex.Fehler.join(u' ').contains(QStringLiteral(".ZLS Klarventa 7.unfertig")), qPrintable(ex.Fehler.join(u' ')));
         QVERIFY(QFileInfo::exists(fremd + QStringLiteral("/Notizen.txt")));
+    }
+
+    // What stands at the unfinished folder's name goes only when it is the user's own
+    // folder that a run of the program left: empty (killed before its mark) or
+    // marked by a run that has ended. A run still going on keeps its folder; a link
+    // or another account's folder (whose sub-folder leads into the user's private
+    // folder) is refused, and the user's files stay.
+    void unfertigerOrdnerNurEigener_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("geschrieben");
+        QTest::newRow("eigener, vor der Marke abgebrochen") << "leer" << true;
+        QTest::newRow("eigener, Lauf beendet") << "beendet" << true;
+        QTest::newRow("eigener, Lauf läuft noch") << "laufend" << false;
+        QTest::newRow("Verweis auf den privaten Ordner") << "verweis" << false;
+        QTest::newRow("Ordner eines anderen Kontos") << "fremd" << false;
+    }
+    void unfertigerOrdnerNurEigener()
+    {
+        QFETCH(QString, fall);
+        QFETCH(bool, geschrieben);
+        if (fall == QLatin1String("fremd"))
+            KV_REQUIRE_ANDERES_KONTO();
+        KV_PUPILS_DB(s);
+        CaseFolder programm;
+        const QString exe = programm.write(QStringLiteral("bin/klarventa"), "programm");
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(QFileInfo(programm.write(QStringLiteral("privat/Brief %1.txt").arg(i), "Eigene Datei")).isFile());
+        const QString privatOrdner = programm.file(QStringLiteral("privat"));
+        QTemporaryDir stick;
+        const QString fertig = stick.filePath(QStringLiteral("ZLS Klarventa 7"));
+        const QString unfertig = stick.filePath(QStringLiteral(".ZLS Klarventa 7.unfertig"));
+        const QString marke = unfertig + QStringLiteral("/.klarventa-unfertig");
+        if (fall == QLatin1String("leer")) {
+            QVERIFY(QDir().mkdir(unfertig));
+        } else if (fall == QLatin1String("beendet") || fall == QLatin1String("laufend")) {
+            QVERIFY(QDir().mkpath(unfertig + QStringLiteral("/Daten")));
+            QVERIFY(os::writePrivateFile(marke, (fall == QLatin1String("beendet") ? crashedScratchMark()
+                                                                                  : os::scratchMark())
+                                                    .toLatin1()));
+        } else if (fall == QLatin1String("verweis")) {
+            QVERIFY(QFile::link(privatOrdner, unfertig));
+        } else {
+            QVERIFY(fremderOrdner(unfertig));
+            QVERIFY(fremdeDatei(marke, crashedScratchMark().toLatin1()));
+            QVERIFY(fremderVerweis(unfertig + QStringLiteral("/Daten"), privatOrdner));
+        }
+        TUSBStickExport ex(s.db());
+        ex.ProgrammDatei = exe;
+        ex.Optionen.Kennwort = QStringLiteral("St1ck");
+        QCOMPARE(ex.CreateUSBStickProgram(stick.path(), QStringLiteral("5a")), geschrieben);
+        QCOMPARE(QDir(privatOrdner).entryList(QDir::Files).size(), 20);
+        if (geschrieben) {
+            QVERIFY2(ex.Fehler.isEmpty(), qPrintable(ex.Fehler.join(u'\n')));
+            QVERIFY(QFileInfo(fertig + QStringLiteral("/klarventa")).isFile());
+            QVERIFY(!QFileInfo::exists(unfertig));
+            return;
+        }
+        QVERIFY2(ex.Fehler.join(u' ').contains(QStringLiteral(".ZLS Klarventa 7.unfertig")),
+                 qPrintable(ex.Fehler.join(u' ')));
+        QVERIFY(!QFileInfo::exists(fertig));
+        QVERIFY(QFileInfo(unfertig).isSymLink() || QFileInfo(marke).isFile());
     }
 
     void stickMitTriggerWirdNichtGelesen_data() { addEngineRows(); }

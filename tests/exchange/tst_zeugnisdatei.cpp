@@ -660,6 +660,35 @@ private Q_SLOTS:
 
     // Report cards for the next school: every year of the chosen pupils, the
     // extras beside them, everything encrypted; the choices offered again.
+    // The proposed name of the file for other schools is a plain file name, whatever
+    // the class is called (quotes, wildcards, a bar, a right-to-left mark).
+    void fuerAndereSchulenDateiname_data() { addEngineRows(); }
+    void fuerAndereSchulenDateiname()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        const QString klasse = QStringLiteral("5\"a*|") + QChar(0x202E) + QStringLiteral("xvk.exe");
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), klasse);
+        zeugnis(s, anna, QStringLiteral("2019/2020"), 2, klasse);
+        TfrmExportZeugnisseSchueler w(s.db());
+        w.Vorbereiten(QString());
+        w.cbKlassen->setCurrentText(klasse);
+        presenter().answerDialog([](QDialog *d) {
+            auto *c = qobject_cast<TfrmZeugnisDateiSpeichern *>(d);
+            if (!c)
+                return -1;
+            c->eDateikennwort->setText(QStringLiteral("geheim"));
+            c->eDateikennwortWiederholung->setText(QStringLiteral("geheim"));
+            c->btWeiter->click();
+            return c->result();
+        });
+        presenter().answerFile(QString());
+        QVERIFY(!w.WriteReportCardFileForSchools());
+        const QString vorschlag = QFileInfo(presenter().shown(Shown::SaveFile).last().title).fileName();
+        QCOMPARE(vorschlag, QStringLiteral("KV7_S2019-2_5axvk.exe.kvx"));
+    }
+
     void fuerAndereSchulen_data() { addEngineRows(); }
     void fuerAndereSchulen()
     {

@@ -25,6 +25,8 @@
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
+#include "support/AnderesKonto.h"
+#include "core/ZLFiles.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
@@ -44,6 +46,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
@@ -1342,6 +1345,65 @@ private Q_SLOTS:
         QVERIFY(!neu.isNull());
         QVERIFY(getippt == neu);
         e->setModified(false);
+    }
+
+    // A card saved as PDF is handed to the desktop's viewer, never started. While
+    // "PDF-Datei gespeichert" stands, what is put at its name (another account's
+    // program, a link to a program of the user's) is neither started nor opened.
+    void pdfNurImBetrachter_data()
+    {
+        QTest::addColumn<QString>("ersatz");
+        QTest::newRow("die eigene PDF") << QString();
+        QTest::newRow("Verweis auf ein Programm") << "verweis";
+        QTest::newRow("Programm eines anderen Kontos") << "fremd";
+    }
+    void pdfNurImBetrachter()
+    {
+        QFETCH(QString, ersatz);
+#ifdef Q_OS_WIN
+        if (!ersatz.isEmpty())
+            QSKIP("Unix programs and links");
+#endif
+        if (ersatz == QLatin1String("fremd"))
+            KV_REQUIRE_ANDERES_KONTO();
+        Fixture f(SchoolDatabase::Where::Local);
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("Zeugnis Anna.pdf"));
+        const QString gelaufen = dir.filePath(QStringLiteral("gelaufen"));
+        QStringList gestartet, geoeffnet;
+        const ShellHooks shell = Shell();
+        const auto zurueck = qScopeGuard([&shell] { Shell() = shell; });
+        Shell().startDetached = [&](const QString &program, const QStringList &) {
+            gestartet << program;
+            return QProcess::execute(program, {}) == 0;
+        };
+        Shell().openUrl = [&](const QString &url) {
+            geoeffnet << url;
+            return true;
+        };
+        presenter().whileShown(QStringLiteral("PDF-Datei gespeichert"), [&] {
+            if (ersatz.isEmpty())
+                return;
+            QVERIFY(QFile::remove(pdf));
+            if (ersatz == QLatin1String("fremd")) {
+                QVERIFY(fremdesProgramm(pdf, gelaufen));
+            } else {
+                const QString programm = dir.filePath(QStringLiteral("programm.sh"));
+                QFile skript(programm);
+                QVERIFY(skript.open(QIODevice::WriteOnly));
+                skript.write("#!/bin/sh\necho gelaufen > '" + QFile::encodeName(gelaufen) + "'\n");
+                skript.close();
+                QVERIFY(QFile::setPermissions(programm, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                QVERIFY(QFile::link(programm, pdf));
+            }
+        });
+        QVERIFY(w.SpeichernAls(pdf));
+        QCOMPARE(presenter().instructions().first(), QStringLiteral("PDF-Datei gespeichert"));
+        QCOMPARE(gestartet, QStringList());
+        QVERIFY(!QFileInfo::exists(gelaufen));
+        QCOMPARE(geoeffnet, ersatz.isEmpty() ? QStringList{QUrl::fromLocalFile(pdf).toString()} : QStringList());
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.

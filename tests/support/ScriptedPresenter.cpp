@@ -19,6 +19,11 @@ void ScriptedPresenter::answerButton(int button, const std::function<void()> &me
                       }});
 }
 
+void ScriptedPresenter::whileShown(const QString &instruction, const std::function<void()> &meanwhile)
+{
+    m_whileShown.append({instruction, meanwhile});
+}
+
 void ScriptedPresenter::answerFile(const QString &path)
 {
     m_answers.append({File, 0, {path}, {}});
@@ -82,12 +87,15 @@ QStringList ScriptedPresenter::problems() const
     QStringList result = m_unanswered;
     for (const Answer &a : m_answers)
         result << QStringLiteral("answer of kind %1 was never asked for").arg(int(a.kind));
+    for (const auto &w : m_whileShown)
+        result << QStringLiteral("message \"%1\" was never shown").arg(w.first);
     return result;
 }
 
 void ScriptedPresenter::clear()
 {
     m_answers.clear();
+    m_whileShown.clear();
     m_shown.clear();
     m_unanswered.clear();
 }
@@ -114,6 +122,12 @@ int ScriptedPresenter::showMessage(QWidget *, ui::MessageRequest &request)
     s.defaultButton = request.defaultButton;
     s.commandLinks = request.commandLinks;
     m_shown.append(s);
+    for (int i = 0; i < m_whileShown.size(); ++i) {
+        if (m_whileShown.at(i).first == request.instruction) {
+            m_whileShown.takeAt(i).second();
+            break;
+        }
+    }
     if (!request.checkBoxText.isEmpty() && !m_answers.isEmpty() && m_answers.first().kind == CheckBox)
         request.checkBoxChecked = m_answers.takeFirst().number != 0;
     if (request.buttons.isEmpty())

@@ -38,6 +38,9 @@ public:
     void answerPrinterFile(const QString &pdfPath); // the printer choice accepted, printing into a PDF
     void answerDialog(DialogScript script);        // modal windows: fill in, return a result code
     void answerCheckBox(bool checked);             // state of the next message's check box
+    // Runs meanwhile while the next message with that instruction stands, with
+    // buttons or without (another account acting while a notice is read, say).
+    void whileShown(const QString &instruction, const std::function<void()> &meanwhile);
 
     const QList<Shown> &shown() const { return m_shown; }
     QList<Shown> shown(Shown::Kind kind) const;
@@ -71,6 +74,7 @@ private:
     QString fileAnswer(Shown::Kind kind, const ui::FileRequest &request);
 
     QList<Answer> m_answers;
+    QList<QPair<QString, std::function<void()>>> m_whileShown;
     QList<Shown> m_shown;
     QStringList m_unanswered;
 };

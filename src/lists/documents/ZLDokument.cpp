@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStringDecoder>
-#include <QUrl>
 #include <QUuid>
 
 TZLDokumente *gDokumente = nullptr;
@@ -475,7 +474,7 @@ bool TZLDokumente::OpenDocStandardprogramm(int aDID)
                           QStringLiteral("W"));
         return false;
     }
-    if (!DokumentTypOeffnen(typ) || !Shell().openUrl(QUrl::fromLocalFile(path).toString())) {
+    if (!DokumentTypOeffnen(typ) || !OpenDocument(path, false)) {
         ShowMessageDialog(nullptr, QStringLiteral("Dokument öffnen"),
                           QStringLiteral("Auf dem Rechner wurde kein Programm zum Öffnen der ") + MsgText(typ) +
                               QStringLiteral("-Datei gefunden"),

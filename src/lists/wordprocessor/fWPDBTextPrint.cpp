@@ -37,7 +37,6 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,40 +54,18 @@ wp::PdfOptions pdfOptions(bool pdfA = true)
     return options;
 }
 
-// A PDF file written beside its target and put in place only when complete, so
-// a failed or cancelled export leaves an earlier file as it was.
+// A PDF file written beside its target by the private writer and put in place
+// only when complete, so a failed or cancelled export leaves an earlier file as it was.
 class PdfTarget {
 public:
-    explicit PdfTarget(const QString &file) : m_file(file)
-    {
-        m_part = file + QStringLiteral(".part");
-    }
-    ~PdfTarget()
-    {
-        if (!m_done)
-            QFile::remove(m_part);
-    }
-    bool begin(QString *error) { return m_writer.begin(m_part, pdfOptions(), error); }
+    explicit PdfTarget(const QString &file) : m_file(file) {}
+    bool begin(QString *error) { return m_writer.begin(m_file, pdfOptions(), error); }
     wp::PdfWriter &writer() { return m_writer; }
-    bool finish(QString *error)
-    {
-        if (!m_writer.finish(error))
-            return false;
-        QFile::remove(m_file);
-        if (!QFile::rename(m_part, m_file)) {
-            if (error)
-                *error = QStringLiteral("Die Datei kann nicht angelegt werden.");
-            return false;
-        }
-        m_done = true;
-        return true;
-    }
+    bool finish(QString *error) { return m_writer.finish(error); }
 
 private:
     QString m_file;
-    QString m_part;
     wp::PdfWriter m_writer;
-    bool m_done = false;
 };
 
 void pdfFailed(QWidget *owner, const QString &file, const QString &error)
@@ -433,7 +410,7 @@ bool WPWritePdf(QWidget *owner, const wp::Document &doc, const QString &file)
 void WPOpenFile(const QString &file)
 {
     if (Shell().openUrl)
-        Shell().openUrl(QUrl::fromLocalFile(file).toString());
+        OpenDocument(file);
 }
 
 void BuildPersonalbogen(wp::Document &doc)

@@ -298,6 +298,9 @@ void Connection::sessionSettings()
     // Messages and dates the same whatever the server's defaults.
     exec(QStringLiteral("SET client_min_messages TO warning"));
     exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+    // The school's tables are those of the public schema: a schema named after the
+    // login, which another account of the server may have made, is never searched.
+    exec(QStringLiteral("SET search_path TO public"));
 }
 
 void Connection::reconnect()

@@ -3,9 +3,11 @@
 #include "platform/db/Connection.h"
 #include "platform/os/WorkLock.h"
 #include "platform/os/KillPoint.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -119,13 +121,36 @@ void copyFile(Connection &source, Connection &target)
     }
 }
 
+namespace {
+
+QString backupPartialName(const QString &path)
+{
+    // Unpredictable, so that nobody can place a file under it beforehand; ending
+    // in ".bkp.part" like every partial backup the start-up cleanup looks at.
+    QString base = path;
+    if (base.endsWith(QLatin1String(".bkp"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QLatin1Char('.') +
+           QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0')) +
+           QStringLiteral(".bkp.part");
+}
+
+}  // namespace
+
 void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
                  const QList<TableDef> &definitions, const Progress &progress)
 {
-    const QString partial = path + QStringLiteral(".part");
+    const QString partial = backupPartialName(path);
+    const auto refused = [&path] {
+        return Error(ErrorCode::AccessDenied, QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
+    };
     // Marks the partial file as being written, so that only a crash's leftover is removed at start.
     const os::WorkLock writing(partial);
-    QFile::remove(partial);
+    if (!writing.isLocked())
+        throw refused();
+    // The engine writes only into a file made here, the user's alone from its first byte.
+    if (!os::createEmptyPrivateFile(partial))
+        throw refused();
     QStringList written;
     try {
         auto target = Connection::openFile(partial, KeyRequest{{key}, {}});
@@ -158,14 +183,14 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
                       {QStringLiteral("t"), written.join(QLatin1Char(','))},
                       {QStringLiteral("z"), info.created}});
     } catch (...) {
-        QFile::remove(partial);
+        os::removeOwnRegularFile(partial);
         throw;
     }
     os::killPoint("backup.write");
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
+    // Only the file made above, still the user's, takes a name that is free.
+    if (!os::renameOwnFileNoReplace(partial, path)) {
+        os::removeOwnRegularFile(partial);
+        throw refused();
     }
 }
 

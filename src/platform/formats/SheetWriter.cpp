@@ -58,7 +58,8 @@ void SheetWriter::setRowHeight(int row, double points)
 bool SheetWriter::save(const QString &fileName, QString *error) const
 {
     // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    QTemporaryDir temp(QFileInfo(fileName).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    const std::unique_ptr<QTemporaryDir> scratchDir = os::makeScratchDirBeside(fileName);
+    const QTemporaryDir &temp = *scratchDir;
     if (!temp.isValid())
         return fail(error, fileName);
     const QString out = temp.filePath(QStringLiteral("out.xlsx"));

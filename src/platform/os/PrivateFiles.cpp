@@ -1,5 +1,6 @@
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/KillPoint.h"
+#include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QSettings>
@@ -90,6 +92,18 @@ bool makePrivateDir(const QString &path)
 #endif
 }
 
+bool makeNewPrivateDir(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    // QDir::mkdir fails on a name that is taken.
+    return QDir().mkdir(absoluteTarget(path));
+#else
+    return ::mkdir(QFile::encodeName(absoluteTarget(path)).constData(), S_IRWXU) == 0;
+#endif
+}
+
 bool makeMissingDirsPrivate(const QString &path)
 {
     return !path.trimmed().isEmpty() && createMissing(absoluteTarget(path));
@@ -111,16 +125,15 @@ QString hostKey()
         QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
 }
 
-// A mark of this computer whose process has ended.
-bool markAbandoned(const QString &mark)
+}  // namespace
+
+bool isAbandonedMark(const QString &mark)
 {
     const QString host = mark.section(QLatin1Char('-'), 0, 0);
     bool ok = false;
     const qint64 pid = mark.section(QLatin1Char('-'), 1, 1).toLongLong(&ok);
     return ok && host == hostKey() && pid != QCoreApplication::applicationPid() && !processRunning(pid);
 }
-
-}  // namespace
 
 QString scratchMark()
 {
@@ -146,7 +159,7 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray raw(entry->d_name);
         const QRegularExpressionMatch match = pattern.match(QFile::decodeName(raw));
-        if (match.hasMatch() && markAbandoned(match.captured(1)))
+        if (match.hasMatch() && isAbandonedMark(match.captured(1)))
             names << raw;
     }
     ::closedir(entries);
@@ -161,7 +174,7 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
     const QDir dir(folder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = pattern.match(info.fileName());
-        if (match.hasMatch() && markAbandoned(match.captured(1)) && !info.isSymLink() &&
+        if (match.hasMatch() && isAbandonedMark(match.captured(1)) && !info.isSymLink() &&
             QFile::remove(info.filePath()))
             ++removed;
     }
@@ -279,17 +292,103 @@ bool copyPrivateFile(const QString &scratchFile, const QString &path, QString *e
 
 bool createEmptyPrivateFile(const QString &path)
 {
+    return createPrivateFile(path, QByteArray());
+}
+
+bool createPrivateFile(const QString &path, const QByteArray &bytes)
+{
 #ifdef Q_OS_WIN
-    // Written without the private writer: an empty file that inherits the folder's ACLs.
+    // A new file that inherits the folder's ACLs.
     QFile file(path);
-    return !file.exists() && file.open(QIODevice::NewOnly);
+    if (file.exists() || !file.open(QIODevice::NewOnly))
+        return false;
+    return file.write(bytes) == bytes.size() && file.flush();
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    ::close(fd);
-    return true;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+#endif
+}
+
+QString createPartialBeside(const QString &target)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(target));
+    static const QRegularExpression left(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
+    removeAbandonedScratch(info.absolutePath(), left);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString partial = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                                scratchMark() + QLatin1Char('-') +
+                                QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0') +
+                                QStringLiteral(".part");
+        if (createEmptyPrivateFile(partial))
+            return partial;
+        if (!QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink())
+            break;  // not a name taken by chance: the folder takes no file
+    }
+    return QString();
+}
+
+bool isOwnRegularFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && !info.isJunction();
+#else
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+#endif
+}
+
+bool removeOwnRegularFile(const QString &path)
+{
+    return isOwnRegularFile(path) && QFile::remove(path);
+}
+
+bool renameOwnFileNoReplace(const QString &from, const QString &to)
+{
+    if (!isOwnRegularFile(from) || to.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+    return ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                         reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                         MOVEFILE_WRITE_THROUGH);
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without the no-replace rename: a second name made only when
+    // free, then the first one taken away.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Nor links (a FAT stick, some network shares): the name is looked at just before.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
 #endif
 }
 
@@ -314,6 +413,22 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
     if (errorString)
         *errorString = file.errorString();
     return false;
+}
+
+std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target)
+{
+    const QString folder = QFileInfo(QDir::fromNativeSeparators(target)).absolutePath();
+    static const QRegularExpression own(QStringLiteral("^\\.kvdir-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
+    removeOwnFolders(
+        folder,
+        [](const QString &name) {
+            const QRegularExpressionMatch match = own.match(name);
+            return match.hasMatch() && isAbandonedMark(match.captured(1));
+        },
+        [](const QString &, const FolderFacts &) { return true; });
+    // QTemporaryDir makes the folder the user's alone (0700).
+    return std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.kvdir-") + scratchMark() +
+                                           QStringLiteral("-XXXXXX"));
 }
 
 QString noRoomText(const QString &folder, qint64 bytesNeeded)
@@ -367,9 +482,17 @@ bool keepOwnPrivate(const QString &path)
 
 bool syncPrivate(QSettings &settings)
 {
+    // A new settings file is made the user's alone before anything is written: the
+    // settings writer keeps the modes of the file it replaces.
+    const QString file = settings.fileName();
+#ifndef Q_OS_WIN
+    const QFileInfo info(file);
+    if (!file.isEmpty() && !info.exists() && !info.isSymLink() && makeMissingDirsPrivate(info.absolutePath()))
+        createEmptyPrivateFile(file);
+#endif
     settings.sync();
-    if (QFileInfo(settings.fileName()).isFile())
-        makePrivateFile(settings.fileName());
+    if (isOwnRegularFile(file))
+        makePrivateFile(file);
     return settings.status() == QSettings::NoError;
 }
 

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <memory>
 
 class QFileDevice;
 class QFileInfo;
@@ -20,6 +22,9 @@ namespace os {
 // link) of the user; one open to others is closed to them. True when the folder
 // is the user's private one afterwards.
 bool makePrivateDir(const QString &path);
+// Creates path as a new folder of the user's alone; false when anything stands
+// there already (a folder, a link) or its parent is missing.
+bool makeNewPrivateDir(const QString &path);
 // A folder the user chose (for backups, exports): the missing folders are created
 // private, those that exist keep their owner and modes. True when it is a folder afterwards.
 bool makeMissingDirsPrivate(const QString &path);
@@ -74,6 +79,28 @@ private:
 // writes into it (an engine that would create it with the umask's modes).
 // False when it could not be created (it exists, say).
 bool createEmptyPrivateFile(const QString &path);
+// The same with content: a new file of the user's alone, never one that stands
+// at path already nor a link's target. False when it could not be made whole.
+bool createPrivateFile(const QString &path, const QByteArray &bytes);
+
+// A new empty file of the user's alone beside target for an engine that writes by
+// path (a database file put in target's place when complete), under a hidden name
+// nobody can foresee that carries this run's mark
+// (".<name>.<mark>-<8 hex digits>.part"). What runs that died left beside it under
+// such names, with the engine's companion files, goes first. Empty when no file
+// could be made.
+QString createPartialBeside(const QString &target);
+
+// True when path names a regular file of the user's itself (not a link, not
+// another account's file), as its folder says.
+bool isOwnRegularFile(const QString &path);
+// Removes path when it is a regular file of the user's (a link or another
+// account's file stays). True when it was removed.
+bool removeOwnRegularFile(const QString &path);
+// Gives the user's own regular file from the name to, which must be free: what
+// stands at to (another file, a link, a folder) is never replaced. False when
+// from is no such file or to is taken.
+bool renameOwnFileNoReplace(const QString &from, const QString &to);
 
 // Writes bytes to path as a PrivateFile. False with the reason in errorString.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *errorString = nullptr);
@@ -88,6 +115,8 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
 // targets: this computer and this process ("<8 hex digits>-<process id>"), so that
 // a later run tells its own abandoned copies from another's work in progress.
 QString scratchMark();
+// True when mark is a scratch mark of this computer whose process has ended.
+bool isAbandonedMark(const QString &mark);
 // Removes from folder the scratch copies whose names match pattern, the mark in
 // its first capture, left by a process of this computer that has ended: regular
 // files of the user only, never links, decided on what the folder itself says of
@@ -96,6 +125,13 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
 // removeAbandonedScratch for the hidden copies of the private writer (also what
 // it wrote for the ZIP library).
 int removeAbandonedPrivateCopies(const QString &folder);
+
+// A private scratch folder beside target for a library that writes files by path
+// itself (the spreadsheet writer), removed with the returned object. Its name
+// carries this run's mark, so that what a run that died left beside target (with
+// the pupils' rows) is removed here first: folders of the user only, decided on
+// their handles. Check isValid().
+std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target);
 
 // "Im Ordner ... ist nicht genug Platz frei (der Datenträger ist voll)." when the disk
 // of folder has less than bytesNeeded (at least one byte) free; empty otherwise or

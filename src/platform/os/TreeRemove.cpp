@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
@@ -92,8 +94,22 @@ bool emptyFolderAt(int dirFd)
     return ok;
 }
 
+// The first bytes of the regular file name of the user's in the open folder dirFd,
+// opened without following a link; nullopt when there is none.
+std::optional<QByteArray> markIn(int dirFd, const QByteArray &name)
+{
+    const Handle file(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return std::nullopt;
+    char bytes[256];
+    const ssize_t n = ::read(file.fd(), bytes, sizeof bytes);
+    return n < 0 ? std::nullopt : std::optional<QByteArray>(QByteArray(bytes, int(n)));
+}
+
 // The folder name inside parentFd, decided on its handle and removed relative to it.
-bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function<bool(const FolderFacts &)> &accept)
+bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function<bool(const FolderFacts &)> &accept,
+                       const QByteArray &markName = QByteArray())
 {
     const Handle folder(::openat(parentFd, name.constData(), FolderFlags));
     struct stat opened {};
@@ -102,7 +118,15 @@ bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function
     FolderFacts facts;
     facts.ownedByUser = opened.st_uid == ::getuid();
     facts.modifiedSecsAgo = qint64(::time(nullptr)) - qint64(opened.st_mtime);
-    if (!facts.ownedByUser || (accept && !accept(facts)))
+    if (!facts.ownedByUser)
+        return false;
+    facts.empty = entriesOf(folder.fd()).isEmpty();
+    if (!markName.isEmpty()) {
+        const std::optional<QByteArray> mark = markIn(folder.fd(), markName);
+        facts.hasMark = mark.has_value();
+        facts.mark = mark.value_or(QByteArray());
+    }
+    if (accept && !accept(facts))
         return false;
     const bool emptied = emptyFolderAt(folder.fd());
     // A folder is removed by name only when empty, and only when the name is still
@@ -131,12 +155,21 @@ bool isLink(const QFileInfo &info)
     return info.isSymLink() || info.isJunction();
 }
 
-FolderFacts factsOf(const QFileInfo &info)
+FolderFacts factsOf(const QFileInfo &info, const QString &markName)
 {
     FolderFacts facts;
     // The temporary and private folders on Windows lie in the user's profile.
     facts.ownedByUser = true;
     facts.modifiedSecsAgo = info.lastModified().secsTo(QDateTime::currentDateTime());
+    const QDir dir(info.filePath());
+    facts.empty = dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!markName.isEmpty()) {
+        const QFileInfo markInfo(dir.filePath(markName));
+        QFile mark(markInfo.filePath());
+        facts.hasMark = !isLink(markInfo) && markInfo.isFile() && mark.open(QIODevice::ReadOnly);
+        if (facts.hasMark)
+            facts.mark = mark.read(256);
+    }
     return facts;
 }
 
@@ -144,16 +177,17 @@ FolderFacts factsOf(const QFileInfo &info)
 
 }  // namespace
 
-bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept)
+bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept,
+                     const QString &markName)
 {
     if (path.isEmpty())
         return false;
 #ifndef Q_OS_WIN
     const Handle parent = openParent(path);
-    return parent.isOpen() && removeOwnFolderAt(parent.fd(), nameOf(path), accept);
+    return parent.isOpen() && removeOwnFolderAt(parent.fd(), nameOf(path), accept, QFile::encodeName(markName));
 #else
     const QFileInfo info(path);
-    if (isLink(info) || !info.isDir() || (accept && !accept(factsOf(info))))
+    if (isLink(info) || !info.isDir() || (accept && !accept(factsOf(info, markName))))
         return false;
     // Qt removes links inside a folder without following them.
     return QDir(path).removeRecursively();

@@ -13,12 +13,19 @@ namespace os {
 struct FolderFacts {
     bool ownedByUser = false;  // the user running the program owns it
     qint64 modifiedSecsAgo = 0;
+    bool empty = false;        // it holds no entry at all
+    // The file named as the mark (when one was asked for): whether it is a regular
+    // file of the user's inside the folder, and its first bytes.
+    bool hasMark = false;
+    QByteArray mark;
 };
 
 // Removes the folder path with all it holds when it is a folder of the user
-// (not a link) and accept (when given) agrees on what its handle tells.
-// Links inside are removed themselves, never followed. True when it is gone.
-bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept = {});
+// (not a link) and accept (when given) agrees on what its handle tells; markName
+// names a file inside whose content accept is shown. Links inside are removed
+// themselves, never followed. True when it is gone.
+bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept = {},
+                     const QString &markName = QString());
 
 // For each entry of folder whose name passes matches: removes it as above.
 // Returns the number removed.

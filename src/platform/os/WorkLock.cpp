@@ -1,4 +1,5 @@
 #include "platform/os/WorkLock.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
 
 #include <QCoreApplication>
@@ -158,8 +159,8 @@ QString ownLockProgram()
 
 bool isOwnLockFile(const QString &lockFile)
 {
-    const QFileInfo info(lockFile);
-    if (!info.isFile() || info.isSymLink())
+    // A lock another account wrote with the program's name marks nothing of the user's.
+    if (!isOwnRegularFile(lockFile))
         return false;
     QLockFile lock(lockFile);
     qint64 pid = 0;

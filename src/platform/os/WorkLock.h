@@ -39,9 +39,9 @@ QString workLockFile(const QString &path);
 bool isWorkAbandoned(const QString &path);
 // The program's name as its own locks carry it.
 QString ownLockProgram();
-// True when the file is a lock as this program writes it: process, computer and
-// this program's name (a look-alike file of the user, or the lock of another
-// program, is none).
+// True when the file is a lock as this program writes it: a file of the user's
+// with process, computer and this program's name (a look-alike file of the user,
+// the lock of another program or a file of another account is none).
 bool isOwnLockFile(const QString &lockFile);
 // True when path is work this program marked with its lock and nobody does any longer.
 bool isOwnAbandonedWork(const QString &path);

@@ -252,7 +252,8 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
 {
     const Grid grid = buildGrid(report);
     // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    QTemporaryDir temp(QFileInfo(fileName).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    const std::unique_ptr<QTemporaryDir> scratchDir = os::makeScratchDirBeside(fileName);
+    const QTemporaryDir &temp = *scratchDir;
     if (!temp.isValid())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));

@@ -153,6 +153,7 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     content->setOpenExternalLinks(false);
     // A link that came in with data (a file or a record) is shown, never opened.
     connect(content, &QLabel::linkActivated, this, [allowed = request.links](const QString &link) {
+        // Not through the guarded helpers: only an address the program itself put in the message.
         if (allowed.contains(link))
             QDesktopServices::openUrl(QUrl(link));
     });

@@ -3,10 +3,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
+#include "support/AnderesKonto.h"
 #include "support/PgTestServer.h"
 #include "support/TestApp.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslSocket>
@@ -631,6 +634,82 @@ private slots:
         QVERIFY(integrityCheck(*c).isEmpty());
         rebuildIndexes(*c);
         optimise(*c);
+    }
+
+    // A backup is written only into a file it made itself and takes only a free
+    // name: what another account put at the target's name stays as it was and the
+    // backup is refused; what stands at the name a partial backup once had is no
+    // obstacle, and nothing of the school is written into it.
+    void backupWritesOnlyItsOwnFile_data()
+    {
+        kvtest::addEngineRows({QStringLiteral("fremde Datei"), QStringLiteral("Verweis"), QStringLiteral("Ordner")});
+    }
+    void backupWritesOnlyItsOwnFile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        if (fall == QLatin1String("fremde Datei"))
+            KV_REQUIRE_ANDERES_KONTO();
+        auto c = open();
+        const QList<TableDef> tables = defs();
+        for (const TableDef &t : tables)
+            createTable(*c, t);
+        c->exec(QStringLiteral("INSERT INTO Kinder (Name, Vorname) VALUES ('Özdemir', 'Ali')"));
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("KV7_Test_20240131-1405.bkp"));
+        const QString brief = folder.write(QStringLiteral("Brief.txt"), "Eigene Datei");
+        if (fall == QLatin1String("fremde Datei"))
+            QVERIFY(kvtest::fremdeDatei(file, "fremd"));
+        else if (fall == QLatin1String("Verweis"))
+            QVERIFY(QFile::link(brief, file));
+        else
+            QVERIFY(QDir().mkpath(file + QStringLiteral(".part/Inhalt")));
+        const BackupInfo info{QStringLiteral("Test"), {QStringLiteral("Kinder")}, QDateTime(QDate(2024, 1, 31), QTime(14, 5))};
+        bool written = true;
+        try {
+            writeBackup(*c, file, QStringLiteral("bk"), info, tables);
+        } catch (const Error &e) {
+            written = false;
+            QVERIFY2(e.engineText().contains(file), qPrintable(e.engineText()));
+        }
+        QCOMPARE(written, fall == QLatin1String("Ordner"));
+        QFile b(brief);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), QByteArray("Eigene Datei"));
+        if (fall == QLatin1String("fremde Datei")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("fremd"));
+        } else if (fall == QLatin1String("Verweis")) {
+            QVERIFY(QFileInfo(file).isSymLink());
+        } else {
+            QVERIFY(QFileInfo::exists(file + QStringLiteral(".part/Inhalt")));
+            auto backup = Connection::openFile(file, KeyRequest{{QStringLiteral("bk")}, {}}, true);
+            QCOMPARE(backup->scalar(QStringLiteral("SELECT Name FROM Kinder")).toString(), QStringLiteral("Özdemir"));
+        }
+        // No partial file of its own is left beside.
+        const QStringList partial = QDir(folder.path()).entryList({QStringLiteral("*.bkp.part*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(partial.isEmpty(), qPrintable(partial.join(u',')));
+    }
+
+    // A server session searches the public schema only: a schema named after the
+    // login, which another account of the server may have made, hides none of the
+    // school's tables, and nothing is created there.
+    void serverSessionSearchesThePublicSchema()
+    {
+        KV_REQUIRE_PG();
+        m_pg = std::make_unique<kvtest::PgTestDatabase>();
+        auto c = Connection::openServer(m_pg->login());
+        createTable(*c, defs()[0]);
+        c->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES ('Schule')"));
+        const QString schema = QLatin1Char('"') + c->scalar(QStringLiteral("SELECT current_user")).toString() + QLatin1Char('"');
+        c->exec(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+        c->exec(QStringLiteral("CREATE TABLE %1.kinder (id INTEGER, name TEXT)").arg(schema));
+        c->exec(QStringLiteral("INSERT INTO %1.kinder VALUES (1, 'Fremd')").arg(schema));
+        auto next = Connection::openServer(m_pg->login());
+        QCOMPARE(next->scalar(QStringLiteral("SELECT current_schema()")).toString(), QStringLiteral("public"));
+        QCOMPARE(next->scalar(QStringLiteral("SELECT Name FROM Kinder")).toString(), QStringLiteral("Schule"));
+        QVERIFY(next->columnExists(QStringLiteral("Kinder"), QStringLiteral("Vorname")));
     }
 
     void renamesColumns_data() { kvtest::addEngineRows(); }
