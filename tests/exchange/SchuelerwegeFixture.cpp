@@ -1277,4 +1277,24 @@ QString protokoll(const QStringList &log)
 }
 
 
+std::unique_ptr<PupilsDB> wiederhergestellteKopie(PupilsDB &buero, const QString &name)
+{
+    buero.reopen();
+    halbjahr();
+    auto kopie = std::make_unique<PupilsDB>(buero, name);
+    lehrerDatenbank(buero, *kopie, Lehrer::Sicherung);
+    halbjahr();
+    return kopie;
+}
+
+QString ueberbringen(const Weg &w, PupilsDB &von, PupilsDB &nach, const QString &pfad)
+{
+    halbjahr();
+    const QString fehler = w.Schreiben(von, pfad);
+    if (!fehler.isEmpty())
+        return QStringLiteral("nicht geschrieben: ") + fehler;
+    halbjahr();
+    return protokoll(w.Lesen(nach, pfad));
+}
+
 } // namespace schuelerwege

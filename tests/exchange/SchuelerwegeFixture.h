@@ -69,6 +69,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace schuelerwege {
 
@@ -213,5 +214,11 @@ Weg weg(const QString &name);
 // Engine rows of every road but those left out.
 void wegeZeilen(const QStringList &ohne = {});
 QString protokoll(const QStringList &log);
+// The office reopened, as before it writes a file, and a teacher's database
+// restored from its backup beside it.
+std::unique_ptr<PupilsDB> wiederhergestellteKopie(PupilsDB &buero, const QString &name);
+// Writes class 3a on road w from von to pfad and reads it into nach; nach's
+// log, or why the file was not written.
+QString ueberbringen(const Weg &w, PupilsDB &von, PupilsDB &nach, const QString &pfad);
 
 } // namespace schuelerwege

@@ -57,10 +57,7 @@ private Q_SLOTS:
         halbjahr();
         const Klasse t = klasse(lehrerin, dort, QDate(2015, 2, 2));
         bewerten(lehrerin, t.ben, QStringLiteral("2"));
-        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
-        QCOMPARE(w.Schreiben(lehrerin, pfad), QString());
-        halbjahr();
-        const QString log = protokoll(w.Lesen(buero, pfad));
+        const QString log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
         QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"), qPrintable(karteVon(buero, k.ben) + QLatin1Char('\n') + log));
     }
