@@ -1118,9 +1118,10 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
     ui::StringGridModel *g = sgZeugnisse->grid();
 
     laufBeginnen(int(zeilen.size()));
-    // One job for the run, or one per card.
+    // One job for the run, or one per card; a run into a file is one document, as
+    // each job would write the file anew.
     std::unique_ptr<wp::PrintJob> job;
-    if (UserSettings.DruckPSJ)
+    if (UserSettings.DruckPSJ || !printer.outputFileName().isEmpty())
         job = std::make_unique<wp::PrintJob>(printer, po.jobTitle);
     auto gedruckt = [&](TDruckErgebnis &e, int row) {
         e.OK = true;
