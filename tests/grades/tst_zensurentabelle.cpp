@@ -239,6 +239,12 @@ private Q_SLOTS:
         QTest::newRow("5") << "5" << "2" << "#ff0000" << true;
         QTest::newRow("12") << "12" << "" << "" << false;
         QTest::newRow("NE") << "NE" << "4" << "" << false;
+        // Jumps in grade steps: points through the table, 0 points a 6.
+        QTest::newRow("12 points after 1") << "12" << "1" << "" << false;
+        QTest::newRow("0 points after 1") << "0" << "1" << "" << true;
+        QTest::newRow("10 after 12 points") << "10" << "12" << "" << false;
+        QTest::newRow("9 after 13 points") << "9" << "13" << "" << true;
+        QTest::newRow("07 after 3") << "07" << "3" << "" << false;
     }
     void farben()
     {
@@ -652,6 +658,8 @@ private Q_SLOTS:
         antwortSpeichern("bt1");
         w.btSaveClick();
         QCOMPARE(presenter().shown(Shown::Dialog).last().objectName, QStringLiteral("frmZensurentabelleSpeichern"));
+        QCOMPARE(presenter().shown(Shown::Dialog).last().caption, QLatin1Char(' ') + gProg->PName);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbStatus"))->text(), QStringLiteral("1 Zeugnis gespeichert"));
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_MA@zeugnis"), QStringLiteral("5"));
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QString());
         QVERIFY(w.DataChanged());  // DE still waits
@@ -839,6 +847,30 @@ private Q_SLOTS:
         QVERIFY(texte.contains("Name, Vorname"));
 
         const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+        presenter().answerPrinterFile(pdf);
+        w.Drucken();
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    // A slip typed and not saved reaches no paper: the table is printed once it is corrected.
+    void druckenAbgelehnt_data() { addEngineRows(); }
+    void druckenAbgelehnt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("52")));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+        const int drucker = int(presenter().shown(Shown::Printer).size());
+        w.Drucken();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zensurentabelle nicht gedruckt"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("52&quot; im Fach DE bei Albers, Anna")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(int(presenter().shown(Shown::Printer).size()), drucker);
+        QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("5")));
         presenter().answerPrinterFile(pdf);
         w.Drucken();
         QVERIFY(QFileInfo(pdf).size() > 1000);
