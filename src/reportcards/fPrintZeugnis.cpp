@@ -1234,6 +1234,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             return ergebnisse;
         }
         if (ok == zeilen.size()) {
+            // Said before the viewer opens: without a viewer the unticked rows would be all.
+            ShowMessageDialog(this, QStringLiteral("PDF-Datei erstellt"),
+                              CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
+                                        QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
+                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>"),
+                              QStringLiteral("I"));
             StartProgram(datei);
             return ergebnisse;
         }
