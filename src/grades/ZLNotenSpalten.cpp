@@ -1,7 +1,6 @@
 #include "grades/ZLNotenSpalten.h"
 
 #include "records/ZLNotenskala.h"
-
 #include "records/ZLSchuleHelpers.h"
 
 namespace {

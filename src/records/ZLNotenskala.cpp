@@ -280,7 +280,6 @@ TNotenleser::TNotenleser(const QStringList &noten)
     // Plain "1" to "6" are low points when clear points outnumber them and no value
     // is plainly a grade; else they are grades and the points join them as grades.
     FPunkte = punkte > 0 && noteSicher == 0 && punkte > offen;
-    FGemischt = punkte > 0 && !FPunkte;
 }
 
 std::optional<int> TNotenleser::wert(const QString &note) const

@@ -99,11 +99,9 @@ class TNotenleser {
 public:
     explicit TNotenleser(const QStringList &noten);
     bool punkte() const { return FPunkte; }
-    bool gemischt() const { return FGemischt; }
     // The value on the card's scale (points 0-15, or a grade 1-6); nullopt for no grade.
     std::optional<int> wert(const QString &note) const;
 
 private:
     bool FPunkte = false;
-    bool FGemischt = false;
 };
