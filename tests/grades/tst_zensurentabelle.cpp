@@ -7,6 +7,8 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotenSpalten.h"
+#include "grades/ZLNotenzellen.h"
+#include "records/ZLZeugnis.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/ZLFaecherlisten.h"
 #include "grades/fZensurentabelle.h"
@@ -34,6 +36,7 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -255,6 +258,32 @@ private Q_SLOTS:
         const QColor c = NotenstufenFarbe(note);
         QCOMPARE(c.isValid() ? c.name() : QString(), farbe);
         QCOMPARE(IstZensurensprung(note, vornote), sprung);
+    }
+
+    // A column's mean reads its grades by their scale: points with their 0, a points
+    // grade among 1-6 grades through the table.
+    void notenMittel_data()
+    {
+        QTest::addColumn<QString>("noten");
+        QTest::addColumn<QString>("mittel");
+        QTest::newRow("grades") << "2-,3,2,5" << "3,0";
+        QTest::newRow("decimal grades") << "2,5;1,5" << "2,0";
+        QTest::newRow("points with 0") << "12,9,0,11" << "8,0";
+        QTest::newRow("points among grades") << "2,3,12,1" << "2,0";
+        QTest::newRow("nothing") << "NE,," << "";
+    }
+    void notenMittel()
+    {
+        QFETCH(QString, noten);
+        QFETCH(QString, mittel);
+        // The mean is formatted as every average is: one decimal, rounded.
+        TZLZeugnisnoten format;
+        format.DNotenFormat = 1;
+        format.DNotenBerechnungsmethode = 0;
+        TZLZeugnisnoten *vorher = std::exchange(gZeugnisnoten, &format);
+        const auto zurueck = qScopeGuard([vorher] { gZeugnisnoten = vorher; });
+        const QChar trenner = noten.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+        QCOMPARE(NotenMittel(noten.split(trenner)), mittel);
     }
 
     void halbjahr()
