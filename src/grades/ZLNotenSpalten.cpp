@@ -1,5 +1,6 @@
 #include "grades/ZLNotenSpalten.h"
 
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchuleHelpers.h"
 
 namespace {
@@ -135,7 +136,9 @@ QColor NotenstufenFarbe(const QString &note)
 
 bool IstZensurensprung(const QString &note, const QString &vornote)
 {
-    const int v = NoteToInt(note);
-    const int w = NoteToInt(vornote);
+    // In grade steps, points through the table: "12" after a "2" is no jump, "0" points
+    // after "1" is; each value alone tells its scale (a plain "1" is a grade).
+    const int v = TNotenwert::lesen(note).notenstufe();
+    const int w = TNotenwert::lesen(vornote).notenstufe();
     return v > 0 && w > 0 && qAbs(v - w) > 1;
 }

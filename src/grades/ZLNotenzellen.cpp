@@ -39,9 +39,19 @@ void NotenzelleFaerben(const QString &text, const QString &vergleich, bool print
 
 QString NotenMittel(const QStringList &noten)
 {
+    // Points average as points, 0 counted; among grades 1 to 6 points count through
+    // the table, and decimal grades by their value.
+    const TNotenleser leser(noten);
     double summe = 0;
     int anzahl = 0;
     for (const QString &note : noten) {
+        if (leser.punkte() || TNotenwert::lesen(note).skala == TNotenwert::Punkte) {
+            if (const std::optional<int> v = leser.wert(note)) {
+                summe += *v;
+                ++anzahl;
+            }
+            continue;
+        }
         const double v = NoteToFloat(note);
         if (v > 0) {
             summe += v;

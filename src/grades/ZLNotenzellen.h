@@ -19,6 +19,6 @@ inline const QColor kNoteAbgelehntFarbe{0x80, 0x00, 0x00};
 void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
                        ui::StringGridModel::Colors &colors);
 
-// The mean of the positive grades among the texts ("+", "-", "*" ignored),
-// formatted as an average grade; empty when none is positive.
+// The mean of the grades among the texts ("+", "-", "*" ignored), each read by its
+// scale (TNotenleser), formatted as an average grade; empty when there is none.
 QString NotenMittel(const QStringList &noten);

@@ -14,6 +14,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
 
@@ -732,6 +733,29 @@ void TfrmZensurentabelle::ExportXLS()
 void TfrmZensurentabelle::Drucken()
 {
     sg->commitEdit();
+    // A slip typed and not yet saved ("52") would reach the paper as a grade: the
+    // table is printed once it is corrected.
+    const TNotenskala skala = TNotenskala::derSchule(FDB);
+    QStringList abgelehnt;
+    ui::StringGridModel *grid = sg->grid();
+    for (int row = 0; row < grid->gridRows(); ++row)
+        for (int col = 0; col < grid->gridCols(); ++col) {
+            if (!FTabelle->IstGeaendert(row, col))
+                continue;
+            const QString note = FTabelle->Zelle(row, col);
+            if (!skala.kennt(FTabelle->Schluessel(col), note))
+                abgelehnt << NoteUnbekanntText(skala, note, FTabelle->Schluessel(col),
+                                               FTabelle->Zelle(row, TZensurentabelle::NameSpalte),
+                                               FTabelle->Schuljahr().left(4).toInt(),
+                                               FTabelle->Halbjahr());
+        }
+    if (!abgelehnt.isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Zensurentabelle nicht gedruckt"),
+                          QStringLiteral("Die Zensurentabelle wird nicht gedruckt, bis die Note korrigiert ist:<br><br>") +
+                              MsgText(abgelehnt.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>")),
+                          QStringLiteral("W"));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     if (!druckerWaehlen(&printer, sg->grid()->gridCols()))
         return;
@@ -784,14 +808,15 @@ void TfrmZensurentabelle::btSaveClick()
     QApplication::restoreOverrideCursor();
     // Cells that were not written (another column, a failed card) keep the table changed.
     setDataChanged(FTabelle->AnzahlGeaendert() > 0);
-    lbStatus->setText(QStringLiteral("%1 Zeugnisse gespeichert").arg(erg.Gespeichert));
+    lbStatus->setText(CountText(erg.Gespeichert, QStringLiteral("Zeugnis gespeichert"),
+                                QStringLiteral("Zeugnisse gespeichert")));
     if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty())
         return;
     auto zeilen = [](const QStringList &liste) {
         return MsgText(liste.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>"));
     };
-    QString text = QStringLiteral("Gespeichert: %1 Zeugnisse, nicht gespeichert: %2")
-                       .arg(erg.Gespeichert)
+    QString text = QStringLiteral("Gespeichert: %1, nicht gespeichert: %2")
+                       .arg(CountText(erg.Gespeichert, QStringLiteral("Zeugnis"), QStringLiteral("Zeugnisse")))
                        .arg(erg.NichtGespeichert);
     if (!erg.Gesperrt.isEmpty())
         text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen gesperrt und nicht gespeichert; ihre "

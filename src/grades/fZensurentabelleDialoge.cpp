@@ -72,7 +72,7 @@ TfrmZensurentabelleSpeichern::TfrmZensurentabelleSpeichern(QWidget *parent) : QD
 
 int TfrmZensurentabelleSpeichern::Execute(const QString &AFachName)
 {
-    setWindowTitle(QLatin1Char(' ') + QApplication::applicationName());
+    setWindowTitle(QLatin1Char(' ') + (gProg ? gProg->PName : QString()));
     findChild<QPushButton *>(QStringLiteral("bt1"))->setText(QStringLiteral("Einzelfach \"") + AFachName +
                                                              QStringLiteral("\" speichern"));
     FResult = -1;

@@ -1,5 +1,6 @@
 #include "records/Formulardaten.h"
 
+#include "records/ZLNotenskala.h"
 #include "records/ZLTextUtil.h"
 #include "records/ZLZeugnis.h"
 
@@ -94,21 +95,33 @@ int TFormularDaten::GetDataInt(const QString &aName) const
     return -1;
 }
 
+TNotenleser TFormularDaten::Notenleser() const
+{
+    QStringList noten;
+    for (const TFormularDatenfeld &f : Items)
+        if (f.Name.contains(kNote) && !enthaeltEines(f.Name, {"Note_AV", "Note_SV", "Note_("}))
+            noten << f.Data;
+    return TNotenleser(noten);
+}
+
 std::optional<ZLBruch> TFormularDaten::durchschnitt(const Regel &regel) const
 {
+    const TNotenleser leser = Notenleser();
     qint64 summe = 0;
     qint64 anzahl = 0;
     QSet<QString> benotet;
     for (const TFormularDatenfeld &f : Items) {
         if (Ausgelassen(f.Name) || (regel.auslassen && regel.auslassen(f.Name)) || !regel.zaehlt(f.Name))
             continue;
-        const int note = NoteVonWert(f.Data);
-        if (note > 0) {
-            summe += note;
+        // 0 points is a grade; a grade 1 to 6 is never 0.
+        if (const std::optional<int> note = leser.wert(f.Data)) {
+            summe += *note;
             ++anzahl;
             benotet.insert(codeNach(f.Name, kNote));
         }
     }
+    if (leser.punkte())
+        return anzahl > 0 ? std::optional<ZLBruch>(ZLBruch{summe, 1} / ZLBruch::ganz(anzahl)) : std::nullopt;
     // A course level "E" or "A" counts a subject one grade better, but only a
     // subject that has a counted grade here, and once per subject.
     QSet<QString> abgezogen;
@@ -189,13 +202,15 @@ struct FesteNote {
 
 static std::optional<ZLBruch> festerSatz(const TFormularDaten &daten, std::initializer_list<FesteNote> noten)
 {
+    const TNotenleser leser = daten.Notenleser();
     qint64 summe = 0;
     qint64 anzahl = 0;
     for (const FesteNote &n : noten) {
-        int note = daten.GetDataInt(QLatin1String(n.feld));
-        if (note <= 0)
+        const std::optional<int> wert = leser.wert(daten.GetData(QLatin1String(n.feld)));
+        if (!wert)
             continue;
-        if (n.kurs) {
+        int note = *wert;
+        if (n.kurs && !leser.punkte()) {
             const QString kurs = daten.GetData(QLatin1String(n.kurs));
             if (kurs == QLatin1String("E") || kurs == QLatin1String("A"))
                 --note;
@@ -262,19 +277,20 @@ int TFormularDaten::GetNoteLFZeitrichtwert(const QString &aNotenfeld) const
 
 std::optional<ZLBruch> TFormularDaten::DurchschnittLF(int aWichtung) const
 {
+    const TNotenleser leser = Notenleser();
     qint64 summe = 0;
     qint64 gewichte = 0;
     for (const TFormularDatenfeld &f : Items) {
         if (!f.Name.contains(QLatin1String("Note_LF")))
             continue;
-        const int note = NoteVonWert(f.Data);
-        if (note <= 0)
+        const std::optional<int> note = leser.wert(f.Data);
+        if (!note)
             continue;
         const int gewicht = GetNoteLFZeitrichtwert(f.Name);
         gewichte += gewicht;
-        summe += qint64(note) * gewicht;
+        summe += qint64(*note) * gewicht;
     }
-    if (gewichte <= 0 || summe <= 0)
+    if (gewichte <= 0 || (summe <= 0 && !leser.punkte()))
         return std::nullopt;
     return ZLBruch{summe, 1} / ZLBruch::ganz(gewichte) * ZLBruch::ganz(aWichtung);
 }
@@ -294,6 +310,7 @@ QString TFormularDaten::GetDurchschnittsnoteLFStr(int aWichtung, bool aInWorten)
 
 std::optional<ZLBruch> TFormularDaten::DurchschnittListe(const QString &liste, QChar trenner) const
 {
+    const TNotenleser leser = Notenleser();
     ZLBruch summe;
     ZLBruch gewichte;
     const QStringList eintraege = liste.split(trenner);
@@ -317,9 +334,12 @@ std::optional<ZLBruch> TFormularDaten::DurchschnittListe(const QString &liste, Q
                 continue;
             wert = *lf;
         } else {
-            wert = ZLBruch::ganz(GetDataInt(kNote + code));
+            const std::optional<int> note = leser.wert(GetData(kNote + code));
+            if (!note)
+                continue;
+            wert = ZLBruch::ganz(*note);
         }
-        if (!wert.positiv())
+        if (!wert.positiv() && !leser.punkte())
             continue;
         summe = summe + wert * gewicht;
         gewichte = gewichte + gewicht;

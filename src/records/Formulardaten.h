@@ -4,6 +4,7 @@
 // formatted by gZeugnisnoten.
 
 #include "records/ZLBruch.h"
+#include "records/ZLNotenskala.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,8 @@ public:
     static int NoteVonWert(const QString &wert);
     // Behaviour marks, learning fields and special grade fields stay out of the list rules.
     static bool Ausgelassen(const QString &name);
+    // How this card's grades read: all points, or grades 1 to 6 (points converted).
+    TNotenleser Notenleser() const;
 
     // The average fields that FormularDNotenSetzen writes, in order, with their values.
     std::vector<TFormularDatenfeld> DNotenFelder() const;

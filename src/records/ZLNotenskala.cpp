@@ -10,13 +10,12 @@ namespace {
 // The kinds of field a value may stand in.
 enum Feld : unsigned { Fach = 1, Kopfnote = 2, Fehlzeit = 4, Ankreuz = 8, Noten = Fach | Kopfnote, Jedes = 15 };
 
-// The absence codes: their entries carry a count.
+// The absence fields and their kin ("FTG", "FTGE", "FSTUE", "VSP"): their entries carry a count.
 bool istFehlzeit(const QString &fachKZ)
 {
-    static const QStringList codes = {QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE"),
-                                      QStringLiteral("FST"), QStringLiteral("FSTE"), QStringLiteral("FSTUE"),
-                                      QStringLiteral("VSP"), QStringLiteral("VSPE"), QStringLiteral("VSPUE")};
-    return codes.contains(fachKZ.trimmed().toUpper());
+    const QString kz = fachKZ.trimmed().toUpper();
+    return kz.startsWith(QLatin1String("FTG")) || kz.startsWith(QLatin1String("FST")) ||
+           kz.startsWith(QLatin1String("VSP"));
 }
 
 Feld feldArt(const QString &fachKZ)
@@ -69,10 +68,13 @@ const Regel kRegeln[] = {
     {"", Jedes, [](const QString &n, const QStringList &) { return n.isEmpty(); }, true, nullptr},
     {"Ankreuzstatus", Ankreuz, [](const QString &, const QStringList &) { return true; }, true, nullptr},
     {"NE, TG", Noten, [](const QString &n, const QStringList &k) { return k.contains(n.toLower()); }, true, nullptr},
-    {"0, 12, 140, halbe Tage 2,5", Fehlzeit,
+    // An absence is a count, not a grade; "no absence" is written in several ways,
+    // and prints with the cancel mark.
+    {"0, 12, halbe Tage 2,5, ---, keine, x", Fehlzeit,
      [](const QString &n, const QStringList &) {
-         static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}([,.]\\d{1,2})?$"));
-         return anzahl.match(n).hasMatch();
+         static const QRegularExpression keine(QStringLiteral("^(-+|keine?|x)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+         return IstFehlzeitAnzahl(n) || keine.match(n).hasMatch();
      },
      true, nullptr},
     // A blank form's line to fill in by hand.
@@ -82,7 +84,7 @@ const Regel kRegeln[] = {
          return linie.match(n).hasMatch();
      },
      true, nullptr},
-    {"drei", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
+    {"drei, 3 Tage", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
      "Eine Fehlzeit ist eine Anzahl von Tagen oder Stunden (0, 1, 2, ...)."},
     {"1 bis 6, 2-, 3*, 0 bis 15 Punkte", Noten,
      [](const QString &n, const QStringList &) {
@@ -111,6 +113,16 @@ const Regel kRegeln[] = {
     {"sehr gut, ne, B", Noten, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true, nullptr},
     {"52, 43-, 16*", Noten, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
      "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
+    // A number split by a blank or ended by a point is still the number typed.
+    {"52., 5 2", Noten,
+     [](const QString &n, const QStringList &) {
+         QString ziffern = n;
+         ziffern.remove(QRegularExpression(QStringLiteral("\\s")));
+         while (ziffern.endsWith(QLatin1Char('.')))
+             ziffern.chop(1);
+         return ziffern != n && ganzeZahl(ziffern) > 15;
+     },
+     false, "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
     {"6,5, 0,7, 25,0", Noten, [](const QString &n, const QStringList &) { return dezimal(n).has_value(); }, false,
      "Eine Dezimalnote liegt zwischen 1,0 und 6,0."},
     {"2-3, 2+-", Noten, [](const QString &, const QStringList &) { return true; }, true, nullptr},
@@ -156,6 +168,12 @@ QString TNotenskala::grund(const QString &fachKZ, const QString &note) const
     return r && !r->behalten ? QString::fromUtf8(r->grund) : QString();
 }
 
+bool IstFehlzeitAnzahl(const QString &text)
+{
+    static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}([,.]\\d{1,2})?$"));
+    return anzahl.match(text.trimmed()).hasMatch();
+}
+
 QString NotenfeldFach(const QString &datenName)
 {
     const QString n = datenName.trimmed();
@@ -182,6 +200,94 @@ QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const Q
                                                 .arg(sj)
                                                 .arg(sj + 1)
                                                 .arg(hj);
-    return QStringLiteral("Die Note \"%1\" im Fach %2%3 ist wohl vertippt. %4")
-        .arg(note.trimmed(), fachKZ, wo, skala.grund(fachKZ, note));
+    // An absence is no grade of a subject, and is not called one.
+    const QString satz = feldArt(fachKZ) == Fehlzeit ? QStringLiteral("Die Fehlzeit \"%1\" im Feld %2%3 ist wohl vertippt. %4")
+                                                    : QStringLiteral("Die Note \"%1\" im Fach %2%3 ist wohl vertippt. %4");
+    return satz.arg(note.trimmed(), fachKZ, wo, skala.grund(fachKZ, note));
+}
+
+// ---------------------------------------------------------------- reading by scale
+
+TNotenwert TNotenwert::lesen(const QString &note)
+{
+    static const QRegularExpression ganz(
+        QStringLiteral("^(\\d{1,2})\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
+    const QString n = note.trimmed();
+    TNotenwert w;
+    if (const QRegularExpressionMatch m = ganz.match(n); m.hasMatch()) {
+        const QString ziffern = m.captured(1);
+        const int z = ziffern.toInt();
+        const bool zeichen = !m.captured(2).isEmpty();
+        if (z > 15)
+            return w;
+        w.wert = z;
+        // "2-" and "3+" are grades; "0", "7" to "15" and "05" are points; a plain
+        // "1" to "6" may be either.
+        if (z >= 1 && z <= 6 && ziffern.size() == 1) {
+            w.skala = Note;
+            w.eindeutig = zeichen;
+        } else {
+            w.skala = Punkte;
+            w.eindeutig = true;
+        }
+        return w;
+    }
+    if (const std::optional<double> d = dezimal(n); d && *d >= 1.0 && *d <= 6.0) {
+        // A decimal grade counts by its whole grade, as "2-" does.
+        w.skala = Note;
+        w.wert = int(*d);
+        w.eindeutig = true;
+        return w;
+    }
+    // A text as "2-3" or "2+-" counts by the grade it begins with.
+    static const QRegularExpression anfang(QStringLiteral("^([1-6])\\D"));
+    if (const QRegularExpressionMatch m = anfang.match(n); m.hasMatch()) {
+        w.skala = Note;
+        w.wert = m.captured(1).toInt();
+    }
+    return w;
+}
+
+int TNotenwert::PunkteAlsNote(int punkte)
+{
+    if (punkte <= 0)
+        return 6;
+    if (punkte >= 13)
+        return 1;
+    return 5 - (punkte - 1) / 3;
+}
+
+int TNotenwert::notenstufe() const
+{
+    switch (skala) {
+    case Note: return wert;
+    case Punkte: return PunkteAlsNote(wert);
+    case Keine: break;
+    }
+    return 0;
+}
+
+TNotenleser::TNotenleser(const QStringList &noten)
+{
+    int punkte = 0, noteSicher = 0, offen = 0;
+    for (const QString &n : noten) {
+        const TNotenwert w = TNotenwert::lesen(n);
+        if (w.skala == TNotenwert::Punkte)
+            ++punkte;
+        else if (w.skala == TNotenwert::Note)
+            ++(w.eindeutig ? noteSicher : offen);
+    }
+    // Plain "1" to "6" are low points when clear points outnumber them and no value
+    // is plainly a grade; else they are grades and the points join them as grades.
+    FPunkte = punkte > 0 && noteSicher == 0 && punkte > offen;
+}
+
+std::optional<int> TNotenleser::wert(const QString &note) const
+{
+    const TNotenwert w = TNotenwert::lesen(note);
+    if (w.skala == TNotenwert::Keine)
+        return std::nullopt;
+    if (FPunkte)
+        return w.skala == TNotenwert::Punkte || !w.eindeutig ? std::optional<int>(w.wert) : std::nullopt;
+    return w.notenstufe();
 }

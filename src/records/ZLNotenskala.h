@@ -10,7 +10,7 @@
 // | empty                                        | every                | kept                       |
 // | anything                                     | check-box table      | kept (its state)           |
 // | a code of the school ("NE", "TG")            | grade, conduct       | kept                       |
-// | a count of days or lessons, half days "2,5"  | absence              | kept                       |
+// | a count, half days "2,5", "---", "keine", "x"| absence              | kept (not a grade)         |
 // | a blank form's line "______"                 | any                  | kept                       |
 // | anything else ("drei")                       | absence              | refused: no count          |
 // | 1 to 6 with "+"/"-" and a suffix ("2-", "3*")| grade, conduct       | kept                       |
@@ -20,6 +20,7 @@
 // | conduct letter A to F ("B")                  | conduct              | kept                       |
 // | a word or letter ("sehr gut", "ne", "B")     | grade, conduct       | kept                       |
 // | a whole number above 15 ("52", "43-")        | grade, conduct       | refused: above 15          |
+// | the same split or ended by a point ("5 2", "52.") | grade, conduct  | refused: above 15          |
 // | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct       | refused: outside 1,0-6,0   |
 // | any other text ("2-3", "2+-")                | grade, conduct       | kept                       |
 //
@@ -29,6 +30,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/db/Error.h"
 #include "platform/db/Fwd.h"
@@ -57,6 +59,9 @@ public:
     explicit TNoteUnbekannt(const QString &text) : db::Error(db::ErrorCode::General, text) {}
 };
 
+// A count of days or lessons of 0 or more, half days ("2,5") too.
+bool IstFehlzeitAnzahl(const QString &text);
+
 // The subject code of a card's grade field, by its data name: "Note_DE" -> "DE",
 // an absence count "FTGE" -> "FTGE"; empty for every other field.
 QString NotenfeldFach(const QString &datenName);
@@ -68,3 +73,35 @@ QString NotenSchueler(db::Connection &c, int sid);
 // empty where the caller names the card itself (then without the half-year).
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
                           const QString &schueler, int sj, int hj);
+
+// A grade read by its scale: a grade 1 to 6 ("2-", "2,5"), or points 0 to 15
+// ("0", "12", "05"). A plain "1" to "6" may be either; the other values of the
+// card or column decide (TNotenleser).
+struct TNotenwert {
+    enum Skala { Keine, Note, Punkte };
+    Skala skala = Keine;
+    int wert = 0;           // the grade, or the points
+    bool eindeutig = false; // false for a plain "1" to "6"
+
+    static TNotenwert lesen(const QString &note);
+    // Points as a grade: 15-13 = 1, 12-10 = 2, 9-7 = 3, 6-4 = 4, 3-1 = 5, 0 = 6.
+    static int PunkteAlsNote(int punkte);
+    // The grade step 1 to 6 (points through the table, a plain "1" to "6" as a grade);
+    // 0 for no grade.
+    int notenstufe() const;
+};
+
+// How the grades of one card are read together. On a card of points (the clear
+// points outnumber the plain "1" to "6", and no value is plainly a grade) every
+// value is points; on any other card every value is a grade 1 to 6, points
+// converted by the table, so that a card mixing the two is averaged in grades.
+class TNotenleser {
+public:
+    explicit TNotenleser(const QStringList &noten);
+    bool punkte() const { return FPunkte; }
+    // The value on the card's scale (points 0-15, or a grade 1-6); nullopt for no grade.
+    std::optional<int> wert(const QString &note) const;
+
+private:
+    bool FPunkte = false;
+};

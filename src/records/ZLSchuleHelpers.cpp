@@ -4,6 +4,7 @@
 #include "core/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
 #include "records/ZLTextUtil.h"
 
@@ -176,7 +177,8 @@ QString NoteToText(const QString &note, bool worte, bool kuerzel)
     const int n = NoteToInt(text);
     static const char16_t *const words[] = {u"sehr gut",    u"gut",        u"befriedigend",
                                             u"ausreichend", u"mangelhaft", u"ungenügend"};
-    if (worte && n >= 1 && n <= 6)
+    // Words belong to a grade 1 to 6 only: points ("02", "12") print as their number.
+    if (worte && n >= 1 && n <= 6 && TNotenwert::lesen(note).skala == TNotenwert::Note)
         return QString::fromUtf16(words[n - 1]) + text.mid(1, 10);
     if (kuerzel) {
         const QString lower = text.toLower();

@@ -138,6 +138,23 @@ void TfrmDLGFaecher::setupGrid()
     for (int col : {ColKZ, ColBez, ColGW, ColBlock, ColKurse, ColDatenfeld})
         FModel->setColumnEditor(col, E::Line);
     FModel->setColumnEditor(ColGruppe, E::Combo, kGruppen);
+    FModel->setColumnButton(ColKZ, QStringLiteral("btHilfeFachkuerzel"), QStringLiteral("Fachkürzel"), [this] {
+        ShowMessageDialog(this, QStringLiteral("Fachkürzel"),
+                          QStringLiteral("Jedes Fach muss ein eindeutiges Namenskürzel erhalten.<br><br>Die Kürzel können "
+                                         "Sie selbst festlegen. Sie müssen allerdings mit den Namen übereinstimmen, die "
+                                         "als Datenfelder in Listen und Zeugnisformularen verwendet werden.<br><br>"
+                                         "<u>Beispiel:</u><br><br>Kürzel:  DE  (=Note Deutsch)<br>Datenfeld im "
+                                         "Formular:   Note_DE<br><br>Kürzel:  Bemerkungen  (=Textfeld Bemerkungen)<br>"
+                                         "Datenfeld im Formular:   Text_Bemerkungen"),
+                          QStringLiteral("I"));
+    });
+    FModel->setColumnButton(ColKurse, QStringLiteral("btHilfeKurse"), QStringLiteral("Fachleistungskurse"), [this] {
+        ShowMessageDialog(this, QStringLiteral("Fachleistungskurse"),
+                          QStringLiteral("Falls das Fach in Fachleistungskursen unterrichtet wird,tragen Sie hier bitte "
+                                         "die möglichen Kurse durch Komma getrennt ein.<br><br><u>Beispiel:</u><br><br>"
+                                         "Eintrag:  A,B,C      (A-,B-,C-Kurs)"),
+                          QStringLiteral("I"));
+    });
     FModel->setColumnEditor(ColNote, E::Check);
     FModel->setColumnEditor(ColText, E::Check);
     const QList<QPair<int, int>> widths = {{ColFix, 15},  {ColKZ, 120},  {ColBez, 240}, {ColGruppe, 90},

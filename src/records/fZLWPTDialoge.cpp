@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -628,6 +629,20 @@ bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor)
     editor.setModified(true);
     editor.refreshPages();
     return true;
+}
+
+void TabellenbefehleEinfuegen(QMenu *menu, QWidget *owner, wp::Editor &editor,
+                              const std::function<void(bool)> &geaendert)
+{
+    const std::pair<const char16_t *, TTabellenBefehl> befehle[] = {
+        {u"Spalte einf\u00FCgen", TTabellenBefehl::SpalteEinfuegen},
+        {u"Spalte l\u00F6schen", TTabellenBefehl::SpalteLoeschen},
+        {u"Zeile l\u00F6schen", TTabellenBefehl::ZeileLoeschen},
+        {u"Zeile einf\u00FCgen", TTabellenBefehl::ZeileEinfuegen},
+    };
+    for (const auto &[text, befehl] : befehle)
+        QObject::connect(menu->addAction(QString::fromUtf16(text)), &QAction::triggered, owner,
+                         [owner, &editor, befehl, geaendert] { geaendert(TabelleBearbeiten(owner, editor, befehl)); });
 }
 
 bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befehl)

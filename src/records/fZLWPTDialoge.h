@@ -5,6 +5,7 @@
 // properties.
 
 #include <QDialog>
+#include <functional>
 
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
@@ -103,6 +104,10 @@ bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor);
 // and columns carry the form's fields.
 enum class TTabellenBefehl { ZeileEinfuegen, ZeileLoeschen, SpalteEinfuegen, SpalteLoeschen };
 bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befehl);
+// The four row and column commands of the context menus' "Tabellen bearbeiten", in
+// their order; geaendert hears whether the table changed.
+void TabellenbefehleEinfuegen(QMenu *menu, QWidget *owner, wp::Editor &editor,
+                              const std::function<void(bool)> &geaendert);
 // Turned text (90, 180 or 270 degrees) into the table cell at the cursor; an empty
 // text is asked for first. Without a table cell, or where the form is protected,
 // the user is told so.

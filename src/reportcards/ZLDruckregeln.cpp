@@ -7,6 +7,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
+#include "records/Formulardaten.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLNotenskala.h"
 #include "records/ZLSchuleHelpers.h"
@@ -32,14 +33,6 @@ namespace {
 bool leerGetrimmt(const QString &text)
 {
     return text.trimmed().isEmpty();
-}
-
-// A whole number of 0 or more.
-bool anzahl(const QString &text)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok && n >= 0;
 }
 
 int px(double cm, int res)
@@ -94,8 +87,8 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
     };
 
     if (d.startsWith(QLatin1String("Note_"))) {
-        const bool worte =
-            r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") && r.NotenAlsTextABZeugnis);
+        const bool worte = !r.Punktekarte && (r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") &&
+                                                                  r.NotenAlsTextABZeugnis));
         QString note;
         if (!r.Notenkuerzel) {
             note = NoteToText(text, worte, true);
@@ -133,7 +126,7 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
         return std::nullopt;
     }
     if (d.startsWith(QLatin1String("FTG")) || d.startsWith(QLatin1String("FST"))) {
-        if (r.EntwertungLeerfelder && !anzahl(text))
+        if (r.EntwertungLeerfelder && !IstFehlzeitAnzahl(text))
             return neu(r.Entwertungszeichen);
         return std::nullopt;
     }
@@ -192,10 +185,18 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r, QStringList &a
     abgelehnt = DruckNotenPruefen(doc, r);
     if (!abgelehnt.isEmpty())
         return -1;
+    TDruckregeln karte = r;
+    TFormularDaten noten;
+    for (const wp::Range &feld : wp::fields(doc)) {
+        const TZLFieldName name = SplitFieldName(feld.name);
+        if (name.Scope == QLatin1String("zeugnis"))
+            noten.AddData(name.Data, feld.plainText());
+    }
+    karte.Punktekarte = noten.Notenleser().punkte();
     QSet<QString> endeImAbsatz;
     const int geaendert = wp::merge(doc, [&](const wp::Range &feld) -> std::optional<QString> {
         bool ende = false;
-        std::optional<QString> text = DruckregelText(feld.name, feld.plainText(), r, &ende);
+        std::optional<QString> text = DruckregelText(feld.name, feld.plainText(), karte, &ende);
         if (ende)
             endeImAbsatz.insert(feld.name);
         return text;

@@ -25,6 +25,8 @@ struct TDruckregeln : TDruckeinstellungen {
     // The grade abbreviations ("NKZ") as read with the settings: code in small
     // letters to its label. Without them they are looked up in the open school.
     std::optional<QHash<QString, QString>> Notenkuerzel;
+    // The card's grades are points: none prints in words (set per card while merging).
+    bool Punktekarte = false;
 
     // The program's current settings; the kind of report card from the document.
     static TDruckregeln Aktuell(const wp::Document *doc = nullptr);

@@ -93,8 +93,18 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     connect(btDrucken, &QPushButton::clicked, this, [this] {
         wp::PrintOptions options;
         options.jobTitle = windowTitle();
-        if (mEnableEdit)
+        if (mEnableEdit) {
+            // What was typed into the form passes the grade check as any card does.
+            const QStringList abgelehnt =
+                DruckNotenPruefen(wpt->wpDocument(), TDruckregeln::Aktuell(&wpt->wpDocument()));
+            if (!abgelehnt.isEmpty()) {
+                ShowMessageDialog(this, QStringLiteral("Zeugnis nicht ausgegeben"),
+                                  DruckNotenText(windowTitle().section(QStringLiteral(": "), 1), abgelehnt),
+                                  QStringLiteral("W"));
+                return;
+            }
             wpt->print(options);
+        }
         else if (pvSeiten->renderer())
             wp::printWithDialog(this, *pvSeiten->renderer(), options);
     });

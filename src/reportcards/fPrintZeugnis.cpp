@@ -1118,9 +1118,10 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
     ui::StringGridModel *g = sgZeugnisse->grid();
 
     laufBeginnen(int(zeilen.size()));
-    // One job for the run, or one per card.
+    // One job for the run, or one per card; a run into a file is one document, as
+    // each job would write the file anew.
     std::unique_ptr<wp::PrintJob> job;
-    if (UserSettings.DruckPSJ)
+    if (UserSettings.DruckPSJ || !printer.outputFileName().isEmpty())
         job = std::make_unique<wp::PrintJob>(printer, po.jobTitle);
     auto gedruckt = [&](TDruckErgebnis &e, int row) {
         e.OK = true;
@@ -1233,6 +1234,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             return ergebnisse;
         }
         if (ok == zeilen.size()) {
+            // Said before the viewer opens: without a viewer the unticked rows would be all.
+            ShowMessageDialog(this, QStringLiteral("PDF-Datei erstellt"),
+                              CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
+                                        QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
+                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>"),
+                              QStringLiteral("I"));
             OpenDocument(datei);
             return ergebnisse;
         }

@@ -627,37 +627,47 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
 
     // The context menu: the window's own entries before the editor's.
     wpt1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(wpt1, &QWidget::customContextMenuRequested, this, [this, geaendert](const QPoint &pos) {
+    connect(wpt1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu m(this);
-        m.addAction(QStringLiteral("Ausschneiden"), wpt1, &QTextEdit::cut);
-        m.addAction(QStringLiteral("Kopieren"), wpt1, &QTextEdit::copy);
-        m.addAction(QStringLiteral("Einf\u00FCgen"), wpt1, &QTextEdit::paste);
-        m.addSeparator();
-        if (wpt1->textCursor().currentTable()) {
-            QMenu *t = m.addMenu(QStringLiteral("Tabellen bearbeiten"));
-            t->addAction(QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"), this,
-                         [this, geaendert] { geaendert(TabellenzeileKopieren(this, wpt1->textCursor())); });
-            t->addAction(QStringLiteral("Rahmen und Schattierungen..."), this,
-                         [this, geaendert] { geaendert(wp::bordersDialog(this, *wpt1)); });
-            m.addAction(QStringLiteral("Tabelleneigenschaften..."), this,
-                        [this, geaendert] { geaendert(ShowTabelleneigenschaften(this, *wpt1)); });
-        }
-        m.addAction(QStringLiteral("Gedrehten Text eingeben..."), this, [this] {
-            if (InsertGedrehterText(this, *wpt1, QString(), 90))
-                nachEinfuegen();
-        });
-        QAction *tb = m.addAction(QStringLiteral("Textbaustein einf\u00FCgen..."), this, [this] {
-            const TTBCodeText r = gTextbausteine->GetTB();
-            if (!r.Text.isEmpty() && wpt1->insertText(r.Text))
-                nachEinfuegen();
-        });
-        tb->setEnabled(gTextbausteine != nullptr);
-        QMenu *speichern = m.addMenu(QStringLiteral("Markierten Text als Textbaustein speichern"));
-        speichern->setEnabled(gTextbausteine != nullptr);
-        speichern->addAction(QStringLiteral("Nur Text..."), this, [this] { MarkierungAlsTextbaustein(false); });
-        speichern->addAction(QStringLiteral("Formatierter Textblock..."), this, [this] { MarkierungAlsTextbaustein(true); });
+        KontextmenueFuellen(m);
         m.exec(wpt1->mapToGlobal(pos));
     });
+}
+
+void TfrmZLWPFormularEdit::KontextmenueFuellen(QMenu &m)
+{
+    auto geaendert = [this](bool ok) {
+        if (ok)
+            nachEinfuegen();
+    };
+    m.addAction(QStringLiteral("Ausschneiden"), wpt1, &QTextEdit::cut);
+    m.addAction(QStringLiteral("Kopieren"), wpt1, &QTextEdit::copy);
+    m.addAction(QStringLiteral("Einf\u00FCgen"), wpt1, &QTextEdit::paste);
+    m.addSeparator();
+    if (wpt1->textCursor().currentTable()) {
+        QMenu *t = m.addMenu(QStringLiteral("Tabellen bearbeiten"));
+        TabellenbefehleEinfuegen(t, this, *wpt1, geaendert);
+        t->addAction(QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"), this,
+                     [this, geaendert] { geaendert(TabellenzeileKopieren(this, wpt1->textCursor())); });
+        t->addAction(QStringLiteral("Rahmen und Schattierungen..."), this,
+                     [this, geaendert] { geaendert(wp::bordersDialog(this, *wpt1)); });
+        m.addAction(QStringLiteral("Tabelleneigenschaften..."), this,
+                    [this, geaendert] { geaendert(ShowTabelleneigenschaften(this, *wpt1)); });
+    }
+    m.addAction(QStringLiteral("Gedrehten Text eingeben..."), this, [this] {
+        if (InsertGedrehterText(this, *wpt1, QString(), 90))
+            nachEinfuegen();
+    });
+    QAction *tb = m.addAction(QStringLiteral("Textbaustein einf\u00FCgen..."), this, [this] {
+        const TTBCodeText r = gTextbausteine->GetTB();
+        if (!r.Text.isEmpty() && wpt1->insertText(r.Text))
+            nachEinfuegen();
+    });
+    tb->setEnabled(gTextbausteine != nullptr);
+    QMenu *speichern = m.addMenu(QStringLiteral("Markierten Text als Textbaustein speichern"));
+    speichern->setEnabled(gTextbausteine != nullptr);
+    speichern->addAction(QStringLiteral("Nur Text..."), this, [this] { MarkierungAlsTextbaustein(false); });
+    speichern->addAction(QStringLiteral("Formatierter Textblock..."), this, [this] { MarkierungAlsTextbaustein(true); });
 }
 
 // --- opening

@@ -119,6 +119,8 @@ public:
     void ShowAnkreuzfeld();
     void StatusAuffrischen();
     void Seitenmaler(const wp::PagePaintInfo &info) const;
+    // The editor's context menu, as it opens at the cursor.
+    void KontextmenueFuellen(QMenu &m);
     // The palettes, once created (tests).
     TfrmWPDatenfeld *datenfeldPalette() const { return FPaletten.datenfeldPalette(); }
     TfrmWPFormularfeld *formularfeldPalette() const { return FPaletten.formularfeldPalette(); }

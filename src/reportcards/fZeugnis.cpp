@@ -10,6 +10,7 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Spelling.h"
 #include "platform/wp/Tables.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
@@ -369,7 +370,8 @@ void TfrmZeugnis::aufbauen()
     wpt1->setShowMarks(false, UserSettings.WPT_SPC);
     // Spell checking while typing when a German dictionary is installed; the
     // dictionary is read once the window shows, so the card appears at once.
-    QTimer::singleShot(0, this, [this] { wpt1->setSpellChecking(true); });
+    // The choice made in the settings dialog holds for every card window of the run.
+    QTimer::singleShot(0, this, [this] { wpt1->setSpellChecking(wp::spellOptions().whileTyping); });
 }
 
 // --- opening and walking

@@ -555,11 +555,7 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
     auto tabelleneintrag = [this, tab](const QString &text, auto &&slot) {
         QObject::connect(tab->addAction(text), &QAction::triggered, this, slot);
     };
-    auto befehl = [this](TTabellenBefehl b) { TabelleBearbeiten(this, *wpt1, b); };
-    tabelleneintrag(QStringLiteral("Spalte einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::SpalteEinfuegen); });
-    tabelleneintrag(QStringLiteral("Spalte l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::SpalteLoeschen); });
-    tabelleneintrag(QStringLiteral("Zeile l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::ZeileLoeschen); });
-    tabelleneintrag(QStringLiteral("Zeile einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::ZeileEinfuegen); });
+    TabellenbefehleEinfuegen(tab, this, *wpt1, [](bool) {});
     tab->addSeparator();
     tabelleneintrag(QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"), [this] {
         if (TabellenzeileKopieren(this, wpt1->textCursor()))

@@ -166,11 +166,14 @@ private Q_SLOTS:
             {"SV", "f", {}}, {"KZ-AV", "b", {}}, {"KZ-SV", "G", {}}, {"DE", "sehr gut", {}}, {"DE", "gut", {}},
             {"DE", "XY", {}}, {"DE", "2+-", {}}, {"DE", "2-3", {}}, {"FTGE", "12", {}}, {"FSTE", "52", {}},
             {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}}, {"FTGE", "3,5", {}}, {"FST", "______", {}},
-            {"DE", "____", {}},
+            {"DE", "____", {}}, {"DE", "5.", {}},
+            // an absence is a count: "no absence" is written in several ways, half days too
+            {"FTG", "---", {}}, {"FTGE", "-", {}}, {"FTG", "keine", {}}, {"FTGUE", "x", {}}, {"FSTUE", "2,5", {}},
             // refused: slips
             {"DE", "43", ueber15}, {"SP", "52", ueber15}, {"DE", "16", ueber15}, {"DE", "43-", ueber15},
             {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
             {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTG", "drei", anzahl}, {"FTGE", "3 Tage", anzahl},
+            {"DE", "52.", ueber15}, {"DE", "5 2", ueber15}, {"MA", "1 6", ueber15},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))
@@ -183,6 +186,10 @@ private Q_SLOTS:
         QFETCH(QString, grund);
         const TNotenskala skala({QStringLiteral("NE"), QStringLiteral("TG")});
         QCOMPARE(skala.kennt(fach, note), grund.isEmpty());
+        // An absence is not called a grade.
+        if (!grund.isEmpty())
+            QCOMPARE(NoteUnbekanntText(skala, note, fach, QString(), 0, 0).startsWith(QStringLiteral("Die Note")),
+                     !fach.startsWith(QLatin1String("FT")));
         QVERIFY2(grund.isEmpty() ? skala.grund(fach, note).isEmpty() : skala.grund(fach, note).contains(grund),
                  qPrintable(skala.grund(fach, note)));
     }

@@ -7,6 +7,8 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotenSpalten.h"
+#include "grades/ZLNotenzellen.h"
+#include "records/ZLZeugnis.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/ZLFaecherlisten.h"
 #include "grades/fZensurentabelle.h"
@@ -34,6 +36,7 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -239,6 +242,12 @@ private Q_SLOTS:
         QTest::newRow("5") << "5" << "2" << "#ff0000" << true;
         QTest::newRow("12") << "12" << "" << "" << false;
         QTest::newRow("NE") << "NE" << "4" << "" << false;
+        // Jumps in grade steps: points through the table, 0 points a 6.
+        QTest::newRow("12 points after 1") << "12" << "1" << "" << false;
+        QTest::newRow("0 points after 1") << "0" << "1" << "" << true;
+        QTest::newRow("10 after 12 points") << "10" << "12" << "" << false;
+        QTest::newRow("9 after 13 points") << "9" << "13" << "" << true;
+        QTest::newRow("07 after 3") << "07" << "3" << "" << false;
     }
     void farben()
     {
@@ -249,6 +258,32 @@ private Q_SLOTS:
         const QColor c = NotenstufenFarbe(note);
         QCOMPARE(c.isValid() ? c.name() : QString(), farbe);
         QCOMPARE(IstZensurensprung(note, vornote), sprung);
+    }
+
+    // A column's mean reads its grades by their scale: points with their 0, a points
+    // grade among 1-6 grades through the table.
+    void notenMittel_data()
+    {
+        QTest::addColumn<QString>("noten");
+        QTest::addColumn<QString>("mittel");
+        QTest::newRow("grades") << "2-,3,2,5" << "3,0";
+        QTest::newRow("decimal grades") << "2,5;1,5" << "2,0";
+        QTest::newRow("points with 0") << "12,9,0,11" << "8,0";
+        QTest::newRow("points among grades") << "2,3,12,1" << "2,0";
+        QTest::newRow("nothing") << "NE,," << "";
+    }
+    void notenMittel()
+    {
+        QFETCH(QString, noten);
+        QFETCH(QString, mittel);
+        // The mean is formatted as every average is: one decimal, rounded.
+        TZLZeugnisnoten format;
+        format.DNotenFormat = 1;
+        format.DNotenBerechnungsmethode = 0;
+        TZLZeugnisnoten *vorher = std::exchange(gZeugnisnoten, &format);
+        const auto zurueck = qScopeGuard([vorher] { gZeugnisnoten = vorher; });
+        const QChar trenner = noten.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+        QCOMPARE(NotenMittel(noten.split(trenner)), mittel);
     }
 
     void halbjahr()
@@ -652,6 +687,8 @@ private Q_SLOTS:
         antwortSpeichern("bt1");
         w.btSaveClick();
         QCOMPARE(presenter().shown(Shown::Dialog).last().objectName, QStringLiteral("frmZensurentabelleSpeichern"));
+        QCOMPARE(presenter().shown(Shown::Dialog).last().caption, QLatin1Char(' ') + gProg->PName);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbStatus"))->text(), QStringLiteral("1 Zeugnis gespeichert"));
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_MA@zeugnis"), QStringLiteral("5"));
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QString());
         QVERIFY(w.DataChanged());  // DE still waits
@@ -839,6 +876,30 @@ private Q_SLOTS:
         QVERIFY(texte.contains("Name, Vorname"));
 
         const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+        presenter().answerPrinterFile(pdf);
+        w.Drucken();
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    // A slip typed and not saved reaches no paper: the table is printed once it is corrected.
+    void druckenAbgelehnt_data() { addEngineRows(); }
+    void druckenAbgelehnt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("52")));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+        const int drucker = int(presenter().shown(Shown::Printer).size());
+        w.Drucken();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zensurentabelle nicht gedruckt"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("52&quot; im Fach DE bei Albers, Anna")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(int(presenter().shown(Shown::Printer).size()), drucker);
+        QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("5")));
         presenter().answerPrinterFile(pdf);
         w.Drucken();
         QVERIFY(QFileInfo(pdf).size() > 1000);

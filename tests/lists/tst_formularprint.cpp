@@ -322,9 +322,10 @@ void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
     presenter().clear();
     weiter();
     PrintListByTitle(eintrag, true);
-    // The hint before the empty form's chooser belongs to the entry.
+    // The hint before the empty form's chooser and the word that the class PDF is
+    // written belong to the entry.
     for (const Shown &m : presenter().shown(Shown::Message))
-        if (m.instruction != QLatin1String("Leerformular drucken"))
+        if (m.instruction != QLatin1String("Leerformular drucken") && m.instruction != QLatin1String("PDF-Datei erstellt"))
             lauf->meldungen << m.instruction + QStringLiteral(": ") + m.content;
     presenter().clear();
 }

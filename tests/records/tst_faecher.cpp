@@ -3,6 +3,7 @@
 #include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
 
+#include <QAction>
 #include <QPushButton>
 
 using namespace kvtest;
@@ -152,6 +153,33 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name='MA'")).toInt(), 3);
         QCOMPARE(s.value(QStringLiteral("SELECT Wertung FROM Faecher WHERE Name='MA'")).toInt(), 1);
         QCOMPARE(s.value(QStringLiteral("SELECT MKurse FROM Faecher WHERE Name='MA'")).toBool(), true);
+    }
+
+    // The code and course columns carry their help at the edit's right end.
+    void editorHilfen()
+    {
+        PupilsDB s;
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Pos) VALUES ('DE','Deutsch',1)"));
+        TfrmDLGFaecher w(s.db());
+        w.LoadGrid();
+        auto *g = w.grid()->grid();
+        const struct {
+            int col;
+            const char *knopf;
+            QString titel, text;
+        } hilfen[] = {{TfrmDLGFaecher::ColKZ, "btHilfeFachkuerzel", QStringLiteral("Fachkürzel"),
+                       QStringLiteral("Datenfeld im Formular:   Note_DE")},
+                      {TfrmDLGFaecher::ColKurse, "btHilfeKurse", QStringLiteral("Fachleistungskurse"),
+                       QStringLiteral("Eintrag:  A,B,C      (A-,B-,C-Kurs)")}};
+        for (const auto &h : hilfen) {
+            w.grid()->openPersistentEditor(g->cellIndex(1, h.col));
+            auto *knopf = w.grid()->findChild<QAction *>(QLatin1String(h.knopf));
+            QVERIFY2(knopf, h.knopf);
+            knopf->trigger();
+            QCOMPARE(presenter().last().instruction, h.titel);
+            QVERIFY(presenter().last().content.contains(h.text));
+            w.grid()->closePersistentEditor(g->cellIndex(1, h.col));
+        }
     }
 
     void editorSaveFailureChangesNothing()

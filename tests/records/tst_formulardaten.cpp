@@ -119,6 +119,32 @@ private slots:
                                       << "11,0"
                                       << ""
                                       << "11,0";
+        // Points average as points, 0 points counted; a card of 1-6 grades reads a
+        // points subject through the table (12 points = 2).
+        QTest::newRow("points with 0") << "Note_DE=12;Note_MA=13;Note_EN=11;Note_MU=0"
+                                       << "9,0"
+                                       << "9,0"
+                                       << "12,0"
+                                       << "0,0"
+                                       << "9,0";
+        QTest::newRow("low points stay points") << "Note_DE=12;Note_MA=9;Note_EN=5;Note_BIO=8"
+                                                << "8,5"
+                                                << "8,5"
+                                                << "8,7"
+                                                << "8,0"
+                                                << "8,5";
+        QTest::newRow("points subject among grades") << "Note_DE=2;Note_MA=3;Note_EN=3;Note_KU=12"
+                                                     << "2,5"
+                                                     << "2,5"
+                                                     << "2,7"
+                                                     << "2,0"
+                                                     << "2,5";
+        QTest::newRow("0 points among grades") << "Note_DE=2-;Note_MA=0;Note_EN=3+;Note_KU=13"
+                                               << "3,0"
+                                               << "3,0"
+                                               << "3,7"
+                                               << "1,0"
+                                               << "3,0";
         QTest::newRow("47/20 rounds up") << viele(QStringLiteral("Note_A"), 13, QStringLiteral("2")) +
                                                 viele(QStringLiteral("Note_B"), 7, QStringLiteral("3"))
                                          << "2,4"
@@ -179,6 +205,17 @@ private slots:
         const TFormularDaten leer = daten(QStringLiteral("Note_KU=2"));
         QCOMPARE(leer.GetDurchschnittsnoteDeMaSUStr(), QString());
         QCOMPARE(leer.GetDurchschnittsnote2De2MaSUStr(), QString());
+    }
+
+    // The fixed sets and the subject lists read a points card as points too.
+    void pointsInEveryAverage()
+    {
+        const TFormularDaten d = daten(QStringLiteral("Note_DE=12;Note_MA=0;Note_SU=9;Note_EN=11"));
+        QCOMPARE(d.GetDurchschnittsnoteDeMaSUStr(), QStringLiteral("7,0"));
+        QCOMPARE(d.GetDurchschnittsnote2De2MaSUStr(), QStringLiteral("6,6"));
+        QCOMPARE(d.GetDurchschnittsnoteDeMaENStr(), QStringLiteral("7,7"));
+        QCOMPARE(d.GetDurchschnittsnoteDXStr(QStringLiteral("DE*2+MA"), false), QStringLiteral("8,0"));
+        QCOMPARE(d.GetDNotenAuswahlStr(QString(), QStringLiteral(" ")), QStringLiteral("Ø=8,0"));
     }
 
     void learningFields()

@@ -135,6 +135,10 @@ private slots:
         QTest::newRow("code 7") << "7" << true << "nicht teilgenommen";
         QTest::newRow("code lower") << "be" << true << "befreit";
         QTest::newRow("no words") << "3-" << false << "3";
+        // Points are no grade words: "02" is not "gut2", "12" not a word either.
+        QTest::newRow("points 02") << "02" << true << "02";
+        QTest::newRow("points 12") << "12" << true << "12";
+        QTest::newRow("points 0") << "0" << true << "0";
         QTest::newRow("unknown") << "xy" << true << "xy";
     }
     void noteToText()

@@ -370,6 +370,38 @@ private Q_SLOTS:
         QVERIFY(w.editor()->isModified());
     }
 
+    // Inside a table the context menu's "Tabellen bearbeiten" holds the row and column
+    // commands as the card window's does; they change the table.
+    void kontextmenueTabellen()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        QTextCursor c = w.editor()->textCursor();
+        QTextTable *t = c.insertTable(2, 2);
+        w.editor()->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+        QMenu m;
+        w.KontextmenueFuellen(m);
+        QMenu *tabellen = nullptr;
+        for (QAction *a : m.actions())
+            if (a->text() == QLatin1String("Tabellen bearbeiten"))
+                tabellen = a->menu();
+        QVERIFY(tabellen);
+        QMap<QString, QAction *> eintraege;
+        for (QAction *a : tabellen->actions())
+            if (!a->isSeparator())
+                eintraege.insert(a->text(), a);
+        for (const QString &text : {QStringLiteral("Spalte l\u00F6schen"), QStringLiteral("Spalte einf\u00FCgen"),
+                                    QStringLiteral("Zeile l\u00F6schen"), QStringLiteral("Zeile einf\u00FCgen"),
+                                    QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"),
+                                    QStringLiteral("Rahmen und Schattierungen...")})
+            QVERIFY2(eintraege.contains(text), qPrintable(text));
+        eintraege.value(QStringLiteral("Zeile einf\u00FCgen"))->trigger();
+        QCOMPARE(t->rows(), 3);
+        eintraege.value(QStringLiteral("Spalte l\u00F6schen"))->trigger();
+        QCOMPARE(t->columns(), 1);
+        QVERIFY(w.editor()->isModified());
+    }
+
     // Find and replace, numbering and headers/footers through the editor's menu entries.
     void suchenNummerierungKopfzeile()
     {

@@ -395,6 +395,43 @@ private Q_SLOTS:
         QVERIFY(!f.gedruckt(ben));
     }
 
+    // A run printed into a file is one document of every card, the user's alone,
+    // with one job per card as well; every card in it is marked printed, the broken
+    // one not.
+    void druckenInDatei_data() { addEngineRows({QStringLiteral("ein Auftrag"), QStringLiteral("Auftrag je Zeugnis")}); }
+    void druckenInDatei()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(where());
+        UserSettings.DruckPSJ = fall == QLatin1String("ein Auftrag");
+        QList<int> karten;
+        for (const char *name : {"Albers", "Brandt", "Celik"})
+            karten << f.zeugnis(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("8b"));
+        const int kaputt = f.zeugnis(QStringLiteral("Kaputt"), QStringLiteral("Karl"), QStringLiteral("8b"),
+                                     {{QStringLiteral("Zeugnisdaten"), QByteArray("kein Dokument")}});
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("8b"), -1, QString());
+        const QString datei = f.ordner.file(QStringLiteral("klasse 8b.pdf"));
+        presenter().answerPrinterFile(datei);
+        const QList<TDruckErgebnis> erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 4);
+        QCOMPARE(pdfPages(datei), 6);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(pdfText(datei, 2 * i + 1).contains(QStringLiteral("Zeugnis von Kim ") +
+                                                    QStringList({QStringLiteral("Albers"), QStringLiteral("Brandt"),
+                                                                 QStringLiteral("Celik")})
+                                                        .at(i)));
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFileInfo(datei).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+                 QFile::Permissions());
+#endif
+        for (int zid : karten)
+            QVERIFY(f.gedruckt(zid));
+        QVERIFY(!f.gedruckt(kaputt));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("3 Zeugnisse gedruckt.")));
+    }
+
     void pdf_data() { addEngineRows(); }
     void pdf()
     {
@@ -418,6 +455,9 @@ private Q_SLOTS:
         QCOMPARE(shell.opened.size(), 1);
         QVERIFY(shell.opened.first().endsWith(QStringLiteral("klasse.pdf")));
         QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben));
+        // Said, also where no viewer opens it.
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei erstellt"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("2 Zeugnisse wurden in die PDF-Datei geschrieben")));
         QCOMPARE(w.AnzahlAusgewaehlt(), 0);
         // The fonts are in the file: the twin of Arial, also where the card names no
         // font, and the text layer holds plain letters.

@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Spelling.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Objects.h"
@@ -1144,6 +1145,28 @@ private Q_SLOTS:
             QCOMPARE(w.focusWidget(), knopf);
             knopf->click();
             QVERIFY2(w.focusWidget() == w.editor(), name);
+        }
+    }
+
+    // Checking while typing, switched off in the settings, stays off in the next card
+    // window of the program run, and on again once switched on.
+    void rechtschreibungBleibt_data() { addEngineRows(); }
+    void rechtschreibungBleibt()
+    {
+        KV_ENGINE_ROW();
+        if (!wp::SpellChecker::sharedGerman())
+            QSKIP("no German dictionary installed");
+        Fixture f(where());
+        const auto zurueck = qScopeGuard([] { wp::setSpellOptions(wp::SpellOptions()); });
+        for (const bool an : {false, true}) {
+            wp::SpellOptions o;
+            o.whileTyping = an;
+            wp::setSpellOptions(o);
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna});
+            QTRY_COMPARE(w.editor()->spellChecking(), an);
+            QTest::qWait(20);
+            QCOMPARE(w.editor()->spellChecking(), an);
         }
     }
 

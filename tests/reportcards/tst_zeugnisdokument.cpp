@@ -283,6 +283,8 @@ private Q_SLOTS:
         QTest::newRow("letter days") << "FTGE@zeugnis" << "x" << "" << "---";
         QTest::newRow("negative days") << "FTGE@zeugnis" << "-1" << "" << "---";
         QTest::newRow("zero days") << "FTG@zeugnis" << "0" << "" << "0";
+        QTest::newRow("half days") << "FTG@zeugnis" << "2,5" << "" << "2,5";
+        QTest::newRow("no days as dashes") << "FTGUE@zeugnis" << "-" << "" << "---";
         QTest::newRow("no scope") << "Note_DE" << "" << "" << "";
         QTest::newRow("other scope") << "Note_DE@schueler" << "" << "" << "";
         QTest::newRow("placeholder") << "Feld" << "" << "" << "";
@@ -320,6 +322,44 @@ private Q_SLOTS:
             r.Notenkuerzel = QHash<QString, QString>{{QStringLiteral("be"), QStringLiteral("befreit")},
                                                      {QStringLiteral("7"), QStringLiteral("nicht teilgenommen")}};
         QCOMPARE(DruckregelText(name, text, r).value_or(text), gedruckt);
+    }
+
+    // Grades in words only where the card holds grades 1 to 6: a points card prints
+    // every grade as its number, a plain "1" there too; an absence that is no count is
+    // cancelled, never refused as a grade.
+    void worteNachSkala_data()
+    {
+        QTest::addColumn<QString>("noten"); // DE, MA, KU
+        QTest::addColumn<QString>("gedruckt");
+        QTest::newRow("grades") << "2,1,3-" << "gut,sehr gut,befriedigend";
+        QTest::newRow("points") << "12,1,9" << "12,1,9";
+        QTest::newRow("low points") << "05,02,1" << "05,02,1";
+        QTest::newRow("one points subject") << "2,1,12" << "gut,sehr gut,12";
+    }
+    void worteNachSkala()
+    {
+        QFETCH(QString, noten);
+        QFETCH(QString, gedruckt);
+        const QStringList n = noten.split(QLatin1Char(','));
+        wp::Document doc;
+        wp::Builder(doc)
+            .field(QStringLiteral("Note_DE@zeugnis"), n.at(0))
+            .paragraph()
+            .field(QStringLiteral("Note_MA@zeugnis"), n.at(1))
+            .paragraph()
+            .field(QStringLiteral("Note_KU@zeugnis"), n.at(2))
+            .paragraph()
+            .field(QStringLiteral("FTG@zeugnis"), QStringLiteral("keine"));
+        TDruckregeln r;
+        r.NotenAlsText = true;
+        QStringList abgelehnt;
+        QVERIFY(DruckregelnAnwenden(doc, r, abgelehnt) >= 0);
+        QVERIFY2(abgelehnt.isEmpty(), qPrintable(abgelehnt.join(QLatin1Char('\n'))));
+        QCOMPARE(QStringList({feld(doc, QStringLiteral("Note_DE@zeugnis")), feld(doc, QStringLiteral("Note_MA@zeugnis")),
+                              feld(doc, QStringLiteral("Note_KU@zeugnis"))})
+                     .join(QLatin1Char(',')),
+                 gedruckt);
+        QCOMPARE(feld(doc, QStringLiteral("FTG@zeugnis")), QStringLiteral("---"));
     }
 
     // Without paragraphs in text fields, the end mark goes to the end of the field's paragraph.

@@ -12,6 +12,7 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisdaten.h"
@@ -121,6 +122,16 @@ private Q_SLOTS:
         // The pupil in work comes back after the preview.
         QCOMPARE(gSchueler->Name, QStringLiteral("Echt"));
         speichern(w, QStringLiteral("leerformular.png"));
+
+        // The form that may be edited prints through the grade check as every card does.
+        TfrmPreviewZeugnis bearbeitbar;
+        bearbeitbar.mEnableEdit = true;
+        QVERIFY(bearbeitbar.LadenLeerformular(QStringLiteral("Formular Zeugnis GS 3.1.kvz"), datei, QString()));
+        QVERIFY(FieldSetText(bearbeitbar.editor()->wpDocument(), QStringLiteral("Note_MA@zeugnis"), QStringLiteral("52")));
+        const int drucker = int(presenter().shown(Shown::Printer).size());
+        bearbeitbar.findChild<QPushButton *>(QStringLiteral("btDrucken"))->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht ausgegeben"));
+        QCOMPARE(int(presenter().shown(Shown::Printer).size()), drucker);
     }
 
     // The header-data dialog through its widgets: hand-back, absences, the pupil row, the move.

@@ -3,6 +3,7 @@
 #include "platform/ui/GridPaint_p.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -259,9 +260,19 @@ QString StringGridModel::displayText(int row, int col, bool printing) const
     return m_display ? m_display(row, col, text, printing) : text;
 }
 
+void StringGridModel::setColumnButton(int col, const QString &name, const QString &hint, std::function<void()> clicked)
+{
+    m_edits[col].button = ColumnButton{name, hint, std::move(clicked)};
+}
+
+StringGridModel::ColumnButton StringGridModel::columnButton(int col) const
+{
+    return m_edits.value(col).button;
+}
+
 void StringGridModel::setColumnEditor(int col, Editor editor, const QStringList &choices)
 {
-    m_edits[col] = ColumnEdit{editor, choices};
+    m_edits[col] = ColumnEdit{editor, choices, m_edits.value(col).button};
     if (rowCount() > 0 && col >= m_fixedCols && col < m_cols)
         Q_EMIT dataChanged(cellIndex(m_fixedRows, col), cellIndex(gridRows() - 1, col));
 }
@@ -548,6 +559,12 @@ public:
         case StringGridModel::Editor::Line: {
             auto *edit = new QLineEdit(parent);
             edit->setFrame(false);
+            if (const StringGridModel::ColumnButton knopf = m->columnButton(m->gridCol(index)); knopf.clicked) {
+                QAction *a = edit->addAction(QIcon::fromTheme(QStringLiteral("help-about")), QLineEdit::TrailingPosition);
+                a->setObjectName(knopf.name);
+                a->setToolTip(knopf.hint);
+                connect(a, &QAction::triggered, edit, knopf.clicked);
+            }
             return edit;
         }
         case StringGridModel::Editor::Combo:

@@ -74,6 +74,15 @@ public:
     void setColumnEditor(int col, Editor editor, const QStringList &choices = {});
     Editor columnEditor(int col) const;
     QStringList columnChoices(int col) const;
+    // A button at the right end of a Line column's editor (a help, say); clicked
+    // is called when it is pressed. The button's action carries the name.
+    void setColumnButton(int col, const QString &name, const QString &hint, std::function<void()> clicked);
+    struct ColumnButton {
+        QString name;
+        QString hint;
+        std::function<void()> clicked;
+    };
+    ColumnButton columnButton(int col) const;
 
     // Texts of a fixed row drawn turned by 90 degrees (reading upwards).
     void setFixedRowRotated(int row, bool rotated);
@@ -119,6 +128,7 @@ private:
     struct ColumnEdit {
         Editor editor = Editor::None;
         QStringList choices;
+        ColumnButton button;
     };
     bool valid(int row, int col) const { return row >= 0 && col >= 0 && row < gridRows() && col < m_cols; }
     void announce(int row, int col, const QList<int> &roles);

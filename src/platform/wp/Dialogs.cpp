@@ -786,6 +786,7 @@ bool spellSettingsDialog(QWidget *owner, Editor &editor)
         return false;
     SpellOptions options = spellOptions();
     options.ignoreUpperCase = cbGross->isChecked();
+    options.whileTyping = cbLive->isChecked();
     setSpellOptions(options);
     // Switched on anew, the underlining follows the options.
     editor.setSpellChecking(woerterbuch && cbLive->isChecked());

@@ -444,6 +444,9 @@ struct PrintJob::Private {
     bool started = false;
     bool failed = false;
     int pages = 0;
+    // Printing into a file: the printer writes a private copy that takes the
+    // file's place whole when the job ends.
+    std::unique_ptr<os::PrivateFile> datei;
     explicit Private(QPrinter &p) : printer(p) {}
 };
 
@@ -485,6 +488,19 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
         printer.setPageLayout(pageLayoutOf(pages, order.value(0)));
         // Copies are painted here, so every printer (and PDF) gives the same result.
         printer.setCopyCount(1);
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            d->datei = std::make_unique<os::PrivateFile>(printer.outputFileName());
+            if (!d->datei->open(QIODevice::WriteOnly)) {
+                d->failed = true;
+                if (error)
+                    *error = d->datei->errorString();
+                d->datei.reset();
+                return false;
+            }
+            // Written without the private writer: the printer fills the private writer's
+            // own copy, which takes the file's place whole on commit.
+            printer.setOutputFileName(d->datei->fileName());
+        }
         if (!d->painter.begin(&printer)) {
             d->failed = true;
             if (error)
@@ -525,9 +541,21 @@ bool PrintJob::finish(QString *error)
         return false;
     }
     d->started = false;
-    const bool ok = d->painter.end() && !d->failed;
+    bool ok = d->painter.end() && !d->failed;
     if (!ok && error)
         *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+    if (d->datei) {
+        // Written without the private writer: only names the file back for the caller.
+        d->printer.setOutputFileName(d->datei->targetName());
+        if (!ok)
+            d->datei->cancelWriting();
+        else if (!d->datei->commit()) {
+            ok = false;
+            if (error)
+                *error = d->datei->errorString();
+        }
+        d->datei.reset();
+    }
     return ok;
 }
 

@@ -186,18 +186,21 @@ void SpellHighlighter::highlightBlock(const QString &text)
 
 namespace {
 std::atomic<bool> ignoreUpperCaseOption{false};
+std::atomic<bool> whileTypingOption{true};
 }
 
 SpellOptions spellOptions()
 {
     SpellOptions options;
     options.ignoreUpperCase = ignoreUpperCaseOption.load();
+    options.whileTyping = whileTypingOption.load();
     return options;
 }
 
 void setSpellOptions(const SpellOptions &options)
 {
     ignoreUpperCaseOption = options.ignoreUpperCase;
+    whileTypingOption = options.whileTyping;
 }
 
 QList<SpellHit> misspelledWords(const SpellChecker &checker, const QString &text)

@@ -41,6 +41,7 @@ private:
 // What every check of the program run passes over; set by the settings dialog.
 struct SpellOptions {
     bool ignoreUpperCase = false;  // words in capitals only ("AG", "NRW")
+    bool whileTyping = true;       // the report-card editors underline while the user types
 };
 SpellOptions spellOptions();
 void setSpellOptions(const SpellOptions &options);

@@ -259,6 +259,7 @@ private Q_SLOTS:
         });
         QVERIFY(spellSettingsDialog(nullptr, e));
         QVERIFY(!e.spellChecking());
+        QVERIFY(!spellOptions().whileTyping);
         QVERIFY(spellOptions().ignoreUpperCase);
         QCOMPARE(misspelledWords(*checker, QStringLiteral("QXZW und Qxzw")).size(), 1);
         // Cancelled: nothing changes.
