@@ -407,7 +407,7 @@ const TSatzTabelle &satzTabelle(const QString &tabelle)
 {
     static const TSatzTabelle tabellen[] = {
         {"Schueler", "MLock"}, {"Faecher", nullptr}, {"PGruppen", nullptr}, {"Textbausteine", nullptr},
-        {"Einstellungen", nullptr}};
+        {"Einstellungen", nullptr}, {"Dokumente", nullptr}, {"Formulare", nullptr}};
     for (const TSatzTabelle &t : tabellen)
         if (tabelle.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
             return t;
@@ -438,10 +438,10 @@ db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt)
 }
 
 TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
-                            const db::Params &aenderungen)
+                            const db::Params &aenderungen, const db::Params &dazu)
 {
     const TSatzTabelle &t = satzTabelle(tabelle);
-    if (aenderungen.isEmpty())
+    if (aenderungen.isEmpty() && dazu.isEmpty())
         return {TSatzSchreiben::Unveraendert, {}, {}};
     const QStringList spalten = aenderungen.keys();
     for (const QString &s : spalten)
@@ -452,7 +452,7 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
 
     const QString name = QLatin1String(t.name);
     const QString sperre = t.sperre ? QLatin1String(t.sperre) : QString();
-    QStringList gelesenSpalten = spalten;
+    QStringList gelesenSpalten = QStringList{QStringLiteral("ID")} + spalten;
     if (t.sperre)
         gelesenSpalten << sperre;
     const bool server = c.engine() == db::Engine::PostgreSQL;
@@ -486,6 +486,12 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
     for (const QString &s : spalten)
         sets << s + QStringLiteral("=:") + s;
     db::Params params = aenderungen;
+    for (auto it = dazu.cbegin(); it != dazu.cend(); ++it) {
+        if (!gueltigeSpalte(it.key()) || params.contains(it.key()))
+            throw db::Error(db::ErrorCode::General, QStringLiteral("Ungültige Spalte: ") + it.key());
+        sets << it.key() + QStringLiteral("=:") + it.key();
+        params.insert(it.key(), it.value());
+    }
     params.insert(QStringLiteral("ID__"), id);
     // The lock is read again by the writing statement itself.
     const int rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))) +
@@ -820,13 +826,37 @@ int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
                   {{QStringLiteral("Mark"), mark}, {QStringLiteral("ID"), id}});
 }
 
-int DSZLock(db::Connection &c, const QString &tableName, int id)
+TSperrErgebnis DSZLock(db::Connection &c, const QString &tableName, int id, bool gesehen)
 {
-    return c.exec(
-        QStringLiteral(
-            "UPDATE %1 SET MLock = CASE WHEN COALESCE(MLock, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
-            .arg(RecordTable(tableName)),
-        {{QStringLiteral("ID"), id}});
+    const QString tabelle = RecordTable(tableName);
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    db::Transaction tx(c);
+    // Held, so that a change of the lock on another machine still open is waited for and read.
+    const std::optional<QSqlRecord> jetzt =
+        c.firstRow(QStringLiteral("SELECT MLock FROM %1 WHERE ID = :ID").arg(tabelle) +
+                       (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                   {{QStringLiteral("ID"), id}});
+    if (!jetzt)
+        return TSperrErgebnis::Fehlt;
+    const bool ziel = !gesehen;
+    if (jetzt->value(0).toBool() == ziel)
+        return TSperrErgebnis::SchonSo;
+    c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID = :ID").arg(tabelle),
+           {{QStringLiteral("Lock"), ziel}, {QStringLiteral("ID"), id}});
+    tx.commit();
+    return TSperrErgebnis::Gesetzt;
+}
+
+QString SperrErgebnisText(const QString &tableName, bool sperren, TSperrErgebnis e)
+{
+    if (e == TSperrErgebnis::Gesetzt)
+        return QString();
+    const QString wer = tableName == QLatin1String("Schueler") ? QStringLiteral("Der Sch\u00FCler")
+                                                               : QStringLiteral("Das Zeugnis");
+    const QString was = e == TSperrErgebnis::Fehlt ? QStringLiteral("gel\u00F6scht")
+                        : sperren                 ? QStringLiteral("gesperrt")
+                                                  : QStringLiteral("freigegeben");
+    return wer + QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz ") + was + QLatin1Char('.');
 }
 
 int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock)
@@ -953,25 +983,52 @@ bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
     return gesperrt.isEmpty();
 }
 
+namespace {
+
+QString schuelerMitKlasse(db::Connection &c, int sid)
+{
+    const std::optional<QSqlRecord> r = c.firstRow(
+        QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), sid}});
+    return r ? r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
+                   r->value(2).toString() + QLatin1Char(')')
+             : QString();
+}
+
+// Read with the row held: on the server a statement after the lock wait sees the
+// other machine's committed change, so a pupil moved out of the list meanwhile shows.
+bool erfuelltNoch(db::Connection &c, int sid, const TSQLCondition &bedingung)
+{
+    if (bedingung.sql.isEmpty())
+        return true;
+    db::Params p = bedingung.params;
+    p.insert(QStringLiteral("BedingungSID"), sid);
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :BedingungSID AND (") + bedingung.sql +
+                        QLatin1Char(')'),
+                    p)
+               .toInt() > 0;
+}
+
+} // namespace
+
 int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
-                          const std::function<void(int, int)> &progress)
+                          const std::function<void(int, int)> &progress, const TSQLCondition &gelesenNach,
+                          QStringList *geaendert)
 {
     db::Transaction tx(c);
     int geloescht = 0, done = 0;
     for (int id : ids) {
         switch (SchuelerHalten(c, id)) {
         case TSchuelerStand::Frei:
-            cascadeOfPupil(c, id);
-            ++geloescht;
+            if (erfuelltNoch(c, id, gelesenNach)) {
+                cascadeOfPupil(c, id);
+                ++geloescht;
+            } else if (geaendert) {
+                *geaendert << schuelerMitKlasse(c, id);
+            }
             break;
         case TSchuelerStand::Gesperrt:
-            if (gesperrt) {
-                const std::optional<QSqlRecord> r = c.firstRow(
-                    QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), id}});
-                if (r)
-                    *gesperrt << r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
-                                     r->value(2).toString() + QLatin1Char(')');
-            }
+            if (gesperrt)
+                *gesperrt << schuelerMitKlasse(c, id);
             break;
         case TSchuelerStand::Fehlt:
             break;
@@ -983,7 +1040,8 @@ int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList 
     return geloescht;
 }
 
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt)
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt,
+                       QStringList *geaendert)
 {
     const QString content =
         (klasse == kLeavers
@@ -998,17 +1056,19 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner,
                            QStringLiteral("Abgänger löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
+        const TSQLCondition inKlasse{QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
         QList<int> ids;
-        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"),
-                              {{QStringLiteral("Klasse"), klasse}});
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + inKlasse.sql, inKlasse.params);
         while (q.next())
             ids << q.value(0).toInt();
-        QStringList links;
-        const int n = SchuelerLoeschenFreie(c, ids, &links);
+        QStringList links, weg;
+        const int n = SchuelerLoeschenFreie(c, ids, &links, {}, inKlasse, &weg);
         if (geloescht)
             *geloescht = n;
         if (gesperrt)
             *gesperrt = links;
+        if (geaendert)
+            *geaendert = weg;
         return true;
     });
 }
