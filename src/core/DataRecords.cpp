@@ -692,6 +692,16 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
     }
 }
 
+bool VerbindungVerlorenMelden(QWidget *owner, const db::Error &e, const QString &folge)
+{
+    if (!VerbindungVerloren(e))
+        return false;
+    ShowMessageDialog(owner, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"),
+                      QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge,
+                      QStringLiteral("W"));
+    return true;
+}
+
 namespace {
 int gBenutzerschritt = 0; // counts the user's keys and clicks
 } // namespace
@@ -752,7 +762,9 @@ bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QS
                          "SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :DocTyp"),
                      {{QStringLiteral("ZID"), zid}, {QStringLiteral("DocTyp"), QStringLiteral("KVZ")}})
                 .toByteArray();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (VerbindungVerlorenMelden(nullptr, e, QStringLiteral("Das Zeugnis wird nicht angezeigt.")))
+            return false;
         ShowMessageDialog(
             nullptr, QStringLiteral("Datenfehler (ZPV 100) Zeugnis ZID ") + QString::number(zid),
             QStringLiteral(

@@ -35,6 +35,7 @@
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFehlzeiten.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fUebersichtFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fVSVersetzung.h"
@@ -285,6 +286,9 @@ const QList<WegQuellen> &wegQuellen()
         {"sperrbefehl", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")}},
         // a note saved in the note window or the notes table
         {"notiz", {QStringLiteral("lists/documents/fNotiz.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
+        // the absence overview and the card preview, as they read
+        {"uebersichtfehlzeiten", {QStringLiteral("grades/fUebersichtFehlzeiten.cpp")}},
+        {"vorschau", {QStringLiteral("core/DataRecords.cpp")}},
         {"notizen", {QStringLiteral("lists/documents/fNotizenPID.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the quick-entry grid of pupils, the photo import
         {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
@@ -1568,6 +1572,46 @@ private Q_SLOTS:
     // machine's save meanwhile still wins and is said); declined, nothing is
     // written, the typing stays, and no engine text is shown. A job stops at the
     // first loss and its closing box says what was done.
+    // A window that reads when it opens, or the card preview, meets the lost
+    // connection, and the user declines to connect again: what it shows then is the
+    // program's German sentence, never the engine's text nor damaged files.
+    void verbindungLesen_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "vorschau"})
+            verbindungsZeile(weg, "abbrechen");
+    }
+    void verbindungLesen()
+    {
+        QFETCH(QString, weg);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        sitzungBeenden(a, *b);
+        const qsizetype ab = presenter().shown().size();
+        presenter().answerButton(2); // "Abbrechen"
+        if (weg == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeiten w(a);
+            QVERIFY(!w.Vorbereiten(x.anna));
+        } else if (weg == QLatin1String("uebersichtfehlzeiten")) {
+            TfrmUebersichtFehlzeiten w(a);
+            w.Vorbereiten();
+        } else {
+            QVERIFY(!PreviewZeugnisID(a, x.zAnna, QString(), QString()));
+        }
+        verbindungVerlorenGesagt(ab);
+        QStringList gezeigt;
+        for (const auto &g : presenter().shown().mid(ab))
+            gezeigt << g.instruction + QLatin1Char(' ') + g.content;
+        const QString alles = gezeigt.join(u'|');
+        QVERIFY2(gezeigt.size() >= 2, qPrintable(alles)); // the offer, then what the window says
+        for (const char *nie : {"QPSQL", "FATAL", "terminating", "besch\u00E4digt", "Reparatur"})
+            QVERIFY2(!alles.contains(QString::fromUtf8(nie)), qPrintable(alles));
+        a.reconnect(); // for the school's cleanup
+    }
+
     void verbindungWeg_data()
     {
         QTest::addColumn<QString>("weg");

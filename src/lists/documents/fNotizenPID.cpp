@@ -363,11 +363,12 @@ void TfrmNotizenPID::DataLoad()
             g->insertGridRow(row);
             g->setRowCells(row, {q.value(0).toString(), DokumentDatumText(q.value(1).toDate()), text, q.value(4).toString()});
         }
-    } catch (const db::Error &) {
-        ShowMessageDialog(this, QStringLiteral("Fehler 301"),
-                          QStringLiteral("Fehler 301: Dokumente konnte nicht gelesen werden.<br>Bitte führen Sie die "
-                                         "Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
-                          QStringLiteral("I"), QStringLiteral("signal"));
+    } catch (const db::Error &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Notizen werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler 301"),
+                              QStringLiteral("Fehler 301: Dokumente konnte nicht gelesen werden.<br>Bitte führen Sie die "
+                                             "Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                              QStringLiteral("I"), QStringLiteral("signal"));
         g->clearDataRows();
     }
     g->clearMarks();
