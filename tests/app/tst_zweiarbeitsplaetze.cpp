@@ -1338,6 +1338,38 @@ private Q_SLOTS:
         }
     }
 
+    // Taking a pupil out of a group: a lock set on another machine after the groups
+    // window read him, kept or on the server still open as he is taken out, holds
+    // and is said; he stays a member.
+    void gruppenmitgliedEntfernen_data()
+    {
+        zeilen({QStringLiteral("gruppenablage")}, {QStringLiteral("sperren")});
+        QTest::newRow("gruppenablage gleichzeitig postgres") << QStringLiteral("gruppenablage")
+                                                             << QStringLiteral("gleichzeitig") << true;
+    }
+    void gruppenmitgliedEntfernen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        QCOMPARE(GruppeMitgliedAdd(a, x.anna, x.gruppe), TMitgliedAufnahme::Aufgenommen);
+        const QString sperren = QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I");
+        const db::Params werte{{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}};
+        std::optional<AndererHaeltOffen> offen;
+        if (fall == QLatin1String("gleichzeitig"))
+            offen.emplace([&] { return zweiterArbeitsplatz(a); }, [&](db::Connection &c) { c.exec(sperren, werte); },
+                          std::chrono::milliseconds(1000));
+        else
+            QCOMPARE(b->exec(sperren, werte), 1);
+        presenter().answerButton(1); // "Schüler entfernen"
+        QVERIFY(!GruppeMitgliedDelete(a, x.anna, x.gruppe));
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        QCOMPARE(x.s.count(QStringLiteral("PGruppen_MB"), QStringLiteral("GID=:G AND PID=:P"),
+                           {{QStringLiteral("G"), x.gruppe}, {QStringLiteral("P"), x.anna}}),
+                 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
+        QCOMPARE(presenter().last().content, SchuelerStandText(TSchuelerStand::Gesperrt));
+    }
+
     // "Schüler sperren/freigeben" and "Zeugnis sperren/freigeben" in the main window set
     // the opposite of what its list shows. The other machine locks the same pupil or
     // card and keeps that open while this one runs the command: the row ends locked,
