@@ -8,6 +8,9 @@
 #include "platform/os/MailClient.h"
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSet>
 #include <QUuid>
 #include <cmath>
@@ -653,11 +656,61 @@ void GridSpeicherungMelden(QWidget *owner, const TGridSpeicherung &s)
                       s.vollstaendig() ? QString() : QStringLiteral("signal"));
 }
 
+namespace {
+
+// What the window calls a column: the label that names its control ("e", "cb" or
+// "ck" and the column) as buddy, or the label in front of it on its row of the
+// window's grid or form; else the column's own name.
+QString fensterBeschriftung(QWidget *owner, const QString &spalte)
+{
+    if (!owner)
+        return spalte;
+    QWidget *feld = nullptr;
+    for (const char *vor : {"e", "cb", "ck"})
+        if ((feld = owner->findChild<QWidget *>(QLatin1String(vor) + spalte)))
+            break;
+    if (!feld)
+        return spalte;
+    const auto text = [](const QLabel *l) {
+        QString t = l->text();
+        t.remove(QLatin1Char('&'));
+        if (t.endsWith(QLatin1Char(':')))
+            t.chop(1);
+        return t.trimmed();
+    };
+    const QList<QLabel *> labels = owner->findChildren<QLabel *>();
+    for (const QLabel *l : labels)
+        if (l->buddy() == feld && !text(l).isEmpty())
+            return text(l);
+    QLayout *layout = feld->parentWidget() ? feld->parentWidget()->layout() : nullptr;
+    if (auto *form = qobject_cast<QFormLayout *>(layout))
+        if (const auto *l = qobject_cast<QLabel *>(form->labelForField(feld)); l && !text(l).isEmpty())
+            return text(l);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        const int i = grid->indexOf(feld);
+        int zeile = 0, spalteImGitter = 0, hoehe = 0, breite = 0;
+        if (i >= 0) {
+            grid->getItemPosition(i, &zeile, &spalteImGitter, &hoehe, &breite);
+            for (int k = spalteImGitter - 1; k >= 0; --k)
+                if (QLayoutItem *item = grid->itemAtPosition(zeile, k))
+                    if (const auto *l = qobject_cast<QLabel *>(item->widget()); l && !text(l).isEmpty())
+                        return text(l);
+        }
+    }
+    return spalte;
+}
+
+} // namespace
+
 void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e)
 {
     QString text = MsgText(e.Grund);
-    if (!e.Spalten.isEmpty())
-        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") + MsgText(e.Spalten.join(QStringLiteral(", ")));
+    QStringList spalten;
+    for (const QString &s : e.Spalten)
+        if (const QString b = fensterBeschriftung(owner, s); !spalten.contains(b))
+            spalten << b;
+    if (!spalten.isEmpty())
+        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") + MsgText(spalten.join(QStringLiteral(", ")));
     text += QStringLiteral("<br><br>Ihre Eingaben stehen wieder im Fenster; pr\u00FCfen Sie sie und speichern Sie erneut.");
     if (e.status == TSatzSchreiben::Gesperrt || e.status == TSatzSchreiben::Fehlt)
         text = MsgText(e.Grund) + QStringLiteral("<br><br>Ihre \u00C4nderungen wurden nicht gespeichert.");

@@ -676,6 +676,10 @@ private Q_SLOTS:
                 QCOMPARE(gespeichertWert, w.anderswo);
                 QVERIFY(presenter().last().content.contains(
                     QStringLiteral("Der Datensatz wurde von einem anderen Benutzer ge\u00E4ndert.")));
+                // The column by the window's word for it.
+                if (weg == QLatin1String("schuelerdaten"))
+                    QVERIFY2(presenter().last().content.contains(QStringLiteral("ge\u00E4ndert: PLZ / Ort")),
+                             qPrintable(presenter().last().content));
             } else if (fall == QLatin1String("sperren")) {
                 QCOMPARE(gespeichertWert, w.geladen);
                 QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), id).toBool());
