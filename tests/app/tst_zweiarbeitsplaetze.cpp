@@ -30,6 +30,7 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/fDatenLoeschen.h"
@@ -1372,6 +1373,35 @@ private Q_SLOTS:
                  1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
         QCOMPARE(presenter().last().content, SchuelerStandText(TSchuelerStand::Gesperrt));
+    }
+
+    // Two machines give the database its identity at the same moment: the other
+    // machine's is still open as this one gives one. One identity stays, the same
+    // on both. (On a file the engine lets one write at a time.)
+    void datenbankkennungOffen_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("datenbankkennung offen postgres") << QStringLiteral("datenbankkennung") << QStringLiteral("offen")
+                                                         << true;
+    }
+    void datenbankkennungOffen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        a.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='DATEI' AND Name='DatenbankGUID'"));
+        QString andere;
+        AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                  [&](db::Connection &c) { andere = DatenbankKennung(c, true); },
+                                  std::chrono::milliseconds(1000));
+        const QString kennung = DatenbankKennung(a, true);
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        QVERIFY(!kennung.isEmpty());
+        QCOMPARE(kennung, andere);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie='DATEI' AND "
+                                          "Name='DatenbankGUID'"))
+                     .toInt(),
+                 1);
     }
 
     // "Schüler sperren/freigeben" and "Zeugnis sperren/freigeben" in the main window set
