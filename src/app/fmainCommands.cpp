@@ -395,7 +395,9 @@ void lockCurrent(TfrmMain &w, bool reportCards)
         const QString tabelle = reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler");
         const TSperrErgebnis e = DSZLock(*c, tabelle, id, gesehen);
         if (e != TSperrErgebnis::Gesetzt)
-            ShowMessageDialog(&w, reportCards ? QStringLiteral("Zeugnis sperren/freigeben") : QStringLiteral("Sch\u00FCler sperren/freigeben"),
+            ShowMessageDialog(&w,
+                              reportCards ? QStringLiteral("Zeugnis sperren/freigeben")
+                                          : QStringLiteral("Sch\u00FCler sperren/freigeben"),
                               SperrErgebnisText(tabelle, !gesehen, e), QStringLiteral("I"));
     }
     w.RefreshDBGrids();

@@ -750,6 +750,43 @@ private Q_SLOTS:
     // the other machine stored, and writes only what was changed here. The same key
     // changed on both machines: the last save wins, on purpose (a setting has no
     // owner to ask). A school record has no lock, no class and is never deleted.
+    // A new card for each pupil of the class: the other machine locks one of them and
+    // keeps that open as the run comes to her. She gets no card and the closing box
+    // names her; the others get theirs. (On a file the engine lets one write at a time.)
+    void zeugnisAnlegenGesperrt_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("zeugnisanlegen neuGesperrt postgres") << QStringLiteral("zeugnisanlegen")
+                                                             << QStringLiteral("neuGesperrt") << true;
+    }
+    void zeugnisAnlegenGesperrt()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
+        a.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}});
+        TfrmZeugnisseAnlegen w(a);
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.SetZeugnisformular(formular);
+        w.AlleAnkreuzen(true);
+        AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                  [&](db::Connection &c) {
+                                      c.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"),
+                                             {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}});
+                                  },
+                                  std::chrono::milliseconds(1000));
+        presenter().answerButton(1);
+        w.btExecuteClick();
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        const auto karten = [&](int sid) {
+            return x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), sid}});
+        };
+        QCOMPARE(karten(x.anna), 0);
+        QCOMPARE(karten(x.ben), 1);
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Anna Albers")), qPrintable(presenter().last().content));
+    }
+
     void einstellungen_data()
     {
         zeilen({QStringLiteral("einstellungen"), QStringLiteral("schuldaten")},
