@@ -13,6 +13,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "platform/formats/Zip.h"
+#include "platform/ui/GridDelegates.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Ribbon.h"
 #include "records/ZLSchueler.h"
@@ -385,10 +386,20 @@ void lockCurrent(TfrmMain &w, bool reportCards)
     db::Connection *c = openDatabase();
     if (!c || !adminGate() || readOnlyStop())
         return;
-    const int id = reportCards ? currentId(w, "dbgZeugnisse", w.ZeugnisModel())
-                               : currentId(w, "dbgDaten", w.SchuelerModel());
-    if (id > 0)
-        DSZLock(*c, reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler"), id);
+    const TRecordGridModel *model = reportCards ? w.ZeugnisModel() : w.SchuelerModel();
+    const int id = currentId(w, reportCards ? "dbgZeugnisse" : "dbgDaten", model);
+    if (id > 0) {
+        // The opposite of what the list shows, not of what is stored now: another
+        // machine may have set the same lock a moment ago.
+        const bool gesehen = ui::isTicked(model->value(model->rowOfId(id), QStringLiteral("MLock")));
+        const QString tabelle = reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler");
+        const TSperrErgebnis e = DSZLock(*c, tabelle, id, gesehen);
+        if (e != TSperrErgebnis::Gesetzt)
+            ShowMessageDialog(&w,
+                              reportCards ? QStringLiteral("Zeugnis sperren/freigeben")
+                                          : QStringLiteral("Sch\u00FCler sperren/freigeben"),
+                              SperrErgebnisText(tabelle, !gesehen, e), QStringLiteral("I"));
+    }
     w.RefreshDBGrids();
 }
 

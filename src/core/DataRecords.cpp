@@ -8,6 +8,9 @@
 #include "platform/os/MailClient.h"
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSet>
 #include <QUuid>
 #include <cmath>
@@ -407,7 +410,7 @@ const TSatzTabelle &satzTabelle(const QString &tabelle)
 {
     static const TSatzTabelle tabellen[] = {
         {"Schueler", "MLock"}, {"Faecher", nullptr}, {"PGruppen", nullptr}, {"Textbausteine", nullptr},
-        {"Einstellungen", nullptr}};
+        {"Einstellungen", nullptr}, {"Dokumente", nullptr}, {"Formulare", nullptr}};
     for (const TSatzTabelle &t : tabellen)
         if (tabelle.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
             return t;
@@ -438,10 +441,10 @@ db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt)
 }
 
 TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
-                            const db::Params &aenderungen)
+                            const db::Params &aenderungen, const db::Params &dazu)
 {
     const TSatzTabelle &t = satzTabelle(tabelle);
-    if (aenderungen.isEmpty())
+    if (aenderungen.isEmpty() && dazu.isEmpty())
         return {TSatzSchreiben::Unveraendert, {}, {}};
     const QStringList spalten = aenderungen.keys();
     for (const QString &s : spalten)
@@ -452,7 +455,7 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
 
     const QString name = QLatin1String(t.name);
     const QString sperre = t.sperre ? QLatin1String(t.sperre) : QString();
-    QStringList gelesenSpalten = spalten;
+    QStringList gelesenSpalten = QStringList{QStringLiteral("ID")} + spalten;
     if (t.sperre)
         gelesenSpalten << sperre;
     const bool server = c.engine() == db::Engine::PostgreSQL;
@@ -486,6 +489,12 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
     for (const QString &s : spalten)
         sets << s + QStringLiteral("=:") + s;
     db::Params params = aenderungen;
+    for (auto it = dazu.cbegin(); it != dazu.cend(); ++it) {
+        if (!gueltigeSpalte(it.key()) || params.contains(it.key()))
+            throw db::Error(db::ErrorCode::General, QStringLiteral("Ungültige Spalte: ") + it.key());
+        sets << it.key() + QStringLiteral("=:") + it.key();
+        params.insert(it.key(), it.value());
+    }
     params.insert(QStringLiteral("ID__"), id);
     // The lock is read again by the writing statement itself.
     const int rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))) +
@@ -647,11 +656,61 @@ void GridSpeicherungMelden(QWidget *owner, const TGridSpeicherung &s)
                       s.vollstaendig() ? QString() : QStringLiteral("signal"));
 }
 
+namespace {
+
+// What the window calls a column: the label that names its control ("e", "cb" or
+// "ck" and the column) as buddy, or the label in front of it on its row of the
+// window's grid or form; else the column's own name.
+QString fensterBeschriftung(QWidget *owner, const QString &spalte)
+{
+    if (!owner)
+        return spalte;
+    QWidget *feld = nullptr;
+    for (const char *vor : {"e", "cb", "ck"})
+        if ((feld = owner->findChild<QWidget *>(QLatin1String(vor) + spalte)))
+            break;
+    if (!feld)
+        return spalte;
+    const auto text = [](const QLabel *l) {
+        QString t = l->text();
+        t.remove(QLatin1Char('&'));
+        if (t.endsWith(QLatin1Char(':')))
+            t.chop(1);
+        return t.trimmed();
+    };
+    const QList<QLabel *> labels = owner->findChildren<QLabel *>();
+    for (const QLabel *l : labels)
+        if (l->buddy() == feld && !text(l).isEmpty())
+            return text(l);
+    QLayout *layout = feld->parentWidget() ? feld->parentWidget()->layout() : nullptr;
+    if (auto *form = qobject_cast<QFormLayout *>(layout))
+        if (const auto *l = qobject_cast<QLabel *>(form->labelForField(feld)); l && !text(l).isEmpty())
+            return text(l);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        const int i = grid->indexOf(feld);
+        int zeile = 0, spalteImGitter = 0, hoehe = 0, breite = 0;
+        if (i >= 0) {
+            grid->getItemPosition(i, &zeile, &spalteImGitter, &hoehe, &breite);
+            for (int k = spalteImGitter - 1; k >= 0; --k)
+                if (QLayoutItem *item = grid->itemAtPosition(zeile, k))
+                    if (const auto *l = qobject_cast<QLabel *>(item->widget()); l && !text(l).isEmpty())
+                        return text(l);
+        }
+    }
+    return spalte;
+}
+
+} // namespace
+
 void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e)
 {
     QString text = MsgText(e.Grund);
-    if (!e.Spalten.isEmpty())
-        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") + MsgText(e.Spalten.join(QStringLiteral(", ")));
+    QStringList spalten;
+    for (const QString &s : e.Spalten)
+        if (const QString b = fensterBeschriftung(owner, s); !spalten.contains(b))
+            spalten << b;
+    if (!spalten.isEmpty())
+        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") + MsgText(spalten.join(QStringLiteral(", ")));
     text += QStringLiteral("<br><br>Ihre Eingaben stehen wieder im Fenster; pr\u00FCfen Sie sie und speichern Sie erneut.");
     if (e.status == TSatzSchreiben::Gesperrt || e.status == TSatzSchreiben::Fehlt)
         text = MsgText(e.Grund) + QStringLiteral("<br><br>Ihre \u00C4nderungen wurden nicht gespeichert.");
@@ -684,6 +743,16 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
                           QStringLiteral("W"));
         return false;
     }
+}
+
+bool VerbindungVerlorenMelden(QWidget *owner, const db::Error &e, const QString &folge)
+{
+    if (!VerbindungVerloren(e))
+        return false;
+    ShowMessageDialog(owner, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"),
+                      QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge,
+                      QStringLiteral("W"));
+    return true;
 }
 
 namespace {
@@ -746,7 +815,9 @@ bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QS
                          "SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :DocTyp"),
                      {{QStringLiteral("ZID"), zid}, {QStringLiteral("DocTyp"), QStringLiteral("KVZ")}})
                 .toByteArray();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (VerbindungVerlorenMelden(nullptr, e, QStringLiteral("Das Zeugnis wird nicht angezeigt.")))
+            return false;
         ShowMessageDialog(
             nullptr, QStringLiteral("Datenfehler (ZPV 100) Zeugnis ZID ") + QString::number(zid),
             QStringLiteral(
@@ -820,13 +891,37 @@ int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
                   {{QStringLiteral("Mark"), mark}, {QStringLiteral("ID"), id}});
 }
 
-int DSZLock(db::Connection &c, const QString &tableName, int id)
+TSperrErgebnis DSZLock(db::Connection &c, const QString &tableName, int id, bool gesehen)
 {
-    return c.exec(
-        QStringLiteral(
-            "UPDATE %1 SET MLock = CASE WHEN COALESCE(MLock, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
-            .arg(RecordTable(tableName)),
-        {{QStringLiteral("ID"), id}});
+    const QString tabelle = RecordTable(tableName);
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    db::Transaction tx(c);
+    // Held, so that a change of the lock on another machine still open is waited for and read.
+    const std::optional<QSqlRecord> jetzt =
+        c.firstRow(QStringLiteral("SELECT MLock FROM %1 WHERE ID = :ID").arg(tabelle) +
+                       (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                   {{QStringLiteral("ID"), id}});
+    if (!jetzt)
+        return TSperrErgebnis::Fehlt;
+    const bool ziel = !gesehen;
+    if (jetzt->value(0).toBool() == ziel)
+        return TSperrErgebnis::SchonSo;
+    c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID = :ID").arg(tabelle),
+           {{QStringLiteral("Lock"), ziel}, {QStringLiteral("ID"), id}});
+    tx.commit();
+    return TSperrErgebnis::Gesetzt;
+}
+
+QString SperrErgebnisText(const QString &tableName, bool sperren, TSperrErgebnis e)
+{
+    if (e == TSperrErgebnis::Gesetzt)
+        return QString();
+    const QString wer = tableName == QLatin1String("Schueler") ? QStringLiteral("Der Sch\u00FCler")
+                                                               : QStringLiteral("Das Zeugnis");
+    const QString was = e == TSperrErgebnis::Fehlt ? QStringLiteral("gel\u00F6scht")
+                        : sperren                 ? QStringLiteral("gesperrt")
+                                                  : QStringLiteral("freigegeben");
+    return wer + QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz ") + was + QLatin1Char('.');
 }
 
 int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock)
@@ -953,25 +1048,52 @@ bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
     return gesperrt.isEmpty();
 }
 
+namespace {
+
+QString schuelerMitKlasse(db::Connection &c, int sid)
+{
+    const std::optional<QSqlRecord> r = c.firstRow(
+        QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), sid}});
+    return r ? r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
+                   r->value(2).toString() + QLatin1Char(')')
+             : QString();
+}
+
+// Read with the row held: on the server a statement after the lock wait sees the
+// other machine's committed change, so a pupil moved out of the list meanwhile shows.
+bool erfuelltNoch(db::Connection &c, int sid, const TSQLCondition &bedingung)
+{
+    if (bedingung.sql.isEmpty())
+        return true;
+    db::Params p = bedingung.params;
+    p.insert(QStringLiteral("BedingungSID"), sid);
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :BedingungSID AND (") + bedingung.sql +
+                        QLatin1Char(')'),
+                    p)
+               .toInt() > 0;
+}
+
+} // namespace
+
 int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
-                          const std::function<void(int, int)> &progress)
+                          const std::function<void(int, int)> &progress, const TSQLCondition &gelesenNach,
+                          QStringList *geaendert)
 {
     db::Transaction tx(c);
     int geloescht = 0, done = 0;
     for (int id : ids) {
         switch (SchuelerHalten(c, id)) {
         case TSchuelerStand::Frei:
-            cascadeOfPupil(c, id);
-            ++geloescht;
+            if (erfuelltNoch(c, id, gelesenNach)) {
+                cascadeOfPupil(c, id);
+                ++geloescht;
+            } else if (geaendert) {
+                *geaendert << schuelerMitKlasse(c, id);
+            }
             break;
         case TSchuelerStand::Gesperrt:
-            if (gesperrt) {
-                const std::optional<QSqlRecord> r = c.firstRow(
-                    QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), id}});
-                if (r)
-                    *gesperrt << r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
-                                     r->value(2).toString() + QLatin1Char(')');
-            }
+            if (gesperrt)
+                *gesperrt << schuelerMitKlasse(c, id);
             break;
         case TSchuelerStand::Fehlt:
             break;
@@ -983,7 +1105,8 @@ int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList 
     return geloescht;
 }
 
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt)
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt,
+                       QStringList *geaendert)
 {
     const QString content =
         (klasse == kLeavers
@@ -998,17 +1121,19 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner,
                            QStringLiteral("Abgänger löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
+        const TSQLCondition inKlasse{QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
         QList<int> ids;
-        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"),
-                              {{QStringLiteral("Klasse"), klasse}});
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + inKlasse.sql, inKlasse.params);
         while (q.next())
             ids << q.value(0).toInt();
-        QStringList links;
-        const int n = SchuelerLoeschenFreie(c, ids, &links);
+        QStringList links, weg;
+        const int n = SchuelerLoeschenFreie(c, ids, &links, {}, inKlasse, &weg);
         if (geloescht)
             *geloescht = n;
         if (gesperrt)
             *gesperrt = links;
+        if (geaendert)
+            *geaendert = weg;
         return true;
     });
 }

@@ -137,11 +137,13 @@ db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt);
 // (where the table has one) is not set, and none of those columns was changed
 // by another machine since it was read (a change to the same value counts as
 // none). The lock is read again in the writing statement itself. Otherwise
-// nothing is written and the result says why. Tables: Schueler, Faecher,
-// PGruppen, Textbausteine; column names come from the caller's fixed lists.
+// nothing is written and the result says why. dazu: bookkeeping columns (the
+// date of the last change) written along with a change, never compared. Tables:
+// Schueler, Faecher, PGruppen, Textbausteine, Einstellungen, Dokumente, Formulare;
+// column names come from the caller's fixed lists.
 // Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
 TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
-                            const db::Params &aenderungen);
+                            const db::Params &aenderungen, const db::Params &dazu = {});
 // --- the rows of a grid window, saved all at once (subjects, selection lists)
 
 // A row stored when the window read it: its values in the form the window builds
@@ -205,6 +207,11 @@ bool VerbindungVerloren(const db::Error &e);
 // False when declined, on a local database, or when the server still cannot be
 // reached (said).
 bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString &folge);
+// A read a window needed failed because the connection to the server is gone (the
+// offer to connect again was declined): says so with folge (German HTML, what did
+// not happen), never as damaged database files with advice to repair them; true
+// then. False for any other failure, which the caller reports as before.
+bool VerbindungVerlorenMelden(QWidget *owner, const db::Error &e, const QString &folge);
 // The one answer to a school's server connection found broken when a window or
 // job loads or saves: said in the window in front, with the offer to connect
 // again; true once connected, and the connection then runs the statement again
@@ -243,7 +250,15 @@ int DSMarkAll(db::Connection &c, bool mark, const QString &tableName);
 // Inverts M of one row (an unset mark counts as not set).
 int DSMarkID(db::Connection &c, const QString &tableName, int id);
 int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark);
-int DSZLock(db::Connection &c, const QString &tableName, int id);
+// Sets the lock of one row to the opposite of gesehen, the state the user's list
+// showed: another machine may have changed it since, and inverting what is there
+// now would undo that machine's change without a word. SchonSo: the other machine
+// had set what the user asked for already; Fehlt: the row was deleted meanwhile.
+enum class TSperrErgebnis { Gesetzt, SchonSo, Fehlt };
+TSperrErgebnis DSZLock(db::Connection &c, const QString &tableName, int id, bool gesehen);
+// The German sentence for SchonSo and Fehlt of a pupil ("Schueler") or a report
+// card, sperren being what the user asked for; empty for Gesetzt.
+QString SperrErgebnisText(const QString &tableName, bool sperren, TSperrErgebnis e);
 int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock);
 int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &schuljahr, int halbjahr,
                   const QString &klasse, bool lock);
@@ -275,17 +290,20 @@ QString SchuelerStandText(TSchuelerStand s);
 // deleted, for a locked pupil. Throws db::Error.
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
 // The pupils of a list that are not locked, each with the same cascade, in the
-// caller's transaction. Each lock is read again with the row held, since another
-// machine may have set it after the list was read; a pupil deleted meanwhile is
-// passed over. "Vorname Name (Klasse)" of each locked pupil left in gesperrt; the
-// number deleted. Throws db::Error.
+// caller's transaction. Each pupil's row is held and his lock and the condition the
+// list was read by (gelesenNach, on Schueler; empty for chosen pupils) read again,
+// since another machine may have locked him or moved him out of the list after it
+// was read: he is deleted only while both still hold. A pupil deleted meanwhile is
+// passed over. "Vorname Name (Klasse)" of each locked pupil left in gesperrt, of
+// each no longer in the list in geaendert; the number deleted. Throws db::Error.
 int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
-                          const std::function<void(int done, int total)> &progress = {});
+                          const std::function<void(int done, int total)> &progress = {},
+                          const TSQLCondition &gelesenNach = {}, QStringList *geaendert = nullptr);
 // Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) that is not
-// locked, with everything that belongs to it; the number deleted and the locked
-// pupils left (as SchuelerLoeschenFreie names them) in the out-parameters.
+// locked and still in the class, with everything that belongs to it; the number
+// deleted and the pupils left (as SchuelerLoeschenFreie names them) in the out-parameters.
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr, int *geloescht = nullptr,
-                       QStringList *gesperrt = nullptr);
+                       QStringList *gesperrt = nullptr, QStringList *geaendert = nullptr);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws
 void FehlzeitenDelSID(db::Connection &c, int sid); // throws
 int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);

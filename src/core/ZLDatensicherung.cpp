@@ -128,7 +128,7 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
                 auto target = db::Connection::openFile(copy, db::KeyRequest{{open->key()}, {}});
                 db::copyFile(*open, *target);
             } catch (const db::Error &e) {
-                result.errorString = e.engineText();
+                result.errorString = e.message();
                 return result;
             }
             databaseParts << TdmData::DatabaseFileName() << copy;

@@ -491,6 +491,19 @@ QString DatenbankKennung(db::Connection &schule, bool anlegen)
         return kennung;
     if (DatenbankKennungNachDemLesen())
         DatenbankKennungNachDemLesen()();
+    // Two machines giving one at the same moment take turns, as reads of pupils do:
+    // the second then reads the first one's. Without the turn in time, the insert
+    // below still gives none where another machine's is kept already.
+    const bool zug = schule.tryBeginExclusive(kSchuelerEinlesen, 10000);
+    std::optional<db::Transaction> imZug;
+    if (zug) {
+        imZug.emplace(schule, std::adopt_lock);
+        kennung = kennungLesen(schule);
+        if (!kennung.isEmpty()) {
+            imZug->commit();
+            return kennung;
+        }
+    }
     // Another machine may have given one since: that one stays the only one.
     schule.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VS) SELECT :K, :N, 0, :V WHERE NOT EXISTS "
                                "(SELECT 1 FROM Einstellungen WHERE Kategorie=:K2 AND Name=:N2)"),
@@ -499,7 +512,10 @@ QString DatenbankKennung(db::Connection &schule, bool anlegen)
                  {QStringLiteral("K2"), kKennungKategorie},
                  {QStringLiteral("N2"), kKennungName},
                  {QStringLiteral("V"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-    return kennungLesen(schule);
+    kennung = kennungLesen(schule);
+    if (imZug)
+        imZug->commit();
+    return kennung;
 }
 
 std::function<void()> &DatenbankKennungNachDemLesen()

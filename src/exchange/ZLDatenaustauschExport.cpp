@@ -231,7 +231,7 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
         datei = std::make_unique<TAustauschDateiNeu>(fileName, kennwort);
     } catch (const db::Error &e) {
         log(QStringLiteral("Dateifehler - Vorgang abgebrochen"));
-        log(e.engineText());
+        log(e.message());
         return false;
     }
     FDatei = &datei->DB();
@@ -274,7 +274,7 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
         WriteExchangeFileInfo(fileName);
     } catch (const db::Error &e) {
         log(QStringLiteral("* Fehler beim Schreiben der Dateiinfo"));
-        log(e.engineText());
+        log(e.message());
         ok = false;
     }
     for (const Teil &teil : teile) {
@@ -294,7 +294,7 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
             tr.commit();
         } catch (const db::Error &e) {
             log(QString::fromUtf8(teil.fehler));
-            log(e.engineText());
+            log(e.message());
             ok = false;
         }
         QCoreApplication::processEvents();

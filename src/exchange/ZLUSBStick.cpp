@@ -351,11 +351,11 @@ bool TUSBStickExport::CopyUSBStickData(const QString &programmOrdner, const QStr
                                QLatin1String(t.from), where, p);
                 tr.commit();
             } catch (const db::Error &e) {
-                Fehler << QLatin1String(t.fehler) + QStringLiteral(": ") + e.engineText();
+                Fehler << QLatin1String(t.fehler) + QStringLiteral(": ") + e.message();
             }
         }
     } catch (const db::Error &e) {
-        Fehler << QStringLiteral("Fehler beim Erstellen der Datenbank auf dem USB-Stick: ") + e.engineText();
+        Fehler << QStringLiteral("Fehler beim Erstellen der Datenbank auf dem USB-Stick: ") + e.message();
     }
     return Fehler.size() == vorher;
 }

@@ -498,7 +498,7 @@ bool TfrmDatenaustausch::btImportClick()
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"),
                           QStringLiteral("Dateikennwort ungültig oder Datei beschädigt.<br><br>") +
-                              MsgText(e.engineText()),
+                              MsgText(e.message()),
                           QStringLiteral("W"));
         ShowMessageDialog(this, QString(),
                           QStringLiteral("Datei \"") + MsgText(name) +

@@ -230,7 +230,7 @@ void TfrmImportVorschau::AlleMarkieren(bool mark)
         TBVorschau->Markieren(mark, QStringLiteral("Name"));
     } catch (const db::Error &e) {
         QApplication::restoreOverrideCursor();
-        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.message()), QStringLiteral("W"));
         return;
     }
     dsVorschau->Neu();

@@ -38,12 +38,18 @@ template <class F> int mitProtokoll(db::Connection &c, const QString &text, F ae
     return n;
 }
 
-// Deletes the pupils of a fetched ID list with everything that belongs to them;
-// a pupil locked meanwhile stays and is named in gesperrt.
-int schuelerLoeschen(db::Connection &c, const QList<int> &liste, const QString &text,
-                     const std::function<void(int, int)> &progress, QStringList *gesperrt)
+// Deletes the pupils read by a condition on Schueler with everything that belongs
+// to them, each only while the condition still holds for him and he is not locked;
+// a pupil left is named in gesperrt or geaendert.
+int schuelerLoeschen(db::Connection &c, const TSQLCondition &auswahl, const QString &text,
+                     const std::function<void(int, int)> &progress, QStringList *gesperrt, QStringList *geaendert)
 {
-    return mitProtokoll(c, text, [&] { return SchuelerLoeschenFreie(c, liste, gesperrt, progress); });
+    return mitProtokoll(c, text, [&] {
+        return SchuelerLoeschenFreie(c, ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + auswahl.sql +
+                                                   QStringLiteral(" ORDER BY ID"),
+                                            auswahl.params),
+                                     gesperrt, progress, auswahl, geaendert);
+    });
 }
 
 struct TBedingung {
@@ -199,21 +205,36 @@ int LoeschenNotensammlungAlle(db::Connection &c)
 
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt)
 {
-    const int da = anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), sid}});
-    return schuelerLoeschen(c, da > 0 ? QList<int>{sid} : QList<int>{}, QStringLiteral("Löschen - Schüler ") + schuelerName,
-                            {}, gesperrt);
+    return schuelerLoeschen(c, {QStringLiteral("ID = :ID"), {{QStringLiteral("ID"), sid}}},
+                            QStringLiteral("Löschen - Schüler ") + schuelerName, {}, gesperrt, nullptr);
 }
+
+namespace {
+
+TSQLCondition abgaengerBedingung(db::Connection &c, int jahr)
+{
+    TSQLCondition b{QStringLiteral("Klasse = :AB"), {{QStringLiteral("AB"), kAbgaenger}}};
+    if (jahr > 0) {
+        b.sql += QStringLiteral(" AND (Abgangdatum IS NULL OR ") + c.dialect().yearOf(QStringLiteral("Abgangdatum")) +
+                 QStringLiteral(" <= :Jahr)");
+        b.params.insert(QStringLiteral("Jahr"), jahr);
+    }
+    return b;
+}
+
+TSQLCondition klassenBedingung(const QString &klasse)
+{
+    if (klasse == kMarkiert)
+        return {QStringLiteral("COALESCE(M, 0) <> 0"), {}};
+    return {QStringLiteral("COALESCE(Klasse, '') = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
+}
+
+} // namespace
 
 QList<int> Abgaenger(db::Connection &c, int jahr)
 {
-    QString sql = QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :AB");
-    db::Params p{{QStringLiteral("AB"), kAbgaenger}};
-    if (jahr > 0) {
-        sql += QStringLiteral(" AND (Abgangdatum IS NULL OR ") + c.dialect().yearOf(QStringLiteral("Abgangdatum")) +
-               QStringLiteral(" <= :Jahr)");
-        p.insert(QStringLiteral("Jahr"), jahr);
-    }
-    return ids(c, sql + QStringLiteral(" ORDER BY ID"), p);
+    const TSQLCondition b = abgaengerBedingung(c, jahr);
+    return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + b.sql + QStringLiteral(" ORDER BY ID"), b.params);
 }
 
 QStringList AbgaengerOhneDatum(db::Connection &c)
@@ -228,25 +249,23 @@ QStringList AbgaengerOhneDatum(db::Connection &c)
 }
 
 int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int, int)> &progress, QStringList *gesperrt)
+                      const std::function<void(int, int)> &progress, QStringList *gesperrt, QStringList *geaendert)
 {
-    return schuelerLoeschen(c, Abgaenger(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText, progress,
-                            gesperrt);
+    return schuelerLoeschen(c, abgaengerBedingung(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText, progress,
+                            gesperrt, geaendert);
 }
 
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
 {
-    if (klasse == kMarkiert)
-        return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE COALESCE(M, 0) <> 0 ORDER BY ID"), {});
-    return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE COALESCE(Klasse, '') = :Klasse ORDER BY ID"),
-               {{QStringLiteral("Klasse"), klasse}});
+    const TSQLCondition b = klassenBedingung(klasse);
+    return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + b.sql + QStringLiteral(" ORDER BY ID"), b.params);
 }
 
 int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const std::function<void(int, int)> &progress,
-                           QStringList *gesperrt)
+                           QStringList *gesperrt, QStringList *geaendert)
 {
-    return schuelerLoeschen(c, SchuelerDerKlasse(c, klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse, progress,
-                            gesperrt);
+    return schuelerLoeschen(c, klassenBedingung(klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse, progress,
+                            gesperrt, geaendert);
 }
 
 int ZaehlenFaecherzuordnungen(db::Connection &c)

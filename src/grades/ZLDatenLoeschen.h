@@ -38,7 +38,9 @@ int LoeschenNotensammlungAlle(db::Connection &c);
 
 // --- pupils (each with report cards, absences, documents and group memberships);
 // a locked pupil is not deleted (his lock is read again at deletion time) and is
-// named in gesperrt as "Vorname Name (Klasse)"
+// named in gesperrt as "Vorname Name (Klasse)"; one that another machine moved out
+// of the list after it was read (no longer a leaver, of the class, marked) is not
+// deleted either and is named in geaendert
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt = nullptr);
 // The leavers (class "<AB>") of leaving year jahr or earlier, all for jahr <= 0;
 // a leaver without a leaving date counts as earlier than any year.
@@ -46,12 +48,13 @@ QList<int> Abgaenger(db::Connection &c, int jahr);
 // "Vorname Name" of the leavers without a leaving date.
 QStringList AbgaengerOhneDatum(db::Connection &c);
 int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int done, int total)> &progress = {}, QStringList *gesperrt = nullptr);
+                      const std::function<void(int done, int total)> &progress = {}, QStringList *gesperrt = nullptr,
+                      QStringList *geaendert = nullptr);
 // The pupils of a class ("" = without class), or "<M>" the marked ones.
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse);
 int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse,
                            const std::function<void(int done, int total)> &progress = {},
-                           QStringList *gesperrt = nullptr);
+                           QStringList *gesperrt = nullptr, QStringList *geaendert = nullptr);
 
 // --- columns of all pupils; the count is the number of pupils that had a value
 int ZaehlenFaecherzuordnungen(db::Connection &c);

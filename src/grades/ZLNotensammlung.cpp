@@ -277,7 +277,7 @@ QList<TNotensammlungZeile> TNotensammlungRepository::rowsOf(int sid, int sj, int
         try {
             notePruefen(sid, sj, hj, z.FachKZ, w);
         } catch (const TNoteUnbekannt &e) {
-            FAbgelehnt << e.engineText();
+            FAbgelehnt << e.message();
             z.Note.clear();
             z.Note_I = 0;
         }

@@ -45,12 +45,17 @@ QString zahl(int n, const char *einzahl, const char *mehrzahl)
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
 }
 
-// The pupils a deletion left because they are locked, for its closing box.
-QString gesperrtGeblieben(const QStringList &gesperrt)
+// The pupils a deletion left because they are locked or were moved out of the list
+// on another machine, for its closing box.
+QString gesperrtGeblieben(const QStringList &gesperrt, const QStringList &geaendert = {})
 {
-    return gesperrt.isEmpty() ? QString()
-                              : QStringLiteral("<br><br>Gesperrt, nicht gelöscht: ") +
-                                    MsgText(gesperrt.join(QStringLiteral(", ")));
+    QString text;
+    if (!gesperrt.isEmpty())
+        text += QStringLiteral("<br><br>Gesperrt, nicht gelöscht: ") + MsgText(gesperrt.join(QStringLiteral(", ")));
+    if (!geaendert.isEmpty())
+        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz geändert, nicht gelöscht: ") +
+                MsgText(geaendert.join(QStringLiteral(", ")));
+    return text;
 }
 
 QString nameVon(db::Connection &c, const QString &sql, int id)
@@ -555,9 +560,9 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
         if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
             return false;
         const bool ok = ausfuehren([this, jahr, auswahl] {
-            QStringList gesperrt;
-            const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt);
-            return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+            QStringList gesperrt, geaendert;
+            const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt, &geaendert);
+            return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt, geaendert);
         });
         fillAbgangsjahre();
         fillSchuelerKlassen();
@@ -583,9 +588,9 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
             return false;
         const bool ok = ausfuehren([this, klasse] {
-            QStringList gesperrt;
-            const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt);
-            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+            QStringList gesperrt, geaendert;
+            const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt, &geaendert);
+            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt, geaendert);
         });
         fillSchuelerKlassen();
         fillAbgangsjahre();

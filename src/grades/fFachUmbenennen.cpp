@@ -106,7 +106,7 @@ int TfrmFachUmbenennen::btExecuteClick()
         alt = FDB.scalar(QStringLiteral("SELECT Name FROM Faecher WHERE ID = :FachID"), {{QStringLiteral("FachID"), id}})
                   .toString();
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fach umbenennen"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fach umbenennen"), MsgText(e.message()), QStringLiteral("W"));
         return -1;
     }
     const QString neu = eData->text();
@@ -126,7 +126,7 @@ int TfrmFachUmbenennen::btExecuteClick()
         TNotensammlungRepository repo(FDB);
         zeilen = repo.renameFach(alt, neu, &fehler);
     } catch (const db::Error &e) {
-        fehler = QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.engineText());
+        fehler = QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message());
     }
     QApplication::restoreOverrideCursor();
     btClose->setEnabled(true);

@@ -157,7 +157,7 @@ bool TfrmFehlzeiten::Vorbereiten(int pid)
         lbName->setText(q.value(0).toString() + QStringLiteral(", ") + q.value(1).toString() +
                         QStringLiteral("   ") + q.value(2).toString());
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
         return false;
     }
     eDatum->setText(os::Clock::today().toString(QStringLiteral("dd.MM.yyyy")));

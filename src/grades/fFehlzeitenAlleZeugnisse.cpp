@@ -98,7 +98,7 @@ void TfrmFehlzeitenAlleZeugnisse::Vorbereiten(const QString &aKlasse)
     try {
         klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
     }
     {
         const QSignalBlocker block(cbKlassen);
@@ -134,7 +134,7 @@ int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
                                  q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
         } catch (const db::Error &e) {
             FKarten.clear();
-            ShowMessageDialog(nullptr, QStringLiteral("Fehler: Zeugnisliste"), MsgText(e.engineText()), QStringLiteral("W"));
+            ShowMessageDialog(nullptr, QStringLiteral("Fehler: Zeugnisliste"), MsgText(e.message()), QStringLiteral("W"));
         }
     }
     lbAnzahl->setText(QString::number(FKarten.size()) + QStringLiteral(" Zeugnisse"));

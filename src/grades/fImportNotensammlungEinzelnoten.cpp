@@ -149,7 +149,7 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
             zeilenProtokoll << QStringLiteral("  - Note ") + fach + (neu ? QStringLiteral(" neu eingefügt") : QStringLiteral(" aktualisiert"));
         } catch (const db::Error &e) {
             ++erg.Fehler;
-            zeilenProtokoll << QStringLiteral("  - Note ") + fach + QStringLiteral(" nicht gespeichert: ") + e.engineText();
+            zeilenProtokoll << QStringLiteral("  - Note ") + fach + QStringLiteral(" nicht gespeichert: ") + e.message();
         }
         erg.Protokoll << zeilenProtokoll;
     }

@@ -512,7 +512,7 @@ int TfrmNotensammlung::FillSchuelerListe(const QString &klasse, const TSchuelerA
         QApplication::restoreOverrideCursor();
         cbAuswahlKlasse->setEnabled(true);
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"),
-                          QStringLiteral("Schülerdaten können nicht gelesen werden.<br><br>") + MsgText(e.engineText()),
+                          QStringLiteral("Schülerdaten können nicht gelesen werden.<br><br>") + MsgText(e.message()),
                           QStringLiteral("W"));
         return 0;
     }
@@ -659,7 +659,7 @@ void TfrmNotensammlung::LoadEintrag()
                 eFachName->setEditText(z->FachName);
             }
         } catch (const db::Error &e) {
-            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.engineText()), QStringLiteral("W"));
+            ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
         }
         eText->setModified(false);
         FLaden = false;
@@ -726,7 +726,7 @@ bool TfrmNotensammlung::SaveEintrag()
         return false;
     } catch (const TNoteUnbekannt &e) {
         // The grade stays on screen, marked, to be typed again.
-        ShowMessageDialog(this, QStringLiteral("Note unbekannt"), MsgText(e.engineText()), QStringLiteral("W"),
+        ShowMessageDialog(this, QStringLiteral("Note unbekannt"), MsgText(e.message()), QStringLiteral("W"),
                           QStringLiteral("signal"));
         if (eNote->isVisible()) {
             eNote->setFocus();

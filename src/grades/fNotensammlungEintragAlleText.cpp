@@ -277,7 +277,7 @@ TfrmNotensammlungEintragAlleText::Ergebnis TfrmNotensammlungEintragAlleText::btE
                 repo.write(k.SID, FSJ, FHJ, FFachKZ, w);
                 e.status = TKartenStatus::Geschrieben;
             } catch (const db::Error &err) {
-                e.Meldung = err.engineText();
+                e.Meldung = err.message();
             }
             return e;
         },

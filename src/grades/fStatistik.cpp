@@ -128,7 +128,7 @@ void TfrmStatistik::aufbauen()
     } catch (const db::Error &e) {
         QApplication::restoreOverrideCursor();
         // An empty table must not pass for "no pupils".
-        ShowMessageDialog(this, QStringLiteral("Statistik"), QStringLiteral("Fehler: ") + MsgText(e.engineText()),
+        ShowMessageDialog(this, QStringLiteral("Statistik"), QStringLiteral("Fehler: ") + MsgText(e.message()),
                           QStringLiteral("W"));
         return;
     }

@@ -144,7 +144,7 @@ void TfrmUebersichtFehlzeiten::Vorbereiten()
     try {
         klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
     }
     const QDate heute = os::Clock::today();
     const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ
@@ -197,10 +197,12 @@ void TfrmUebersichtFehlzeiten::FillUebersicht()
         g->setGridSize(2, 7);
         for (QLabel *l : {lbFTG, lbFST, lbVSP})
             l->setText(QStringLiteral("-/-"));
+        if (VerbindungVerlorenMelden(this, e, QStringLiteral("Die Fehlzeiten werden nicht angezeigt.")))
+            return;
         ShowMessageDialog(this, QStringLiteral("Fehler 301"),
                           QStringLiteral("Fehler 301: Fehlzeiten konnte nicht gelesen werden.<br><br>Bitte führen Sie die "
                                          "Reparaturfunktion aus (Datei>Datensicherung>Reparieren).<br><br>") +
-                              MsgText(e.engineText()),
+                              MsgText(e.message()),
                           QStringLiteral("W"));
         return;
     }

@@ -180,7 +180,7 @@ void TfrmUebersichtschulempfehlungen::Vorbereiten()
     try {
         klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
     }
     QStringList jahre;
     SchuljahrListe(jahre, 1999, os::Clock::today().year() + 3, false);
@@ -217,7 +217,7 @@ void TfrmUebersichtschulempfehlungen::FillTabellen()
         mindestensEineZeile(sg);
         mindestensEineZeile(sgSchulen);
         ShowMessageDialog(this, QStringLiteral("Fehler 301"),
-                          QStringLiteral("Fehler 301: Daten konnte nicht gelesen werden.<br>") + MsgText(e.engineText()),
+                          QStringLiteral("Fehler 301: Daten konnte nicht gelesen werden.<br>") + MsgText(e.message()),
                           QStringLiteral("W"));
     }
 }

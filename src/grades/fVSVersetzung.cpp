@@ -264,11 +264,13 @@ bool TfrmVSVersetzung::btExecuteClick()
     // A leaver locked meanwhile on another machine stays, and is named.
     if (rbDeleteAbgaenger->isChecked()) {
         int geloescht = 0;
-        QStringList gesperrt;
-        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &geloescht, &gesperrt)) {
+        QStringList gesperrt, geaendert;
+        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &geloescht, &gesperrt, &geaendert)) {
             MList->appendPlainText(QStringLiteral("Abgänger gelöscht: ") + QString::number(geloescht));
             for (const QString &name : std::as_const(gesperrt))
                 MList->appendPlainText(QStringLiteral("Gesperrt, nicht gelöscht: ") + name);
+            for (const QString &name : std::as_const(geaendert))
+                MList->appendPlainText(QStringLiteral("Am anderen Arbeitsplatz geändert, nicht gelöscht: ") + name);
         } else {
             MList->appendPlainText(QStringLiteral("Abgänger nicht gelöscht"));
         }

@@ -755,7 +755,11 @@ void TfrmZensurenuebersicht::ZeugnisSperren()
     const int zid = FUebersicht->ZeugnisID(sg->currentGridRow());
     if (zid <= 0 || (gProg && !gProg->CheckPWAdmin()) || !SaveCheck())
         return;
-    DSZLock(FDB, QStringLiteral("Zeugnisse"), zid);
+    const bool gesehen = FUebersicht->IstKarteGesperrt(sg->currentGridRow());
+    const TSperrErgebnis e = DSZLock(FDB, QStringLiteral("Zeugnisse"), zid, gesehen);
+    if (e != TSperrErgebnis::Gesetzt)
+        ShowMessageDialog(this, QStringLiteral("Zeugnis sperren/freigeben"),
+                          SperrErgebnisText(QStringLiteral("Zeugnisse"), !gesehen, e), QStringLiteral("I"));
     SchuelerZeigen();
 }
 

@@ -91,7 +91,7 @@ void TfrmZeugnisseInNotensammlung::Vorbereiten(const QString &aKlasse)
             cbSchuljahr->addItem(q.value(0).toString());
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler 301: Zeugnisdaten können nicht gelesen werden"),
-                          MsgText(e.engineText()), QStringLiteral("I"));
+                          MsgText(e.message()), QStringLiteral("I"));
     }
     cbSchuljahr->setCurrentIndex(cbSchuljahr->findText(gSchule ? gSchule->Schuljahr : QString()));
     eHalbjahr->setCurrentIndex(gSchule && gSchule->Halbjahr == 2 ? 1 : 0);
@@ -134,7 +134,7 @@ int TfrmZeugnisseInNotensammlung::Zaehlen()
     try {
         n = FDB.scalar(sql, p).toInt();
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler"), MsgText(e.engineText()), QStringLiteral("I"));
+        ShowMessageDialog(this, QStringLiteral("Datenfehler"), MsgText(e.message()), QStringLiteral("I"));
         n = 0;
     }
     lbAnzahl->setText(QString::number(n) + QStringLiteral(" Zeugnisse"));
@@ -191,7 +191,7 @@ TfrmZeugnisseInNotensammlung::Ergebnis TfrmZeugnisseInNotensammlung::Zeugniseint
             karten << Karte{q.value(0).toInt(), q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
                             q.value(3).toDate(), q.value(4).toByteArray()};
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler bei der Zeugnisauswahl"), MsgText(e.engineText()),
+        ShowMessageDialog(this, QStringLiteral("Fehler bei der Zeugnisauswahl"), MsgText(e.message()),
                           QStringLiteral("W"));
         return erg;
     }
@@ -220,7 +220,7 @@ TfrmZeugnisseInNotensammlung::Ergebnis TfrmZeugnisseInNotensammlung::Zeugniseint
                     ++erg.Aktualisiert;
             } catch (const db::Error &err) {
                 erg.Fehler << MsgText(k.name) + QStringLiteral(" (") + MsgText(e.FachKZ) + QStringLiteral("): ") +
-                                  MsgText(err.engineText());
+                                  MsgText(err.message());
             }
         }
         QCoreApplication::processEvents();

@@ -150,8 +150,19 @@ bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner)
     if (!ZLMayChange())
         return false;
     try {
-        return c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"),
-                      gidParams(GID, PID)) == 1;
+        db::Transaction t(c);
+        // His lock is read again with his row held: another machine may have locked
+        // him after the window read the group.
+        if (SchuelerHalten(c, PID) == TSchuelerStand::Gesperrt) {
+            t.commit();
+            ShowMessageDialog(owner, QStringLiteral("Nicht gel\u00F6scht"), SchuelerStandText(TSchuelerStand::Gesperrt),
+                              QStringLiteral("W"));
+            return false;
+        }
+        const bool entfernt =
+            c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"), gidParams(GID, PID)) == 1;
+        t.commit();
+        return entfernt;
     } catch (const db::Error &e) {
         showDbError(owner, e);
         return false;

@@ -110,8 +110,10 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
                 g->insertGridRow(r);
                 g->setRowCells(r, cells);
             }
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
             ok = false;
+            if (VerbindungVerlorenMelden(this, e, QStringLiteral("Die Fehlzeiten werden nicht angezeigt.")))
+                return;
         }
     }
     if (!ok) {

@@ -232,7 +232,7 @@ bool TZLTextbausteine::Setup()
         SetSammlungen();
         SetFachbereiche();
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, T("Fehler beim Einrichten der Textbausteintabellen"), MsgText(e.engineText()),
+        ShowMessageDialog(nullptr, T("Fehler beim Einrichten der Textbausteintabellen"), MsgText(e.message()),
                           QStringLiteral("I"));
         ok = false;
     }

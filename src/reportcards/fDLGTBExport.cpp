@@ -154,7 +154,7 @@ bool TZLTextbausteine::ExportFile(QWidget *owner)
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
         ShowPlainMessage(QStringLiteral("Fehler beim Exportieren der Textbausteinsammlung") + QStringLiteral("\n\n") +
-                         e.engineText());
+                         e.message());
     } catch (const std::exception &e) {
         gProg->HideWaitInfo();
         ShowMessageDialog(owner, QStringLiteral("Fehler"),

@@ -154,7 +154,7 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
         else
             ShowMessageDialog(owner, QStringLiteral("Fehler"),
                               QStringLiteral("Die Textbausteine konnten nicht importiert werden; es wurde nichts geändert.<br><br>") +
-                                  MsgText(e.engineText()),
+                                  MsgText(e.message()),
                               QStringLiteral("W"));
     } catch (const std::exception &e) {
         gProg->HideWaitInfo();

@@ -124,7 +124,7 @@ TfrmTBImportTabelle::TfrmTBImportTabelle(QWidget *owner) : QDialog(owner)
         } catch (const db::Error &e) {
             ShowMessageDialog(this, QStringLiteral("Fehler"),
                               QString::fromUtf8("Die Textbausteine wurden nicht übernommen.<br><br>") +
-                                  MsgText(e.engineText()),
+                                  MsgText(e.message()),
                               QStringLiteral("W"));
         }
     });

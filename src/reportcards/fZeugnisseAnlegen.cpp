@@ -398,6 +398,15 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
                 return erg;
             }
         } else {
+            // The pupil's row is held and his lock read again: another machine may have
+            // locked or deleted him after the run read him.
+            db::Transaction gehalten(c);
+            if (const TSchuelerStand stand = SchuelerHalten(c, sid); stand != TSchuelerStand::Frei) {
+                erg.Status = stand == TSchuelerStand::Gesperrt ? TAnlegeStatus::Gesperrt : TAnlegeStatus::Fehler;
+                erg.Meldung = stand == TSchuelerStand::Gesperrt ? QStringLiteral("Sch\u00FCler gesperrt")
+                                                                : SchuelerStandText(stand);
+                return erg;
+            }
             erg.ZID = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, SchuelerNr, Name, Vorname, "
                                                   "Geschlecht%1, Schuljahr, Halbjahr, Klasse, Stufe, Schulform, Bundesland, "
                                                   "Ausstellungsdatum, Formular, Formulartyp, Zeugnisdaten, MDruck) VALUES "
@@ -406,6 +415,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
                                        .arg(mitGeb ? QStringLiteral(", Geburtsdatum") : QString(),
                                             mitGeb ? QStringLiteral(", :Geb") : QString()),
                                    p));
+            gehalten.commit();
         }
         erg.Status = TAnlegeStatus::Angelegt;
     } catch (const db::Error &e) {

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(DSMarkAll(c(), false, QStringLiteral("Schueler")), 3);
         QVERIFY_THROWS_EXCEPTION(db::Error,
                                  DSMarkAll(c(), true, QStringLiteral("Schueler; DELETE FROM Schueler")));
-        QVERIFY_THROWS_EXCEPTION(db::Error, DSZLock(c(), QStringLiteral("Fehlzeiten"), 1));
+        QVERIFY_THROWS_EXCEPTION(db::Error, DSZLock(c(), QStringLiteral("Fehlzeiten"), 1, false));
     }
 
     void updateSNR()

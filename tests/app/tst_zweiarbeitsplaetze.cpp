@@ -4,6 +4,9 @@
 // saved is lost without a word, and no lock is passed. Both engines, with a
 // second connection to the same school database as the other machine.
 
+#include "app/fmain.h"
+#include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
@@ -17,6 +20,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/GridDelegates.h"
 #include "platform/ui/StringGrid.h"
 #include "records/fDLGFaecher.h"
 #include "records/fDatenErziehungsberechtigte.h"
@@ -26,14 +30,19 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFehlzeiten.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fUebersichtFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fVSVersetzung.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fNotiz.h"
+#include "lists/documents/fNotizenPID.h"
 #include "grades/fZensurentabelle.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
@@ -44,6 +53,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMap>
@@ -51,8 +61,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <optional>
 
 using namespace kvtest;
 
@@ -272,6 +284,13 @@ const QList<WegQuellen> &wegQuellen()
         {"notensammlungzeugnisse", {QStringLiteral("grades/fNotensammlungInZeugnisse.cpp")}},
         {"halbjahraendern", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Zeugnisse")}},
         {"zuordnen", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Zeugnisse")}},
+        {"sperrbefehl", {QStringLiteral("app/fmainCommands.cpp")}, {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")}},
+        // a note saved in the note window or the notes table
+        {"notiz", {QStringLiteral("lists/documents/fNotiz.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
+        // the absence overview and the card preview, as they read
+        {"uebersichtfehlzeiten", {QStringLiteral("grades/fUebersichtFehlzeiten.cpp")}},
+        {"vorschau", {QStringLiteral("core/DataRecords.cpp")}},
+        {"notizen", {QStringLiteral("lists/documents/fNotizenPID.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the quick-entry grid of pupils, the photo import
         {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
         {"fotoimport", {QStringLiteral("exchange/ZLFotoImport.cpp")}},
@@ -454,9 +473,6 @@ const QList<Ausnahme> &ausnahmen()
         {"records/ZLSchuelerZuordnung.cpp",
          "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten",
          QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S")},
-        {"app/fmainCommands.cpp", "the lock command sets a pupil's lock alone, which no window edits; a lock set twice is one lock",
-         QStringLiteral("DSZLock(*c, reportCards ? QStringLiteral(\"Zeugnisse\") : QStringLiteral(\"Schueler\"), id);"),
-         {QStringLiteral("Schueler")}},
         {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
         {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
@@ -661,6 +677,10 @@ private Q_SLOTS:
                 QCOMPARE(gespeichertWert, w.anderswo);
                 QVERIFY(presenter().last().content.contains(
                     QStringLiteral("Der Datensatz wurde von einem anderen Benutzer ge\u00E4ndert.")));
+                // The column by the window's word for it.
+                if (weg == QLatin1String("schuelerdaten"))
+                    QVERIFY2(presenter().last().content.contains(QStringLiteral("ge\u00E4ndert: PLZ / Ort")),
+                             qPrintable(presenter().last().content));
             } else if (fall == QLatin1String("sperren")) {
                 QCOMPARE(gespeichertWert, w.geladen);
                 QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), id).toBool());
@@ -730,6 +750,43 @@ private Q_SLOTS:
     // the other machine stored, and writes only what was changed here. The same key
     // changed on both machines: the last save wins, on purpose (a setting has no
     // owner to ask). A school record has no lock, no class and is never deleted.
+    // A new card for each pupil of the class: the other machine locks one of them and
+    // keeps that open as the run comes to her. She gets no card and the closing box
+    // names her; the others get theirs. (On a file the engine lets one write at a time.)
+    void zeugnisAnlegenGesperrt_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("zeugnisanlegen neuGesperrt postgres") << QStringLiteral("zeugnisanlegen")
+                                                             << QStringLiteral("neuGesperrt") << true;
+    }
+    void zeugnisAnlegenGesperrt()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
+        a.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}});
+        TfrmZeugnisseAnlegen w(a);
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.SetZeugnisformular(formular);
+        w.AlleAnkreuzen(true);
+        AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                  [&](db::Connection &c) {
+                                      c.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"),
+                                             {{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}});
+                                  },
+                                  std::chrono::milliseconds(1000));
+        presenter().answerButton(1);
+        w.btExecuteClick();
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        const auto karten = [&](int sid) {
+            return x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), sid}});
+        };
+        QCOMPARE(karten(x.anna), 0);
+        QCOMPARE(karten(x.ben), 1);
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Anna Albers")), qPrintable(presenter().last().content));
+    }
+
     void einstellungen_data()
     {
         zeilen({QStringLiteral("einstellungen"), QStringLiteral("schuldaten")},
@@ -1167,6 +1224,288 @@ private Q_SLOTS:
             QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
     }
 
+    // The other machine moves a pupil out of the list a deletion was read by (a leaver
+    // back into a class, a pupil into another class) and keeps that change open while
+    // this machine reads the list and deletes: the pupil stays with her card and is
+    // named, the rest of the list is deleted. (On a file the engine lets no machine
+    // read while another writes, so only the server meets this.)
+    void loeschenWaehrendVerschoben_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        for (const char *zeile : {"versetzung abgaenger", "datenloeschen abgaenger", "datenloeschen klasse"})
+            QTest::newRow(qPrintable(QLatin1String(zeile) + QStringLiteral(" postgres")))
+                << QString::fromLatin1(zeile).section(u' ', 0, 0) << QString::fromLatin1(zeile).section(u' ', 1) << true;
+    }
+    void loeschenWaehrendVerschoben()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const bool abgaenger = fall == QLatin1String("abgaenger");
+        if (abgaenger)
+            a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+                   {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        // A second pupil of the list, who stays in it.
+        const int carl = x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"),
+                                   abgaenger ? VersetzungAbgaenger : QStringLiteral("3a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 2, 1)}});
+        // Begun as the user confirms the deletion, kept a while later.
+        std::unique_ptr<AndererHaeltOffen> anderer;
+        const auto verschieben = [&] {
+            anderer = std::make_unique<AndererHaeltOffen>(
+                [&] { return zweiterArbeitsplatz(a); },
+                [&](db::Connection &c) {
+                    c.exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4 WHERE ID=:I"), {{QStringLiteral("I"), x.anna}});
+                },
+                std::chrono::milliseconds(1500));
+        };
+        QString bericht;
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            child<QCheckBox>(&w, "rbDeleteAbgaenger")->setChecked(true);
+            presenter().answerButton(1);              // "Ausführen"
+            presenter().answerButton(1, verschieben); // "Abgänger löschen"
+            QVERIFY(w.btExecuteClick());
+            bericht = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            if (!abgaenger) {
+                auto *klassen = child<QComboBox>(&w, "cbSchuelerKlasse");
+                klassen->setCurrentIndex(klassen->findText(QStringLiteral("3a")));
+            }
+            presenter().answerButton(1, verschieben); // "Abgänger löschen", "Schüler löschen"
+            QVERIFY(abgaenger ? w.btDELSchuelerAbgangClick() : w.btDelSchuelerKlasseClick());
+            bericht = presenter().last().content;
+        }
+        QVERIFY(anderer);
+        QVERIFY2(anderer->fehler().isEmpty(), qPrintable(anderer->fehler()));
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const auto da = [&](int id) {
+            return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
+        };
+        QVERIFY(!da(carl));
+        QVERIFY(da(x.anna));
+        QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), x.anna).toString(), QStringLiteral("4a"));
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 1);
+        QVERIFY2(bericht.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht gel\u00F6scht: Anna Albers (4a)")),
+                 qPrintable(bericht));
+    }
+
+    // A note saved in the note window or in the notes table writes only what the
+    // teacher changed, over the note as read: the office's change of another column
+    // stays. Its change of the note's text, kept or still open on the server as the
+    // teacher saves, holds and is said with the window's word for the column; the
+    // typing stays in the window, and saved again it goes over the note as it is then.
+    void notizen_data()
+    {
+        zeilen({QStringLiteral("notiz"), QStringLiteral("notizen")},
+               {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld")});
+        for (const char *weg : {"notiz", "notizen"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 gleichzeitig postgres").arg(QLatin1String(weg))))
+                << QString::fromLatin1(weg) << QStringLiteral("gleichzeitig") << true;
+    }
+    void notizen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        TZLDokumente d;
+        d.Database = [&a] { return &a; };
+        const int id = d.SaveNotiz(-1, x.anna, QStringLiteral("Notiz"), QStringLiteral("Mutter angerufen"),
+                                   QStringLiteral("Eltern"), QDate(2024, 11, 4), QDate(), 0);
+        const QString buero = QStringLiteral("Mutter angerufen; Sekretariat: Vater meldet sich");
+        const QString getippt = QStringLiteral("Mutter angerufen, R\u00FCckruf morgen");
+        const bool anderesFeld = fall == QLatin1String("anderesFeld");
+        const QString aenderung = anderesFeld ? QStringLiteral("UPDATE Dokumente SET Kategorie='Gesundheit' WHERE ID=:I")
+                                              : QStringLiteral("UPDATE Dokumente SET Bemerkung=:B WHERE ID=:I");
+        const db::Params werte = anderesFeld ? db::Params{{QStringLiteral("I"), id}}
+                                             : db::Params{{QStringLiteral("B"), buero}, {QStringLiteral("I"), id}};
+        std::optional<AndererHaeltOffen> offen;
+        const auto anderer = [&] {
+            if (fall == QLatin1String("gleichzeitig"))
+                offen.emplace([&] { return zweiterArbeitsplatz(a); }, [&](db::Connection &c) { c.exec(aenderung, werte); },
+                              std::chrono::milliseconds(1000));
+            else
+                QCOMPARE(b->exec(aenderung, werte), 1);
+        };
+        const auto gespeichert = [&](const QString &spalte) {
+            return x.s.value(QStringLiteral("SELECT %1 FROM Dokumente WHERE ID=:I").arg(spalte), {{QStringLiteral("I"), id}})
+                .toString();
+        };
+        QString nachDemErsten, box;
+        bool tippenBleibt = false;
+        if (weg == QLatin1String("notiz")) {
+            presenter().answerDialog([&](QDialog *dlg) -> int {
+                auto *n = qobject_cast<TfrmNotiz *>(dlg);
+                n->eMemo->setPlainText(getippt);
+                anderer();
+                n->btSave->click();
+                nachDemErsten = gespeichert(QStringLiteral("Bemerkung"));
+                if (!anderesFeld) {
+                    box = presenter().last().content;
+                    tippenBleibt = n->result() != QDialog::Accepted && n->eMemo->toPlainText() == getippt;
+                    n->btSave->click();
+                }
+                return n->result();
+            });
+            QVERIFY(d.DLGNotiz(nullptr, id, x.anna, QStringLiteral("NOTIZ")));
+        } else {
+            TfrmNotizenPID w(d);
+            w.Open(x.anna);
+            ui::StringGridModel *g = w.sgNotizen->grid();
+            QCOMPARE(g->cell(1, 0), QString::number(id));
+            g->setData(g->cellIndex(1, 2), getippt);
+            anderer();
+            w.DataWrite();
+            nachDemErsten = gespeichert(QStringLiteral("Bemerkung"));
+            if (!anderesFeld) {
+                box = presenter().last().content;
+                tippenBleibt = w.GridChanged() && g->cell(1, 2) == getippt;
+                QCOMPARE(w.DataWrite(), 1);
+                QVERIFY(!w.GridChanged());
+            }
+        }
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        if (anderesFeld) {
+            QCOMPARE(nachDemErsten, getippt);
+            QCOMPARE(gespeichert(QStringLiteral("Kategorie")), QStringLiteral("Gesundheit"));
+            QCOMPARE(presenter().messageCount(), 0);
+        } else {
+            QCOMPARE(nachDemErsten, buero);
+            QVERIFY2(box.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Notiz")), qPrintable(box));
+            QVERIFY(tippenBleibt);
+            QCOMPARE(gespeichert(QStringLiteral("Bemerkung")), getippt); // saved again, after the box
+        }
+    }
+
+    // Taking a pupil out of a group: a lock set on another machine after the groups
+    // window read him, kept or on the server still open as he is taken out, holds
+    // and is said; he stays a member.
+    void gruppenmitgliedEntfernen_data()
+    {
+        zeilen({QStringLiteral("gruppenablage")}, {QStringLiteral("sperren")});
+        QTest::newRow("gruppenablage gleichzeitig postgres") << QStringLiteral("gruppenablage")
+                                                             << QStringLiteral("gleichzeitig") << true;
+    }
+    void gruppenmitgliedEntfernen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        QCOMPARE(GruppeMitgliedAdd(a, x.anna, x.gruppe), TMitgliedAufnahme::Aufgenommen);
+        const QString sperren = QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I");
+        const db::Params werte{{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}};
+        std::optional<AndererHaeltOffen> offen;
+        if (fall == QLatin1String("gleichzeitig"))
+            offen.emplace([&] { return zweiterArbeitsplatz(a); }, [&](db::Connection &c) { c.exec(sperren, werte); },
+                          std::chrono::milliseconds(1000));
+        else
+            QCOMPARE(b->exec(sperren, werte), 1);
+        presenter().answerButton(1); // "Schüler entfernen"
+        QVERIFY(!GruppeMitgliedDelete(a, x.anna, x.gruppe));
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        QCOMPARE(x.s.count(QStringLiteral("PGruppen_MB"), QStringLiteral("GID=:G AND PID=:P"),
+                           {{QStringLiteral("G"), x.gruppe}, {QStringLiteral("P"), x.anna}}),
+                 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
+        QCOMPARE(presenter().last().content, SchuelerStandText(TSchuelerStand::Gesperrt));
+    }
+
+    // Two machines give the database its identity at the same moment: the other
+    // machine's is still open as this one gives one. One identity stays, the same
+    // on both. (On a file the engine lets one write at a time.)
+    void datenbankkennungOffen_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("datenbankkennung offen postgres") << QStringLiteral("datenbankkennung") << QStringLiteral("offen")
+                                                         << true;
+    }
+    void datenbankkennungOffen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        a.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='DATEI' AND Name='DatenbankGUID'"));
+        QString andere;
+        AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                  [&](db::Connection &c) { andere = DatenbankKennung(c, true); },
+                                  std::chrono::milliseconds(1000));
+        const QString kennung = DatenbankKennung(a, true);
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        QVERIFY(!kennung.isEmpty());
+        QCOMPARE(kennung, andere);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie='DATEI' AND "
+                                          "Name='DatenbankGUID'"))
+                     .toInt(),
+                 1);
+    }
+
+    // "Schüler sperren/freigeben" and "Zeugnis sperren/freigeben" in the main window set
+    // the opposite of what its list shows. The other machine locks the same pupil or
+    // card and keeps that open while this one runs the command: the row ends locked,
+    // and the box says it had been locked there. Alone, the command locks and says
+    // nothing.
+    void sperrbefehl_data()
+    {
+        zeilen({QStringLiteral("sperrbefehl")}, {QStringLiteral("schueler allein"), QStringLiteral("zeugnis allein")});
+        // The other machine's change held open meets this machine only on the server.
+        for (const char *fall : {"schueler gleichzeitig", "zeugnis gleichzeitig"})
+            QTest::newRow(qPrintable(QStringLiteral("sperrbefehl %1 postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("sperrbefehl") << QString::fromLatin1(fall) << true;
+    }
+    void sperrbefehl()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const bool karte = fall.startsWith(QLatin1String("zeugnis"));
+        const QString tabelle = karte ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler");
+        const int id = karte ? x.zAnna : x.anna;
+        const QString vorher = gProg->FDataBase;
+        const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+        gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
+        TfrmMain w;
+        w.FillKlassenListen(true);
+        w.SetKlassenFilter(QStringLiteral("<Alle>"));
+        auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
+            kartenKlasse->addItem(QStringLiteral("<Alle>"));
+        kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
+        w.ListZeugnisse();
+        TRecordGridModel *m = karte ? w.ZeugnisModel() : w.SchuelerModel();
+        auto *grid = w.findChild<QTableView *>(karte ? QStringLiteral("dbgZeugnisse") : QStringLiteral("dbgDaten"));
+        QVERIFY(m->rowOfId(id) >= 0);
+        grid->setCurrentIndex(m->index(m->rowOfId(id), 1));
+        std::optional<AndererHaeltOffen> anderer;
+        if (fall.endsWith(QLatin1String("gleichzeitig")))
+            anderer.emplace([&] { return zweiterArbeitsplatz(a); },
+                            [&](db::Connection &c) {
+                                c.exec(QStringLiteral("UPDATE %1 SET MLock=:L WHERE ID=:I").arg(tabelle),
+                                       {{QStringLiteral("L"), true}, {QStringLiteral("I"), id}});
+                            },
+                            std::chrono::milliseconds(1000));
+        const qsizetype ab = presenter().shown().size();
+        if (karte)
+            MainCommands::pmnuZLockClick(w);
+        else
+            MainCommands::pmnuSchuelerLockClick(w);
+        if (anderer)
+            QVERIFY2(anderer->fehler().isEmpty(), qPrintable(anderer->fehler()));
+        QVERIFY(x.wert(tabelle, QStringLiteral("MLock"), id).toBool());
+        QStringList gezeigt; // the boxes with a text since the command (no beeps)
+        for (const auto &g : presenter().shown().mid(ab))
+            if (!g.content.isEmpty())
+                gezeigt << g.content;
+        if (anderer) {
+            QCOMPARE(gezeigt.size(), 1);
+            QCOMPARE(gezeigt.first(), (karte ? QStringLiteral("Das Zeugnis") : QStringLiteral("Der Sch\u00FCler")) +
+                                                  QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz gesperrt."));
+        } else {
+            QVERIFY(gezeigt.isEmpty());
+        }
+        QVERIFY(ui::isTicked(m->value(m->rowOfId(id), QStringLiteral("MLock")))); // the list shows it
+    }
+
     // The grade table's code columns write a text module into the cards' fields
     // over the cards as read: another machine's save of such a field, a lock and
     // a deletion meanwhile hold and are said; the class's other cards are saved.
@@ -1336,6 +1675,46 @@ private Q_SLOTS:
     // machine's save meanwhile still wins and is said); declined, nothing is
     // written, the typing stays, and no engine text is shown. A job stops at the
     // first loss and its closing box says what was done.
+    // A window that reads when it opens, or the card preview, meets the lost
+    // connection, and the user declines to connect again: what it shows then is the
+    // program's German sentence, never the engine's text nor damaged files.
+    void verbindungLesen_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "vorschau"})
+            verbindungsZeile(weg, "abbrechen");
+    }
+    void verbindungLesen()
+    {
+        QFETCH(QString, weg);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        sitzungBeenden(a, *b);
+        const qsizetype ab = presenter().shown().size();
+        presenter().answerButton(2); // "Abbrechen"
+        if (weg == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeiten w(a);
+            QVERIFY(!w.Vorbereiten(x.anna));
+        } else if (weg == QLatin1String("uebersichtfehlzeiten")) {
+            TfrmUebersichtFehlzeiten w(a);
+            w.Vorbereiten();
+        } else {
+            QVERIFY(!PreviewZeugnisID(a, x.zAnna, QString(), QString()));
+        }
+        verbindungVerlorenGesagt(ab);
+        QStringList gezeigt;
+        for (const auto &g : presenter().shown().mid(ab))
+            gezeigt << g.instruction + QLatin1Char(' ') + g.content;
+        const QString alles = gezeigt.join(u'|');
+        QVERIFY2(gezeigt.size() >= 2, qPrintable(alles)); // the offer, then what the window says
+        for (const char *nie : {"QPSQL", "FATAL", "terminating", "besch\u00E4digt", "Reparatur"})
+            QVERIFY2(!alles.contains(QString::fromUtf8(nie)), qPrintable(alles));
+        a.reconnect(); // for the school's cleanup
+    }
+
     void verbindungWeg_data()
     {
         QTest::addColumn<QString>("weg");

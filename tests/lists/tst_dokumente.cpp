@@ -179,8 +179,10 @@ private Q_SLOTS:
         QCOMPARE(doc.Kategorie, QStringLiteral("Eltern"));
         QCOMPARE(d.GetBezeichnungFromDID(n1), QStringLiteral("Notiz"));
         QCOMPARE(d.ADokument_Load(99999).ID, -1);
+        const TZLDokument gelesen = doc;
         doc.ID = 99999;
-        QCOMPARE(d.ADokument_Save(doc), -1);
+        doc.Bemerkung = QStringLiteral("ge\u00E4ndert");
+        QCOMPARE(d.ADokument_Save(doc, gelesen), -1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Dokument nicht gespeichert"));
     }
 

@@ -1,6 +1,7 @@
 #include "lists/documents/ZLDokument.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/PrintSelection.h"
 #include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
@@ -177,9 +178,13 @@ TZLDokument TZLDokumente::ADokument_Load(int aDID)
     return d;
 }
 
-int TZLDokumente::Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArray &aDaten)
+namespace {
+
+// The columns of a document a window edits, built the same way from the window's
+// record and from the record as read.
+db::Params dokumentSpalten(const TZLDokument &w)
 {
-    db::Params p{
+    return {
         {QStringLiteral("PID"), w.PID},
         {QStringLiteral("Kategorie"), DokumentKategorie(w.Kategorie)},
         {QStringLiteral("Bezeichnung"), w.Bezeichnung},
@@ -188,11 +193,46 @@ int TZLDokumente::Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArr
         {QStringLiteral("Ersteller"), w.Ersteller},
         {QStringLiteral("DatumE"), dateParam(w.DatumE)},
         {QStringLiteral("DatumV"), dateParam(w.DatumV)},
-        {QStringLiteral("DatumB"), os::Clock::today()},
     };
-    if (aMitDaten || w.ID < 0)
-        p.insert(QStringLiteral("Daten"), blobParam(aDaten));
+}
+
+// The box of a refused write, the columns by the names the windows show.
+void dokumentNichtGespeichert(int id, TSatzErgebnis e)
+{
+    if (e.status == TSatzSchreiben::Fehlt) {
+        // Deleted meanwhile (another window, another machine): nothing was stored.
+        ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht gespeichert"),
+                          QStringLiteral("Das Dokument ") + QString::number(id) +
+                              QStringLiteral(" ist nicht mehr in der Dokumentensammlung vorhanden. Die Änderungen "
+                                             "wurden nicht gespeichert."),
+                          QStringLiteral("W"));
+        return;
+    }
+    for (QString &s : e.Spalten)
+        s = DokumentSpaltenName(s);
+    SatzKonfliktMelden(nullptr, e);
+}
+
+} // namespace
+
+QString DokumentSpaltenName(const QString &spalte)
+{
+    static const QHash<QString, QString> namen{
+        {QStringLiteral("PID"), QStringLiteral("Sch\u00FCler")}, {QStringLiteral("Kategorie"), QStringLiteral("Kategorie")},
+        {QStringLiteral("Bezeichnung"), QStringLiteral("Bezeichnung")}, {QStringLiteral("Typ"), QStringLiteral("Typ")},
+        {QStringLiteral("Bemerkung"), QStringLiteral("Notiz")}, {QStringLiteral("Ersteller"), QStringLiteral("Ersteller")},
+        {QStringLiteral("DatumE"), QStringLiteral("Datum")}, {QStringLiteral("DatumV"), QStringLiteral("Termin")},
+    };
+    return namen.value(spalte, spalte);
+}
+
+int TZLDokumente::Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bool aMitDaten, const QByteArray &aDaten,
+                            TSatzErgebnis *nicht)
+{
     if (w.ID < 0) {
+        db::Params p = dokumentSpalten(w);
+        p.insert(QStringLiteral("DatumB"), os::Clock::today());
+        p.insert(QStringLiteral("Daten"), blobParam(aDaten));
         const QString guid = newGuid();
         p.insert(QStringLiteral("GUID"), guid);
         DB().exec(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Kategorie, Bezeichnung, Typ, Bemerkung, Daten, "
@@ -201,27 +241,29 @@ int TZLDokumente::Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArr
                   p);
         return GetIDFromGUID(guid);
     }
-    p.insert(QStringLiteral("ID"), w.ID);
-    const int n = DB().exec(QStringLiteral("UPDATE Dokumente SET PID=:PID, Kategorie=:Kategorie, "
-                                           "Bezeichnung=:Bezeichnung, Typ=:Typ") +
-                                (aMitDaten ? QStringLiteral(", Daten=:Daten") : QString()) +
-                                QStringLiteral(", Bemerkung=:Bemerkung, Ersteller=:Ersteller, DatumE=:DatumE, "
-                                               "DatumV=:DatumV, DatumB=:DatumB WHERE ID=:ID"),
-                            p);
-    if (n > 0)
+    // Only what was changed here, over the record as read: another machine's addition
+    // to the same note is not overwritten without a word. A new content is the file
+    // the user chose, stored whole; the date of the change goes along.
+    const db::Params gelesenWerte = dokumentSpalten(gelesen);
+    const db::Params aenderungen = GeaenderteWerte(gelesenWerte, dokumentSpalten(w));
+    db::Params dazu{{QStringLiteral("DatumB"), os::Clock::today()}};
+    if (aMitDaten)
+        dazu.insert(QStringLiteral("Daten"), blobParam(aDaten));
+    if (aenderungen.isEmpty() && !aMitDaten)
+        return w.ID; // nothing changed here
+    const TSatzErgebnis e = SatzSchreiben(DB(), QStringLiteral("Dokumente"), w.ID, gelesenWerte, aenderungen, dazu);
+    if (e.geschrieben())
         return w.ID;
-    // Deleted meanwhile (another window, another machine): nothing was stored.
-    ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht gespeichert"),
-                      QStringLiteral("Das Dokument ") + QString::number(w.ID) +
-                          QStringLiteral(" ist nicht mehr in der Dokumentensammlung vorhanden. Die Änderungen "
-                                         "wurden nicht gespeichert."),
-                      QStringLiteral("W"));
+    if (nicht)
+        *nicht = e;
+    else
+        dokumentNichtGespeichert(w.ID, e);
     return -1;
 }
 
-int TZLDokumente::ADokument_Save(const TZLDokument &aDokument)
+int TZLDokumente::ADokument_Save(const TZLDokument &aDokument, const TZLDokument &aGelesen)
 {
-    return Schreiben(aDokument, !aDokument.Text.isEmpty(), aDokument.Text.toUtf8());
+    return Schreiben(aDokument, aGelesen, !aDokument.Text.isEmpty(), aDokument.Text.toUtf8());
 }
 
 // What a note and a text share when a window stores them: edited today.
@@ -247,19 +289,19 @@ int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, con
         DokumentAusFenster(aDID, aPID, QStringLiteral("NOTIZ"), aBezeichnung, aKategorie, aDatumE, aStatus);
     d.Bemerkung = aText;
     d.DatumV = aDatumV;
-    return ADokument_Save(d);
+    // Given whole, the note replaces what is stored now.
+    return ADokument_Save(d, aDID < 0 ? d : ADokument_Load(aDID));
 }
 
-int TZLDokumente::UpdateNotiz(int aDID, const QDate &aDatumE, const QString &aText, const QString &aKategorie)
+int TZLDokumente::UpdateNotiz(int aDID, const TZLDokument &aGelesen, const QDate &aDatumE, const QString &aText,
+                              const QString &aKategorie, TSatzErgebnis &aNicht)
 {
-    const int n = DB().exec(QStringLiteral("UPDATE Dokumente SET DatumE=:DatumE, Bemerkung=:Bemerkung, "
-                                           "Kategorie=:Kategorie, DatumB=:DatumB WHERE ID=:ID"),
-                            {{QStringLiteral("DatumE"), dateParam(aDatumE)},
-                             {QStringLiteral("Bemerkung"), aText},
-                             {QStringLiteral("Kategorie"), DokumentKategorie(aKategorie)},
-                             {QStringLiteral("DatumB"), os::Clock::today()},
-                             {QStringLiteral("ID"), aDID}});
-    return n > 0 ? aDID : -1;
+    TZLDokument d = aGelesen;
+    d.ID = aDID;
+    d.DatumE = aDatumE;
+    d.Bemerkung = aText;
+    d.Kategorie = aKategorie;
+    return Schreiben(d, aGelesen, false, {}, &aNicht);
 }
 
 int TZLDokumente::SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QString &aText, const QString &aBezeichnung,
@@ -267,7 +309,8 @@ int TZLDokumente::SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QStrin
 {
     TZLDokument d = DokumentAusFenster(aDID, aPID, QStringLiteral("WDT"), aBezeichnung, aKategorie, aDatumE, aStatus);
     d.Text = aText;
-    return ADokument_Save(d);
+    // Given whole, the text replaces what is stored now.
+    return ADokument_Save(d, aDID < 0 ? d : ADokument_Load(aDID));
 }
 
 QString TZLDokumente::GetDocAsString(int aDID)
@@ -391,6 +434,7 @@ int TZLDokumente::SaveDocDLG(QWidget *AOwner, int aDID, int aPID, const QString 
     w.DatumE = os::Clock::today();
     int dokumentNr = aDID;
     int gefunden = -1;
+    TZLDokument gelesen; // the stored document it goes over, as read
 
     // Interim report cards store their PDF files without asking.
     const bool zwischenzeugnis = w.Bezeichnung.startsWith(QLatin1String("Zwischenzeugnis"));
@@ -411,6 +455,7 @@ int TZLDokumente::SaveDocDLG(QWidget *AOwner, int aDID, int aPID, const QString 
         const TZLDokument row = ADokument_Load(dokumentNr);
         if (row.ID >= 0) {
             gefunden = row.ID;
+            gelesen = row;
             const QString kategorie = w.Kategorie;
             w = row;
             if (zwischenzeugnis)
@@ -450,7 +495,7 @@ int TZLDokumente::SaveDocDLG(QWidget *AOwner, int aDID, int aPID, const QString 
         daten = f.readAll();
     }
     w.ID = gefunden;
-    const int result = Schreiben(w, !aText.isEmpty() || mitDatei, daten);
+    const int result = Schreiben(w, gelesen, !aText.isEmpty() || mitDatei, daten);
     MChanged = result >= 0;
     return result;
 }

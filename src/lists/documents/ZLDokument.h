@@ -12,6 +12,8 @@
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
+struct TSatzErgebnis;
+
 // One document as read from or written to the table. Every operation works on a
 // value of its own, so a look-up never disturbs a document being edited.
 struct TZLDokument {
@@ -39,15 +41,21 @@ public:
     // The document with that number; ID -1 when there is none. Daten, Status and
     // Bearbeiter are not read.
     TZLDokument ADokument_Load(int aDID);
-    // Stores the record: inserts for an ID below 0, else updates that row. The
-    // number written; -1 when the row to update no longer exists.
-    int ADokument_Save(const TZLDokument &aDokument);
+    // Stores the record: inserts for an ID below 0, else writes what changed from
+    // aGelesen (the record as the window read it) over that row, so that what
+    // another machine changed meanwhile in other columns stays. The number written;
+    // -1, with a box that says why, when the row no longer exists or another machine
+    // changed a column that was changed here too.
+    int ADokument_Save(const TZLDokument &aDokument, const TZLDokument &aGelesen);
 
     int SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText, const QString &aKategorie,
                   const QDate &aDatumE, const QDate &aDatumV, int aStatus);
-    // A note edited in the notes table: only its date, text and category change.
-    // The number, or -1 when the row no longer exists.
-    int UpdateNotiz(int aDID, const QDate &aDatumE, const QString &aText, const QString &aKategorie);
+    // A note edited in the notes table: only its date, text and category change,
+    // written as ADokument_Save writes over aGelesen. The number, or -1 when the row
+    // no longer exists or another machine changed what was changed here; why in
+    // aNicht (no box is shown).
+    int UpdateNotiz(int aDID, const TZLDokument &aGelesen, const QDate &aDatumE, const QString &aText,
+                    const QString &aKategorie, TSatzErgebnis &aNicht);
     int SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QString &aText, const QString &aBezeichnung,
                 const QString &aKategorie, const QString &aBearbeiter, int aStatus);
 
@@ -104,12 +112,17 @@ public:
     db::Connection &DB() const;
 
 private:
-    // Inserts (ID below 0) or updates the row; Daten only with aMitDaten or on insert.
-    int Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArray &aDaten);
+    // Inserts (ID below 0) or writes over gelesen; Daten only with aMitDaten or on
+    // insert. A refusal is said in a box, or left in nicht when one is given.
+    int Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bool aMitDaten, const QByteArray &aDaten,
+                  TSatzErgebnis *nicht = nullptr);
 };
 
 extern TZLDokumente *gDokumente;
 
+// What the notes windows call a column of "Dokumente" (for the box that names the
+// columns another machine changed).
+QString DokumentSpaltenName(const QString &spalte);
 // The category of a "all" entry of the category lists is stored as none.
 QString DokumentKategorie(const QString &aKategorie);
 // A document type fit to name a file: letters and digits, upper case, at most 10.

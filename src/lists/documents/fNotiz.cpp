@@ -108,6 +108,7 @@ void TfrmNotiz::load()
         setWindowTitle(QStringLiteral("Neue Notiz"));
     } else {
         FDokument = FService.ADokument_Load(FDID);
+        FGelesen = FDokument;
         setWindowTitle(QStringLiteral("Notiz Nr. ") + QString::number(FDokument.ID));
     }
     {
@@ -142,26 +143,37 @@ bool TfrmNotiz::execute(int aDID, int aPID, const QString &aTyp)
     return FSaved;
 }
 
-void TfrmNotiz::StoreNote()
+bool TfrmNotiz::StoreNote()
 {
     if (!FModified)
-        return;
+        return true;
     FDokument.Bemerkung = eMemo->toPlainText();
     FDokument.Kategorie = eKategorie->currentText();
     FDokument.DatumV = eTermin->text().trimmed().isEmpty() ? QDate() : StrToDateDef(eTermin->text());
     FDokument.DatumB = os::Clock::today();
-    const int id = FService.ADokument_Save(FDokument);
-    if (id < 0)
-        return;
+    const int id = FService.ADokument_Save(FDokument, FGelesen);
+    if (id < 0) {
+        // Said once: saved again, the typing goes over the note as it is stored now.
+        if (FDokument.ID >= 0) {
+            const TZLDokument jetzt = FService.ADokument_Load(FDokument.ID);
+            if (jetzt.ID >= 0)
+                FGelesen = jetzt;
+        }
+        return false;
+    }
     FDokument.ID = id;
     FDID = id;
+    FGelesen = FDokument;
     FModified = false;
     FSaved = true;
+    return true;
 }
 
 void TfrmNotiz::done(int r)
 {
     // Escape and the close box store a changed note too; "Abbrechen" cleared the flag.
-    StoreNote();
+    // A refused store keeps the window open with the typing.
+    if (!StoreNote())
+        return;
     QDialog::done(r);
 }

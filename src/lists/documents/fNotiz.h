@@ -14,8 +14,10 @@ public:
     TfrmNotiz(TZLDokumente &service, QWidget *parent = nullptr);
     // aDID -1: a new note of pupil aPID. True when the note was stored.
     bool execute(int aDID, int aPID, const QString &aTyp);
-    // Stores the note when it was changed.
-    void StoreNote();
+    // Stores the note when it was changed; false when the store was refused (the
+    // note deleted or changed on another machine meanwhile, said in a box): the
+    // typing stays in the window.
+    bool StoreNote();
 
     QPlainTextEdit *eMemo;
     QComboBox *eKategorie;
@@ -37,4 +39,5 @@ private:
     void load();
     TZLDokumente &FService;
     TZLDokument FDokument;  // the note being edited
+    TZLDokument FGelesen;   // the note as stored when the window read it
 };

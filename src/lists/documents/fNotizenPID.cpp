@@ -1,6 +1,7 @@
 #include "lists/documents/fNotizenPID.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
@@ -343,9 +344,18 @@ void TfrmNotizenPID::DataLoad()
     }
     sql += rbKategorie->isChecked() ? QStringLiteral(" ORDER BY Kategorie, DatumE DESC, ID DESC")
                                     : QStringLiteral(" ORDER BY DatumE DESC, ID DESC");
+    FGelesen.clear();
     try {
         db::Rows q = FService.DB().query(sql, p);
         while (q.next()) {
+            TZLDokument gelesen;
+            gelesen.ID = q.value(0).toInt();
+            gelesen.PID = FSID;
+            gelesen.Typ = QStringLiteral("NOTIZ");
+            gelesen.DatumE = q.value(1).toDate();
+            gelesen.Bemerkung = q.value(2).toString();
+            gelesen.Kategorie = q.value(4).toString();
+            FGelesen.insert(gelesen.ID, gelesen);
             QString text = q.value(2).toString();
             if (text.isEmpty())
                 text = DokumentText(q.value(3).toByteArray());
@@ -353,11 +363,12 @@ void TfrmNotizenPID::DataLoad()
             g->insertGridRow(row);
             g->setRowCells(row, {q.value(0).toString(), DokumentDatumText(q.value(1).toDate()), text, q.value(4).toString()});
         }
-    } catch (const db::Error &) {
-        ShowMessageDialog(this, QStringLiteral("Fehler 301"),
-                          QStringLiteral("Fehler 301: Dokumente konnte nicht gelesen werden.<br>Bitte führen Sie die "
-                                         "Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
-                          QStringLiteral("I"), QStringLiteral("signal"));
+    } catch (const db::Error &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Notizen werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler 301"),
+                              QStringLiteral("Fehler 301: Dokumente konnte nicht gelesen werden.<br>Bitte führen Sie die "
+                                             "Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                              QStringLiteral("I"), QStringLiteral("signal"));
         g->clearDataRows();
     }
     g->clearMarks();
@@ -407,6 +418,9 @@ int TfrmNotizenPID::DataWrite()
         return 0;
     int handled = 0;
     QStringList neueKategorien;
+    QList<int> abgelehnt; // rows another machine changed or deleted meanwhile
+    QList<int> geschrieben;
+    TSatzErgebnis nicht;
     try {
         db::Transaction tx(FService.DB());
         for (int row = 1; row < g->gridRows(); ++row) {
@@ -422,13 +436,25 @@ int TfrmNotizenPID::DataWrite()
             if (kategorie != g->cell(row, ColKategorie))
                 g->setCell(row, ColKategorie, kategorie);
             if (!text.isEmpty()) {
-                // An existing note keeps its due date, editor and designation.
+                // An existing note keeps its due date, editor and designation; only what
+                // was changed here is written, over the note as read.
+                TSatzErgebnis grund;
                 const int stored = id < 0 ? FService.SaveNotiz(-1, FSID, QStringLiteral("Notiz ") + kategorie, text,
                                                                kategorie, datum, QDate(), 0)
-                                          : FService.UpdateNotiz(id, datum, text, kategorie);
-                if (stored >= 0)
+                                          : FService.UpdateNotiz(id, FGelesen.value(id, FService.ADokument_Load(id)),
+                                                                 datum, text, kategorie, grund);
+                if (stored >= 0) {
                     g->setCell(row, ColNr, QString::number(stored));
-                ++handled;
+                    geschrieben << row;
+                    ++handled;
+                } else {
+                    abgelehnt << row;
+                    nicht.status = grund.status;
+                    nicht.Grund = grund.Grund;
+                    for (const QString &spalte : std::as_const(grund.Spalten))
+                        if (!nicht.Spalten.contains(DokumentSpaltenName(spalte)))
+                            nicht.Spalten << DokumentSpaltenName(spalte);
+                }
             }
             if (!kategorie.isEmpty() && cbKategorie->findText(kategorie) < 0 && !neueKategorien.contains(kategorie))
                 neueKategorien << kategorie;
@@ -445,10 +471,33 @@ int TfrmNotizenPID::DataWrite()
         cbKategorie->addItems(neueKategorien);
     }
     g->clearMarks();
-    FChanged = false;
+    // What is stored now is what the next save goes over: a refused row was said
+    // once, and saved again its typing goes over the note as it stands now.
+    for (int row : std::as_const(abgelehnt)) {
+        g->setMarkValue(row, ColNr, 1);
+        const TZLDokument jetzt = FService.ADokument_Load(g->cell(row, ColNr).toInt());
+        if (jetzt.ID >= 0)
+            FGelesen.insert(jetzt.ID, jetzt);
+    }
+    for (int row : std::as_const(geschrieben)) {
+        TZLDokument d;
+        d.ID = g->cell(row, ColNr).toInt();
+        d.PID = FSID;
+        d.Typ = QStringLiteral("NOTIZ");
+        d.DatumE = StrToDateDef(g->cell(row, ColDatum));
+        d.Bemerkung = g->cell(row, ColNotiz).trimmed();
+        d.Kategorie = g->cell(row, ColKategorie);
+        FGelesen.insert(d.ID, d);
+    }
+    FChanged = !abgelehnt.isEmpty();
     Layout();
     sgNotizen->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    btSave->setEnabled(false);
+    btSave->setEnabled(FChanged);
+    if (!abgelehnt.isEmpty()) {
+        if (nicht.status == TSatzSchreiben::Fehlt)
+            nicht.Grund = QStringLiteral("Eine Notiz wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.");
+        SatzKonfliktMelden(this, nicht);
+    }
     return handled;
 }
 

@@ -3,11 +3,11 @@
 // each note; new rows, deleting, printing, the spreadsheet and the clipboard.
 
 #include <QDialog>
+#include <QHash>
 
+#include "lists/documents/ZLDokument.h"
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
-
-class TZLDokumente;
 
 class QTimer;
 
@@ -60,6 +60,7 @@ private:
     void setFont(int pointSize);
     void fillKategorien();
     TZLDokumente &FService;
+    QHash<int, TZLDokument> FGelesen; // each note as stored when the window read it
     bool FChanged = false;
     bool FLoading = false;
     int FFontSize = 11;
