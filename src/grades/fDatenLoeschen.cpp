@@ -561,8 +561,9 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
             return false;
         const bool ok = ausfuehren([this, jahr, auswahl] {
             QStringList gesperrt, geaendert;
-            const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt, &geaendert);
-            return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt, geaendert);
+            const int geloescht = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt, &geaendert);
+            return zahl(geloescht, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") +
+                   gesperrtGeblieben(gesperrt, geaendert);
         });
         fillAbgangsjahre();
         fillSchuelerKlassen();
@@ -589,8 +590,9 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
             return false;
         const bool ok = ausfuehren([this, klasse] {
             QStringList gesperrt, geaendert;
-            const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt, &geaendert);
-            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt, geaendert);
+            const int geloescht = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt, &geaendert);
+            return zahl(geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") +
+                   gesperrtGeblieben(gesperrt, geaendert);
         });
         fillSchuelerKlassen();
         fillAbgangsjahre();

@@ -83,9 +83,9 @@ private:
         return name && !target().isEmpty() && std::strstr(name, target().constData()) != nullptr;
     }
 
-    static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *geoeffnet, int flags, int *outFlags)
     {
-        File *file = reinterpret_cast<File *>(f);
+        File *file = reinterpret_cast<File *>(geoeffnet);
         std::memset(file, 0, sizeof(File));
         const int rc = inner()->xOpen(inner(), name, file->real(), flags, outFlags);
         if (rc != SQLITE_OK)
@@ -94,10 +94,10 @@ private:
         static sqlite3_io_methods methods = [] {
             sqlite3_io_methods m{};
             m.iVersion = 3;
-            m.xClose = [](sqlite3_file *f) {
-                sqlite3_file *r = reinterpret_cast<File *>(f)->real();
-                const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
-                return rc;
+            m.xClose = [](sqlite3_file *datei) {
+                sqlite3_file *r = reinterpret_cast<File *>(datei)->real();
+                const int ergebnis = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+                return ergebnis;
             };
             m.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
                 sqlite3_file *r = reinterpret_cast<File *>(f)->real();
@@ -175,7 +175,7 @@ private:
             };
             return m;
         }();
-        f->pMethods = &methods;
+        geoeffnet->pMethods = &methods;
         return SQLITE_OK;
     }
 };
