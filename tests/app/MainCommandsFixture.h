@@ -137,7 +137,6 @@ class MainCommandsTest : public QObject {
     Q_OBJECT
 
 protected:
-
     std::unique_ptr<SchoolDatabase> m_school;
     std::unique_ptr<TfrmMain> m_window;
 
@@ -176,7 +175,6 @@ private Q_SLOTS:
     void init();
 
     void cleanup();
-
 };
 
 } // namespace maincommands
