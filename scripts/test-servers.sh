@@ -135,9 +135,11 @@ kv_start_mariadb() {
       echo "test-servers: mariadb-install-db failed, see $base/mariadb-install.log" >&2; return 1; }
   fi
   if ! mariadb-admin --no-defaults --socket="$sock" -u root ping >/dev/null 2>&1; then
-    /usr/sbin/mariadbd --no-defaults --user="$user" --datadir="$data" --bind-address=127.0.0.1 --port="$port" \
-      --socket="$sock" --pid-file="$data/mariadb.pid" --skip-name-resolve --innodb-flush-log-at-trx-commit=0 \
-      --log-error="$data/mariadb.log" >/dev/null 2>&1 &
+    # In a session of its own (as pg_ctl starts PostgreSQL), so the server outlives
+    # the shell that first sourced this script and the process group it belonged to.
+    setsid -f nohup /usr/sbin/mariadbd --no-defaults --user="$user" --datadir="$data" --bind-address=127.0.0.1 \
+      --port="$port" --socket="$sock" --pid-file="$data/mariadb.pid" --skip-name-resolve \
+      --innodb-flush-log-at-trx-commit=0 --log-error="$data/mariadb.log" </dev/null >/dev/null 2>&1
     local tries=0
     until mariadb-admin --no-defaults --socket="$sock" -u root ping >/dev/null 2>&1; do
       tries=$((tries + 1))

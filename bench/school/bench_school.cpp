@@ -1,7 +1,7 @@
 // Times the school database on the synthetic school in both sizes (two half-years,
 // and ten school years of history): creating a new school database, opening the
-// school to its main view's two lists against a bare encrypted open that reads the
-// same rows (goal: within 1.2x), the full pupil listing, and the everyday views whose
+// school to its main view's two lists (both sizes in turns) against a bare encrypted
+// open that reads the same rows (goal: within 1.2x), the full pupil listing, and the everyday views whose
 // cost must follow the rows shown, not the history (goal: the ten-year school within
 // 1.2x of the present one): the current half-year's report cards, a class filter
 // change, a pupil's report cards (the same pupils in both, timed in turns) and
@@ -238,7 +238,7 @@ ViewsInTurns timeViewsInTurns(db::Connection &present, db::Connection &tenYears,
 }
 
 struct Figures {
-    double bare = 0, open = 0, listing = 0;
+    double bare = 0, listing = 0;
     double openRatio = 0;  // opening / bare open, the median of the turns' own ratios
     double schemaCheck = 0;  // the check of a school file for foreign objects, part of the opening
     int pupilRows = 0, cardRows = 0; // the rows of the main view's two lists
@@ -260,6 +260,16 @@ bool openSchool(const QString &name)
     return gProg->DBOpen;
 }
 
+// The school opened as the program opens it, up to its main view's two lists.
+bool openToLists(const QString &name)
+{
+    if (!openSchool(name))
+        return false;
+    MainLists lists;
+    lists.fill(dmData->DB());
+    return true;
+}
+
 Figures measureSchool(const QString &name, SchoolSize size, const bench::Options &o, int runs, bool &ok)
 {
     Figures f;
@@ -279,21 +289,13 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
     dmData->DBClose();
     // The opening and the bare open in turns, so that load from elsewhere falls on both.
     const bench::Paired opening = bench::pairedMedianMs(
-        runs,
-        [&] {
-            ok = openSchool(name) && ok;
-            if (gProg->DBOpen) {
-                MainLists lists;
-                lists.fill(dmData->DB());
-            }
-        },
+        runs, [&] { ok = openToLists(name) && ok; },
         [&] {
             auto c = openRaw(file);
             readValues(c->query(pupilSql, pupilParams));
             readValues(c->query(cardSql, cardParams));
         },
         [&] { dmData->DBClose(); });
-    f.open = opening.a;
     f.bare = opening.b;
     f.openRatio = opening.ratio;
     f.schemaCheck = medianMs(runs, {}, [&] {
@@ -430,6 +432,12 @@ int main(int argc, char *argv[])
     // 2. The synthetic school in both sizes.
     Figures present = measureSchool(QStringLiteral("Gegenwart"), SchoolSize::Present, o, runs, ok);
     Figures history = measureSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o, runs, ok);
+    // The opening of both sizes in turns, so that load from elsewhere falls on both alike.
+    const bench::Paired openings = bench::pairedMedianMs(
+        runs, [&] { ok = openToLists(QStringLiteral("Zehnjahre")) && ok; },
+        [&] { ok = openToLists(QStringLiteral("Gegenwart")) && ok; }, [&] { dmData->DBClose(); },
+        [&] { dmData->DBClose(); });
+    dmData->DBClose();
     // The everyday views of both sizes, in turns, both open.
     ViewsInTurns views;
     {
@@ -446,7 +454,7 @@ int main(int argc, char *argv[])
     std::printf("\nthe main view's lists: %d pupils, %d report cards / %d pupils, %d report cards\n", present.pupilRows,
                 present.cardRows, history.pupilRows, history.cardRows);
     bench::compare("bare encrypted open reading the lists' rows", present.bare, history.bare);
-    bench::compare("opening the school to its main view's lists", present.open, history.open, 200, 1.2);
+    bench::compare("opening the school to its main view's lists", openings, 200, 1.2);
     bench::ratio("opening / bare open, two half-years", present.openRatio, 1.2);
     bench::ratio("opening / bare open, ten years", history.openRatio, 1.2);
     bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, 5);

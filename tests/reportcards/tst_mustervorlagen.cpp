@@ -1,8 +1,8 @@
 // What the program ships with: every template names only fields and report
-// variables that exist, the report-card templates carry the fields the windows and
-// transfers read, and the sample school's cards, printed with each sample template,
-// read as finished report cards.
+// variables that exist, and the report-card templates carry the fields the windows
+// and transfers read. The sample school's printed cards: tst_mustervorlagen_drucken.
 
+#include "reportcards/MustervorlagenFixture.h"
 #include "core/Data.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
@@ -53,29 +53,7 @@
 #include <QTest>
 
 using namespace kvtest;
-
-// Every resource file of the program, so whatever is added later is read too.
-// The five sample report-card templates, as the archive names them.
-static QStringList musterVorlagen()
-{
-    return {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
-            QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
-            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
-            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
-            QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
-}
-
-static void alleRessourcen()
-{
-    Q_INIT_RESOURCE(kv_records);
-    Q_INIT_RESOURCE(kv_textbau);
-    Q_INIT_RESOURCE(kv_zeugnis);
-    Q_INIT_RESOURCE(kv_zeugnislisten);
-    Q_INIT_RESOURCE(kv_listen);
-    Q_INIT_RESOURCE(kv_db);
-    Q_INIT_RESOURCE(kv_info);
-    Q_INIT_RESOURCE(kv_praesentation);
-}
+using namespace mustervorlagen;
 
 namespace {
 
@@ -229,18 +207,6 @@ QString alleTexte(const wp::Document &doc)
     return t;
 }
 
-// What a finished card must not show: placeholders, a word twice, a sentence broken
-// at an empty field.
-QStringList maengel(const QString &text)
-{
-    return regelVerstoesse(text, {
-               {"Platzhalter", R"(<[^<>\n]{1,40}>)"},
-               {"doppeltes Wort", R"(\b([A-Za-zÄÖÜäöüß]{3,})\s+\1\b)"},
-               {"leere Klammer", R"(\(\s*\))"},
-           }) +
-           halbeSaetze(text);
-}
-
 // The subjects a card grades: the keys of its "Note_" fields ("Note_DE@zeugnis" -> "DE").
 QStringList notenSchluessel(const QStringList &feldnamen)
 {
@@ -261,25 +227,12 @@ QSet<QString> spaltenFelder(const QString &liste)
     return out;
 }
 
-SchoolDatabase::Where where()
-{
-    return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
-}
-
 } // namespace
 
-class TestMustervorlagen : public QObject {
+class TestMustervorlagen : public MustervorlagenTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { alleRessourcen(); }
-
-    void cleanup()
-    {
-        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
-        presenter().clear();
-    }
-
     // Every shipped template names only fields of its scope's catalogue; every sample
     // report-card template carries what the windows read for the areas it offers.
     void felder()
@@ -768,120 +721,6 @@ private Q_SLOTS:
         for (const char *feld : {"WiederbeginnUnterricht@zeugnis", "Elternsprechtag@zeugnis"})
             QCOMPARE(wp::fieldText(karte, QLatin1String(feld)).value_or(QString()), QStringLiteral("__________"));
         QCOMPARE(wp::fieldText(karte, QStringLiteral("Ausstellungsort@zeugnis")).value_or(QString()), QStringLiteral("Musterstadt"));
-    }
-
-    // The sample school's cards of every class, made with each sample template and
-    // written to PDF: the school, the half-year, the subjects, conduct and absences
-    // are there, nothing reads unfinished, and each card fits its page also with the
-    // longest signature words the creation window proposes.
-    void musterschuleDrucken_data()
-    {
-        addEngineRows();
-    }
-    void musterschuleDrucken()
-    {
-        KV_ENGINE_ROW();
-        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
-        QVERIFY(s.isOpen());
-        FillMusterschule(s.db(), TMusterschuleGroesse{});
-        // No class teacher named and no signature word set: the creation's own, longest words.
-        s.db().exec(QStringLiteral("UPDATE Schueler SET Klassenlehrer = NULL"));
-        s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'ZEUGNIS' AND Name = 'UnterschriftSL'"));
-        LoadSchuldaten();
-        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Lindenhof"));
-        // The absence entry offers the sample school's reasons of absence.
-        {
-            TfrmFehlzeiten f(s.db());
-            QVERIFY(f.Vorbereiten(s.db().scalar(QStringLiteral("SELECT MIN(ID) FROM Schueler")).toInt()));
-            const QComboBox *grund = f.findChild<QComboBox *>(QStringLiteral("eGrundKZ"));
-            QStringList eintraege;
-            for (int i = 0; i < grund->count(); ++i)
-                eintraege << grund->itemText(i);
-            QCOMPARE(eintraege, (QStringList{"<unbekannt>", "K=krank", "U=beurlaubt", "S=sonstiges"}));
-        }
-        const QString schuljahr = gSchule->Schuljahr;
-        const int halbjahr = gSchule->Halbjahr;
-        const QString halbjahrWorte = QStringLiteral("Schuljahr ") + schuljahr + QStringLiteral(" – ") +
-                                      (halbjahr == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2.")) +
-                                      QStringLiteral(" Halbjahr");
-        UserSettings.DruckPSJ = true;
-        UserSettings.ExportPDFDir.clear();
-        QStringList klassen;
-        for (db::Rows q = s.db().query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
-            klassen << q.value(0).toString();
-        QCOMPARE(klassen.size(), 4);
-        const QString seiten = qEnvironmentVariable("KV_RENDER_DIR", QDir::currentPath() + QStringLiteral("/muster-seiten"));
-        QDir().mkpath(seiten);
-        const QStringList vorlagen = musterVorlagen();
-        ShellHooks shell = Shell();
-        Shell().openUrl = [](const QString &) { return true; };
-        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
-        const auto zurueck = qScopeGuard([&shell] { Shell() = shell; });
-        for (const QString &vorlage : vorlagen) {
-            const QString name = QFileInfo(vorlage).completeBaseName();
-            const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db(), vorlage);
-            QCOMPARE(erg.Fehler, 0);
-            QCOMPARE(erg.Angelegt, 24 * 2 - (halbjahr == 1 ? 6 : 0)); // no first-grader's card from before school
-            for (const QString &klasse : klassen) {
-                TfrmPrintZeugnis w(s.db());
-                w.Vorbereiten(schuljahr, halbjahr, klasse, -1, QString());
-                const QString datei = QDir(seiten).filePath(name + QLatin1Char(' ') + klasse + QStringLiteral(".pdf"));
-                QFile::remove(datei);
-                presenter().answerFile(datei);
-                QCOMPARE(w.btPDFClick().size(), 6);
-                QVERIFY2(pdfPages(datei) == 6, qPrintable(name + QLatin1Char(' ') + klasse + QStringLiteral(": ") +
-                                                          QString::number(pdfPages(datei)) + QStringLiteral(" Seiten")));
-                // In reading order: a table's columns side by side would read as doubled words.
-                const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), datei, QStringLiteral("-")});
-                const QString zeilen = pdfText(datei);
-                const QString was = name + QLatin1Char(' ') + klasse;
-                QVERIFY2(text.contains(QStringLiteral("Grundschule am Lindenhof")), qPrintable(was));
-                if (!name.contains(QLatin1String("Abschluss")))
-                    QVERIFY2(text.contains(halbjahrWorte), qPrintable(was + QLatin1Char('\n') + text.left(600)));
-                QVERIFY2(text.contains(QStringLiteral("Deutsch")), qPrintable(was));
-                // The verbal cards of the first two levels: their competence tables ticked, one box a row.
-                if (name.contains(QLatin1String("Verbal")) && klassen.indexOf(klasse) < 2)
-                    QVERIFY2(text.count(QChar(0x2612)) == 6 * 6, qPrintable(was));
-                static const QRegularExpression kuerzel(QStringLiteral(R"(\b(DE|MA|SU|EN|RE|KU|MU|SP|WE)\b)"));
-                QVERIFY2(!kuerzel.match(text).hasMatch(), qPrintable(was + QStringLiteral(": ") + kuerzel.match(text).captured(0)));
-                // English, which the school keeps as its first foreign language, shows its grade.
-                static const QRegularExpression englisch(QStringLiteral(
-                    R"(Englisch\s+(([EG]|-/-)\s+)?([1-6][+-]?|sehr gut|gut|befriedigend|ausreichend|mangelhaft|ungenügend)\s)"));
-                if (!name.contains(QLatin1String("Verbal")))
-                    QVERIFY2(zeilen.count(englisch) == 6, qPrintable(was + QLatin1Char('\n') + zeilen));
-                // A certificate not yet decided leaves the line to fill in.
-                if (name.contains(QLatin1String("Abschluss")))
-                    QVERIFY2(QRegularExpression(QStringLiteral("Zuerkannter Abschluss:\\s+___")).match(zeilen).hasMatch(),
-                             qPrintable(was + QLatin1Char('\n') + zeilen));
-                const QStringList m = maengel(text) + pdfTextImRand(datei, QMarginsF(kDruckrandMm, kDruckrandMm, kDruckrandMm, kDruckrandMm));
-                QVERIFY2(m.isEmpty(), qPrintable(was + QLatin1Char('\n') + m.join(u'\n')));
-                // Each pupil's conduct text and absence days as entered.
-                db::Rows q = s.db().query(
-                    QStringLiteral("SELECT s.Vorname, n.Note FROM Schueler s JOIN Notensammlung n ON n.SchuelerID = s.ID "
-                                   "WHERE s.Klasse = :K AND n.FachKZ = 'FTG' AND n.SJ = :SJ AND n.HJ = :HJ"),
-                    {{QStringLiteral("K"), klasse}, {QStringLiteral("SJ"), schuljahr.left(4).toInt()},
-                     {QStringLiteral("HJ"), halbjahr}});
-                int schueler = 0;
-                while (q.next()) {
-                    ++schueler;
-                    const QString vorname = q.value(0).toString();
-                    if (!name.contains(QLatin1String("Abschluss")) && !name.contains(QLatin1String("BBS"))) {
-                        QVERIFY2(text.contains(QStringLiteral("Das Arbeitsverhalten von ") + vorname), qPrintable(was + vorname));
-                        QVERIFY2(text.contains(QStringLiteral("Das Sozialverhalten von ") + vorname), qPrintable(was + vorname));
-                        const QRegularExpression tage(QStringLiteral("Versäumte Unterrichtstage:\\s+") + q.value(1).toString() +
-                                                      QStringLiteral("\\s"));
-                        QVERIFY2(tage.match(zeilen).hasMatch(), qPrintable(was + vorname));
-                    }
-                }
-                QCOMPARE(schueler, 6);
-                // One page of each template, of a class it is meant for (the verbal card: level 2).
-                if (klasse == (name.contains(QLatin1String("Verbal")) ? klassen.at(1) : klassen.last()))
-                    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
-                                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("1"), QStringLiteral("-singlefile"), datei,
-                                                         QDir(seiten).filePath(name + QLatin1Char(' ') + klasse)});
-            }
-        }
     }
 };
 

@@ -1,0 +1,312 @@
+// A data-exchange file made to harm: forged parts and parts that repeat a pupil, a day or a grade,
+// or grow huge, are refused whole.
+// The schools and files the rows share: DatenaustauschFixture.h.
+
+#include "exchange/DatenaustauschFixture.h"
+
+#include "core/ZLFortschritt.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "grades/ZLNotensammlung.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/CrashedLock.h"
+#include "support/CommitFault.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <functional>
+
+using namespace kvtest;
+using namespace datenaustausch;
+
+class TestDatenaustauschFeindlich : public AustauschTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A forged file whose part is far beyond any school's size, or whose rows share
+    // an ID or lack one, is refused part by part before its first row: the log says
+    // why, and the school keeps what it had.
+    void gefaelschteTeile_data()
+    {
+        addEngineRows({QStringLiteral("riesig"), QStringLiteral("doppelt"), QStringLiteral("ohneID")});
+    }
+    void gefaelschteTeile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("g.kvdat"));
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            // The key column as a forger declares it: no primary key, so the engine takes anything.
+            const auto frei = [&](const QString &t) {
+                QString sql = AustauschTabelle(t)->CreateSQL();
+                f->exec(sql.replace(QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("ID INTEGER"))
+                            .replace(QStringLiteral("ID INTEGER PRIMARY KEY"), QStringLiteral("ID INTEGER")));
+            };
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")})
+                frei(t);
+            if (fall == QLatin1String("riesig"))
+                f->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001)"
+                                       " INSERT INTO Einstellungen (ID, Kategorie, Name, VS) SELECT i, 'SCHULE', 'E' || i, 'x' FROM n"));
+            const QVariant id = fall == QLatin1String("ohneID") ? QVariant() : QVariant(7);
+            for (const char *klasse : {"5a", "6b"}) {
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Schueler")),
+                                        {{QStringLiteral("ID"), id},
+                                         {QStringLiteral("Name"), QStringLiteral("Albers")},
+                                         {QStringLiteral("Vorname"), QStringLiteral("Kim")},
+                                         {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)},
+                                         {QStringLiteral("Klasse"), QString::fromLatin1(klasse)}});
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Zeugnisse")),
+                                        {{QStringLiteral("ID"), id},
+                                         {QStringLiteral("SNAME"), QStringLiteral("Albers")},
+                                         {QStringLiteral("SVORNAME"), QStringLiteral("Kim")},
+                                         {QStringLiteral("SGEBDATUM"), QDate(2015, 3, 1)},
+                                         {QStringLiteral("SJ"), 2024},
+                                         {QStringLiteral("HJ"), 1},
+                                         {QStringLiteral("Klasse"), QString::fromLatin1(klasse)},
+                                         {QStringLiteral("Zeugnisdaten"), karte(QStringLiteral("1"))}});
+            }
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int sid = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 2));
+        zeugnis(b, sid, QStringLiteral("Albers"), QStringLiteral("Kim"), karte(QStringLiteral("4")));
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+        const auto stand = [&] {
+            QStringList s;
+            for (const QString &sql : {QStringLiteral("SELECT Name, Klasse FROM Schueler ORDER BY ID"),
+                                       QStringLiteral("SELECT SchuelerID, Klasse, Zeugnisdaten FROM Zeugnisse ORDER BY ID"),
+                                       QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen ORDER BY ID")})
+                for (db::Rows q = b.db().query(sql); q.next();)
+                    for (int i = 0; i < q.columnCount(); ++i)
+                        s << q.value(i).toString();
+            return s;
+        };
+        const QStringList vorher = stand();
+
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        if (fall == QLatin1String("riesig"))
+            im.Optionen.Schuldaten = true;
+        else
+            im.Optionen.Schuelerdaten = im.Optionen.Zeugnisse = true;
+        im.Optionen.SchuelerModus = 1;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(stand(), vorher);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (fall == QLatin1String("riesig")) {
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Einstellungen“ der Datei wird nicht eingelesen: Er enthält "
+                                                 "100.001 Zeilen, weit mehr, als eine Schule hat")),
+                     qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Schuldaten und Einstellungen")),
+                     qPrintable(im.Zusammenfassung()));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Schülerdaten“ der Datei wird nicht eingelesen: Mehrere Zeilen "
+                                                 "haben dieselbe ID oder keine.")),
+                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Zeugnisse“ der Datei wird nicht eingelesen")), qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Zeugnisse")),
+                     qPrintable(im.Zusammenfassung()));
+        }
+    }
+
+    // Parts whose rows repeat what a real file writes once, or give one pupil rows
+    // by the hundred thousand, are refused before their first row, named in the
+    // log, and leave the school as it was; the repeats a real file has are read.
+    void feindlicheTeile_data()
+    {
+        addEngineRows({QStringLiteral("einstellungenDoppelt"), QStringLiteral("tagWiederholt"),
+                       QStringLiteral("notenWiederholt"), QStringLiteral("tageEinesSchuelers"),
+                       QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen"),
+                       QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
+                       QStringLiteral("ohneNamenImGrossenTeil"), QStringLiteral("tagWiederholtUnterAnderenKopien"),
+                       QStringLiteral("tageEinesSchuelersUnterAnderenKopien")});
+    }
+    void feindlicheTeile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
+        // n rows of a part, made in the engine: i runs from 1 to n.
+        const auto reihen = [](db::Connection &f, int n, const QString &insert) {
+            f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                       .arg(n) +
+                   insert);
+        };
+        const QString albers = QStringLiteral("SELECT 7, 'Albers', 'Kim', '2015-03-01', ");
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Notensammlung"),
+                                     QStringLiteral("Fehlzeiten")})
+                f->exec(AustauschTabelle(t)->CreateSQL());
+            if (fall == QLatin1String("einstellungenDoppelt")) // every key twice
+                reihen(*f, 840, QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) "
+                                               "SELECT 'SCHULE', 'E' || (i % 420), 'x' || i FROM n"));
+            else
+                f->exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+            if (fall == QLatin1String("tagWiederholt")) // one day's absence 65,536 times
+                reihen(*f, 65536, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                      albers + QStringLiteral("'2024-10-01', 1 FROM n"));
+            // The same, each row under one SID with a copy of the name of its own:
+            // the rows go to the pupil the SID names and count for him together.
+            const QString andereKopien = QStringLiteral("SELECT 7, 'Albers' || i, 'Kim', '2015-03-01', ");
+            if (fall == QLatin1String("tagWiederholtUnterAnderenKopien"))
+                reihen(*f, 65536, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                      andereKopien + QStringLiteral("'2024-10-01', 1 FROM n"));
+            if (fall == QLatin1String("tageEinesSchuelersUnterAnderenKopien"))
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                       andereKopien + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+            if (fall == QLatin1String("tageEinesSchuelers")) // a day each, 100,000 days
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                       albers + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+            if (fall == QLatin1String("notenWiederholt")) // 21 grades, each 3,121 times
+                reihen(*f, 65541, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                                 "FachKZ, Note, Datum) ") +
+                                      albers + QStringLiteral("2024, 1, 'F' || (i % 21), '2', '2025-01-31' FROM n"));
+            if (fall == QLatin1String("notenEinesSchuelers")) // 100,000 different grades
+                reihen(*f, 100000, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                                  "FachKZ, Note, Datum) ") +
+                                       albers + QStringLiteral("2024, 1, 'F' || i, '2', '2025-01-31' FROM n"));
+            if (fall.endsWith(QLatin1String("ImGrossenTeil"))) {
+                // A part too big to be checked in one go: 2,500 pupils of 100 missed
+                // days each, and between their rows, every j-th row (by row number
+                // odd and even, early and late), one entry's or one pupil's rows.
+                const auto grosserTeil = [&](int jede, const QString &name, const QString &vorname,
+                                             const QString &geboren, const QString &tag) {
+                    const QString sein = QStringLiteral("i % %1 = 0").arg(jede);
+                    const auto wahl = [&](const QString &seins, const QString &sonst) {
+                        return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(sein, seins, sonst);
+                    };
+                    reihen(*f, 250000,
+                           QStringLiteral("INSERT INTO Fehlzeiten (SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E, FST_E) "
+                                          "SELECT %1, %2, %3, %4, NOT (%5), %5 FROM n")
+                               .arg(wahl(name, QStringLiteral("'S' || (i % 2500)")),
+                                    wahl(vorname, QStringLiteral("'Vorname'")),
+                                    wahl(geboren, QStringLiteral("'2015-01-01'")),
+                                    wahl(tag, QStringLiteral("date('2000-01-01', '+' || (i / 2500) || ' days')")), sein));
+                };
+                if (fall == QLatin1String("tagWiederholtImGrossenTeil")) // one day's lessons 25 times
+                    grosserTeil(9999, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("'2024-10-02'"));
+                if (fall == QLatin1String("tageEinesSchuelersImGrossenTeil")) // 22,727 days of one pupil
+                    grosserTeil(11, QStringLiteral("'Albers'"), QStringLiteral("'Kim'"), QStringLiteral("'2015-03-01'"),
+                                QStringLiteral("date('1900-01-01', '+' || i || ' days')"));
+                if (fall == QLatin1String("ohneNamenImGrossenTeil")) // rows without a pupil, one day's lessons 25 times
+                    grosserTeil(9999, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                QStringLiteral("'2024-10-02'"));
+            }
+            if (fall == QLatin1String("echteWiederholungen")) {
+                // A card's grade field twice and the grade collection's row; a missed
+                // day entered twice, and lessons on the same day.
+                reihen(*f, 3, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                             "FachKZ, Note, Datum) ") +
+                                  albers + QStringLiteral("2024, 1, 'DE', '2', '2025-01-31' FROM n"));
+                reihen(*f, 2, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                  albers + QStringLiteral("'2024-10-01', 1 FROM n"));
+                reihen(*f, 6, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FST_E) ") +
+                                  albers + QStringLiteral("'2024-10-02', 1 FROM n"));
+            }
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int sid = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 2));
+        note(b, sid, "DE", "4");
+        b.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_UE) VALUES (:S, :D, 1)"),
+                    {{QStringLiteral("S"), sid}, {QStringLiteral("D"), QDate(2024, 9, 30)}});
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+        const auto stand = [&] {
+            QStringList s;
+            for (const QString &sql :
+                 {QStringLiteral("SELECT SchuelerID, FachKZ, Note FROM Notensammlung ORDER BY ID"),
+                  QStringLiteral("SELECT SchuelerID, Datum, FTG_E, FTG_UE, FST_E FROM Fehlzeiten ORDER BY ID"),
+                  QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen WHERE Kategorie='SCHULE' ORDER BY ID")})
+                for (db::Rows q = b.db().query(sql); q.next();)
+                    for (int i = 0; i < q.columnCount(); ++i)
+                        s << q.value(i).toString();
+            return s;
+        };
+        const QStringList vorher = stand();
+
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuldaten = im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
+        im.Optionen.NotenInFormulare = false;
+        QElapsedTimer t;
+        t.start();
+        const bool gelesen = im.Einlesen(pfad);
+        qInfo("%s: read in %lld ms", qPrintable(fall), t.elapsed());
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (fall == QLatin1String("echteWiederholungen")) {
+            QVERIFY2(gelesen, qPrintable(log));
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 1); // the key's rows end in one entry
+            QCOMPARE(b.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
+            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 9);
+            return;
+        }
+        QVERIFY(!gelesen);
+        QCOMPARE(stand(), vorher);
+        const struct {
+            const char *fall, *teil, *fehler, *grund;
+        } erwartet[] = {
+            {"einstellungenDoppelt", "Einstellungen", "Schuldaten und Einstellungen",
+             "Dieselben Angaben (Kategorie und Name) stehen 2-mal darin: SCHULE, E"},
+            {"tagWiederholt", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 65.536-mal darin: Albers, Kim, 01.03.2015, "
+             "01.10.2024, 1"},
+            {"notenWiederholt", "Notensammlung", "Notensammlung",
+             "Dieselben Angaben (Schüler, Halbjahr, Fach und Datum) stehen 3.121-mal darin: Albers, Kim, 01.03.2015, "
+             "2024, 1, F"},
+            {"tageEinesSchuelers", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"notenEinesSchuelers", "Notensammlung", "Notensammlung",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"tagWiederholtImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: Albers, Kim, 01.03.2015, "
+             "02.10.2024, 2"},
+            {"tageEinesSchuelersImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 22.727 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers, Kim, "
+             "01.03.2015"},
+            {"ohneNamenImGrossenTeil", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 25-mal darin: –, –, –, 02.10.2024, 2"},
+            {"tagWiederholtUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 65.536-mal darin: Albers1, Kim, 01.03.2015, "
+             "01.10.2024, 1"},
+            {"tageEinesSchuelersUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
+             "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers1, Kim, "
+             "01.03.2015"},
+        };
+        for (const auto &e : erwartet) {
+            if (fall != QLatin1String(e.fall))
+                continue;
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „") + QString::fromUtf8(e.teil) +
+                                  QStringLiteral("“ der Datei wird nicht eingelesen: ") + QString::fromUtf8(e.grund)),
+                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("die Daten der Schule bleiben unverändert")), qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der ") + QString::fromUtf8(e.fehler)),
+                     qPrintable(im.Zusammenfassung()));
+        }
+    }
+};
+
+KV_TEST_MAIN(TestDatenaustauschFeindlich)
+#include "tst_datenaustausch_feindlich.moc"
