@@ -88,6 +88,8 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
 
     // 1. Writing: the exchange file and the bare backup of the same tables, in turns.
     const auto backupOf = [&](db::Connection &von) {
+        // A backup never takes the name of a file that stands there: each round's goes first.
+        QFile::remove(sicherung);
         db::writeBackup(von, sicherung, kKennwort,
                         db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()}, defs);
     };
