@@ -4,6 +4,8 @@
 // still open as this machine writes) is kept or refused with a word, never
 // overwritten silently. Both engines, with a second connection to the same school.
 
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
@@ -14,6 +16,7 @@
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -220,6 +223,35 @@ private Q_SLOTS:
             QCOMPARE(text.toString(), QStringLiteral("arbeitet gern mit."));
             QCOMPARE(tb.NichtUebernommen, QStringList{QStringLiteral("ZWA1")});
         }
+    }
+
+    // "Anzeige aktualisieren" in the main window: a pupil the other machine put into
+    // a new class meanwhile can be chosen by his class and shows in the list.
+    void schuelerlisteAktualisieren_data() { faelle("schuelerliste", {QStringLiteral("neueKlasse")}); }
+    void schuelerlisteAktualisieren()
+    {
+        FALL_ZEILE();
+        x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        const QString vorher = gProg->FDataBase;
+        const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+        TfrmMain w;
+        // The window reads the school's name from the settings; the lists are filled for an open school.
+        gProg->FDataBase = x.school().name();
+        w.FillKlassenListen(true);
+        w.SetKlassenFilter(QStringLiteral("<Alle>"));
+        auto *klassen = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        QVERIFY(klassen->findText(QStringLiteral("3a")) >= 0);
+        QCOMPARE(klassen->findText(QStringLiteral("5c")), -1);
+        const int neu = int(b->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES "
+                                                     "('Cramer', 'Clara', '5c')")));
+        w.pmnuDBRefreshClick();
+        QVERIFY(w.SchuelerModel()->rowOfId(neu) >= 0);
+        QVERIFY(klassen->findText(QStringLiteral("5c")) >= 0);
+        klassen->setCurrentText(QStringLiteral("5c"));
+        w.SetKlassenFilter(QStringLiteral("5c"));
+        QCOMPARE(w.SchuelerModel()->rowCount(), 1);
+        QCOMPARE(w.SchuelerModel()->idAt(0), neu);
     }
 };
 
