@@ -809,6 +809,8 @@ void TfrmMain::pmnuSortNameClick(const QString &indexName)
 
 void TfrmMain::pmnuDBRefreshClick()
 {
+    // The class lists too: a pupil another machine put into a new class is chosen there.
+    FillKlassenListen(false);
     RefreshDBGrids();
     RefreshView();
 }

@@ -2,6 +2,7 @@
 #include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
@@ -159,17 +160,31 @@ int TZLFormularsammlung::GetAFormularDatenFromID(int aFormularID)
     return AFormular.ID;
 }
 
-bool TZLFormularsammlung::UpdateAFormularDatenFromID(int aFormularID)
+namespace {
+
+// The properties of a template the properties dialog edits, built the same way
+// from the dialog's record and from the record as read.
+db::Params formularSpalten(const TZLFormular &f)
 {
-    return DB().exec(QStringLiteral("UPDATE Formulare SET SammlungID = :SammlungID, Name = :Name, TYP = :Typ, "
-                                    "Bemerkung = :Bemerkung, Kategorie = :Kategorie, Ersteller = :Ersteller, DatumE = :DatumE, "
-                                    "DatumB = :DatumB, GruppeA = :GruppeA, GruppeB = :GruppeB WHERE ID = :ID"),
-                     {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
-                      {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
-                      {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
-                      {QStringLiteral("DatumE"), AFormular.DatumE.date()}, {QStringLiteral("DatumB"), AFormular.DatumB.date()},
-                      {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
-                      {QStringLiteral("ID"), aFormularID}}) > 0;
+    return {{QStringLiteral("SammlungID"), f.SammlungID}, {QStringLiteral("Name"), f.Name},
+            {QStringLiteral("Typ"), f.Typ},               {QStringLiteral("Bemerkung"), f.Bemerkung},
+            {QStringLiteral("Kategorie"), f.Kategorie},   {QStringLiteral("Ersteller"), f.Ersteller},
+            {QStringLiteral("DatumE"), f.DatumE.date()},  {QStringLiteral("GruppeA"), f.GruppeA},
+            {QStringLiteral("GruppeB"), f.GruppeB}};
+}
+
+} // namespace
+
+TSatzErgebnis TZLFormularsammlung::UpdateAFormularDatenFromID(int aFormularID, const TZLFormular &gelesen)
+{
+    // Only what was changed, over the row as read: another machine's change of
+    // another property stays, one of the same property refuses the write.
+    const db::Params gelesenWerte = formularSpalten(gelesen);
+    const db::Params aenderungen = GeaenderteWerte(gelesenWerte, formularSpalten(AFormular));
+    if (aenderungen.isEmpty())
+        return {TSatzSchreiben::Unveraendert, {}, {}};
+    return SatzSchreiben(DB(), QStringLiteral("Formulare"), aFormularID, gelesenWerte, aenderungen,
+                         {{QStringLiteral("DatumB"), AFormular.DatumB.date()}});
 }
 
 int TZLFormularsammlung::DeleteFormularID(int aFormularID)

@@ -12,6 +12,8 @@
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
+struct TSatzErgebnis;
+
 struct TZLFormular {
     bool M = false;
     int ID = 0;
@@ -64,7 +66,10 @@ public:
     QString GetNameFromID(int aFormularID);
     // Fills AFormular from the row (without the blob); its ID, or 0 when there is none.
     int GetAFormularDatenFromID(int aFormularID);
-    bool UpdateAFormularDatenFromID(int aFormularID);
+    // Writes what changed in AFormular from gelesen (the row as read) into that
+    // row, with AFormular's date of the change, while another machine changed none
+    // of those properties meanwhile; otherwise nothing, and the result says why.
+    TSatzErgebnis UpdateAFormularDatenFromID(int aFormularID, const TZLFormular &gelesen);
     int DeleteFormularID(int aFormularID);
     int DeleteFormularKategorie(const QString &aKategorie);
     int DeleteFormularAlle();

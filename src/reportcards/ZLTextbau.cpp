@@ -28,10 +28,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextDocumentFragment>
 #include <QVariant>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -572,14 +574,27 @@ db::Rows TZLTextbausteine::ModulListe(const Auswahl &auswahl)
     return DB().query(sql + OrderBy(), p);
 }
 
+namespace {
+db::Params bausteinWerte(const TZLTextbaustein &rec)
+{
+    return {{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
+            {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
+            {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},
+            {QStringLiteral("Format"), rec.Format},         {QStringLiteral("Wertung"), rec.Wertung}};
+}
+} // namespace
+
 // Row IDs by key; the lowest ID answers, as the lookups on the table do.
 struct TZLTextbausteine::MergeIndex {
     struct Sammlung {
-        std::map<int, std::pair<QString, QString>> rows;  // ID -> (code, text)
+        std::map<int, db::Params> rows;  // ID -> the row's columns as read, or as written here since
         QHash<QString, std::set<int>> exact, upper, text;
-        void add(int id, const QString &code, const QString &t)
+        void add(int id, const db::Params &werte)
         {
-            rows[id] = {code, t};
+            remove(id);
+            const QString code = werte.value(QStringLiteral("KZ")).toString();
+            const QString t = werte.value(QStringLiteral("Text")).toString();
+            rows[id] = werte;
             exact[code].insert(id);
             upper[code.toUpper()].insert(id);
             text[t].insert(id);
@@ -589,9 +604,10 @@ struct TZLTextbausteine::MergeIndex {
             const auto it = rows.find(id);
             if (it == rows.end())
                 return;
-            exact[it->second.first].erase(id);
-            upper[it->second.first.toUpper()].erase(id);
-            text[it->second.second].erase(id);
+            const QString code = it->second.value(QStringLiteral("KZ")).toString();
+            exact[code].erase(id);
+            upper[code.toUpper()].erase(id);
+            text[it->second.value(QStringLiteral("Text")).toString()].erase(id);
             rows.erase(it);
         }
         static int lowest(const QHash<QString, std::set<int>> &h, const QString &key)
@@ -606,12 +622,26 @@ struct TZLTextbausteine::MergeIndex {
     {
         auto [it, neu] = sammlungen.try_emplace(sammlungID);
         if (neu) {
-            db::Rows q = db.query(QStringLiteral("SELECT ID, KZ, Text FROM Textbausteine WHERE SammlungID=:SammlungID"),
-                                   {{QStringLiteral("SammlungID"), sammlungID}});
-            while (q.next())
-                it->second.add(q.value(0).toInt(), q.value(1).toString(), q.value(2).toString());
+            const QStringList spalten = bausteinWerte({}).keys();
+            db::Rows q = db.query(QStringLiteral("SELECT ID, %1 FROM Textbausteine WHERE SammlungID=:SammlungID")
+                                      .arg(spalten.join(QStringLiteral(", "))),
+                                  {{QStringLiteral("SammlungID"), sammlungID}});
+            while (q.next()) {
+                db::Params werte;
+                for (int i = 0; i < spalten.size(); ++i)
+                    werte.insert(spalten.at(i), q.value(i + 1));
+                it->second.add(q.value(0).toInt(), werte);
+            }
         }
         return it->second;
+    }
+    // The row as read or written here, empty when the index does not hold it.
+    db::Params gelesen(int id) const
+    {
+        for (const auto &[sid, s] : sammlungen)
+            if (const auto r = s.rows.find(id); r != s.rows.end())
+                return r->second;
+        return {};
     }
 };
 
@@ -642,10 +672,11 @@ int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QStr
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-int TZLTextbausteine::storeRecord(const TZLTextbaustein &rec, int foundId)
+int TZLTextbausteine::storeRecord(const TZLTextbaustein &rec, int foundId, TSatzErgebnis *abgelehnt)
 {
-    const int id = writeRecord(rec, foundId);
-    indexNeu(id, rec);
+    const int id = writeRecord(rec, foundId, abgelehnt);
+    if (id >= 0)
+        indexNeu(id, rec);
     return id;
 }
 
@@ -656,37 +687,52 @@ void TZLTextbausteine::indexNeu(int id, const TZLTextbaustein &rec)
     // A row may move between collections: forget it everywhere, then file it anew.
     for (auto &[sid, s] : FMergeIndex->sammlungen)
         s.remove(id);
-    FMergeIndex->of(DB(), rec.SammlungID).add(id, rec.Code, rec.Text);
+    FMergeIndex->of(DB(), rec.SammlungID).add(id, bausteinWerte(rec));
 }
 
-namespace {
-db::Params bausteinWerte(const TZLTextbaustein &rec)
-{
-    return {{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
-            {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
-            {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},
-            {QStringLiteral("Format"), rec.Format},         {QStringLiteral("Wertung"), rec.Wertung}};
-}
-} // namespace
-
-int TZLTextbausteine::writeRecord(const TZLTextbaustein &rec, int foundId)
+int TZLTextbausteine::writeRecord(const TZLTextbaustein &rec, int foundId, TSatzErgebnis *abgelehnt)
 {
     const db::Params p = bausteinWerte(rec);
-    auto update = [&](int id) {
-        db::Params u = p;
-        u.insert(QStringLiteral("ID"), id);
-        DB().exec(QStringLiteral("UPDATE Textbausteine SET SammlungID=:SammlungID, GruppeID=:GruppeID, M=:M, "
-                                 "Fachbereich=:Fachbereich, KZ=:KZ, Text=:Text, Format=:Format, Wertung=:Wertung "
-                                 "WHERE ID=:ID"),
-                  u);
-        return id;
-    };
-    if (foundId >= 0)
-        return update(foundId);
+    if (foundId >= 0) {
+        // Over the row as it was found: by the import's index, else as it is now. A
+        // module another machine changed meanwhile in what this one writes stays and
+        // is named; one it deleted meanwhile is stored anew.
+        db::Params gelesen = FMergeIndex ? FMergeIndex->gelesen(foundId) : db::Params();
+        if (gelesen.isEmpty()) {
+            const QStringList spalten = p.keys();
+            if (const std::optional<QSqlRecord> r =
+                    DB().firstRow(QStringLiteral("SELECT %1 FROM Textbausteine WHERE ID=:ID").arg(spalten.join(QStringLiteral(", "))),
+                                  {{QStringLiteral("ID"), foundId}}))
+                for (const QString &spalte : spalten)
+                    gelesen.insert(spalte, r->value(spalte));
+        }
+        if (!gelesen.isEmpty()) {
+            const TSatzErgebnis e =
+                SatzSchreiben(DB(), QStringLiteral("Textbausteine"), foundId, gelesen, GeaenderteWerte(gelesen, p));
+            if (e.geschrieben())
+                return foundId;
+            if (e.status != TSatzSchreiben::Fehlt) {
+                NichtUebernommen << (rec.Code.isEmpty() ? rec.Text : rec.Code);
+                if (abgelehnt)
+                    *abgelehnt = e;
+                return -1;
+            }
+        }
+    }
     return int(DB().insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
                                           "Format, Wertung) VALUES (:SammlungID, :GruppeID, :M, :Fachbereich, :KZ, "
                                           ":Text, :Format, :Wertung)"),
                            p));
+}
+
+void TZLTextbausteine::NichtUebernommenMelden(QWidget *owner)
+{
+    if (NichtUebernommen.isEmpty())
+        return;
+    ShowMessageDialog(owner, QStringLiteral("Textbausteine importieren"),
+                      QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ") +
+                          MsgText(NichtUebernommen.join(QStringLiteral(", "))),
+                      QStringLiteral("I"));
 }
 
 int TZLTextbausteine::AddTBABaustein()
@@ -696,8 +742,11 @@ int TZLTextbausteine::AddTBABaustein()
     if (ABaustein.SammlungID <= 0)
         ABaustein.SammlungID = 1;
     db::Transaction tx(DB());
-    ABaustein.ID = storeRecord(ABaustein, findForMerge(ABaustein.SammlungID, ABaustein.Code, ABaustein.Text));
+    const int id = storeRecord(ABaustein, findForMerge(ABaustein.SammlungID, ABaustein.Code, ABaustein.Text));
     tx.commit();
+    if (id < 0)
+        return 0;
+    ABaustein.ID = id;
     return 1;
 }
 
@@ -758,8 +807,11 @@ bool TZLTextbausteine::ABausteinSaveID(int ATBID, TSatzErgebnis *abgelehnt)
     } else {
         if (found < 0 && !ABaustein.Code.isEmpty())
             found = GetBausteinIDFromCode(ABaustein.Code, ABaustein.SammlungID);
-        ABaustein.ID = storeRecord(ABaustein, found);
+        const int id = storeRecord(ABaustein, found, abgelehnt);
         tx.commit();
+        if (id < 0)
+            return false;
+        ABaustein.ID = id;
     }
     if (!ABaustein.Bereich.isEmpty() && !Bereiche.contains(ABaustein.Bereich)) {
         Bereiche << ABaustein.Bereich;

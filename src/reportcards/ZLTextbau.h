@@ -131,6 +131,11 @@ public:
     int ImportXLS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
     // The import with its dialog; false when cancelled or failed (said to the user).
     bool ImportFile(const QString &AFile, QWidget *owner);
+    // The modules (by code, a module without one by its text) an import or merge left
+    // because another machine changed them meanwhile; emptied as a file or table import starts.
+    QStringList NichtUebernommen;
+    // Names them in a box, when there are any.
+    void NichtUebernommenMelden(QWidget *owner);
     bool ExportFile(QWidget *owner);
 
     // A selection of modules: collection (0 all), Fachbereich (empty all), rating (0 all), only marked.
@@ -158,10 +163,15 @@ public:
 private:
     db::Connection &DB() const;
     void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
-    int storeRecord(const TZLTextbaustein &rec, int foundId);
+    // Stores rec over row foundId (see writeRecord), or as a new row; its ID, -1 when refused.
+    int storeRecord(const TZLTextbaustein &rec, int foundId, TSatzErgebnis *abgelehnt = nullptr);
     // Files a stored row anew in the merge index (it may have moved between collections).
     void indexNeu(int id, const TZLTextbaustein &rec);
-    int writeRecord(const TZLTextbaustein &rec, int foundId);
+    // Writes what rec changes over row foundId as it was read (by the import's index,
+    // else now), or inserts rec when none was found or another machine deleted the row
+    // meanwhile. -1, with the module named in NichtUebernommen and why in abgelehnt,
+    // when another machine changed what this writes meanwhile.
+    int writeRecord(const TZLTextbaustein &rec, int foundId, TSatzErgebnis *abgelehnt = nullptr);
     // The module ABausteinLoadID read: its ID (-1: none) and its row as read.
     int FGeladenID = -1;
     TZLTextbaustein FGeladen;

@@ -46,6 +46,7 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
 {
     // One transaction for the whole file: a failing row leaves the collection as it was.
     int n = 0;
+    NichtUebernommen.clear();
     db::Transaction tx(DB());
     const MergeIndexScope merge(*this);
     TZLFortschritt lauf(QStringLiteral("Textbausteine importieren"), modules.size());
@@ -60,7 +61,8 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
             continue;
         if (m.SammlungID <= 0)
             m.SammlungID = 1;
-        gespeichert.insert(storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text)));
+        if (const int id = storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text)); id >= 0)
+            gespeichert.insert(id);
     }
     n = int(gespeichert.size());
     tx.commit();

@@ -1,5 +1,6 @@
 #include "reportcards/fDLGFormulareigenschaften.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
@@ -157,9 +158,21 @@ bool TZLFormularsammlung::DLGFormularSaveDB(int aFormularID, QWidget *owner)
 {
     if (GetAFormularDatenFromID(aFormularID) <= 0)
         return false;
+    TZLFormular gelesen = AFormular;
     TfrmDLGFormulareigenschaften dialog(owner);
-    if (!dialog.execute(AFormular))
-        return false;
-    AFormular.DatumB = os::Clock::now();
-    return UpdateAFormularDatenFromID(aFormularID);
+    // A store refused because another machine changed the same property shows the
+    // window again with the typing; saved then, it goes over the row as it is now.
+    while (dialog.execute(AFormular)) {
+        AFormular.DatumB = os::Clock::now();
+        const TSatzErgebnis e = UpdateAFormularDatenFromID(aFormularID, gelesen);
+        if (e.geschrieben())
+            return e.status == TSatzSchreiben::Geschrieben;
+        SatzKonfliktMelden(&dialog, e);
+        const TZLFormular getippt = AFormular;
+        if (e.status != TSatzSchreiben::Geaendert || GetAFormularDatenFromID(aFormularID) <= 0)
+            return false;
+        gelesen = AFormular;
+        AFormular = getippt;
+    }
+    return false;
 }

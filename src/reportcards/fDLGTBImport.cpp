@@ -166,6 +166,7 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
     gProg->HideWaitInfo();
     if (ok) {
         ui::Presenter::instance().signal(QString());
+        NichtUebernommenMelden(owner);
         if (sammlung > 0)
             ASammlungID = sammlung;
     }

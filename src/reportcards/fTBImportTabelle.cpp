@@ -121,6 +121,7 @@ TfrmTBImportTabelle::TfrmTBImportTabelle(QWidget *owner) : QDialog(owner)
             return;
         try {
             Uebernehmen();
+            gTextbausteine->NichtUebernommenMelden(this);
         } catch (const db::Error &e) {
             ShowMessageDialog(this, QStringLiteral("Fehler"),
                               QString::fromUtf8("Die Textbausteine wurden nicht übernommen.<br><br>") +
@@ -217,6 +218,7 @@ int TfrmTBImportTabelle::Uebernehmen()
     ui::StringGridModel *m = sg->grid();
     TZLTextbausteine &tb = *gTextbausteine;
     int n = 0;
+    tb.NichtUebernommen.clear();
     db::Transaction tx(dmData->DB());
     for (int r = 1; r < m->gridRows(); ++r) {
         const QString code = m->cell(r, ColCode).trimmed();

@@ -308,6 +308,12 @@ const QList<WegQuellen> &wegQuellen()
         {"kv4zeugnis", {QStringLiteral("exchange/ZLDatenImportKV4.cpp")}},
         // the report-card file's new pupils, two reads at once, a pupil found while another machine acts
         {"zeugnisdateischueler", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Schueler")}},
+        // a template's properties, a document's content read back, a text-module file merged,
+        // the main window's lists refreshed
+        {"vorlageeigenschaften", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
+        {"dokumentaktualisieren", {QStringLiteral("lists/documents/ZLDokument.cpp")}, {QStringLiteral("Dokumente")}},
+        {"textbausteinimport", {QStringLiteral("reportcards/ZLTextbau.cpp")}, {QStringLiteral("Textbausteine")}},
+        {"schuelerliste", {QStringLiteral("app/fmainGrids.cpp")}},
     };
     return liste;
 }

@@ -514,11 +514,13 @@ bool TZLDokumente::OpenDocStandardprogramm(int aDID)
     const QString typ = DokumentTyp(q.value(0).toString());
     const QString path = DocumentTempFileName(aDID, typ);
     QString error;
-    if (!writeWhole(path, q.value(1).toByteArray(), &error)) {
+    const QByteArray daten = q.value(1).toByteArray();
+    if (!writeWhole(path, daten, &error)) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Öffnen des Dokuments"), MsgText(error),
                           QStringLiteral("W"));
         return false;
     }
+    FKopieGelesen.insert(aDID, daten);
     if (!DokumentTypOeffnen(typ) || !OpenDocument(path, false)) {
         ShowMessageDialog(nullptr, QStringLiteral("Dokument öffnen"),
                           QStringLiteral("Auf dem Rechner wurde kein Programm zum Öffnen der ") + MsgText(typ) +
@@ -546,19 +548,45 @@ bool TZLDokumente::UpdateDoc(int aDID, const QString &aFile, bool ASilent)
                                               "gespeicherte Version aktualisieren."),
                            QStringLiteral("Dokument aktualisieren"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    bool ok = false;
+    TSatzErgebnis erg;
+    QByteArray neu;
     try {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw db::Error(db::ErrorCode::General, f.errorString());
-        ok = DB().exec(QStringLiteral("UPDATE Dokumente SET Daten=:Daten, DatumB=:DatumB WHERE ID=:ID"),
-                       {{QStringLiteral("Daten"), blobParam(f.readAll())},
-                        {QStringLiteral("DatumB"), os::Clock::today()},
-                        {QStringLiteral("ID"), aDID}}) > 0;
+        neu = f.readAll();
+        // The copy goes over the content it was made from: what another machine stored
+        // meanwhile is not replaced without a word. A file given by the caller
+        // replaces what is stored now.
+        const auto kopie = FKopieGelesen.constFind(aDID);
+        const QVariant gelesen =
+            aFile.isEmpty() && kopie != FKopieGelesen.cend()
+                ? blobParam(*kopie)
+                : DB().scalar(QStringLiteral("SELECT Daten FROM Dokumente WHERE ID=:ID"), {{QStringLiteral("ID"), aDID}});
+        erg = SatzSchreiben(DB(), QStringLiteral("Dokumente"), aDID, {{QStringLiteral("Daten"), gelesen}},
+                          {{QStringLiteral("Daten"), blobParam(neu)}}, {{QStringLiteral("DatumB"), os::Clock::today()}});
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Dokument konnte nicht aktualisiert werden"), MsgText(e.message()),
                           QStringLiteral("W"));
         return false;
+    }
+    const bool ok = erg.geschrieben();
+    if (ok) {
+        FKopieGelesen.insert(aDID, neu);
+    } else if (erg.status == TSatzSchreiben::Geaendert) {
+        // Said once: asked again, the copy replaces the content as it is stored now.
+        FKopieGelesen.insert(aDID, DB().scalar(QStringLiteral("SELECT Daten FROM Dokumente WHERE ID=:ID"),
+                                               {{QStringLiteral("ID"), aDID}})
+                                       .toByteArray());
+        ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht aktualisiert"),
+                          QStringLiteral("<b>Dokument ") + QString::number(aDID) +
+                              QStringLiteral("</b><br><br>Das Dokument wurde inzwischen an einem anderen Arbeitsplatz "
+                                             "ge\u00E4ndert. Ihre ge\u00E4nderte Datei wurde nicht eingelesen und bleibt "
+                                             "erhalten. Wenn Sie das Dokument erneut aktualisieren, ersetzt sie die "
+                                             "Version des anderen Arbeitsplatzes."),
+                          QStringLiteral("W"));
+    } else {
+        dokumentNichtGespeichert(aDID, erg);
     }
     if (ok && !ASilent)
         ShowMessageDialog(nullptr, QStringLiteral("Dokument wurde aktualisiert"),

@@ -4,7 +4,9 @@
 // "Daten". gDokumente is the one service through which the program stores,
 // finds, opens, reads back and deletes them.
 
+#include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -116,6 +118,8 @@ private:
     // insert. A refusal is said in a box, or left in nicht when one is given.
     int Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bool aMitDaten, const QByteArray &aDaten,
                   TSatzErgebnis *nicht = nullptr);
+    // The stored content each temporary copy of this run was made from, by document.
+    QHash<int, QByteArray> FKopieGelesen;
 };
 
 extern TZLDokumente *gDokumente;

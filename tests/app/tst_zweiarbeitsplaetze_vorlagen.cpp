@@ -1,0 +1,259 @@
+// Two machines on one school, for the rows of templates, documents and text
+// modules and for the main window's lists: a write goes over what this machine
+// read, so what the other machine stored meanwhile (committed, or on the server
+// still open as this machine writes) is kept or refused with a word, never
+// overwritten silently. Both engines, with a second connection to the same school.
+
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "lists/documents/ZLDokument.h"
+#include "records/PupilsDB.h"
+#include "reportcards/ZLFormular.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/fDLGFormulareigenschaften.h"
+#include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <optional>
+
+using namespace kvtest;
+
+namespace {
+
+// The table of a road: its cases on both engines, then those where the other
+// machine's change is still open as this one writes, which only the server lets
+// meet (a file lets one machine write at a time).
+void faelle(const char *weg, const QStringList &beide, const QStringList &offen = {})
+{
+    zweiArbeitsplaetzeZeilen("weg", {QLatin1String(weg)}, beide);
+    for (const QString &f : offen)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), f)))
+            << QString::fromLatin1(weg) << f << true;
+}
+
+#define FALL_ZEILE()                                                                                            \
+    KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);                                                                          \
+    PupilsDB x(KV_ZWEI_ARBEITSPLAETZE_WO);                                                                      \
+    db::Connection &a = x.db();                                                                                 \
+    std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
+
+// The other machine's change: committed now, or ("gleichzeitig") made and held
+// open for a second in a transaction of its own, so that this machine meets it in flight.
+void anderer(std::optional<AndererHaeltOffen> &offen, db::Connection &a, db::Connection &b, bool gleichzeitig,
+             const QString &sql, const db::Params &p)
+{
+    if (gleichzeitig)
+        offen.emplace([&a] { return zweiterArbeitsplatz(a); }, [sql, p](db::Connection &c) { c.exec(sql, p); },
+                      std::chrono::milliseconds(1000));
+    else
+        QCOMPARE(b.exec(sql, p), 1);
+}
+
+} // namespace
+
+class TestZweiArbeitsplaetzeVorlagen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
+    // The properties dialog of a template writes only what was changed there, over
+    // the row as read. The other machine changes another property: both stay. It
+    // changes the same one (committed, or still open as this one saves): the save
+    // is refused and named with the dialog's label, the dialog comes again with the
+    // typing, and saved then it goes over the row as it is now.
+    void vorlageEigenschaften_data()
+    {
+        faelle("vorlageeigenschaften", {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld")},
+               {QStringLiteral("gleichzeitig")});
+    }
+    void vorlageEigenschaften()
+    {
+        FALL_ZEILE();
+        QVERIFY(gFormularsammlung && gFormularsammlung->Setup());
+        const int id = int(a.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Kategorie, Bemerkung, "
+                                                   "Formular) VALUES (1, 'Zeugnis GS 3', 'KVZ', 'Zeugnis', 'alt', :F)"),
+                                    {{QStringLiteral("F"), QByteArray("Inhalt")}}));
+        const bool anderesFeld = fall == QLatin1String("anderesFeld");
+        const QString sql = anderesFeld ? QStringLiteral("UPDATE Formulare SET Kategorie='Zensurenlisten' WHERE ID=:I")
+                                        : QStringLiteral("UPDATE Formulare SET Bemerkung='Sekretariat' WHERE ID=:I");
+        const db::Params p{{QStringLiteral("I"), id}};
+        const auto gespeichert = [&](const char *spalte) {
+            return x.value(QStringLiteral("SELECT %1 FROM Formulare WHERE ID=:I").arg(QLatin1String(spalte)), p).toString();
+        };
+        std::optional<AndererHaeltOffen> offen;
+        int gezeigt = 0;
+        QString wiederGezeigt, nachDemErsten;
+        const auto dialog = [&](QDialog *d) -> int {
+            auto *f = qobject_cast<TfrmDLGFormulareigenschaften *>(d);
+            if (++gezeigt == 1) {
+                f->eBemerkung->setPlainText(QStringLiteral("vom Lehrer"));
+                anderer(offen, a, *b, fall == QLatin1String("gleichzeitig"), sql, p);
+            } else {
+                wiederGezeigt = f->eBemerkung->toPlainText();
+                nachDemErsten = gespeichert("Bemerkung");
+            }
+            f->btSpeichern->click();
+            return f->result();
+        };
+        presenter().answerDialog(dialog);
+        if (!anderesFeld)
+            presenter().answerDialog(dialog); // shown again after the refusal
+        const bool ok = gFormularsammlung->DLGFormularSaveDB(id);
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        QVERIFY(ok);
+        QCOMPARE(gespeichert("Bemerkung"), QStringLiteral("vom Lehrer"));
+        if (anderesFeld) {
+            QCOMPARE(gezeigt, 1);
+            QCOMPARE(gespeichert("Kategorie"), QStringLiteral("Zensurenlisten"));
+            QCOMPARE(presenter().messageCount(), 0);
+        } else {
+            QCOMPARE(gezeigt, 2);
+            QCOMPARE(nachDemErsten, QStringLiteral("Sekretariat"));
+            QCOMPARE(wiederGezeigt, QStringLiteral("vom Lehrer"));
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Bemerkung")),
+                     qPrintable(presenter().last().content));
+        }
+    }
+
+    // "Dokument nach Änderung aktualisieren" reads the changed copy back over the
+    // content the copy was made from. The other machine stored a new content meanwhile
+    // (committed, or still open): it stays, the refusal is said and the copy kept;
+    // asked again, the copy replaces it. Another column changed there is no conflict.
+    void dokumentAktualisieren_data()
+    {
+        faelle("dokumentaktualisieren", {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld")},
+               {QStringLiteral("gleichzeitig")});
+    }
+    void dokumentAktualisieren()
+    {
+        FALL_ZEILE();
+        const ShellHooks vorher = Shell();
+        const auto zurueck = qScopeGuard([vorher] { Shell() = vorher; });
+        Shell().openUrl = [](const QString &) { return true; };
+        TZLDokumente &d = *gDokumente;
+        const int anna = x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        const int id = int(a.insert(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Typ, Bezeichnung, Daten) "
+                                                   "VALUES ('{G-Brief}', :P, 'PDF', 'Brief', :D)"),
+                                    {{QStringLiteral("P"), anna}, {QStringLiteral("D"), QByteArray("%PDF alt")}}));
+        d.OpenDoc(nullptr, id, QStringLiteral("PDF"));
+        QFile kopie(DocumentTempFileName(id, QStringLiteral("PDF")));
+        QVERIFY(kopie.open(QIODevice::WriteOnly));
+        kopie.write("%PDF Lehrer");
+        kopie.close();
+
+        const bool anderesFeld = fall == QLatin1String("anderesFeld");
+        const QString sql = anderesFeld ? QStringLiteral("UPDATE Dokumente SET Bemerkung='Sekretariat' WHERE ID=:I")
+                                        : QStringLiteral("UPDATE Dokumente SET Daten=:D WHERE ID=:I");
+        db::Params p{{QStringLiteral("I"), id}};
+        if (!anderesFeld)
+            p.insert(QStringLiteral("D"), QByteArray("%PDF Sekretariat"));
+        const auto daten = [&] {
+            return x.value(QStringLiteral("SELECT Daten FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), id}}).toByteArray();
+        };
+        std::optional<AndererHaeltOffen> offen;
+        anderer(offen, a, *b, fall == QLatin1String("gleichzeitig"), sql, p);
+        presenter().answerButton(1); // "Dokument aktualisieren"
+        const bool ok = d.UpdateDoc(id, QString(), false);
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        if (anderesFeld) {
+            QVERIFY(ok);
+            QCOMPARE(daten(), QByteArray("%PDF Lehrer"));
+            QCOMPARE(x.value(QStringLiteral("SELECT Bemerkung FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), id}})
+                         .toString(),
+                     QStringLiteral("Sekretariat"));
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Dokument wurde aktualisiert"));
+            return;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(daten(), QByteArray("%PDF Sekretariat"));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dokument nicht aktualisiert"));
+        QVERIFY(kopie.exists());
+        presenter().answerButton(1);
+        QVERIFY(d.UpdateDoc(id, QString(), false)); // told, the user replaces it
+        QCOMPARE(daten(), QByteArray("%PDF Lehrer"));
+    }
+
+    // A file of text modules merged into the school: a module is found by its code and
+    // written over the row as the import read it. The other machine changes the same
+    // module's text, or deletes it, and keeps that open as the import writes: a changed
+    // module stays as the other machine left it and is named; a deleted one is stored anew.
+    void textbausteinImport_data()
+    {
+        faelle("textbausteinimport", {}, {QStringLiteral("gleichesFeld"), QStringLiteral("loeschen")});
+    }
+    void textbausteinImport()
+    {
+        FALL_ZEILE();
+        TZLTextbausteine &tb = *gTextbausteine;
+        a.exec(QStringLiteral("DELETE FROM Textbausteine"));
+        const int id = int(a.insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, "
+                                                   "Text, Format, Wertung) VALUES (1, 0, 0, 'Deutsch', 'ZWA1', "
+                                                   "'arbeitet sehr gut mit.', '', 0)")));
+        const QString datei = x.folder().file(QStringLiteral("datei.tbs"));
+        QCOMPARE(tb.ExportTo(datei, {}), 1);
+        a.exec(QStringLiteral("UPDATE Textbausteine SET Text='arbeitet gut mit.' WHERE ID=:I"), {{QStringLiteral("I"), id}});
+        const bool loeschen = fall == QLatin1String("loeschen");
+        std::optional<AndererHaeltOffen> offen;
+        anderer(offen, a, *b, true,
+                loeschen ? QStringLiteral("DELETE FROM Textbausteine WHERE ID=:I")
+                         : QStringLiteral("UPDATE Textbausteine SET Text='arbeitet gern mit.' WHERE ID=:I"),
+                {{QStringLiteral("I"), id}});
+        const int n = tb.ImportTBS(datei, 1, 0, QString());
+        QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        const QVariant text = x.value(QStringLiteral("SELECT Text FROM Textbausteine WHERE KZ='ZWA1'"));
+        QCOMPARE(x.count(QStringLiteral("Textbausteine")), 1);
+        if (loeschen) {
+            QCOMPARE(n, 1);
+            QCOMPARE(text.toString(), QStringLiteral("arbeitet sehr gut mit."));
+            QVERIFY(tb.NichtUebernommen.isEmpty());
+        } else {
+            QCOMPARE(n, 0);
+            QCOMPARE(text.toString(), QStringLiteral("arbeitet gern mit."));
+            QCOMPARE(tb.NichtUebernommen, QStringList{QStringLiteral("ZWA1")});
+        }
+    }
+
+    // "Anzeige aktualisieren" in the main window: a pupil the other machine put into
+    // a new class meanwhile can be chosen by his class and shows in the list.
+    void schuelerlisteAktualisieren_data() { faelle("schuelerliste", {QStringLiteral("neueKlasse")}); }
+    void schuelerlisteAktualisieren()
+    {
+        FALL_ZEILE();
+        x.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        x.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        const QString vorher = gProg->FDataBase;
+        const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+        TfrmMain w;
+        // The window reads the school's name from the settings; the lists are filled for an open school.
+        gProg->FDataBase = x.school().name();
+        w.FillKlassenListen(true);
+        w.SetKlassenFilter(QStringLiteral("<Alle>"));
+        auto *klassen = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        QVERIFY(klassen->findText(QStringLiteral("3a")) >= 0);
+        QCOMPARE(klassen->findText(QStringLiteral("5c")), -1);
+        const int neu = int(b->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES "
+                                                     "('Cramer', 'Clara', '5c')")));
+        w.pmnuDBRefreshClick();
+        QVERIFY(w.SchuelerModel()->rowOfId(neu) >= 0);
+        QVERIFY(klassen->findText(QStringLiteral("5c")) >= 0);
+        klassen->setCurrentText(QStringLiteral("5c"));
+        w.SetKlassenFilter(QStringLiteral("5c"));
+        QCOMPARE(w.SchuelerModel()->rowCount(), 1);
+        QCOMPARE(w.SchuelerModel()->idAt(0), neu);
+    }
+};
+
+KV_TEST_MAIN(TestZweiArbeitsplaetzeVorlagen)
+#include "tst_zweiarbeitsplaetze_vorlagen.moc"
