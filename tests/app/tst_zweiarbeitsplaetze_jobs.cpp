@@ -1,0 +1,327 @@
+// Two machines on one school: the jobs that add to a pupil or move him
+// (absences, promotion, grade collection), notes, a pupil taken out of a
+// group and the database's identity. The school of a row and the other
+// machine: ZweiArbeitsplaetzeFixture.h.
+
+#include "app/ZweiArbeitsplaetzeFixture.h"
+
+#include "core/DataRecords.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "grades/fFehlzeiten.h"
+#include "grades/fNotensammlung.h"
+#include "grades/fVSVersetzung.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fNotiz.h"
+#include "lists/documents/fNotizenPID.h"
+#include "platform/ui/StringGrid.h"
+#include "records/fGruppen.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <optional>
+
+using namespace kvtest;
+using namespace zweiarbeitsplaetze;
+
+class TestZweiArbeitsplaetzeJobs : public ZweiArbeitsplaetzeTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The jobs that add to a pupil or move him: the grade collection, the absence
+    // entry and the promotion. The grade collection writes only what the teacher
+    // changed over the entry as loaded; none of them writes for a pupil deleted
+    // meanwhile. The absence entry and the promotion leave a locked pupil alone
+    // (the promotion names him). The grade collection is the teacher's own record,
+    // not the pupil's: a lock does not stop it, on purpose (that row names it);
+    // its grades reach a locked pupil's card only through the card's guarded write.
+    void schuelerJobs_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("fehlzeiten"), QStringLiteral("versetzung")},
+                                 kFaelle);
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("notensammlung")},
+                                        {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"),
+                                         QStringLiteral("sperren Notensammlung ohne Sperre"), QStringLiteral("versetzen"),
+                                         QStringLiteral("loeschen")});
+    }
+    void schuelerJobs()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const QString art = fall.section(QLatin1Char(' '), 0, 0);
+        const db::Params anna{{QStringLiteral("P"), x.anna}};
+        // What the other machine does; for the same field of the job its own record.
+        const auto anderer = [&](const QString &gleichesFeld, const db::Params &p) {
+            if (art != QLatin1String("gleichesFeld"))
+                return andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), art, x);
+            b->exec(gleichesFeld, p);
+            return true;
+        };
+        const auto klasse = [&](int id) { return x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), id).toString(); };
+        const auto annaDa = [&] { return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.anna}}) == 1; };
+
+        if (weg == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeiten w(a);
+            QVERIFY(w.Vorbereiten(x.anna));
+            child(&w, "eDatum")->setText(QStringLiteral("14.11.2024"));
+            child(&w, "eVSPUE")->setText(QStringLiteral("1"));
+            QVERIFY(anderer(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, "
+                                           "VSP_UE) VALUES (:P, :D, 1, 0, 0, 0, 0, 0)"),
+                            {{QStringLiteral("P"), x.anna}, {QStringLiteral("D"), QDate(2024, 11, 14)}}));
+            const bool gespeichert = w.FehlzeitSpeichern();
+            const int zeilen = x.s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:P"), anna);
+            if (art == QLatin1String("sperren") || art == QLatin1String("loeschen")) {
+                QVERIFY(!gespeichert);
+                QCOMPARE(zeilen, 0);
+                QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+                QVERIFY2(presenter().last().content.contains(art == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                                               : QStringLiteral("gel\u00F6scht")),
+                         qPrintable(presenter().last().content));
+                QCOMPARE(child(&w, "eVSPUE")->text(), QStringLiteral("1")); // the typing stays
+                QCOMPARE(annaDa(), art == QLatin1String("sperren"));
+            } else {
+                QVERIFY(gespeichert);
+                QCOMPARE(zeilen, art == QLatin1String("gleichesFeld") ? 2 : 1); // both entries of the day count
+                if (art == QLatin1String("anderesFeld"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                             QStringLiteral("Lindenweg 9"));
+                if (art == QLatin1String("versetzen"))
+                    QCOMPARE(klasse(x.anna), QStringLiteral("4a"));
+            }
+        } else if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            ui::StringGridModel *g = w.Grid()->grid();
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasse), QStringLiteral("3a"));
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasseNeu), QStringLiteral("4a"));
+            g->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+            QVERIFY(anderer(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:P"), anna));
+            presenter().answerButton(1); // "Ausführen"
+            QVERIFY(w.btExecuteClick());
+            const QString liste = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+            QCOMPARE(klasse(x.ben), QStringLiteral("4a"));
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), x.ben).toInt(), 4);
+            if (art == QLatin1String("loeschen")) {
+                QVERIFY(!annaDa());
+            } else {
+                // Another machine's class stays, a promotion made there is not made twice, a lock holds and is named.
+                const QString erwartet = art == QLatin1String("gleichesFeld") ? QStringLiteral("3b")
+                                         : art == QLatin1String("sperren")    ? QStringLiteral("3a")
+                                                                              : QStringLiteral("4a");
+                QCOMPARE(klasse(x.anna), erwartet);
+                QCOMPARE(liste.contains(QStringLiteral("Gesperrt, nicht ver\u00E4ndert: Anna Albers (3a)")),
+                         art == QLatin1String("sperren"));
+                if (art == QLatin1String("sperren"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), x.anna).toInt(), 3);
+                if (art == QLatin1String("anderesFeld"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                             QStringLiteral("Lindenweg 9"));
+            }
+        } else {
+            a.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=:J WHERE ID=:I"),
+                   {{QStringLiteral("J"), true}, {QStringLiteral("I"), x.fach}});
+            const int eintrag = int(a.insert(
+                QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Anmerkung) "
+                               "VALUES (:P, 2024, 1, 'DE', '4', 4, 'mdl')"),
+                anna));
+            TfrmNotensammlung w(a);
+            w.Vorbereiten();
+            w.show();
+            QTest::keyClick(child(&w, "eLehrer"), Qt::Key_Return);
+            auto *faecher = child<QComboBox>(&w, "cbFachauswahl");
+            const int de = faecher->findText(QStringLiteral("DE"), Qt::MatchStartsWith);
+            QVERIFY(de >= 0);
+            faecher->setCurrentIndex(de);
+            Q_EMIT faecher->activated(de);
+            QCOMPARE(w.SID(), x.anna);
+            QCOMPARE(w.NID(), eintrag);
+            auto *note = child(&w, "eNote");
+            note->selectAll();
+            QTest::keyClicks(note, QStringLiteral("2"));
+            QVERIFY(w.MDataChanged());
+            QVERIFY(anderer(QStringLiteral("UPDATE Notensammlung SET Note='3', Note_I=3 WHERE ID=:E"),
+                            {{QStringLiteral("E"), eintrag}}));
+            if (art == QLatin1String("anderesFeld"))
+                b->exec(QStringLiteral("UPDATE Notensammlung SET Anmerkung='schr' WHERE ID=:E"),
+                        {{QStringLiteral("E"), eintrag}});
+            const bool gespeichert = w.SaveEintrag();
+            const auto wert = [&](const QString &spalte) { return x.wert(QStringLiteral("Notensammlung"), spalte, eintrag).toString(); };
+            if (art == QLatin1String("gleichesFeld") || art == QLatin1String("loeschen")) {
+                QVERIFY(!gespeichert);
+                QCOMPARE(note->text(), QStringLiteral("2")); // the typing stays
+                QVERIFY(w.MDataChanged());
+                QCOMPARE(wert(QStringLiteral("Note")), art == QLatin1String("gleichesFeld") ? QStringLiteral("3") : QStringLiteral("4"));
+                QVERIFY2(presenter().last().content.contains(art == QLatin1String("gleichesFeld")
+                                                                 ? QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Note")
+                                                                 : QStringLiteral("gel\u00F6scht")),
+                         qPrintable(presenter().last().content));
+                QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:P"), anna), 1);
+                if (art == QLatin1String("gleichesFeld")) {
+                    // Said once; saved again, the teacher's grade goes over the one seen now.
+                    QVERIFY(w.SaveEintrag());
+                    QCOMPARE(wert(QStringLiteral("Note")), QStringLiteral("2"));
+                }
+            } else {
+                QVERIFY(gespeichert);
+                QCOMPARE(wert(QStringLiteral("Note")), QStringLiteral("2"));
+                QCOMPARE(wert(QStringLiteral("Anmerkung")),
+                         art == QLatin1String("anderesFeld") ? QStringLiteral("schr") : QStringLiteral("mdl"));
+                if (art == QLatin1String("sperren"))
+                    QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
+                if (art == QLatin1String("versetzen"))
+                    QCOMPARE(klasse(x.anna), QStringLiteral("4a"));
+            }
+            w.SetMDataChanged(false);
+        }
+    }
+
+    // A note saved in the note window or in the notes table writes only what the
+    // teacher changed, over the note as read: the office's change of another column
+    // stays. Its change of the note's text, kept or still open on the server as the
+    // teacher saves, holds and is said with the window's word for the column; the
+    // typing stays in the window, and saved again it goes over the note as it is then.
+    void notizen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("notiz"), QStringLiteral("notizen")},
+               {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld")});
+        for (const char *weg : {"notiz", "notizen"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 gleichzeitig postgres").arg(QLatin1String(weg))))
+                << QString::fromLatin1(weg) << QStringLiteral("gleichzeitig") << true;
+    }
+    void notizen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        TZLDokumente d;
+        d.Database = [&a] { return &a; };
+        const int id = d.SaveNotiz(-1, x.anna, QStringLiteral("Notiz"), QStringLiteral("Mutter angerufen"),
+                                   QStringLiteral("Eltern"), QDate(2024, 11, 4), QDate(), 0);
+        const QString buero = QStringLiteral("Mutter angerufen; Sekretariat: Vater meldet sich");
+        const QString getippt = QStringLiteral("Mutter angerufen, R\u00FCckruf morgen");
+        const bool anderesFeld = fall == QLatin1String("anderesFeld");
+        const QString aenderung = anderesFeld ? QStringLiteral("UPDATE Dokumente SET Kategorie='Gesundheit' WHERE ID=:I")
+                                              : QStringLiteral("UPDATE Dokumente SET Bemerkung=:B WHERE ID=:I");
+        const db::Params werte = anderesFeld ? db::Params{{QStringLiteral("I"), id}}
+                                             : db::Params{{QStringLiteral("B"), buero}, {QStringLiteral("I"), id}};
+        std::optional<AndererHaeltOffen> offen;
+        const auto anderer = [&] {
+            if (fall == QLatin1String("gleichzeitig"))
+                offen.emplace([&] { return zweiterArbeitsplatz(a); }, [&](db::Connection &c) { c.exec(aenderung, werte); },
+                              std::chrono::milliseconds(1000));
+            else
+                QCOMPARE(b->exec(aenderung, werte), 1);
+        };
+        const auto gespeichert = [&](const QString &spalte) {
+            return x.s.value(QStringLiteral("SELECT %1 FROM Dokumente WHERE ID=:I").arg(spalte), {{QStringLiteral("I"), id}})
+                .toString();
+        };
+        QString nachDemErsten, box;
+        bool tippenBleibt = false;
+        if (weg == QLatin1String("notiz")) {
+            presenter().answerDialog([&](QDialog *dlg) -> int {
+                auto *n = qobject_cast<TfrmNotiz *>(dlg);
+                n->eMemo->setPlainText(getippt);
+                anderer();
+                n->btSave->click();
+                nachDemErsten = gespeichert(QStringLiteral("Bemerkung"));
+                if (!anderesFeld) {
+                    box = presenter().last().content;
+                    tippenBleibt = n->result() != QDialog::Accepted && n->eMemo->toPlainText() == getippt;
+                    n->btSave->click();
+                }
+                return n->result();
+            });
+            QVERIFY(d.DLGNotiz(nullptr, id, x.anna, QStringLiteral("NOTIZ")));
+        } else {
+            TfrmNotizenPID w(d);
+            w.Open(x.anna);
+            ui::StringGridModel *g = w.sgNotizen->grid();
+            QCOMPARE(g->cell(1, 0), QString::number(id));
+            g->setData(g->cellIndex(1, 2), getippt);
+            anderer();
+            w.DataWrite();
+            nachDemErsten = gespeichert(QStringLiteral("Bemerkung"));
+            if (!anderesFeld) {
+                box = presenter().last().content;
+                tippenBleibt = w.GridChanged() && g->cell(1, 2) == getippt;
+                QCOMPARE(w.DataWrite(), 1);
+                QVERIFY(!w.GridChanged());
+            }
+        }
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        if (anderesFeld) {
+            QCOMPARE(nachDemErsten, getippt);
+            QCOMPARE(gespeichert(QStringLiteral("Kategorie")), QStringLiteral("Gesundheit"));
+            QCOMPARE(presenter().messageCount(), 0);
+        } else {
+            QCOMPARE(nachDemErsten, buero);
+            QVERIFY2(box.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Notiz")), qPrintable(box));
+            QVERIFY(tippenBleibt);
+            QCOMPARE(gespeichert(QStringLiteral("Bemerkung")), getippt); // saved again, after the box
+        }
+    }
+
+    // Taking a pupil out of a group: a lock set on another machine after the groups
+    // window read him, kept or on the server still open as he is taken out, holds
+    // and is said; he stays a member.
+    void gruppenmitgliedEntfernen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("gruppenablage")}, {QStringLiteral("sperren")});
+        QTest::newRow("gruppenablage gleichzeitig postgres") << QStringLiteral("gruppenablage")
+                                                             << QStringLiteral("gleichzeitig") << true;
+    }
+    void gruppenmitgliedEntfernen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        QCOMPARE(GruppeMitgliedAdd(a, x.anna, x.gruppe), TMitgliedAufnahme::Aufgenommen);
+        const QString sperren = QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I");
+        const db::Params werte{{QStringLiteral("L"), true}, {QStringLiteral("I"), x.anna}};
+        std::optional<AndererHaeltOffen> offen;
+        if (fall == QLatin1String("gleichzeitig"))
+            offen.emplace([&] { return zweiterArbeitsplatz(a); }, [&](db::Connection &c) { c.exec(sperren, werte); },
+                          std::chrono::milliseconds(1000));
+        else
+            QCOMPARE(b->exec(sperren, werte), 1);
+        presenter().answerButton(1); // "Schüler entfernen"
+        QVERIFY(!GruppeMitgliedDelete(a, x.anna, x.gruppe));
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        QCOMPARE(x.s.count(QStringLiteral("PGruppen_MB"), QStringLiteral("GID=:G AND PID=:P"),
+                           {{QStringLiteral("G"), x.gruppe}, {QStringLiteral("P"), x.anna}}),
+                 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
+        QCOMPARE(presenter().last().content, SchuelerStandText(TSchuelerStand::Gesperrt));
+    }
+
+    // Two machines give the database its identity at the same moment: the other
+    // machine's is still open as this one gives one. One identity stays, the same
+    // on both. (On a file the engine lets one write at a time.)
+    void datenbankkennungOffen_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("datenbankkennung offen postgres") << QStringLiteral("datenbankkennung") << QStringLiteral("offen")
+                                                         << true;
+    }
+    void datenbankkennungOffen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        a.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie='DATEI' AND Name='DatenbankGUID'"));
+        QString andere;
+        AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                  [&](db::Connection &c) { andere = DatenbankKennung(c, true); },
+                                  std::chrono::milliseconds(1000));
+        const QString kennung = DatenbankKennung(a, true);
+        QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        QVERIFY(!kennung.isEmpty());
+        QCOMPARE(kennung, andere);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie='DATEI' AND "
+                                          "Name='DatenbankGUID'"))
+                     .toInt(),
+                 1);
+    }
+};
+
+KV_TEST_MAIN(TestZweiArbeitsplaetzeJobs)
+#include "tst_zweiarbeitsplaetze_jobs.moc"

@@ -1,0 +1,265 @@
+// Two machines on one school: deleting a pupil or the leavers, a pupil moved
+// out of a deletion's list meanwhile, and the main window's lock commands.
+// The school of a row and the other machine: ZweiArbeitsplaetzeFixture.h.
+
+#include "app/ZweiArbeitsplaetzeFixture.h"
+
+#include "app/fmain.h"
+#include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
+#include "core/ZLProg.h"
+#include "grades/fDatenLoeschen.h"
+#include "grades/fVSVersetzung.h"
+#include "platform/ui/GridDelegates.h"
+#include "platform/ui/StringGrid.h"
+#include "records/fSchuelerdaten.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTableView>
+
+using namespace kvtest;
+using namespace zweiarbeitsplaetze;
+
+class TestZweiArbeitsplaetzeLoeschen : public ZweiArbeitsplaetzeTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Deleting a pupil in the pupil window: a lock set on another machine after the
+    // window read the pupil holds, and is said. Another machine's change of a field,
+    // of the same field or of the class does not stop a deletion the user confirmed:
+    // the deletion wins, on purpose (those rows name it).
+    void schuelerLoeschen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("schuelerdaten")},
+               {QStringLiteral("anderesFeld loeschen gewinnt"), QStringLiteral("gleichesFeld loeschen gewinnt"),
+                QStringLiteral("sperren"), QStringLiteral("versetzen loeschen gewinnt"), QStringLiteral("loeschen")});
+    }
+    void schuelerLoeschen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear(); // no administrator password to ask for
+        TfrmSchuelerdaten f(a);
+        f.Open(x.anna, {x.anna, x.ben}, true);
+        QVERIFY(andererArbeitsplatz(*b, weg, fall.section(QLatin1Char(' '), 0, 0), x));
+        presenter().answerButton(1); // "Schüler löschen"
+        const bool geloescht = f.DeleteSchueler();
+        const int anna = x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.anna}});
+        if (fall == QLatin1String("sperren")) {
+            QVERIFY(!geloescht);
+            QCOMPARE(anna, 1);
+            QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 1);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
+        } else {
+            QCOMPARE(anna, 0);
+            QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
+        }
+        QCOMPARE(x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.ben}}), 1);
+    }
+
+    // Deleting the leavers, after a promotion or in the deletion window: a leaver
+    // locked on another machine stays and is named. A leaver whose other field was
+    // changed there is deleted all the same (the deletion wins, on purpose: that
+    // row names it); one moved out of the leavers there stays.
+    void abgaengerLoeschen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("versetzung"), QStringLiteral("datenloeschen")},
+               {QStringLiteral("anderesFeld loeschen gewinnt"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
+                QStringLiteral("versetzen"), QStringLiteral("loeschen")});
+    }
+    void abgaengerLoeschen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const QString art = fall.section(QLatin1Char(' '), 0, 0);
+        gProg->PWAdmin.clear();
+        // Anna and a third pupil left the school; Ben is promoted.
+        a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+               {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        const int carl = x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"), VersetzungAbgaenger,
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 2, 1)}});
+        const auto anderer = [&] {
+            if (art == QLatin1String("gleichesFeld")) // back in a class
+                return b->exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:I"), {{QStringLiteral("I"), x.anna}}) == 1;
+            return andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), art, x);
+        };
+        QString bericht;
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            ui::StringGridModel *g = w.Grid()->grid();
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasse), QStringLiteral("3a"));
+            g->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+            child<QCheckBox>(&w, "rbDeleteAbgaenger")->setChecked(true);
+            QVERIFY(anderer());
+            presenter().answerButton(1); // "Ausführen"
+            presenter().answerButton(1); // "Abgänger löschen"
+            QVERIFY(w.btExecuteClick());
+            bericht = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            QVERIFY(anderer());
+            presenter().answerButton(1); // "Abgänger löschen"
+            QVERIFY(w.btDELSchuelerAbgangClick());
+            bericht = presenter().last().content;
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const auto da = [&](int id) {
+            return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
+        };
+        QVERIFY(!da(carl));
+        QVERIFY(da(x.ben));
+        const bool annaBleibt = art == QLatin1String("gleichesFeld") || art == QLatin1String("sperren") ||
+                                art == QLatin1String("versetzen");
+        QCOMPARE(da(x.anna), annaBleibt);
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}),
+                 annaBleibt ? 1 : 0);
+        QVERIFY2(bericht.contains(QStringLiteral("Gesperrt, nicht gel\u00F6scht: Anna Albers")) ==
+                     (art == QLatin1String("sperren")),
+                 qPrintable(bericht));
+        if (art == QLatin1String("sperren"))
+            QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
+    }
+
+    // The other machine moves a pupil out of the list a deletion was read by (a leaver
+    // back into a class, a pupil into another class) and keeps that change open while
+    // this machine reads the list and deletes: the pupil stays with her card and is
+    // named, the rest of the list is deleted. (On a file the engine lets no machine
+    // read while another writes, so only the server meets this.)
+    void loeschenWaehrendVerschoben_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        for (const char *zeile : {"versetzung abgaenger", "datenloeschen abgaenger", "datenloeschen klasse"})
+            QTest::newRow(qPrintable(QLatin1String(zeile) + QStringLiteral(" postgres")))
+                << QString::fromLatin1(zeile).section(u' ', 0, 0) << QString::fromLatin1(zeile).section(u' ', 1) << true;
+    }
+    void loeschenWaehrendVerschoben()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const bool abgaenger = fall == QLatin1String("abgaenger");
+        if (abgaenger)
+            a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+                   {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        // A second pupil of the list, who stays in it.
+        const int carl = x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"),
+                                   abgaenger ? VersetzungAbgaenger : QStringLiteral("3a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 2, 1)}});
+        // Begun as the user confirms the deletion, kept a while later.
+        std::unique_ptr<AndererHaeltOffen> anderer;
+        const auto verschieben = [&] {
+            anderer = std::make_unique<AndererHaeltOffen>(
+                [&] { return zweiterArbeitsplatz(a); },
+                [&](db::Connection &c) {
+                    c.exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4 WHERE ID=:I"), {{QStringLiteral("I"), x.anna}});
+                },
+                std::chrono::milliseconds(1500));
+        };
+        QString bericht;
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            child<QCheckBox>(&w, "rbDeleteAbgaenger")->setChecked(true);
+            presenter().answerButton(1);              // "Ausführen"
+            presenter().answerButton(1, verschieben); // "Abgänger löschen"
+            QVERIFY(w.btExecuteClick());
+            bericht = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            if (!abgaenger) {
+                auto *klassen = child<QComboBox>(&w, "cbSchuelerKlasse");
+                klassen->setCurrentIndex(klassen->findText(QStringLiteral("3a")));
+            }
+            presenter().answerButton(1, verschieben); // "Abgänger löschen", "Schüler löschen"
+            QVERIFY(abgaenger ? w.btDELSchuelerAbgangClick() : w.btDelSchuelerKlasseClick());
+            bericht = presenter().last().content;
+        }
+        QVERIFY(anderer);
+        QVERIFY2(anderer->fehler().isEmpty(), qPrintable(anderer->fehler()));
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const auto da = [&](int id) {
+            return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
+        };
+        QVERIFY(!da(carl));
+        QVERIFY(da(x.anna));
+        QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), x.anna).toString(), QStringLiteral("4a"));
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 1);
+        QVERIFY2(bericht.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht gel\u00F6scht: Anna Albers (4a)")),
+                 qPrintable(bericht));
+    }
+
+    // "Schüler sperren/freigeben" and "Zeugnis sperren/freigeben" in the main window set
+    // the opposite of what its list shows. The other machine locks the same pupil or
+    // card and keeps that open while this one runs the command: the row ends locked,
+    // and the box says it had been locked there. Alone, the command locks and says
+    // nothing.
+    void sperrbefehl_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("sperrbefehl")},
+                                 {QStringLiteral("schueler allein"), QStringLiteral("zeugnis allein")});
+        // The other machine's change held open meets this machine only on the server.
+        for (const char *fall : {"schueler gleichzeitig", "zeugnis gleichzeitig"})
+            QTest::newRow(qPrintable(QStringLiteral("sperrbefehl %1 postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("sperrbefehl") << QString::fromLatin1(fall) << true;
+    }
+    void sperrbefehl()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const bool karte = fall.startsWith(QLatin1String("zeugnis"));
+        const QString tabelle = karte ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler");
+        const int id = karte ? x.zAnna : x.anna;
+        const QString vorher = gProg->FDataBase;
+        const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+        gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
+        TfrmMain w;
+        w.FillKlassenListen(true);
+        w.SetKlassenFilter(QStringLiteral("<Alle>"));
+        auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
+            kartenKlasse->addItem(QStringLiteral("<Alle>"));
+        kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
+        w.ListZeugnisse();
+        TRecordGridModel *m = karte ? w.ZeugnisModel() : w.SchuelerModel();
+        auto *grid = w.findChild<QTableView *>(karte ? QStringLiteral("dbgZeugnisse") : QStringLiteral("dbgDaten"));
+        QVERIFY(m->rowOfId(id) >= 0);
+        grid->setCurrentIndex(m->index(m->rowOfId(id), 1));
+        std::optional<AndererHaeltOffen> anderer;
+        if (fall.endsWith(QLatin1String("gleichzeitig")))
+            anderer.emplace([&] { return zweiterArbeitsplatz(a); },
+                            [&](db::Connection &c) {
+                                c.exec(QStringLiteral("UPDATE %1 SET MLock=:L WHERE ID=:I").arg(tabelle),
+                                       {{QStringLiteral("L"), true}, {QStringLiteral("I"), id}});
+                            },
+                            std::chrono::milliseconds(1000));
+        const qsizetype ab = presenter().shown().size();
+        if (karte)
+            MainCommands::pmnuZLockClick(w);
+        else
+            MainCommands::pmnuSchuelerLockClick(w);
+        if (anderer)
+            QVERIFY2(anderer->fehler().isEmpty(), qPrintable(anderer->fehler()));
+        QVERIFY(x.wert(tabelle, QStringLiteral("MLock"), id).toBool());
+        QStringList gezeigt; // the boxes with a text since the command (no beeps)
+        for (const auto &g : presenter().shown().mid(ab))
+            if (!g.content.isEmpty())
+                gezeigt << g.content;
+        if (anderer) {
+            QCOMPARE(gezeigt.size(), 1);
+            QCOMPARE(gezeigt.first(), (karte ? QStringLiteral("Das Zeugnis") : QStringLiteral("Der Sch\u00FCler")) +
+                                                  QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz gesperrt."));
+        } else {
+            QVERIFY(gezeigt.isEmpty());
+        }
+        QVERIFY(ui::isTicked(m->value(m->rowOfId(id), QStringLiteral("MLock")))); // the list shows it
+    }
+};
+
+KV_TEST_MAIN(TestZweiArbeitsplaetzeLoeschen)
+#include "tst_zweiarbeitsplaetze_loeschen.moc"
