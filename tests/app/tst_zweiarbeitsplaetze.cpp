@@ -255,8 +255,8 @@ QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QString &srcDir)
                         schreibt[d.key()].insert(t, z);
             }
         });
-    for (auto it = schreibt.begin(); it != schreibt.end();)
-        it = it.value().isEmpty() ? schreibt.erase(it) : std::next(it);
+    for (auto eintrag = schreibt.begin(); eintrag != schreibt.end();)
+        eintrag = eintrag.value().isEmpty() ? schreibt.erase(eintrag) : std::next(eintrag);
     return schreibt;
 }
 
