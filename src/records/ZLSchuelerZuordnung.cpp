@@ -187,6 +187,29 @@ QString vornameTag(const QString &vorname, const QDate &geb)
 
 } // namespace
 
+namespace {
+
+// The learned GUIDs of the pupils above ID ab, the table known to exist.
+QHash<int, QStringList> gelernteGuidsLesen(db::Connection &schule, qint64 ab)
+{
+    QHash<int, QStringList> out;
+    // A row counts only beside the GUID the pupil had when it was learned: a
+    // number given again later must not inherit another child's names.
+    db::Rows q = schule.query(QStringLiteral("SELECT g.SID, g.GUID FROM SchuelerGUIDs g, Schueler s WHERE s.ID=g.SID "
+                                             "AND UPPER(TRIM(s.GUID))=UPPER(TRIM(g.SGUID)) AND g.SID>:Ab "
+                                             "ORDER BY g.SID, g.GUID"),
+                              {{QStringLiteral("Ab"), ab}});
+    while (q.next()) {
+        const QString g = guidSchluessel(q.value(1).toString());
+        QStringList &liste = out[q.value(0).toInt()];
+        if (!g.isEmpty() && !liste.contains(g))
+            liste << g;
+    }
+    return out;
+}
+
+} // namespace
+
 QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
 {
     if (!Hier)
@@ -234,7 +257,8 @@ void TSchuelerZuordnung::lesen(db::Connection &schule)
     }
     if (!FMitAliasen)
         return;
-    const QHash<int, QStringList> gelernt = SchuelerGelernteGuids(schule, FStand.value_or(0));
+    // The table's presence was asked once: the read again after each new pupil stays one statement.
+    const QHash<int, QStringList> gelernt = gelernteGuidsLesen(schule, FStand.value_or(0));
     for (auto it = gelernt.cbegin(); it != gelernt.cend(); ++it) {
         const auto p = FPersonen.find(it.key());
         if (p == FPersonen.end())
@@ -265,24 +289,11 @@ void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const
         FGuids[g].append(id);
 }
 
+
 QHash<int, QStringList> SchuelerGelernteGuids(db::Connection &schule, qint64 ab)
 {
-    QHash<int, QStringList> out;
-    if (!schule.tableExists(QStringLiteral("SchuelerGUIDs")))
-        return out;
-    // A row counts only beside the GUID the pupil had when it was learned: a
-    // number given again later must not inherit another child's names.
-    db::Rows q = schule.query(QStringLiteral("SELECT g.SID, g.GUID FROM SchuelerGUIDs g, Schueler s WHERE s.ID=g.SID "
-                                             "AND UPPER(TRIM(s.GUID))=UPPER(TRIM(g.SGUID)) AND g.SID>:Ab "
-                                             "ORDER BY g.SID, g.GUID"),
-                              {{QStringLiteral("Ab"), ab}});
-    while (q.next()) {
-        const QString g = guidSchluessel(q.value(1).toString());
-        QStringList &liste = out[q.value(0).toInt()];
-        if (!g.isEmpty() && !liste.contains(g))
-            liste << g;
-    }
-    return out;
+    return schule.tableExists(QStringLiteral("SchuelerGUIDs")) ? gelernteGuidsLesen(schule, ab)
+                                                               : QHash<int, QStringList>{};
 }
 
 QString GelernteGuidsText(const QStringList &guids)
