@@ -2080,9 +2080,18 @@ int TDatenaustauschImport::ImportTextbausteine()
     return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString kz = text(r, "KZ");
-        return speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
-            gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
-                                        wert(r, "Wertung").toInt());
-        });
+        bool uebernommen = true;
+        if (!speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
+                uebernommen = gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                                                          wert(r, "Wertung").toInt());
+            }))
+            return false;
+        // A module another machine changed after it was read here stays as it is there.
+        if (!uebernommen) {
+            log(QStringLiteral("Am anderen Arbeitsplatz geändert, nicht übernommen: ") +
+                gTextbausteine->NichtUebernommen.constLast());
+            ++FUebersprungen;
+        }
+        return uebernommen;
     });
 }

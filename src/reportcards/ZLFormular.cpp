@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 TZLFormularsammlung *gFormularsammlung = nullptr;
 
 void ZLFormularsammlungInit()
@@ -230,30 +232,91 @@ bool TZLFormularsammlung::ListDatenfeldToStrings(QStringList &strings, const QSt
     return true;
 }
 
+namespace {
+
+// A template's row as a replacement read it: its ID (0: there was none) and the
+// columns the replacement writes.
+struct TFormularGelesen {
+    int ID = 0;
+    db::Params werte;
+};
+
+// The first row of the collection and name as it stands now, with those columns.
+TFormularGelesen formularLesen(db::Connection &c, int sammlungID, const QString &name, const QStringList &spalten)
+{
+    TFormularGelesen g;
+    const std::optional<QSqlRecord> r = c.firstRow(
+        QStringLiteral("SELECT ID, %1 FROM Formulare WHERE SammlungID = :S AND Name = :N ORDER BY ID")
+            .arg(spalten.join(QStringLiteral(", "))),
+        {{QStringLiteral("S"), sammlungID}, {QStringLiteral("N"), name}});
+    if (!r)
+        return g;
+    g.ID = r->value(0).toInt();
+    for (const QString &s : spalten)
+        g.werte.insert(s, r->value(s));
+    return g;
+}
+
+// Writes werte (and dazu, the date of the change) over the row as read, or into a
+// new row (einfuegen, its ID) when there was none or another machine deleted it
+// meanwhile. 0, with name added to nicht, when another machine changed the
+// template since the read; otherwise the row's ID.
+int formularErsetzen(db::Connection &c, QStringList &nicht, const TFormularGelesen &gelesen, const QString &name,
+                     const db::Params &werte, const db::Params &dazu, const std::function<int()> &einfuegen)
+{
+    if (gelesen.ID > 0) {
+        if (TZLFormularsammlung::VorDemErsetzen())
+            TZLFormularsammlung::VorDemErsetzen()(gelesen.ID);
+        // The whole template goes over the row as read, every column compared: what
+        // another machine changed meanwhile is not replaced without a word.
+        const TSatzErgebnis e = SatzSchreiben(c, QStringLiteral("Formulare"), gelesen.ID, gelesen.werte, werte, dazu);
+        if (e.geschrieben())
+            return gelesen.ID;
+        if (e.status != TSatzSchreiben::Fehlt) {
+            nicht << name;
+            return 0;
+        }
+        // Deleted on another machine meanwhile: stored anew rather than lost.
+    }
+    return einfuegen();
+}
+
+const QString kNichtUebernommen = QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ");
+
+} // namespace
+
+std::function<void(int id)> &TZLFormularsammlung::VorDemErsetzen()
+{
+    static std::function<void(int)> vorDemErsetzen;
+    return vorDemErsetzen;
+}
+
+QString TZLFormularsammlung::NichtUebernommenText() const
+{
+    return NichtUebernommen.isEmpty() ? QString()
+                                      : kNichtUebernommen + MsgText(NichtUebernommen.join(QStringLiteral(", ")));
+}
+
 int TZLFormularsammlung::AddAFormular()
 {
+    NichtUebernommen.clear();
     db::Connection &c = DB();
-    const QVariant id = c.scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :SammlungID AND Name = :Name ORDER BY ID"),
-                                 {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name}});
-    const db::Params p = {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
-                          {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
-                          {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
-                          {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
-                          {QStringLiteral("Formular"), AFormular.FormularData.toUtf8()},
-                          {QStringLiteral("Datum"), os::Clock::today()}};
-    if (id.isValid() && !id.isNull()) {
-        db::Params u = p;
-        u.insert(QStringLiteral("ID"), id);
-        c.exec(QStringLiteral("UPDATE Formulare SET TYP = :Typ, Bemerkung = :Bemerkung, Kategorie = :Kategorie, Ersteller = "
-                              ":Ersteller, GruppeA = :GruppeA, GruppeB = :GruppeB, Formular = :Formular, DatumB = :Datum WHERE "
-                              "ID = :ID AND SammlungID = :SammlungID AND Name = :Name"),
-               u);
-        return id.toInt();
-    }
-    return int(c.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, "
-                                       "GruppeA, GruppeB, Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, "
-                                       ":Bemerkung, :Kategorie, :Ersteller, :GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
-                        p));
+    const db::Params werte = {{QStringLiteral("Typ"), AFormular.Typ},           {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
+                              {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
+                              {QStringLiteral("GruppeA"), AFormular.GruppeA},   {QStringLiteral("GruppeB"), AFormular.GruppeB},
+                              {QStringLiteral("Formular"), AFormular.FormularData.toUtf8()}};
+    const QDate heute = os::Clock::today();
+    const TFormularGelesen gelesen = formularLesen(c, AFormular.SammlungID, AFormular.Name, werte.keys());
+    return formularErsetzen(c, NichtUebernommen, gelesen, AFormular.Name, werte, {{QStringLiteral("DatumB"), heute}}, [&] {
+        db::Params p = werte;
+        p.insert(QStringLiteral("SammlungID"), AFormular.SammlungID);
+        p.insert(QStringLiteral("Name"), AFormular.Name);
+        p.insert(QStringLiteral("Datum"), heute);
+        return int(c.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, "
+                                           "GruppeA, GruppeB, Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, "
+                                           ":Bemerkung, :Kategorie, :Ersteller, :GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
+                            p));
+    });
 }
 
 QByteArray TZLFormularsammlung::FormularDaten(int aFormularID)
@@ -262,38 +325,47 @@ QByteArray TZLFormularsammlung::FormularDaten(int aFormularID)
                        {{QStringLiteral("FormularID"), aFormularID}}).toByteArray();
 }
 
-bool TZLFormularsammlung::StreamToFormularsammlung(int aFormularID, const QByteArray &data)
+bool TZLFormularsammlung::StreamToFormularsammlung(int aFormularID, const QByteArray &data, const QVariantMap &gelesen)
 {
+    NichtUebernommen.clear();
     const QString name = QStringLiteral("\"") + AFormular.Name + QStringLiteral("\"");
     const QDate heute = os::Clock::today();
-    if (aFormularID > 0) {
-        try {
-            DB().exec(QStringLiteral("UPDATE Formulare SET Formular = :Formular, DatumB = :DatumB WHERE ID = :FormularID"),
-                      {{QStringLiteral("Formular"), data}, {QStringLiteral("DatumB"), heute},
-                       {QStringLiteral("FormularID"), aFormularID}});
-        } catch (const db::Error &e) {
-            ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Formularupdate"), MsgText(e.message()), QStringLiteral("W"));
-            return false;
-        }
+    bool neu = aFormularID <= 0;
+    int id = 0;
+    try {
+        TFormularGelesen stand{qMax(aFormularID, 0), gelesen};
+        if (stand.ID > 0 && stand.werte.isEmpty())
+            stand.werte.insert(QStringLiteral("Formular"), FormularDaten(stand.ID));
+        id = formularErsetzen(DB(), NichtUebernommen, stand, AFormular.Name, {{QStringLiteral("Formular"), data}}, {{QStringLiteral("DatumB"), heute}}, [&] {
+            neu = true;
+            return int(DB().insert(
+                QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, GruppeA, GruppeB, "
+                               "Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, :Bemerkung, :Kategorie, :Ersteller, "
+                               ":GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
+                {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
+                 {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
+                 {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
+                 {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
+                 {QStringLiteral("Formular"), data}, {QStringLiteral("Datum"), heute}}));
+        });
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr,
+                          neu ? QStringLiteral("Fehler beim Einf\u00FCgen des neuen Formulars")
+                              : QStringLiteral("Fehler beim Formularupdate"),
+                          MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
+    if (id <= 0) {
+        ShowMessageDialog(nullptr, QStringLiteral("Formularupdate ") + name + QStringLiteral(" nicht gespeichert"),
+                          NichtUebernommenText(), QStringLiteral("W"));
+        return false;
+    }
+    if (!neu) {
         ShowMessageDialog(nullptr, QStringLiteral("Formularupdate ") + name + QStringLiteral(" gespeichert"), QString(),
                           QStringLiteral("I"));
         return true;
     }
-    try {
-        AFormularID = int(DB().insert(
-            QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, GruppeA, GruppeB, "
-                           "Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, :Bemerkung, :Kategorie, :Ersteller, "
-                           ":GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
-            {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
-             {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
-             {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
-             {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
-             {QStringLiteral("Formular"), data}, {QStringLiteral("Datum"), heute}}));
-    } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einf\u00FCgen des neuen Formulars"), MsgText(e.message()),
-                          QStringLiteral("W"));
-        return false;
-    }
+    AFormularID = id;
     ShowMessageDialog(nullptr, QStringLiteral("Formular ") + name + QStringLiteral(" neu eingef\u00FCgt"), QString(),
                       QStringLiteral("I"));
     return true;
@@ -325,10 +397,11 @@ bool TZLFormularsammlung::ImportFormularFile(const QString &aFile, const QString
     AFormular.GruppeB = e.GruppeB;
     if (daten.isEmpty())
         return false;
-    // The same template of this collection is replaced; one of another collection stays.
-    const QVariant id = DB().scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :S AND Name = :N ORDER BY ID"),
-                                    {{QStringLiteral("S"), AFormular.SammlungID}, {QStringLiteral("N"), AFormular.Name}});
-    return StreamToFormularsammlung(id.isNull() ? -1 : id.toInt(), daten);
+    // The same template of this collection is replaced, over its content as read
+    // here; one of another collection stays.
+    const TFormularGelesen gelesen =
+        formularLesen(DB(), AFormular.SammlungID, AFormular.Name, {QStringLiteral("Formular")});
+    return StreamToFormularsammlung(gelesen.ID > 0 ? gelesen.ID : -1, daten, gelesen.werte);
 }
 
 namespace {
@@ -448,9 +521,15 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
                           QStringLiteral("I"));
         return -1;
     }
+    // The dates of a template go along with it; every other column is compared
+    // with the row here as read before the question.
+    QStringList verglichen;
+    for (const char *s : kSpalten)
+        if (qstrcmp(s, "DatumE") != 0 && qstrcmp(s, "DatumB") != 0)
+            verglichen << QLatin1String(s);
     struct Zeile {
-        db::Params werte;
-        QVariant id;
+        db::Params werte, daten;
+        TFormularGelesen hier;
     };
     QList<Zeile> zeilen;
     int vorhanden = 0;
@@ -459,11 +538,10 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
     while (q.next()) {
         Zeile z;
         for (const char *s : kSpalten)
-            z.werte.insert(QLatin1String(s), wert(q, s));
-        z.id = c.scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :S AND Name = :N ORDER BY ID"),
-                        {{QStringLiteral("S"), z.werte.value(QStringLiteral("SammlungID")).toInt()},
-                         {QStringLiteral("N"), z.werte.value(QStringLiteral("Name")).toString()}});
-        if (!z.id.isNull())
+            (verglichen.contains(QLatin1String(s)) ? z.werte : z.daten).insert(QLatin1String(s), wert(q, s));
+        z.hier = formularLesen(c, z.werte.value(QStringLiteral("SammlungID")).toInt(),
+                               z.werte.value(QStringLiteral("Name")).toString(), verglichen);
+        if (z.hier.ID > 0)
             ++vorhanden;
         zeilen << z;
     }
@@ -474,24 +552,34 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
                              .arg(vorhanden),
                          QStringLiteral("Formulare ersetzen|Abbrechen")) != 1)
         return -1;
-    QStringList spalten, zuweisungen, marken;
+    QStringList spalten, marken;
     for (const char *s : kSpalten) {
         spalten << QLatin1String(s);
         marken << QLatin1Char(':') + QLatin1String(s);
-        zuweisungen << QLatin1String(s) + QStringLiteral(" = :") + QLatin1String(s);
     }
+    NichtUebernommen.clear();
+    int n = 0;
     db::Transaction tx(c);
-    for (Zeile &z : zeilen) {
-        if (z.id.isNull()) {
-            c.exec(QStringLiteral("INSERT INTO Formulare (%1) VALUES (%2)").arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
-                   z.werte);
-        } else {
-            z.werte.insert(QStringLiteral("ID"), z.id);
-            c.exec(QStringLiteral("UPDATE Formulare SET %1 WHERE ID = :ID").arg(zuweisungen.join(QStringLiteral(", "))), z.werte);
-        }
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        const Zeile z = zeilen.at(i);
+        const int id = formularErsetzen(c, NichtUebernommen, z.hier, z.werte.value(QStringLiteral("Name")).toString(),
+                                        z.werte, z.daten, [&] {
+            db::Params alle = z.werte;
+            alle.insert(z.daten);
+            return int(c.insert(QStringLiteral("INSERT INTO Formulare (%1) VALUES (%2)")
+                                    .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
+                                alle));
+        });
+        if (id <= 0)
+            continue;
+        ++n;
+        // A later row of the file with the same name goes over what this one wrote.
+        for (qsizetype j = i + 1; j < zeilen.size(); ++j)
+            if (z.hier.ID > 0 && zeilen.at(j).hier.ID == z.hier.ID)
+                zeilen[j].hier = {id, z.werte};
     }
     tx.commit();
-    return int(zeilen.size());
+    return n;
 }
 
 int TZLFormularsammlung::ImportFile(const QString &aFile, QWidget *owner)
@@ -508,8 +596,9 @@ int TZLFormularsammlung::ImportFile(const QString &aFile, QWidget *owner)
         ShowMessageDialog(owner, QStringLiteral("Formularsammlung eingelesen"),
                           QStringLiteral("%1 Formular(e) aus der Datei <b>%2</b> wurden in die Formularsammlung "
                                          "\u00FCbernommen.")
-                              .arg(n)
-                              .arg(MsgText(QFileInfo(aFile).fileName())),
-                          QStringLiteral("I"));
+                                  .arg(n)
+                                  .arg(MsgText(QFileInfo(aFile).fileName())) +
+                              (NichtUebernommen.isEmpty() ? QString() : QStringLiteral("<br><br>") + NichtUebernommenText()),
+                          NichtUebernommen.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
     return n;
 }

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <functional>
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -76,13 +78,19 @@ public:
     // The distinct values of one of the listing columns (Kategorie, GruppeA,
     // GruppeB, TYP, SammlungID, Name, Ersteller); false for any other column.
     bool ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString);
-    // Inserts AFormular, or updates the row of the same collection and name. Its ID.
+    // Inserts AFormular, or replaces the row of the same collection and name over
+    // that row as read here. Its ID; 0 when another machine changed the row since
+    // (it stays as it is there, and is named in NichtUebernommen).
     int AddAFormular();
     QByteArray FormularDaten(int aFormularID);
-    // The blob into the row, or a new row from AFormular; false (said) on failure.
-    bool StreamToFormularsammlung(int aFormularID, const QByteArray &data);
+    // The blob into the row, over its blob as the caller read it (gelesen, the column
+    // "Formular"; empty: as it is now), or a new row from AFormular, also when another
+    // machine deleted the row meanwhile. False (said) on failure and when another
+    // machine changed the template since it was read (it stays, named in NichtUebernommen).
+    bool StreamToFormularsammlung(int aFormularID, const QByteArray &data, const QVariantMap &gelesen = {});
     bool ExportFormularFile(int aFormularID, const QString &aFileName);
-    // Stores one template file in collection 1 (same collection and name: its blob is replaced).
+    // Stores one template file in collection 1 (same collection and name: its blob is
+    // replaced, as StreamToFormularsammlung does).
     bool ImportFormularFile(const QString &aFile, const QString &aKategorie, const QString &aGruppeA,
                             const QString &aGruppeB);
 
@@ -102,8 +110,10 @@ public:
     // well). The number of templates; throws db::Error on failure.
     int ExportSQLite(const QString &aExportFile, const TFormularExportFilter &filter);
     // Reads a collection file; rows of the same collection and name are replaced
-    // after the question. The number of templates stored; -1 when the file was
-    // refused or the user stopped (nothing changed).
+    // after the question, over those rows as read before it: one another machine
+    // changed meanwhile stays and is named in NichtUebernommen, one it deleted is
+    // stored anew. The number of templates stored; -1 when the file was refused or
+    // the user stopped (nothing changed).
     int ImportSQLite(const QString &aFilename);
     // The export dialog, then the collection file; the number of templates
     // written, 0 when the choice held none, -1 when cancelled or failed (said).
@@ -114,6 +124,15 @@ public:
     // template's ID, 0 when none was chosen. Without buttons it only shows the
     // collection for editing.
     int DLGFormularAuswahl(const QString &aKategorie, int aFormularID, bool aShowButtons, QWidget *owner = nullptr);
+
+    // The templates (by name) the last replacement left because another machine
+    // changed them after they were read here; emptied as each replacement starts.
+    QStringList NichtUebernommen;
+    // The German line that names them; empty when there are none.
+    QString NichtUebernommenText() const;
+    // Called with the row's ID between a replacement's read of that row and its
+    // write: lets a test act as a second machine there.
+    static std::function<void(int id)> &VorDemErsetzen();
 
     // The open school database; throws db::Error when none is open.
     db::Connection &DB() const;

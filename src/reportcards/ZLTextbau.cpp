@@ -533,10 +533,12 @@ void TZLTextbausteine::PrintTBListe()
 
 // ------------------------------------------------------------------ records
 
-void TZLTextbausteine::AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung)
+bool TZLTextbausteine::AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung)
 {
     newWorkRecord(aCode, aText, aBereich, aWertung);
+    const qsizetype vorher = NichtUebernommen.size();
     AddTBABaustein();
+    return NichtUebernommen.size() == vorher;
 }
 
 void TZLTextbausteine::newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung)

@@ -101,7 +101,9 @@ public:
     void PrintTBListe();
 
     // --- Module records
-    void AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung);
+    // Stores the module as AddTBABaustein does; false when it was found here and another
+    // machine changed it since it was read (it stays as it is there, named in NichtUebernommen).
+    bool AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung);
     int AddTBABaustein();
     void ABausteinLoadID(int ATBID);
     // Writes ABaustein. Over the module ABausteinLoadID read, only what was changed

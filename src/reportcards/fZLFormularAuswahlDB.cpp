@@ -455,9 +455,12 @@ void TfrmZLFormularAuswahlDB::NeuesFormular(const QString &typ)
                           QStringLiteral("W"));
         return;
     }
+    if (id <= 0)
+        ShowMessageDialog(this, QStringLiteral("Formular \"") + neu.Name + QStringLiteral("\" nicht gespeichert"),
+                          fs.NichtUebernommenText(), QStringLiteral("W"));
     filterFuellen();
     BuildTree();
-    SelectFormular(id);
+    SelectFormular(id > 0 ? id : fs.GetIDFromName(neu.Name));
 }
 
 void TfrmZLFormularAuswahlDB::FormularLoeschen()

@@ -113,6 +113,13 @@ const QList<WegQuellen> &wegQuellen()
         {"dokumentaktualisieren", {QStringLiteral("lists/documents/ZLDokument.cpp")}, {QStringLiteral("Dokumente")}},
         {"textbausteinimport", {QStringLiteral("reportcards/ZLTextbau.cpp")}, {QStringLiteral("Textbausteine")}},
         {"schuelerliste", {QStringLiteral("app/fmainGrids.cpp")}},
+        // a template replaced whole: made anew under its name, by a template file, by a collection file;
+        // the exchange file's text modules
+        {"vorlageneu", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
+        {"vorlagendatei", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
+        {"vorlagensammlung", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
+        {"austauschtextbausteine", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp"), QStringLiteral("reportcards/ZLTextbau.cpp")},
+         {QStringLiteral("Textbausteine")}},
     };
     return liste;
 }

@@ -8,6 +8,8 @@
 #include "app/fmainGrids.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschImport.h"
 #include "lists/documents/ZLDokument.h"
 #include "records/PupilsDB.h"
 #include "reportcards/ZLFormular.h"
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <optional>
 
 using namespace kvtest;
@@ -223,6 +226,146 @@ private Q_SLOTS:
             QCOMPARE(text.toString(), QStringLiteral("arbeitet gern mit."));
             QCOMPARE(tb.NichtUebernommen, QStringList{QStringLiteral("ZWA1")});
         }
+    }
+
+    // A template replaced whole: created anew under a name it has, a template file or
+    // a collection file of the same name read in. The other machine changes the
+    // template (committed, or still open) or deletes it after the replacement read it:
+    // a changed one stays as the other machine left it and is named; a deleted one is
+    // stored anew from what this machine brought.
+    void vorlageErsetzen_data()
+    {
+        faelle("vorlageneu", {QStringLiteral("geaendert"), QStringLiteral("geloescht")}, {QStringLiteral("gleichzeitig")});
+        for (const char *weg : {"vorlagendatei", "vorlagensammlung"}) {
+            zweiArbeitsplaetzeWeitereZeilen({QLatin1String(weg)}, {QStringLiteral("geaendert"), QStringLiteral("geloescht")});
+            QTest::newRow(qPrintable(QStringLiteral("%1 gleichzeitig postgres").arg(QLatin1String(weg))))
+                << QString::fromLatin1(weg) << QStringLiteral("gleichzeitig") << true;
+        }
+    }
+    void vorlageErsetzen()
+    {
+        FALL_ZEILE();
+        QVERIFY(gFormularsammlung && gFormularsammlung->Setup());
+        TZLFormularsammlung &fs = *gFormularsammlung;
+        const QString name = QStringLiteral("Zeugnis GS 3");
+        const auto vorlage = [&](const QByteArray &inhalt) {
+            return int(a.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Kategorie, Bemerkung, Formular) "
+                                               "VALUES (1, :N, 'KVZ', 'Zeugnis', 'alt', :F)"),
+                                {{QStringLiteral("N"), name}, {QStringLiteral("F"), inhalt}}));
+        };
+        QTemporaryDir dir;
+        QString sammlung;
+        if (weg == QLatin1String("vorlagensammlung")) {
+            // The collection file holds the template as it comes from another school.
+            const int dort = vorlage("aus der Datei");
+            sammlung = dir.filePath(QStringLiteral("sammlung.db"));
+            QCOMPARE(fs.ExportSQLite(sammlung, {}), 1);
+            a.exec(QStringLiteral("DELETE FROM Formulare WHERE ID=:I"), {{QStringLiteral("I"), dort}});
+        }
+        const int id = vorlage("alt");
+        const bool geloescht = fall == QLatin1String("geloescht");
+        std::optional<AndererHaeltOffen> offen;
+        int gekommen = 0;
+        TZLFormularsammlung::VorDemErsetzen() = [&](int zeile) {
+            if (zeile != id || gekommen++ > 0)
+                return;
+            anderer(offen, a, *b, fall == QLatin1String("gleichzeitig"),
+                    geloescht ? QStringLiteral("DELETE FROM Formulare WHERE ID=:I")
+                              : QStringLiteral("UPDATE Formulare SET Formular=:F WHERE ID=:I"),
+                    geloescht ? db::Params{{QStringLiteral("I"), id}}
+                              : db::Params{{QStringLiteral("I"), id}, {QStringLiteral("F"), QByteArray("vom Sekretariat")}});
+        };
+        const auto zurueck = qScopeGuard([] { TZLFormularsammlung::VorDemErsetzen() = nullptr; });
+
+        bool ersetzt = false;
+        QString gesagt; // what the user is shown about it
+        if (weg == QLatin1String("vorlageneu")) {
+            fs.AFormular.Clear();
+            fs.AFormular.SammlungID = 1;
+            fs.AFormular.Name = name;
+            fs.AFormular.Typ = QStringLiteral("KVZ");
+            fs.AFormular.FormularData = QStringLiteral("aus der Datei");
+            ersetzt = fs.AddAFormular() > 0;
+            gesagt = fs.NichtUebernommenText();
+        } else if (weg == QLatin1String("vorlagendatei")) {
+            const QString datei = dir.filePath(name + QStringLiteral(".kvz"));
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("aus der Datei") > 0);
+            f.close();
+            ersetzt = fs.ImportFormularFile(datei, QString(), QString(), QString());
+            gesagt = presenter().last().instruction + QLatin1Char('|') + presenter().last().content;
+        } else {
+            presenter().answerButton(1); // "Formulare ersetzen"
+            ersetzt = fs.ImportFile(sammlung) == 1;
+            gesagt = presenter().last().content;
+        }
+        QCOMPARE(gekommen, 1);
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        const db::Params n{{QStringLiteral("N"), name}};
+        QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Formulare WHERE Name=:N"), n).toInt(), 1);
+        const QByteArray inhalt = x.value(QStringLiteral("SELECT Formular FROM Formulare WHERE Name=:N"), n).toByteArray();
+        if (geloescht) {
+            QVERIFY(ersetzt);
+            QCOMPARE(inhalt, QByteArray("aus der Datei"));
+            QVERIFY(fs.NichtUebernommen.isEmpty());
+            return;
+        }
+        QVERIFY(!ersetzt);
+        QCOMPARE(inhalt, QByteArray("vom Sekretariat"));
+        QCOMPARE(fs.NichtUebernommen, QStringList{name});
+        QVERIFY2(gesagt.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ") + name),
+                 qPrintable(gesagt));
+    }
+
+    // The exchange file's text modules: a module found here that the other machine
+    // changes and keeps open as the read writes it stays as the other machine left
+    // it, and the read's log names it and counts it as skipped.
+    void austauschTextbausteine_data() { faelle("austauschtextbausteine", {}, {QStringLiteral("gleichzeitig")}); }
+    void austauschTextbausteine()
+    {
+        FALL_ZEILE();
+        a.exec(QStringLiteral("DELETE FROM Textbausteine"));
+        const auto baustein = [&](const char *kz, const char *text) {
+            return int(a.insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
+                                               "Format, Wertung) VALUES (1, 0, 0, 'Deutsch', :K, :T, '', 0)"),
+                                {{QStringLiteral("K"), QLatin1String(kz)}, {QStringLiteral("T"), QString::fromUtf8(text)}}));
+        };
+        const int zwa1 = baustein("ZWA1", "arbeitet gut mit.");
+        baustein("ZWA2", "liest gern.");
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("schule.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            const TAustauschTabelle &tb = *AustauschTabelle(QStringLiteral("TB"));
+            neu.DB().exec(tb.CreateSQL());
+            for (const auto &[kz, text] : {std::pair{"ZWA1", "arbeitet sehr gut mit."}, std::pair{"ZWA2", "liest sehr gern."}})
+                AustauschZeileEinfuegen(neu.DB(), tb,
+                                        {{QStringLiteral("SammlungID"), 1},
+                                         {QStringLiteral("KZ"), QLatin1String(kz)},
+                                         {QStringLiteral("Fachbereich"), QStringLiteral("Deutsch")},
+                                         {QStringLiteral("Text"), QString::fromUtf8(text)}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        std::optional<AndererHaeltOffen> offen;
+        anderer(offen, a, *b, true, QStringLiteral("UPDATE Textbausteine SET Text='arbeitet gern mit.' WHERE ID=:I"),
+                {{QStringLiteral("I"), zwa1}});
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(a, *datei);
+        im.Optionen.Textbausteine = true;
+        im.Einlesen(pfad);
+        datei.reset();
+        QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        const auto text = [&](const char *kz) {
+            return x.value(QStringLiteral("SELECT Text FROM Textbausteine WHERE KZ=:K"), {{QStringLiteral("K"), QLatin1String(kz)}})
+                .toString();
+        };
+        QCOMPARE(text("ZWA1"), QStringLiteral("arbeitet gern mit."));
+        QCOMPARE(text("ZWA2"), QStringLiteral("liest sehr gern."));
+        const QString log = im.Protokoll.join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ZWA1")) &&
+                     log.contains(QStringLiteral("Textbausteinsammlung eingelesen (1)")),
+                 qPrintable(log));
     }
 
     // "Anzeige aktualisieren" in the main window: a pupil the other machine put into
