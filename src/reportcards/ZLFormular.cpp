@@ -297,7 +297,7 @@ QString TZLFormularsammlung::NichtUebernommenText() const
                                       : kNichtUebernommen + MsgText(NichtUebernommen.join(QStringLiteral(", ")));
 }
 
-int TZLFormularsammlung::AddAFormular()
+int TZLFormularsammlung::AddAFormular(bool nurNeu)
 {
     NichtUebernommen.clear();
     db::Connection &c = DB();
@@ -307,6 +307,10 @@ int TZLFormularsammlung::AddAFormular()
                               {QStringLiteral("Formular"), AFormular.FormularData.toUtf8()}};
     const QDate heute = os::Clock::today();
     const TFormularGelesen gelesen = formularLesen(c, AFormular.SammlungID, AFormular.Name, werte.keys());
+    // A template asked for as new never replaces one another machine made under
+    // that name after the name was found free.
+    if (nurNeu && gelesen.ID > 0)
+        return -1;
     return formularErsetzen(c, NichtUebernommen, gelesen, AFormular.Name, werte, {{QStringLiteral("DatumB"), heute}}, [&] {
         db::Params p = werte;
         p.insert(QStringLiteral("SammlungID"), AFormular.SammlungID);

@@ -80,8 +80,9 @@ public:
     bool ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString);
     // Inserts AFormular, or replaces the row of the same collection and name over
     // that row as read here. Its ID; 0 when another machine changed the row since
-    // (it stays as it is there, and is named in NichtUebernommen).
-    int AddAFormular();
+    // (it stays as it is there, and is named in NichtUebernommen). With nurNeu a
+    // row of that name is never replaced: -1, and nothing is written.
+    int AddAFormular(bool nurNeu = false);
     QByteArray FormularDaten(int aFormularID);
     // The blob into the row, over its blob as the caller read it (gelesen, the column
     // "Formular"; empty: as it is now), or a new row from AFormular, also when another

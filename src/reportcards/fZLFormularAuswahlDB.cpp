@@ -449,15 +449,16 @@ void TfrmZLFormularAuswahlDB::NeuesFormular(const QString &typ)
     fs.AFormular.FormularData = QString::fromUtf8(leeresFormular(neu.Typ));
     int id = 0;
     try {
-        id = fs.AddAFormular();
+        id = fs.AddAFormular(true);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Einf\u00FCgen des neuen Formulars"), MsgText(e.message()),
                           QStringLiteral("W"));
         return;
     }
-    if (id <= 0)
+    if (id < 0)
         ShowMessageDialog(this, QStringLiteral("Formular \"") + neu.Name + QStringLiteral("\" nicht gespeichert"),
-                          fs.NichtUebernommenText(), QStringLiteral("W"));
+                          QStringLiteral("An einem anderen Arbeitsplatz wurde inzwischen ein Formular dieses Namens angelegt."),
+                          QStringLiteral("W"));
     filterFuellen();
     BuildTree();
     SelectFormular(id > 0 ? id : fs.GetIDFromName(neu.Name));

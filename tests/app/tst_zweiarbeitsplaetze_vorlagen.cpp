@@ -235,7 +235,8 @@ private Q_SLOTS:
     // stored anew from what this machine brought.
     void vorlageErsetzen_data()
     {
-        faelle("vorlageneu", {QStringLiteral("geaendert"), QStringLiteral("geloescht")}, {QStringLiteral("gleichzeitig")});
+        faelle("vorlageneu", {QStringLiteral("geaendert"), QStringLiteral("geloescht"), QStringLiteral("angelegt")},
+               {QStringLiteral("gleichzeitig")});
         for (const char *weg : {"vorlagendatei", "vorlagensammlung"}) {
             zweiArbeitsplaetzeWeitereZeilen({QLatin1String(weg)}, {QStringLiteral("geaendert"), QStringLiteral("geloescht")});
             QTest::newRow(qPrintable(QStringLiteral("%1 gleichzeitig postgres").arg(QLatin1String(weg))))
@@ -279,6 +280,22 @@ private Q_SLOTS:
 
         bool ersetzt = false;
         QString gesagt; // what the user is shown about it
+        if (fall == QLatin1String("angelegt")) {
+            // "Neues Formular" found the name free; the other machine made a template
+            // of that name before the new one was stored. The new one asks to insert
+            // only, so the other machine's template stays and nothing is written.
+            fs.AFormular.Clear();
+            fs.AFormular.SammlungID = 1;
+            fs.AFormular.Name = name;
+            fs.AFormular.Typ = QStringLiteral("KVZ");
+            fs.AFormular.FormularData = QStringLiteral("leer");
+            QCOMPARE(fs.AddAFormular(true), -1);
+            QCOMPARE(gekommen, 0);
+            QCOMPARE(x.value(QStringLiteral("SELECT COUNT(*) FROM Formulare WHERE Name=:N"), {{QStringLiteral("N"), name}}).toInt(), 1);
+            QCOMPARE(x.value(QStringLiteral("SELECT Formular FROM Formulare WHERE ID=:I"), {{QStringLiteral("I"), id}}).toByteArray(),
+                     QByteArray("alt"));
+            return;
+        }
         if (weg == QLatin1String("vorlageneu")) {
             fs.AFormular.Clear();
             fs.AFormular.SammlungID = 1;
