@@ -141,7 +141,8 @@ const QList<KeinSatz> &keineSaetze()
 // The record tables: every table the schema scripts make, but those above.
 QStringList satzTabellen(const QString &srcDir)
 {
-    static const QRegularExpression tabelle(QStringLiteral(R"(^TABLE\s+(\w+))"), QRegularExpression::MultilineOption);
+    static const QRegularExpression tabelle(QStringLiteral(R"(^TABLE\s+(\w+))"),
+                                            QRegularExpression::MultilineOption);
     QStringList tabellen;
     QDirIterator it(srcDir + QStringLiteral("/resources/db"), {QStringLiteral("*.kvs")}, QDir::Files);
     while (it.hasNext()) {
@@ -161,11 +162,11 @@ QStringList satzTabellen(const QString &srcDir)
 
 // A statement that changes rows of a record table, as the code spells it.
 struct Anweisung {
-    QString datei;      // below src/
-    QString funktion;   // the function it stands in ("Klasse::name"; empty outside any)
-    QString tabelle;    // the record table; empty for a table given by a variable
-    QString abdruck;    // the statement's verb, table and two words after it
-    QString text;       // the statement as the code joins it, for the message
+    QString datei;    // below src/
+    QString funktion; // the function it stands in ("Klasse::name"; empty outside any)
+    QString tabelle;  // the record table; empty for a table given by a variable
+    QString abdruck;  // the statement's verb, table and two words after it
+    QString text;     // the statement as the code joins it, for the message
     int zeile = 0;
 };
 
@@ -191,11 +192,11 @@ constexpr QChar variabel(0x2026); // "…"
 
 bool istHuelle(const QString &name)
 {
-    static const QSet<QString> huellen{QStringLiteral("QStringLiteral"), QStringLiteral("QLatin1String"),
+    static const QSet<QString> huellen{QStringLiteral("QStringLiteral"),    QStringLiteral("QLatin1String"),
                                        QStringLiteral("QLatin1StringView"), QStringLiteral("QString"),
-                                       QStringLiteral("QStringView"), QStringLiteral("QByteArray"),
+                                       QStringLiteral("QStringView"),       QStringLiteral("QByteArray"),
                                        QStringLiteral("QByteArrayLiteral"), QStringLiteral("fromLatin1"),
-                                       QStringLiteral("fromUtf8"), QStringLiteral("fromStdString")};
+                                       QStringLiteral("fromUtf8"),          QStringLiteral("fromStdString")};
     return huellen.contains(name);
 }
 
@@ -204,7 +205,8 @@ bool istHuelle(const QString &name)
 const QRegularExpression &aendernd()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"re((?<!FOR )(?<!DO )(?<!ON )\b(INSERT(?:\s+OR\s+[A-Z]+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+[A-Z]+)?|DELETE\s+FROM)\s+["`\[]?(\w+|%\d+|)re") +
+        QStringLiteral(
+            R"re((?<!FOR )(?<!DO )(?<!ON )\b(INSERT(?:\s+OR\s+[A-Z]+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+[A-Z]+)?|DELETE\s+FROM)\s+["`\[]?(\w+|%\d+|)re") +
             variabel + QStringLiteral(")?"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -218,9 +220,12 @@ QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i)
 {
     using kvtest::CodeToken;
     const int n = int(t.size());
-    const auto ist = [&](int k, const char *p) { return k < n && t.at(k).kind != CodeToken::Text && t.at(k).text == QLatin1String(p); };
+    const auto ist = [&](int k, const char *p) {
+        return k < n && t.at(k).kind != CodeToken::Text && t.at(k).text == QLatin1String(p);
+    };
     const auto klebt = [&](int k) {
-        return k < n && ((t.at(k).kind == CodeToken::Punct && (t.at(k).text == u'(' || t.at(k).text == u')' || t.at(k).text == QLatin1String("::"))) ||
+        return k < n && ((t.at(k).kind == CodeToken::Punct && (t.at(k).text == u'(' || t.at(k).text == u')' ||
+                                                               t.at(k).text == QLatin1String("::"))) ||
                          (t.at(k).kind == CodeToken::Name && istHuelle(t.at(k).text)));
     };
     QString text;
@@ -333,13 +338,14 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
             for (int k = 0; k < kopf.size(); ++k) {
                 const CodeToken &x = t.at(kopf.at(k));
                 if (x.kind == CodeToken::Punct && x.text == u'(') {
-                    if (tiefe++ == 0 && klammer < 0 && k > 0 && t.at(kopf.at(k - 1)).kind == CodeToken::Name &&
-                        !istMakro(t.at(kopf.at(k - 1)).text))
+                    if (tiefe++ == 0 && klammer < 0 && k > 0 &&
+                        t.at(kopf.at(k - 1)).kind == CodeToken::Name && !istMakro(t.at(kopf.at(k - 1)).text))
                         klammer = k;
                 } else if (x.kind == CodeToken::Punct && x.text == u')') {
                     if (--tiefe == 0 && klammer >= 0 && zu < 0)
                         zu = k;
-                } else if (tiefe == 0 && x.kind == CodeToken::Punct && x.text == u'=' && klammer < 0 && gleich < 0) {
+                } else if (tiefe == 0 && x.kind == CodeToken::Punct && x.text == u'=' && klammer < 0 &&
+                           gleich < 0) {
                     gleich = k;
                 } else if (tiefe == 0 && x.kind == CodeToken::Punct && x.text == u':' && zu >= 0) {
                     initListe = true;
@@ -353,11 +359,12 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
             QString klasse;
             for (int k = art + 1; art >= 0 && k < kopf.size() && !punkt(kopf.at(k), ":"); ++k)
                 if (t.at(kopf.at(k)).kind == CodeToken::Name && !istMakro(t.at(kopf.at(k)).text) &&
-                    t.at(kopf.at(k)).text != QLatin1String("final") && t.at(kopf.at(k)).text != QLatin1String("class"))
+                    t.at(kopf.at(k)).text != QLatin1String("final") &&
+                    t.at(kopf.at(k)).text != QLatin1String("class"))
                     klasse = t.at(kopf.at(k)).text;
             const bool namensraum = std::any_of(kopf.cbegin(), kopf.cend(), [&](int k) {
-                return t.at(k).kind == CodeToken::Name &&
-                       (t.at(k).text == QLatin1String("namespace") || t.at(k).text == QLatin1String("extern"));
+                return t.at(k).kind == CodeToken::Name && (t.at(k).text == QLatin1String("namespace") ||
+                                                           t.at(k).text == QLatin1String("extern"));
             });
             if (initListe && i > 0 && (t.at(i - 1).kind == CodeToken::Name || punkt(i - 1, ">"))) {
                 stapel.append(Ebene{Initialisierung, QString()});
@@ -368,13 +375,15 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
             } else if (art >= 0 && klammer < 0) {
                 stapel.append(Ebene{Klasse, klasse});
             } else if (gleich >= 0 && gleich > 0 && t.at(kopf.at(gleich - 1)).kind == CodeToken::Name &&
-                       std::any_of(kopf.cbegin() + gleich, kopf.cend(), [&](int k) { return punkt(k, "("); })) {
+                       std::any_of(kopf.cbegin() + gleich, kopf.cend(),
+                                   [&](int k) { return punkt(k, "("); })) {
                 funktion = t.at(kopf.at(gleich - 1)).text; // a lambda held by a name
                 stapel.append(Ebene{Funktion, funktion});
             } else if (klammer > 0) {
                 int k = klammer - 1;
                 QString name = t.at(kopf.at(k)).text;
-                while (k >= 2 && punkt(kopf.at(k - 1), "::") && t.at(kopf.at(k - 2)).kind == CodeToken::Name) {
+                while (k >= 2 && punkt(kopf.at(k - 1), "::") &&
+                       t.at(kopf.at(k - 2)).kind == CodeToken::Name) {
                     k -= 2;
                     name = t.at(kopf.at(k)).text + QStringLiteral("::") + name;
                 }
@@ -422,14 +431,16 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
             if (name.isEmpty())
                 continue; // a verb with nothing after it
             if (name != variabel && !name.startsWith(u'%')) {
-                const auto it = std::find_if(tabellen.cbegin(), tabellen.cend(),
-                                             [&](const QString &x) { return x.compare(name, Qt::CaseInsensitive) == 0; });
+                const auto it = std::find_if(tabellen.cbegin(), tabellen.cend(), [&](const QString &x) {
+                    return x.compare(name, Qt::CaseInsensitive) == 0;
+                });
                 if (it == tabellen.cend())
                     continue; // not a record table
                 tabelle = *it;
             }
             static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
-            QStringList abdruck{s.captured(1).toUpper().simplified(), tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
+            QStringList abdruck{s.captured(1).toUpper().simplified(),
+                                tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
             for (auto w = wort.globalMatch(text, s.capturedEnd(0)); w.hasNext() && abdruck.size() < 4;)
                 abdruck << w.next().captured(0);
             scan.anweisungen.append({datei, funktionAn.at(anfang), tabelle, abdruck.join(u' '),
@@ -459,7 +470,8 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
 }
 
 // Every header and source file below src/, the platform layer included.
-QHash<QString, DateiScan> scanQuellen(const QString &srcDir, const QStringList &tabellen, QHash<QString, QString> *texte = nullptr)
+QHash<QString, DateiScan> scanQuellen(const QString &srcDir, const QStringList &tabellen,
+                                      QHash<QString, QString> *texte = nullptr)
 {
     QHash<QString, DateiScan> scans;
     QDirIterator it(srcDir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
@@ -515,7 +527,8 @@ std::optional<QSet<QString>> schreibtUeberWriter(const Aufruf &a, const QStringL
     if (a.name == QLatin1String("SchuelerSchreiben"))
         return QSet<QString>{QStringLiteral("Schueler")};
     if (a.name == QLatin1String("ZeugnisSchreiben") || a.name == QLatin1String("KarteBeschreiben") ||
-        (a.name == QLatin1String("schreiben") && (a.objekt == QLatin1String("karten") || a.objekt == QLatin1String("repo"))))
+        (a.name == QLatin1String("schreiben") &&
+         (a.objekt == QLatin1String("karten") || a.objekt == QLatin1String("repo"))))
         return QSet<QString>{QStringLiteral("Zeugnisse")};
     if (a.name == QLatin1String("SatzSchreiben")) {
         QSet<QString> s;
@@ -561,7 +574,8 @@ QSet<QString> schreibtDurch(const Aufruf &a, const Schreibende &s, const QString
 // writes, by its own statements or through a writer it calls, makes its callers
 // writers. A name that is a member function's too is nobody's: a call of it could
 // be either.
-Schreibende schreibendeFunktionen(const QHash<QString, DateiScan> &scans, const QString &koepfe, const QStringList &tabellen)
+Schreibende schreibendeFunktionen(const QHash<QString, DateiScan> &scans, const QString &koepfe,
+                                  const QStringList &tabellen)
 {
     QSet<QString> frei, mitglieder;
     for (const DateiScan &s : scans)
@@ -569,7 +583,8 @@ Schreibende schreibendeFunktionen(const QHash<QString, DateiScan> &scans, const 
             (f.contains(QLatin1String("::")) ? mitglieder : frei).insert(kurzname(f));
     Schreibende e;
     for (const QString &name : std::as_const(frei))
-        if (!mitglieder.contains(name) && QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(name)).match(koepfe).hasMatch())
+        if (!mitglieder.contains(name) &&
+            QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(name)).match(koepfe).hasMatch())
             e.angeboten.insert(name);
     for (const DateiScan &s : scans) {
         for (const Anweisung &a : s.anweisungen)
@@ -598,8 +613,6 @@ Schreibende schreibendeFunktionen(const QHash<QString, DateiScan> &scans, const 
     return e;
 }
 
-
-
 // A file that writes on purpose without a row, with what its own text holds that shows why.
 struct Ausnahme {
     const char *datei;
@@ -612,17 +625,21 @@ const QList<Ausnahme> &ausnahmen()
 {
     static const QList<Ausnahme> liste{
         {"reportcards/ZLMusterZeugnisse.cpp", "makes the cards of a sample school that is being made",
-         QStringLiteral("TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
+         QStringLiteral(
+             "TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
         {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
         {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, FZID, true);")},
         // The start-up wiring hands the writers to the windows as commands; each runs
         // when its command does, on the roads of its window.
-        {"app/Wiring.cpp", "wires the commands and the sample school's making at start-up; it writes nothing itself",
+        {"app/Wiring.cpp",
+         "wires the commands and the sample school's making at start-up; it writes nothing itself",
          QStringLiteral("void RegisterMainCommands()")},
-        {"app/ZLStartup.cpp", "starts the wiring; it writes nothing itself", QStringLiteral("WireProgram();")},
-        {"main.cpp", "starts the program's body; it writes nothing itself", QStringLiteral("ZLStartMainBody(")},
+        {"app/ZLStartup.cpp", "starts the wiring; it writes nothing itself",
+         QStringLiteral("WireProgram();")},
+        {"main.cpp", "starts the program's body; it writes nothing itself",
+         QStringLiteral("ZLStartMainBody(")},
         {"core/DataRecords.h", "a card's deletion by its other name, whose rows are its callers'",
          QStringLiteral("return ZeugnisDelZID(c, zid);")},
     };
@@ -648,28 +665,41 @@ const QList<Offen> &offeneWege()
 
 // Why a statement needs no two-machine row.
 constexpr const char *musterschule = "fills a sample school that is being made; no other machine has it open";
-constexpr const char *dateiNeu = "writes a file being made (an export, a copy, a backup, the stick, an import's own "
-                                 "staging file), not the school";
+constexpr const char *dateiNeu =
+    "writes a file being made (an export, a copy, a backup, the stick, an import's own "
+    "staging file), not the school";
 constexpr const char *neueZeile = "adds a new row: nothing another machine wrote is written over";
-constexpr const char *markierung = "sets a selection or print mark alone, which no window types; the last tick stands";
-constexpr const char *loeschen = "deletes what the user chose to delete; a save elsewhere afterwards finds the row gone "
-                                 "and says so";
-constexpr const char *oeffnen = "repairs or upgrades an older school's rows while it is opened, before any window shows them";
-constexpr const char *guid = "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten";
+constexpr const char *markierung =
+    "sets a selection or print mark alone, which no window types; the last tick stands";
+constexpr const char *loeschen =
+    "deletes what the user chose to delete; a save elsewhere afterwards finds the row gone "
+    "and says so";
+constexpr const char *oeffnen =
+    "repairs or upgrades an older school's rows while it is opened, before any window shows them";
+constexpr const char *guid =
+    "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten";
 constexpr const char *keinAufrufer = "no caller in the program; a caller must come with its row";
-constexpr const char *nurMitID = "the change of a pupil found by his ID, which no caller asks for: every caller adds a new pupil";
-constexpr const char *wiederherstellen = "restores the backup the user chose over the whole school, as the restore window says";
-constexpr const char *schuelernummer = "copies each pupil's number onto his cards as the user asked, a set-based change "
-                                       "that writes over no typing";
-constexpr const char *sperreKlasse = "sets the lock of a whole class to the state the user chose (it inverts nothing), "
-                                     "the lock column alone";
-constexpr const char *vorgaben = "fills a category of selection data with the program's defaults or a list the user "
-                                 "loads, replacing that category as asked";
-constexpr const char *versetzungSperre = "runs under the table lock the promotion takes (LOCK TABLE Schueler), whose moves "
-                                         "the versetzung rows run";
-constexpr const char *faechervorgabe = "replaces the whole subject list with the program's defaults, as the user chose";
-constexpr const char *umbenennen = "renames one subject key in every row that holds it, as the user asked, a set-based "
-                                   "change that writes over no typing";
+constexpr const char *nurMitID =
+    "the change of a pupil found by his ID, which no caller asks for: every caller adds a new pupil";
+constexpr const char *wiederherstellen =
+    "restores the backup the user chose over the whole school, as the restore window says";
+constexpr const char *schuelernummer =
+    "copies each pupil's number onto his cards as the user asked, a set-based change "
+    "that writes over no typing";
+constexpr const char *sperreKlasse =
+    "sets the lock of a whole class to the state the user chose (it inverts nothing), "
+    "the lock column alone";
+constexpr const char *vorgaben =
+    "fills a category of selection data with the program's defaults or a list the user "
+    "loads, replacing that category as asked";
+constexpr const char *versetzungSperre =
+    "runs under the table lock the promotion takes (LOCK TABLE Schueler), whose moves "
+    "the versetzung rows run";
+constexpr const char *faechervorgabe =
+    "replaces the whole subject list with the program's defaults, as the user chose";
+constexpr const char *umbenennen =
+    "renames one subject key in every row that holds it, as the user asked, a set-based "
+    "change that writes over no typing";
 
 // A statement that changes a record table outside the guarded writers, with its
 // proof: the roads whose two-machine rows run it, or why it needs none; or, still
@@ -700,11 +730,22 @@ const QList<Beleg> &belege()
         {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", {}, keinAufrufer},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", {"datenloeschen"}},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", {"datenloeschen"}},
-        {"core/DataRecords.cpp", "SetZeugnisKVZFromString", "UPDATE Zeugnisse SET Zeugnisdaten", {}, keinAufrufer},
-        {"core/DataRecords.cpp", "ZeugnisLoeschenWennUnveraendert", "DELETE FROM Zeugnisse WHERE ID", {"zeugnisloeschen", "hjverschieben"}},
+        {"core/DataRecords.cpp",
+         "SetZeugnisKVZFromString",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         keinAufrufer},
+        {"core/DataRecords.cpp",
+         "ZeugnisLoeschenWennUnveraendert",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {"zeugnisloeschen", "hjverschieben"}},
         {"core/DataRecords.cpp", "GridZeilenSpeichern", "DELETE FROM ? WHERE ID", {}, loeschen},
         {"core/DataRecords.cpp", "ZeugnisSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", {}, markierung},
-        {"core/DataRecords.cpp", "ZeugnisTogglePrintmarkierung", "UPDATE Zeugnisse SET MDruck", {}, markierung},
+        {"core/DataRecords.cpp",
+         "ZeugnisTogglePrintmarkierung",
+         "UPDATE Zeugnisse SET MDruck",
+         {},
+         markierung},
         {"core/DataRecords.cpp", "ZeugnisseUpdateSNR", "UPDATE Zeugnisse SET SchuelerNr", {}, schuelernummer},
         {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", {}, markierung},
         {"core/DataRecords.cpp", "DSMarkID", "UPDATE ? SET M", {}, markierung},
@@ -712,138 +753,485 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "DSZLock", "UPDATE ? SET MLock", {"sperrbefehl"}},
         {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
         {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
-        {"core/DataRecords.cpp", "ZeugnisDelZID", "DELETE FROM Zeugnisse WHERE ID", {}, nullptr,
-         "a card deleted from the grade table by its ID alone: neither a lock nor another machine's change since the "
+        {"core/DataRecords.cpp",
+         "ZeugnisDelZID",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {},
+         nullptr,
+         "a card deleted from the grade table by its ID alone: neither a lock nor another machine's change "
+         "since the "
          "table was read stops it"},
-        {"core/DataRecords.cpp", "ZeugnisDelSIDHalbjahr", "DELETE FROM Zeugnisse WHERE SchuelerID", {"halbjahraendern"}},
+        {"core/DataRecords.cpp",
+         "ZeugnisDelSIDHalbjahr",
+         "DELETE FROM Zeugnisse WHERE SchuelerID",
+         {"halbjahraendern"}},
         {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", {}, loeschen},
-        {"core/DataRecords.cpp", "FehlzeitenDelSID", "DELETE FROM Fehlzeiten WHERE SchuelerID", {"datenloeschen"}},
-        {"core/DataRecords.cpp", "FehlzeitenDelZeitraum", "DELETE FROM Fehlzeiten WHERE Datum", {}, keinAufrufer},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "INSERT INTO Einstellungen Kategorie Name", {"einstellungen", "schuldaten"}},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "UPDATE Einstellungen SET Kategorie", {"einstellungen", "schuldaten"}},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellung", "DELETE FROM Einstellungen WHERE Kategorie", {}, loeschen},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellungenKategorie", "DELETE FROM Einstellungen", {}, vorgaben},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellungenKategorie", "DELETE FROM Einstellungen WHERE Kategorie", {}, vorgaben},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromResTXT", "DELETE FROM Einstellungen WHERE Kategorie", {}, vorgaben},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromResTXT", "INSERT INTO Einstellungen Kategorie Name", {}, vorgaben},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromStringList", "INSERT INTO Einstellungen Kategorie Name", {}, vorgaben},
-        {"core/ZLMusterdaten.cpp", "einstellung", "DELETE FROM Einstellungen WHERE Kategorie", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "schuldatenSchreiben", "DELETE FROM Einstellungen WHERE Kategorie", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "schuldatenSchreiben", "INSERT INTO Einstellungen Kategorie Name", {}, musterschule},
+        {"core/DataRecords.cpp",
+         "FehlzeitenDelSID",
+         "DELETE FROM Fehlzeiten WHERE SchuelerID",
+         {"datenloeschen"}},
+        {"core/DataRecords.cpp",
+         "FehlzeitenDelZeitraum",
+         "DELETE FROM Fehlzeiten WHERE Datum",
+         {},
+         keinAufrufer},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::write",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"einstellungen", "schuldaten"}},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::write",
+         "UPDATE Einstellungen SET Kategorie",
+         {"einstellungen", "schuldaten"}},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellung",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         loeschen},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellungenKategorie",
+         "DELETE FROM Einstellungen",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellungenKategorie",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromResTXT",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromResTXT",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromStringList",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         vorgaben},
+        {"core/ZLMusterdaten.cpp",
+         "einstellung",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "einstellung",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "schuldatenSchreiben",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "schuldatenSchreiben",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "zeugnistexte", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET SchulempfehlungSJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "INSERT INTO Einstellungen Kategorie Name", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "UPDATE Schueler SET SchulempfehlungSJ",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET AG", {}, musterschule},
         {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET NV", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "INSERT INTO Dokumente PID Kategorie", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "INSERT INTO Dokumente PID Kategorie",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Faecher Nummer Name", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen KZ Bezeichnung", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO PGruppen KZ Bezeichnung",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Schueler GUID SNR", {}, musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Zeugnisse GUID M", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung Nummer SJ", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO Notensammlung Nummer SJ",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Fehlzeiten SchuelerID Datum", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO Fehlzeiten SchuelerID Datum",
+         {},
+         musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen_MB GID PID", {}, musterschule},
-        {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", {"auswahldaten"}},
-        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ?", {"austauschfehlzeiten", "zeugnisdatei"}},
-        {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ?", {"austauschschueler", "zeugnisdateischueler"}},
+        {"core/fDLGAuswahldatenDBEdit.cpp",
+         "TfrmDLGAuswahldatenDBEdit::Save",
+         "INSERT INTO Einstellungen VALUES",
+         {"auswahldaten"}},
+        {"exchange/ZLDatenaustauschDB.cpp",
+         "schulZeileAendern",
+         "UPDATE ?",
+         {"austauschfehlzeiten", "zeugnisdatei"}},
+        {"exchange/ZLDatenaustauschDB.cpp",
+         "SchulZeileSchreiben",
+         "INSERT INTO ?",
+         {"austauschschueler", "zeugnisdateischueler"}},
         {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ?", {}, dateiNeu},
-        {"exchange/ZLDatenaustauschDB.cpp", "DatenbankKennung", "INSERT INTO Einstellungen Kategorie Name", {"datenbankkennung"}},
-        {"exchange/ZLDatenaustauschImport.cpp", "TGelesen::rest", "DELETE FROM ?", {}, nullptr, "the school's rows of a table the file replaces that no row of the file took are deleted: a row another machine added meanwhile goes with them, unsaid"},
-        {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? DEFAULT VALUES", {}, dateiNeu},
+        {"exchange/ZLDatenaustauschDB.cpp",
+         "DatenbankKennung",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"datenbankkennung"}},
+        {"exchange/ZLDatenaustauschImport.cpp",
+         "TGelesen::rest",
+         "DELETE FROM ?",
+         {},
+         nullptr,
+         "the school's rows of a table the file replaces that no row of the file took are deleted: a row "
+         "another machine added meanwhile goes with them, unsaid"},
+        {"exchange/ZLImportStaging.cpp",
+         "TImportStaging::Einfuegen",
+         "INSERT INTO ? DEFAULT VALUES",
+         {},
+         dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? VALUES", {}, dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", {}, dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::SetM", "UPDATE ? SET M", {}, dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportVorschauModel::setData", "UPDATE ? SET v", {}, dateiNeu},
         {"exchange/ZLNotenImport.cpp", "TNotenUebernahme::erledigt", "UPDATE ? SET M", {"notenimport"}},
         {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ?", {}, dateiNeu},
-        {"exchange/ZLSchuelerImport.cpp", "SchuelerZeileSchreiben", "INSERT INTO Schueler VALUES", {"schuelerimport"}},
-        {"exchange/ZLSchuelerImport.cpp", "SchuelerZeileSchreiben", "UPDATE Schueler SET WHERE", {}, nurMitID},
-        {"exchange/ZLSchuelerImport.cpp", "TSchuelerUebernahme::MergeImportedSchueler", "UPDATE ? SET M", {"schuelerimport"}},
+        {"exchange/ZLSchuelerImport.cpp",
+         "SchuelerZeileSchreiben",
+         "INSERT INTO Schueler VALUES",
+         {"schuelerimport"}},
+        {"exchange/ZLSchuelerImport.cpp",
+         "SchuelerZeileSchreiben",
+         "UPDATE Schueler SET WHERE",
+         {},
+         nurMitID},
+        {"exchange/ZLSchuelerImport.cpp",
+         "TSchuelerUebernahme::MergeImportedSchueler",
+         "UPDATE ? SET M",
+         {"schuelerimport"}},
         {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"exchange/ZLZeugnisdatenExport.cpp", "TZeugnisdatenExport::WriteGradeBookFile", "INSERT INTO Notensammlung SID SJ", {}, dateiNeu},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschProtokoll", "INSERT INTO Einstellungen Kategorie Name", {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnis", "DELETE FROM Zeugnisse WHERE ID", {}, nullptr,
-         "one card deleted in the deletion window by its ID alone: neither a lock nor another machine's change since "
+        {"exchange/ZLZeugnisdatei.cpp",
+         "TZeugnisdateiNeu::TabelleSchreiben",
+         "INSERT INTO ? VALUES",
+         {},
+         dateiNeu},
+        {"exchange/ZLZeugnisdatenExport.cpp",
+         "TZeugnisdatenExport::WriteGradeBookFile",
+         "INSERT INTO Notensammlung SID SJ",
+         {},
+         dateiNeu},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschProtokoll",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnis",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {},
+         nullptr,
+         "one card deleted in the deletion window by its ID alone: neither a lock nor another machine's "
+         "change since "
          "the window read it stops it"},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnisseKlasse", "DELETE FROM Zeugnisse WHERE", {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenNotensammlung", "DELETE FROM Notensammlung WHERE", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnisseSchueler", "DELETE FROM Zeugnisse WHERE SchuelerID", {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenNotensammlungAlle", "DELETE FROM Notensammlung", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenFaecherzuordnungen", "UPDATE Schueler SET", {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnisseKlasse",
+         "DELETE FROM Zeugnisse WHERE",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenNotensammlung",
+         "DELETE FROM Notensammlung WHERE",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnisseSchueler",
+         "DELETE FROM Zeugnisse WHERE SchuelerID",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenNotensammlungAlle",
+         "DELETE FROM Notensammlung",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenFaecherzuordnungen",
+         "UPDATE Schueler SET",
+         {"datenloeschen"}},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenNVMarkierungen", "UPDATE Schueler SET NV", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenErziehungsberechtigte", "UPDATE Schueler SET", {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenFehlzeitenZeitraum", "DELETE FROM Fehlzeiten WHERE", {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenErziehungsberechtigte",
+         "UPDATE Schueler SET",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenFehlzeitenZeitraum",
+         "DELETE FROM Fehlzeiten WHERE",
+         {"datenloeschen"}},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Zeugnisse", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Schueler", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Notensammlung", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Dokumente", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Fehlzeiten", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", {}, loeschen},
-        {"grades/ZLFehlzeiten.cpp", "FehlzeitEinfuegen", "INSERT INTO Fehlzeiten SchuelerID Datum", {"fehlzeiten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::update", "UPDATE Notensammlung SET", {"notensammlung", "einzelnoten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung", {"notensammlung", "einzelnoten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Notensammlung SET FachKZ", {}, umbenennen},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Faecher SET Name", {}, umbenennen},
-        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Abgangdatum", {}, versetzungSperre},
+        {"grades/ZLFehlzeiten.cpp",
+         "FehlzeitEinfuegen",
+         "INSERT INTO Fehlzeiten SchuelerID Datum",
+         {"fehlzeiten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::update",
+         "UPDATE Notensammlung SET",
+         {"notensammlung", "einzelnoten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::schreiben",
+         "INSERT INTO Notensammlung",
+         {"notensammlung", "einzelnoten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::renameFach",
+         "UPDATE Notensammlung SET FachKZ",
+         {},
+         umbenennen},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::renameFach",
+         "UPDATE Faecher SET Name",
+         {},
+         umbenennen},
+        {"grades/ZLVersetzung.cpp",
+         "VersetzungAusfuehren",
+         "UPDATE Schueler SET Abgangdatum",
+         {},
+         versetzungSperre},
         {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Klasse", {"versetzung"}},
         {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET NV", {}, versetzungSperre},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::Schreiben", "INSERT INTO Dokumente GUID PID", {"notiz", "notizen"}},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteID", "DELETE FROM Dokumente WHERE ID", {}, loeschen},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeletePID", "DELETE FROM Dokumente WHERE PID", {}, loeschen},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteZeitraum", "DELETE FROM Dokumente WHERE DatumE", {}, loeschen},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::Schreiben",
+         "INSERT INTO Dokumente GUID PID",
+         {"notiz", "notizen"}},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeleteID",
+         "DELETE FROM Dokumente WHERE ID",
+         {},
+         loeschen},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeletePID",
+         "DELETE FROM Dokumente WHERE PID",
+         {},
+         loeschen},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeleteZeitraum",
+         "DELETE FROM Dokumente WHERE DatumE",
+         {},
+         loeschen},
         {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteAll", "DELETE FROM Dokumente", {}, loeschen},
-        {"lists/documents/fNotizenPID.cpp", "TfrmNotizenPID::AlleNotizenLoeschen", "DELETE FROM Dokumente WHERE PID", {}, loeschen},
+        {"lists/documents/fNotizenPID.cpp",
+         "TfrmNotizenPID::AlleNotizenLoeschen",
+         "DELETE FROM Dokumente WHERE PID",
+         {},
+         loeschen},
         {"platform/db/Maintenance.cpp", "copyRows", "INSERT INTO ? VALUES", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "restoreBackup", "DELETE FROM ?", {}, wiederherstellen},
         {"platform/db/Maintenance.cpp", "salvage", "DELETE FROM ?", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "salvage", "INSERT INTO ? VALUES", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", {}, oeffnen},
-        {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "INSERT INTO Faecher Name Bezeichnung", {}, faechervorgabe},
+        {"records/ZLFaecher.cpp",
+         "LoadFaecherVorgabe",
+         "INSERT INTO Faecher Name Bezeichnung",
+         {},
+         faechervorgabe},
         {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "DELETE FROM Faecher", {}, faechervorgabe},
         {"records/ZLSchuelerBild.cpp", "SchuelerBildSchreiben", "UPDATE Schueler SET Bild", {"fotoimport"}},
-        {"records/ZLSchuelerZuordnung.cpp", "TSchuelerZuordnung::GuidUebernehmen", "UPDATE Schueler SET GUID", {}, guid},
-        {"records/ZLSchuelerZuordnung.cpp", "TSchuelerZuordnung::GuidUebernehmen", "INSERT INTO SchuelerGUIDs SID SGUID", {}, neueZeile},
-        {"records/fDLGFaecher.cpp", "TfrmDLGFaecher::SaveGrid", "INSERT INTO Faecher Nummer Name", {"faecher"}},
+        {"records/ZLSchuelerZuordnung.cpp",
+         "TSchuelerZuordnung::GuidUebernehmen",
+         "UPDATE Schueler SET GUID",
+         {},
+         guid},
+        {"records/ZLSchuelerZuordnung.cpp",
+         "TSchuelerZuordnung::GuidUebernehmen",
+         "INSERT INTO SchuelerGUIDs SID SGUID",
+         {},
+         neueZeile},
+        {"records/fDLGFaecher.cpp",
+         "TfrmDLGFaecher::SaveGrid",
+         "INSERT INTO Faecher Nummer Name",
+         {"faecher"}},
         {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen WHERE ID", {}, loeschen},
         {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen_MB WHERE GID", {}, loeschen},
-        {"records/fGruppen.cpp", "GruppeMitgliedAdd", "INSERT INTO PGruppen_MB GID PID", {"gruppenmitglied", "gruppenablage"}},
-        {"records/fGruppen.cpp", "GruppeMitgliedDelete", "DELETE FROM PGruppen_MB WHERE GID", {"gruppenablage"}},
-        {"records/fGruppen.cpp", "TfrmGruppe_Daten::GruppeSpeichern", "INSERT INTO PGruppen PTID KTID", {}, neueZeile},
-        {"records/fSchuelerdaten.cpp", "TfrmSchuelerdaten::SaveData", "INSERT INTO Schueler VALUES", {"schuelerdaten"}},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularID", "DELETE FROM Formulare WHERE ID", {}, loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", {}, loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", {}, loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularAlle", "DELETE FROM Formulare", {}, loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::AddAFormular", "UPDATE Formulare SET TYP", {}, nullptr, "a template added by its name writes every column over the stored one: another machine's change to that template is lost without a word"},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::AddAFormular", "INSERT INTO Formulare SammlungID Name", {}, neueZeile},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::StreamToFormularsammlung", "UPDATE Formulare SET Formular", {}, nullptr, "a template saved from the editor writes its document over the stored one: another machine's save of that template is lost without a word"},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::StreamToFormularsammlung", "INSERT INTO Formulare SammlungID Name", {}, neueZeile},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::MarkSetzen", "UPDATE Formulare SET M", {}, markierung},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ExportSQLite", "INSERT INTO Formulare VALUES", {}, dateiNeu},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ImportSQLite", "INSERT INTO Formulare VALUES", {"vorlageeigenschaften"}},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ImportSQLite", "UPDATE Formulare SET WHERE", {"vorlageeigenschaften"}},
-        {"reportcards/ZLMusterZeugnisse.cpp", "FruehereKlasseSetzen", "UPDATE Zeugnisse SET Klasse", {}, musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp", "KompetenzenAnkreuzen", "UPDATE Zeugnisse SET Zeugnisdaten", {}, musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp", "MusterZeugnisseJeStufe", "UPDATE Zeugnisse SET Stufe", {}, musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp", "MusterZeugnisseJeStufe", "UPDATE Zeugnisse SET Zeugnisdaten", {}, musterschule},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DLGBereichRename", "UPDATE Textbausteine SET Fachbereich", {}, nullptr, "a subject area renamed in every module of the collection: a module another machine saved meanwhile is changed without a word"},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::writeRecord", "INSERT INTO Textbausteine SammlungID GruppeID", {"textbausteinimport"}},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::BausteinMarkID", "UPDATE Textbausteine SET M", {}, markierung},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::BausteinMoveFachbereichMark", "UPDATE Textbausteine SET Fachbereich", {}, nullptr, "the marked modules moved into another subject area: a module another machine saved meanwhile is changed without a word"},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteAll", "DELETE FROM Textbausteine", {"textbausteinimport"}},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteAll", "DELETE FROM Textbausteine WHERE SammlungID", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteineSammlung", "DELETE FROM Textbausteine WHERE SammlungID", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteineGruppe", "DELETE FROM Textbausteine WHERE GruppeID", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBaustein", "DELETE FROM Textbausteine WHERE ID", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", {}, loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinFachbereich", "DELETE FROM Textbausteine WHERE SammlungID", {}, loeschen},
-        {"reportcards/ZLTextbauDateien.cpp", "TZLTextbausteine::ExportSQLite", "INSERT INTO Textbausteine SammlungID GruppeID", {}, dateiNeu},
-        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", {"zeugnisanlegen"}},
+        {"records/fGruppen.cpp",
+         "GruppeMitgliedAdd",
+         "INSERT INTO PGruppen_MB GID PID",
+         {"gruppenmitglied", "gruppenablage"}},
+        {"records/fGruppen.cpp",
+         "GruppeMitgliedDelete",
+         "DELETE FROM PGruppen_MB WHERE GID",
+         {"gruppenablage"}},
+        {"records/fGruppen.cpp",
+         "TfrmGruppe_Daten::GruppeSpeichern",
+         "INSERT INTO PGruppen PTID KTID",
+         {},
+         neueZeile},
+        {"records/fSchuelerdaten.cpp",
+         "TfrmSchuelerdaten::SaveData",
+         "INSERT INTO Schueler VALUES",
+         {"schuelerdaten"}},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularID",
+         "DELETE FROM Formulare WHERE ID",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularKategorie",
+         "DELETE FROM Formulare WHERE Kategorie",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularKategorie",
+         "DELETE FROM Formulare WHERE Kategorie",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularAlle",
+         "DELETE FROM Formulare",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::AddAFormular",
+         "UPDATE Formulare SET TYP",
+         {},
+         nullptr,
+         "a template added by its name writes every column over the stored one: another machine's change to "
+         "that template is lost without a word"},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::AddAFormular",
+         "INSERT INTO Formulare SammlungID Name",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::StreamToFormularsammlung",
+         "UPDATE Formulare SET Formular",
+         {},
+         nullptr,
+         "a template saved from the editor writes its document over the stored one: another machine's save "
+         "of that template is lost without a word"},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::StreamToFormularsammlung",
+         "INSERT INTO Formulare SammlungID Name",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::MarkSetzen",
+         "UPDATE Formulare SET M",
+         {},
+         markierung},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ExportSQLite",
+         "INSERT INTO Formulare VALUES",
+         {},
+         dateiNeu},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ImportSQLite",
+         "INSERT INTO Formulare VALUES",
+         {"vorlageeigenschaften"}},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ImportSQLite",
+         "UPDATE Formulare SET WHERE",
+         {"vorlageeigenschaften"}},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "FruehereKlasseSetzen",
+         "UPDATE Zeugnisse SET Klasse",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "KompetenzenAnkreuzen",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "MusterZeugnisseJeStufe",
+         "UPDATE Zeugnisse SET Stufe",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "MusterZeugnisseJeStufe",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         musterschule},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DLGBereichRename",
+         "UPDATE Textbausteine SET Fachbereich",
+         {},
+         nullptr,
+         "a subject area renamed in every module of the collection: a module another machine saved meanwhile "
+         "is changed without a word"},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::writeRecord",
+         "INSERT INTO Textbausteine SammlungID GruppeID",
+         {"textbausteinimport"}},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::BausteinMarkID",
+         "UPDATE Textbausteine SET M",
+         {},
+         markierung},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::BausteinMoveFachbereichMark",
+         "UPDATE Textbausteine SET Fachbereich",
+         {},
+         nullptr,
+         "the marked modules moved into another subject area: a module another machine saved meanwhile is "
+         "changed without a word"},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteAll",
+         "DELETE FROM Textbausteine",
+         {"textbausteinimport"}},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteAll",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteineSammlung",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteineGruppe",
+         "DELETE FROM Textbausteine WHERE GruppeID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBaustein",
+         "DELETE FROM Textbausteine WHERE ID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinAllMark",
+         "DELETE FROM Textbausteine WHERE M",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinAllMark",
+         "DELETE FROM Textbausteine WHERE M",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinFachbereich",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbauDateien.cpp",
+         "TZLTextbausteine::ExportSQLite",
+         "INSERT INTO Textbausteine SammlungID GruppeID",
+         {},
+         dateiNeu},
+        {"reportcards/fZeugnisseAnlegen.cpp",
+         "ZeugnisAnlegen",
+         "INSERT INTO Zeugnisse GUID SchuelerID",
+         {"zeugnisanlegen"}},
     };
     return liste;
 }
@@ -868,8 +1256,8 @@ Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans)
             int treffer = -1;
             for (int b = 0; b < belege().size() && treffer < 0; ++b) {
                 const Beleg &x = belege().at(b);
-                if (!benutzt.contains(b) && a.datei == QLatin1String(x.datei) && a.funktion == QLatin1String(x.funktion) &&
-                    a.abdruck == QString::fromUtf8(x.abdruck))
+                if (!benutzt.contains(b) && a.datei == QLatin1String(x.datei) &&
+                    a.funktion == QLatin1String(x.funktion) && a.abdruck == QString::fromUtf8(x.abdruck))
                     treffer = b;
             }
             if (treffer >= 0)
@@ -894,7 +1282,8 @@ QString eintragFuer(const Anweisung &a)
 // calls of a function offered in a header that writes, at any depth (for one whose
 // table is a variable, the record table the call names).
 QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QHash<QString, DateiScan> &scans,
-                                                       const QHash<QString, QString> &texte, const QStringList &tabellen)
+                                                       const QHash<QString, QString> &texte,
+                                                       const QStringList &tabellen)
 {
     QString koepfe;
     for (auto it = texte.cbegin(); it != texte.cend(); ++it)
@@ -924,7 +1313,6 @@ QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QHash<QString, Date
         it = it.value().isEmpty() ? schreibt.erase(it) : std::next(it);
     return schreibt;
 }
-
 
 // The test programs that build rows of two machines, found from their sources
 // (tests/<folder>/tst_x.cpp is the program <build>/tests/<folder>/tst_x).
@@ -972,13 +1360,13 @@ QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringLi
     return wege;
 }
 
-
 // The roads of the two-machine rows, listed once for the whole run.
 const QHash<QString, QSet<QString>> &zeilenDerProgramme(QStringList &fehler)
 {
     static QStringList programmFehler;
     static const QHash<QString, QSet<QString>> zeilen = [] {
-        const QStringList programme = zeilenProgramme(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tests"), programmFehler);
+        const QStringList programme =
+            zeilenProgramme(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tests"), programmFehler);
         return zeilenWege(programme, programmFehler);
     }();
     fehler += programmFehler;
@@ -1024,7 +1412,8 @@ private Q_SLOTS:
     {
         const QString srcDir = quellen();
         const QStringList tabellen = satzTabellen(srcDir);
-        QVERIFY2(tabellen.contains(QStringLiteral("Dokumente")) && tabellen.contains(QStringLiteral("Formulare")) &&
+        QVERIFY2(tabellen.contains(QStringLiteral("Dokumente")) &&
+                     tabellen.contains(QStringLiteral("Formulare")) &&
                      tabellen.contains(QStringLiteral("Schueler")),
                  qPrintable(tabellen.join(u',')));
         for (const KeinSatz &k : keineSaetze())
@@ -1033,7 +1422,8 @@ private Q_SLOTS:
         QStringList fehler;
         for (const Schreiber &s : bewachteSchreiber())
             if (!scans.value(QLatin1String(s.datei)).funktionen.contains(QLatin1String(s.funktion)))
-                fehler << QStringLiteral("the guarded writer %1 is no longer in src/%2").arg(QLatin1String(s.funktion), QLatin1String(s.datei));
+                fehler << QStringLiteral("the guarded writer %1 is no longer in src/%2")
+                              .arg(QLatin1String(s.funktion), QLatin1String(s.datei));
         const Zuordnung z = belegeZuordnen(scans);
         const QHash<QString, QSet<QString>> &zeilen = zeilenDerProgramme(fehler);
         QSet<QString> wegeMitZeilen;
@@ -1042,15 +1432,18 @@ private Q_SLOTS:
                 wegeMitZeilen.insert(w.section(u' ', 0, 0));
         for (const auto &[a, b] : z.anweisungen) {
             if (b < 0) {
-                fehler << QStringLiteral("src/%1:%2 %3() writes outside the guarded writers: \"%4\"\n    guard it, or add %5 to belege()")
+                fehler << QStringLiteral("src/%1:%2 %3() writes outside the guarded writers: \"%4\"\n    "
+                                         "guard it, or add %5 to belege()")
                               .arg(a.datei)
                               .arg(a.zeile)
-                              .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion, a.text.left(140), eintragFuer(a));
+                              .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion,
+                                   a.text.left(140), eintragFuer(a));
                 continue;
             }
             const Beleg &x = belege().at(b);
             if (int(!x.wege.isEmpty()) + int(x.grund != nullptr) + int(x.offen != nullptr) != 1)
-                fehler << QStringLiteral("src/%1 %2() \"%3\": name its roads, its reason or what is open, one of them")
+                fehler << QStringLiteral(
+                              "src/%1 %2() \"%3\": name its roads, its reason or what is open, one of them")
                               .arg(a.datei, a.funktion, a.abdruck);
             if (x.offen)
                 qWarning("still without a row: src/%s:%d %s() \"%s\": %s", qPrintable(a.datei), a.zeile,
@@ -1059,18 +1452,23 @@ private Q_SLOTS:
                 const auto w = std::find_if(wegQuellen().cbegin(), wegQuellen().cend(),
                                             [&](const WegQuellen &q) { return weg == QLatin1String(q.weg); });
                 if (w == wegQuellen().cend())
-                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" is not in wegQuellen()").arg(weg, a.datei, a.funktion, a.abdruck);
+                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" is not in wegQuellen()")
+                                  .arg(weg, a.datei, a.funktion, a.abdruck);
                 else if (!wegeMitZeilen.contains(weg))
-                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" has no rows").arg(weg, a.datei, a.funktion, a.abdruck);
+                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" has no rows")
+                                  .arg(weg, a.datei, a.funktion, a.abdruck);
             }
         }
         for (int b : z.unbenutzt) {
             const Beleg &x = belege().at(b);
-            fehler << QStringLiteral("belege() entry {\"%1\", \"%2\", \"%3\"} is no longer needed: no such statement there")
-                          .arg(QLatin1String(x.datei), QLatin1String(x.funktion), QString::fromUtf8(x.abdruck));
+            fehler
+                << QStringLiteral(
+                       "belege() entry {\"%1\", \"%2\", \"%3\"} is no longer needed: no such statement there")
+                       .arg(QLatin1String(x.datei), QLatin1String(x.funktion), QString::fromUtf8(x.abdruck));
         }
         melden(fehler);
-        QVERIFY2(fehler.isEmpty(), qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
+        QVERIFY2(fehler.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
     }
 
     // The roads above from the code: every file under src/ that writes a record
@@ -1176,7 +1574,8 @@ private Q_SLOTS:
             if (!gefunden.contains(QLatin1String(o.datei)))
                 fehler << QStringLiteral("src/%1 writes no record any more: take it off offeneWege()").arg(QLatin1String(o.datei));
         melden(fehler);
-        QVERIFY2(fehler.isEmpty(), qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
+        QVERIFY2(fehler.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
     }
 
     // The scanner on throwaway statements, one form a row: each must be found with
@@ -1189,59 +1588,88 @@ private Q_SLOTS:
         const auto in = [](const char *body) {
             return QStringLiteral("void TfProbe::speichern()\n{\n    %1\n}\n").arg(QString::fromUtf8(body));
         };
-        const auto einmal = [](const char *abdruck) { return QStringList{QStringLiteral("TfProbe::speichern: ") + QString::fromUtf8(abdruck)}; };
+        const auto einmal = [](const char *abdruck) {
+            return QStringList{QStringLiteral("TfProbe::speichern: ") + QString::fromUtf8(abdruck)};
+        };
         const QString cpp = QStringLiteral("records/fProbe.cpp");
-        QTest::newRow("lower case") << cpp << in("FDB.exec(QStringLiteral(\"update schueler set Ort=:O where ID=:I\"), w);")
-                                    << einmal("UPDATE Schueler set Ort");
+        QTest::newRow("lower case")
+            << cpp << in("FDB.exec(QStringLiteral(\"update schueler set Ort=:O where ID=:I\"), w);")
+            << einmal("UPDATE Schueler set Ort");
         QTest::newRow("mixed case") << cpp << in("FDB.exec(\"Delete From Zeugnisse Where SID=:S\");")
                                     << einmal("DELETE FROM Zeugnisse Where SID");
-        QTest::newRow("two literals") << cpp << in("FDB.exec(QStringLiteral(\"INSERT INTO \" \"Fehlzeiten (SID) VALUES (:S)\"));")
-                                      << einmal("INSERT INTO Fehlzeiten SID VALUES");
-        QTest::newRow("over lines") << cpp
-                                    << in("FDB.exec(QStringLiteral(\"DELETE \"\n                                 \"FROM \"\n"
-                                          "                                 \"Notensammlung WHERE SID=:S\"), p);")
-                                    << einmal("DELETE FROM Notensammlung WHERE SID");
+        QTest::newRow("two literals")
+            << cpp << in("FDB.exec(QStringLiteral(\"INSERT INTO \" \"Fehlzeiten (SID) VALUES (:S)\"));")
+            << einmal("INSERT INTO Fehlzeiten SID VALUES");
+        QTest::newRow("over lines")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"DELETE \"\n                                 \"FROM \"\n"
+                  "                                 \"Notensammlung WHERE SID=:S\"), p);")
+            << einmal("DELETE FROM Notensammlung WHERE SID");
         QTest::newRow("joined by +") << cpp
-                                     << in("FDB.exec(QStringLiteral(\"UPDATE \") + QLatin1String(\"Faecher\") + QString(u\" SET Name=:N\"));")
+                                     << in("FDB.exec(QStringLiteral(\"UPDATE \") + "
+                                           "QLatin1String(\"Faecher\") + QString(u\" SET Name=:N\"));")
                                      << einmal("UPDATE Faecher SET Name");
-        QTest::newRow("double quotes") << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM \\\"Schueler\\\" WHERE ID=:I\"));")
-                                       << einmal("DELETE FROM Schueler WHERE ID");
-        QTest::newRow("back quotes") << cpp << in("FDB.exec(QString(\"DELETE FROM `PGruppen_MB` WHERE GID=:G\"));")
+        QTest::newRow("double quotes")
+            << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM \\\"Schueler\\\" WHERE ID=:I\"));")
+            << einmal("DELETE FROM Schueler WHERE ID");
+        QTest::newRow("back quotes") << cpp
+                                     << in("FDB.exec(QString(\"DELETE FROM `PGruppen_MB` WHERE GID=:G\"));")
                                      << einmal("DELETE FROM PGruppen_MB WHERE GID");
         QTest::newRow("brackets") << cpp << in("FDB.exec(R\"(UPDATE [Textbausteine] SET Text=:T)\");")
                                   << einmal("UPDATE Textbausteine SET Text");
         QTest::newRow("table by arg") << cpp
-                                      << in("FDB.exec(QStringLiteral(\"DELETE FROM %1 WHERE ID=:I\").arg(QStringLiteral(\"Schueler\")));")
+                                      << in("FDB.exec(QStringLiteral(\"DELETE FROM %1 WHERE "
+                                            "ID=:I\").arg(QStringLiteral(\"Schueler\")));")
                                       << einmal("DELETE FROM Schueler WHERE ID");
-        QTest::newRow("table by variable") << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + QStringLiteral(\" WHERE ID=:I\"));")
-                                           << einmal("DELETE FROM ?");
-        QTest::newRow("variable by arg") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE %1 SET M=1\").arg(t));")
-                                         << einmal("UPDATE ? SET M");
+        QTest::newRow("table by variable")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + QStringLiteral(\" WHERE ID=:I\"));")
+            << einmal("DELETE FROM ?");
+        QTest::newRow("variable by arg")
+            << cpp << in("FDB.exec(QStringLiteral(\"UPDATE %1 SET M=1\").arg(t));")
+            << einmal("UPDATE ? SET M");
         QTest::newRow("in a header") << QStringLiteral("records/Probe.h")
-                                     << QStringLiteral("class TProbe {\n    void leeren(db::Connection &c) { c.exec(\"DELETE FROM Einstellungen\"); }\n};\n")
-                                     << QStringList{QStringLiteral("TProbe::leeren: DELETE FROM Einstellungen")};
-        QTest::newRow("in the platform layer") << QStringLiteral("platform/db/Probe.cpp")
-                                               << QStringLiteral("namespace db {\nvoid leeren(Connection &c)\n{\n    c.exec(QStringLiteral(\"DELETE FROM Gruppen\"));\n"
-                                                                 "    c.exec(QStringLiteral(\"delete from PGruppen\"));\n}\n}\n")
-                                               << QStringList{QStringLiteral("leeren: DELETE FROM PGruppen")};
-        QTest::newRow("insert or replace") << cpp << in("FDB.exec(\"INSERT OR REPLACE INTO Einstellungen (Kategorie) VALUES (:K)\");")
-                                           << einmal("INSERT OR REPLACE INTO Einstellungen Kategorie VALUES");
-        QTest::newRow("two in a line") << cpp << in("FDB.exec(alle ? \"DELETE FROM Faecher\" : \"UPDATE Einstellungen SET W=1\");")
-                                       << QStringList{QStringLiteral("TfProbe::speichern: DELETE FROM Faecher"),
-                                                      QStringLiteral("TfProbe::speichern: UPDATE Einstellungen SET W")};
-        QTest::newRow("documents") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE Dokumente SET Notiz=:N WHERE ID=:I\"), p);")
-                                   << einmal("UPDATE Dokumente SET Notiz");
-        QTest::newRow("templates") << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM Formulare WHERE ID=:I\"));")
+                                     << QStringLiteral("class TProbe {\n    void leeren(db::Connection &c) { "
+                                                       "c.exec(\"DELETE FROM Einstellungen\"); }\n};\n")
+                                     << QStringList{
+                                            QStringLiteral("TProbe::leeren: DELETE FROM Einstellungen")};
+        QTest::newRow("in the platform layer")
+            << QStringLiteral("platform/db/Probe.cpp")
+            << QStringLiteral("namespace db {\nvoid leeren(Connection &c)\n{\n    "
+                              "c.exec(QStringLiteral(\"DELETE FROM Gruppen\"));\n"
+                              "    c.exec(QStringLiteral(\"delete from PGruppen\"));\n}\n}\n")
+            << QStringList{QStringLiteral("leeren: DELETE FROM PGruppen")};
+        QTest::newRow("insert or replace")
+            << cpp << in("FDB.exec(\"INSERT OR REPLACE INTO Einstellungen (Kategorie) VALUES (:K)\");")
+            << einmal("INSERT OR REPLACE INTO Einstellungen Kategorie VALUES");
+        QTest::newRow("two in a line")
+            << cpp << in("FDB.exec(alle ? \"DELETE FROM Faecher\" : \"UPDATE Einstellungen SET W=1\");")
+            << QStringList{QStringLiteral("TfProbe::speichern: DELETE FROM Faecher"),
+                           QStringLiteral("TfProbe::speichern: UPDATE Einstellungen SET W")};
+        QTest::newRow("documents")
+            << cpp << in("FDB.exec(QStringLiteral(\"UPDATE Dokumente SET Notiz=:N WHERE ID=:I\"), p);")
+            << einmal("UPDATE Dokumente SET Notiz");
+        QTest::newRow("templates") << cpp
+                                   << in("FDB.exec(QStringLiteral(\"DELETE FROM Formulare WHERE ID=:I\"));")
                                    << einmal("DELETE FROM Formulare WHERE ID");
         // none of these writes a record
-        QTest::newRow("read") << cpp << in("FDB.query(QStringLiteral(\"SELECT * FROM Schueler WHERE ID=:I FOR UPDATE\"));") << QStringList();
-        QTest::newRow("longer name") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE SchuelerAlt SET X=1\"));") << QStringList();
-        QTest::newRow("word in a comment") << cpp << in("// update Schueler when the list is refreshed\n    /* DELETE FROM Zeugnisse */ lesen();")
-                                           << QStringList();
-        QTest::newRow("message text") << cpp << in("Melden(QStringLiteral(\"Update verf\\u00FCgbar\"), QStringLiteral(\"Bitte das Update installieren\"));")
+        QTest::newRow("read")
+            << cpp << in("FDB.query(QStringLiteral(\"SELECT * FROM Schueler WHERE ID=:I FOR UPDATE\"));")
+            << QStringList();
+        QTest::newRow("longer name") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE SchuelerAlt SET X=1\"));")
+                                     << QStringList();
+        QTest::newRow("word in a comment")
+            << cpp
+            << in("// update Schueler when the list is refreshed\n    /* DELETE FROM Zeugnisse */ lesen();")
+            << QStringList();
+        QTest::newRow("message text") << cpp
+                                      << in("Melden(QStringLiteral(\"Update verf\\u00FCgbar\"), "
+                                            "QStringLiteral(\"Bitte das Update installieren\"));")
                                       << QStringList();
-        QTest::newRow("create table") << cpp << in("FDB.exec(QStringLiteral(\"CREATE TABLE IF NOT EXISTS \\\"Schueler\\\" (ID INTEGER)\"));")
-                                      << QStringList();
+        QTest::newRow("create table")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"CREATE TABLE IF NOT EXISTS \\\"Schueler\\\" (ID INTEGER)\"));")
+            << QStringList();
     }
     void anweisungGefunden()
     {
@@ -1260,8 +1688,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("schreibt");
         QTest::newRow("record writer, named") << QStringLiteral("e = SatzSchreiben(FDB, QStringLiteral(\"PGruppen\"), FGID, g, a);")
                                               << QStringLiteral("PGruppen");
-        QTest::newRow("record writer") << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
-                                       << QStringLiteral("?");
+        QTest::newRow("record writer")
+            << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
+            << QStringLiteral("?");
         QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << QStringLiteral("Zeugnisse");
         QTest::newRow("card store") << QStringLiteral("const auto e = repo.schreiben(z.ZID, gelesen, doc, kopf);")
                                     << QStringLiteral("Zeugnisse");
@@ -1275,7 +1704,8 @@ private Q_SLOTS:
         QFETCH(QString, zeile);
         QFETCH(QString, schreibt);
         const QStringList tabellen = satzTabellen(quellen());
-        const DateiScan scan = scanDatei(QStringLiteral("void TfProbe::ok()\n{\n    %1\n}\n").arg(zeile), QStringLiteral("x/fProbe.cpp"), tabellen);
+        const DateiScan scan = scanDatei(QStringLiteral("void TfProbe::ok()\n{\n    %1\n}\n").arg(zeile),
+                                         QStringLiteral("x/fProbe.cpp"), tabellen);
         QStringList gefunden;
         for (const Aufruf &a : scan.aufrufe)
             if (const auto t = schreibtUeberWriter(a, tabellen))
@@ -1299,9 +1729,10 @@ private Q_SLOTS:
             f.write(text);
         };
         QDir(dir.path()).mkpath(QStringLiteral("x"));
-        datei("x/Schreiber.h", "qint64 ZeileSchreiben(Connection &c, const Params &w);\n"
-                               "void TabelleSchreiben(Connection &c, const QString &t);\nvoid Lesen(Connection &c);\n"
-                               "void Weiter(Connection &c);\nvoid NochWeiter(Connection &c);\n");
+        datei("x/Schreiber.h",
+              "qint64 ZeileSchreiben(Connection &c, const Params &w);\n"
+              "void TabelleSchreiben(Connection &c, const QString &t);\nvoid Lesen(Connection &c);\n"
+              "void Weiter(Connection &c);\nvoid NochWeiter(Connection &c);\n");
         datei("x/Schreiber.cpp",
               "qint64 ZeileSchreiben(Connection &c, const Params &w)\n{\n    return c.insert(\"INSERT INTO Schueler (Name)\", w);\n}\n"
               "void TabelleSchreiben(Connection &c, const QString &t)\n{\n    c.exec(QStringLiteral(\"DELETE FROM \") + t);\n}\n"
@@ -1319,7 +1750,8 @@ private Q_SLOTS:
         const QHash<QString, QMap<QString, QString>> s = schreibtJeDatei(scans, texte, tabellen);
         QCOMPARE(s.value(QStringLiteral("x/fFenster.cpp")).keys(), (QStringList{QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")}));
         QCOMPARE(s.value(QStringLiteral("x/fTief.cpp")).keys(), QStringList{QStringLiteral("Schueler")});
-        QCOMPARE(s.value(QStringLiteral("x/fTief.cpp")).value(QStringLiteral("Schueler")), QStringLiteral("NochWeiter(FDB);"));
+        QCOMPARE(s.value(QStringLiteral("x/fTief.cpp")).value(QStringLiteral("Schueler")),
+                 QStringLiteral("NochWeiter(FDB);"));
         QCOMPARE(s.value(QStringLiteral("x/Schreiber.cpp")).keys(),
                  (QStringList{QStringLiteral("Faecher"), QStringLiteral("Fehlzeiten"), QStringLiteral("Schueler")}));
     }

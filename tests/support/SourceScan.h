@@ -116,9 +116,10 @@ inline QList<CodeToken> codeTokens(const QString &src)
             while (j < n && isNameChar(src.at(j)))
                 ++j;
             const QString name = src.mid(i, j - i);
-            const bool prefix = name == QLatin1String("u8") || name == QLatin1String("u") || name == QLatin1String("U") ||
-                                name == QLatin1String("L") || name == QLatin1String("R") || name == QLatin1String("u8R") ||
-                                name == QLatin1String("uR") || name == QLatin1String("UR") || name == QLatin1String("LR");
+            const bool prefix =
+                name == QLatin1String("u8") || name == QLatin1String("u") || name == QLatin1String("U") ||
+                name == QLatin1String("L") || name == QLatin1String("R") || name == QLatin1String("u8R") ||
+                name == QLatin1String("uR") || name == QLatin1String("UR") || name == QLatin1String("LR");
             if (prefix && at(j) == u'"') {
                 i = j;
                 if (name.endsWith(u'R')) { // R"delim( ... )delim"
