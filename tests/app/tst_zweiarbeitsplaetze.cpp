@@ -1,7 +1,10 @@
-// The two-machine rows against the code: every file under src/ that writes a
-// record table is run by rows of the programs that build two-machine rows, or
-// proves from its own text why not.
+// The two-machine rows against the code: every statement under src/ that changes
+// a record table stands in the record layer's guarded writers or in one table with
+// its proof (the roads whose rows run it, or why it needs none), and every file
+// that writes, by its statements or through the writers it calls, is run by rows of
+// the programs that build two-machine rows, or proves from its own text why not.
 
+#include "support/SourceScan.h"
 #include "support/TestApp.h"
 
 #include <QCoreApplication>
@@ -124,147 +127,497 @@ const QList<WegQuellen> &wegQuellen()
     return liste;
 }
 
-// A write of a record table in a line of code: pupils and their guardians,
-// cards, grades, absences, settings and selection data, subjects, groups, text modules.
-const QRegularExpression &satzSchreibend()
+// ------------------------------------------------------------------ the statements
+
+// The tables of the schema scripts that hold no records, each with its reason. The
+// database layer's own tables (the tables' versions, a backup's note) are made by
+// that layer, not by the scripts, and so are no record tables; every table the
+// scripts make is written by a window or a file reader today, the pupils' known
+// GUIDs included.
+struct KeinSatz {
+    const char *tabelle;
+    const char *grund;
+};
+
+const QList<KeinSatz> &keineSaetze()
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(\b(INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+(Schueler|Zeugnisse|Notensammlung|Fehlzeiten|Einstellungen|Faecher|PGruppen|PGruppen_MB|Textbausteine)\b)"));
-    return re;
+    static const QList<KeinSatz> liste{};
+    return liste;
 }
 
-// A save through the record layer's one writers (a record, a card, a run's card,
-// one change for many pupils).
-const QRegularExpression &speichertUeber()
+// The record tables: every table the schema scripts make, but those above.
+QStringList satzTabellen(const QString &srcDir)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(\b(SatzSchreiben|ZeugnisSchreiben|KarteBeschreiben|SchuelerSchreiben)\s*\(|\b(karten|repo)\.schreiben\s*\()"));
-    return re;
-}
-
-// The record tables a line of code writes: by statement, or by the writer it calls
-// (the card writers write cards; the record writer names its table).
-QSet<QString> geschriebeneTabellen(const QString &zeile)
-{
-    static const QRegularExpression satzTabelle(QStringLiteral(R"re(SatzSchreiben\s*\([^,]*,\s*QStringLiteral\("(\w+)"\))re"));
-    QSet<QString> tabellen;
-    for (auto m = satzSchreibend().globalMatch(zeile); m.hasNext();)
-        tabellen.insert(m.next().captured(2));
-    for (auto m = speichertUeber().globalMatch(zeile); m.hasNext();) {
-        const QRegularExpressionMatch w = m.next();
-        if (w.captured(1) == QLatin1String("SchuelerSchreiben"))
-            tabellen.insert(QStringLiteral("Schueler"));
-        else if (w.captured(1) != QLatin1String("SatzSchreiben"))
-            tabellen.insert(QStringLiteral("Zeugnisse"));
-        else if (const QRegularExpressionMatch t = satzTabelle.match(zeile); t.hasMatch())
-            tabellen.insert(t.captured(1));
-        else
-            tabellen.insert(QStringLiteral("SatzSchreiben"));
+    static const QRegularExpression tabelle(QStringLiteral(R"(^TABLE\s+(\w+))"),
+                                            QRegularExpression::MultilineOption);
+    QStringList tabellen;
+    QDirIterator it(srcDir + QStringLiteral("/resources/db"), {QStringLiteral("*.kvs")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (auto m = tabelle.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+            const QString t = m.next().captured(1);
+            if (std::none_of(keineSaetze().cbegin(), keineSaetze().cend(),
+                             [&](const KeinSatz &k) { return t == QLatin1String(k.tabelle); }))
+                tabellen << t;
+        }
     }
+    tabellen.sort();
     return tabellen;
 }
 
-// A write whose table is a variable: a writer that serves many tables.
-const QRegularExpression &tabelleVariabel()
+// A statement that changes rows of a record table, as the code spells it.
+struct Anweisung {
+    QString datei;    // below src/
+    QString funktion; // the function it stands in ("Klasse::name"; empty outside any)
+    QString tabelle;  // the record table; empty for a table given by a variable
+    QString abdruck;  // the statement's verb, table and two words after it
+    QString text;     // the statement as the code joins it, for the message
+    int zeile = 0;
+};
+
+// A call in a function: the callee, the object it is called on, the texts among its arguments.
+struct Aufruf {
+    QString datei;
+    QString funktion;
+    QString name;
+    QString objekt;
+    QStringList texte;
+    int zeile = 0;
+    bool mitglied = false; // called on an object: obj.name( or obj->name(
+};
+
+struct DateiScan {
+    QList<Anweisung> anweisungen;
+    QList<Aufruf> aufrufe;
+    QStringList funktionen; // the functions the file defines
+};
+
+// Where a table given by a variable stands in a joined statement.
+constexpr QChar variabel(0x2026); // "…"
+
+bool istHuelle(const QString &name)
+{
+    static const QSet<QString> huellen{QStringLiteral("QStringLiteral"),    QStringLiteral("QLatin1String"),
+                                       QStringLiteral("QLatin1StringView"), QStringLiteral("QString"),
+                                       QStringLiteral("QStringView"),       QStringLiteral("QByteArray"),
+                                       QStringLiteral("QByteArrayLiteral"), QStringLiteral("fromLatin1"),
+                                       QStringLiteral("fromUtf8"),          QStringLiteral("fromStdString")};
+    return huellen.contains(name);
+}
+
+// The verbs that change rows, with the table after them: a plain name, one quoted in
+// any of the three ways, a placeholder of .arg() or a variable.
+const QRegularExpression &aendernd()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"re(\b(INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s*(%\d|"\s*\)?\s*\+))re"));
+        QStringLiteral(
+            R"re((?<!FOR )(?<!DO )(?<!ON )\b(INSERT(?:\s+OR\s+[A-Z]+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+[A-Z]+)?|DELETE\s+FROM)\s+["`\[]?(\w+|%\d+|)re") +
+            variabel + QStringLiteral(")?"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
-// A function defined at a file's top level, by the line that opens it: "qint64 Name(...".
-// Member functions ("T::name(") and declarations (";") are no such line.
-const QRegularExpression &freieFunktion()
+// The texts from token i on that one statement joins: adjacent literals, literals
+// joined by + or %, wrapped in QStringLiteral and its kin, placeholders filled by
+// .arg() where it names a text. A variable joined in stands as variabel, and so does
+// what is left open at the end ("DELETE FROM " followed by nothing here).
+QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(?!return\b|namespace\b|class\b|struct\b|using\b|enum\b|template\b)[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*\()"));
-    return re;
+    using kvtest::CodeToken;
+    const int n = int(t.size());
+    const auto ist = [&](int k, const char *p) {
+        return k < n && t.at(k).kind != CodeToken::Text && t.at(k).text == QLatin1String(p);
+    };
+    const auto klebt = [&](int k) {
+        return k < n && ((t.at(k).kind == CodeToken::Punct && (t.at(k).text == u'(' || t.at(k).text == u')' ||
+                                                               t.at(k).text == QLatin1String("::"))) ||
+                         (t.at(k).kind == CodeToken::Name && istHuelle(t.at(k).text)));
+    };
+    QString text;
+    while (i < n) {
+        if (t.at(i).kind == CodeToken::Text) {
+            text += t.at(i++).text;
+            continue;
+        }
+        if (klebt(i)) {
+            ++i;
+            continue;
+        }
+        if (ist(i, "+") || ist(i, "%")) {
+            int k = i + 1;
+            while (klebt(k))
+                ++k;
+            if (k < n && t.at(k).kind == CodeToken::Text) {
+                i = k;
+                continue;
+            }
+            text += variabel;
+            i = k;
+            return text;
+        }
+        if (ist(i, ".") && ist(i + 1, "arg") && ist(i + 2, "(")) {
+            // the arguments, each a text or not
+            QList<std::optional<QString>> args;
+            int k = i + 3, tiefe = 1;
+            std::optional<QString> arg = QString();
+            for (; k < n && tiefe > 0; ++k) {
+                const CodeToken &x = t.at(k);
+                if (x.kind == CodeToken::Punct && (x.text == u'(' || x.text == u'{' || x.text == u'['))
+                    ++tiefe;
+                else if (x.kind == CodeToken::Punct && (x.text == u')' || x.text == u'}' || x.text == u']'))
+                    --tiefe;
+                if (tiefe == 0 || (tiefe == 1 && x.kind == CodeToken::Punct && x.text == u',')) {
+                    args << arg;
+                    arg = QString();
+                } else if (x.kind == CodeToken::Text && arg) {
+                    *arg += x.text;
+                } else if (!klebt(k)) {
+                    arg.reset();
+                }
+            }
+            // each fills the lowest placeholder left
+            static const QRegularExpression platzhalter(QStringLiteral(R"(%(\d+))"));
+            for (const std::optional<QString> &a : std::as_const(args)) {
+                int kleinste = -1;
+                for (auto m = platzhalter.globalMatch(text); m.hasNext();) {
+                    const int z = m.next().captured(1).toInt();
+                    if (kleinste < 0 || z < kleinste)
+                        kleinste = z;
+                }
+                if (kleinste < 0)
+                    break;
+                text.replace(QStringLiteral("%") + QString::number(kleinste), a ? *a : QString(variabel));
+            }
+            i = k;
+            continue;
+        }
+        break;
+    }
+    if (!text.isEmpty() && text.back().isSpace())
+        text += variabel;
+    return text;
 }
 
-// The record tables every file under src/ writes, each with the first line that
-// does: by its own statements and writer calls, and by calls of a function another
-// file offers in a header that writes them itself (for one whose table is a
-// variable, the record table the call names).
-QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QString &srcDir)
+bool istMakro(const QString &name)
 {
-    QHash<QString, QStringList> zeilen;
-    QString koepfe;
+    static const QRegularExpression makro(QStringLiteral(R"(^[A-Z][A-Z0-9]*_[A-Z0-9_]*$)"));
+    return makro.match(name).hasMatch();
+}
+
+// The statements of one file, each with the function it stands in, and the calls
+// of its functions.
+DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringList &tabellen)
+{
+    using kvtest::CodeToken;
+    const QList<CodeToken> t = kvtest::codeTokens(quelle);
+    const int n = int(t.size());
+    const auto punkt = [&](int k, const char *p) {
+        return k >= 0 && k < n && t.at(k).kind == CodeToken::Punct && t.at(k).text == QLatin1String(p);
+    };
+    DateiScan scan;
+    // The function each token stands in, from the braces and what opens them.
+    enum Art { Umgebung, Klasse, Daten, Funktion, Block, Initialisierung };
+    struct Ebene {
+        Art art;
+        QString name;
+    };
+    QList<Ebene> stapel;
+    QList<int> kopf;
+    QStringList funktionAn(n);
+    QString funktion;
+    for (int i = 0; i < n; ++i) {
+        const bool drin = !funktion.isNull();
+        funktionAn[i] = funktion;
+        if (punkt(i, "{")) {
+            if (drin) {
+                stapel.append(Ebene{Block, QString()});
+                continue;
+            }
+            if (!stapel.isEmpty() && stapel.last().art == Daten) {
+                stapel.append(Ebene{Daten, QString()});
+                continue;
+            }
+            // the declaration before it: a namespace, a class, a function, or data
+            int klammer = -1, zu = -1, tiefe = 0, gleich = -1, art = -1;
+            bool initListe = false;
+            for (int k = 0; k < kopf.size(); ++k) {
+                const CodeToken &x = t.at(kopf.at(k));
+                if (x.kind == CodeToken::Punct && x.text == u'(') {
+                    if (tiefe++ == 0 && klammer < 0 && k > 0 &&
+                        t.at(kopf.at(k - 1)).kind == CodeToken::Name && !istMakro(t.at(kopf.at(k - 1)).text))
+                        klammer = k;
+                } else if (x.kind == CodeToken::Punct && x.text == u')') {
+                    if (--tiefe == 0 && klammer >= 0 && zu < 0)
+                        zu = k;
+                } else if (tiefe == 0 && x.kind == CodeToken::Punct && x.text == u'=' && klammer < 0 &&
+                           gleich < 0) {
+                    gleich = k;
+                } else if (tiefe == 0 && x.kind == CodeToken::Punct && x.text == u':' && zu >= 0) {
+                    initListe = true;
+                } else if (x.kind == CodeToken::Name && klammer < 0 && art < 0 &&
+                           (x.text == QLatin1String("class") || x.text == QLatin1String("struct") ||
+                            x.text == QLatin1String("union") || x.text == QLatin1String("enum"))) {
+                    art = k;
+                }
+            }
+            // a class's name: the last plain name after its keyword, before its bases
+            QString klasse;
+            for (int k = art + 1; art >= 0 && k < kopf.size() && !punkt(kopf.at(k), ":"); ++k)
+                if (t.at(kopf.at(k)).kind == CodeToken::Name && !istMakro(t.at(kopf.at(k)).text) &&
+                    t.at(kopf.at(k)).text != QLatin1String("final") &&
+                    t.at(kopf.at(k)).text != QLatin1String("class"))
+                    klasse = t.at(kopf.at(k)).text;
+            const bool namensraum = std::any_of(kopf.cbegin(), kopf.cend(), [&](int k) {
+                return t.at(k).kind == CodeToken::Name && (t.at(k).text == QLatin1String("namespace") ||
+                                                           t.at(k).text == QLatin1String("extern"));
+            });
+            if (initListe && i > 0 && (t.at(i - 1).kind == CodeToken::Name || punkt(i - 1, ">"))) {
+                stapel.append(Ebene{Initialisierung, QString()});
+                continue;
+            }
+            if (namensraum) {
+                stapel.append(Ebene{Umgebung, QString()});
+            } else if (art >= 0 && klammer < 0) {
+                stapel.append(Ebene{Klasse, klasse});
+            } else if (gleich >= 0 && gleich > 0 && t.at(kopf.at(gleich - 1)).kind == CodeToken::Name &&
+                       std::any_of(kopf.cbegin() + gleich, kopf.cend(),
+                                   [&](int k) { return punkt(k, "("); })) {
+                funktion = t.at(kopf.at(gleich - 1)).text; // a lambda held by a name
+                stapel.append(Ebene{Funktion, funktion});
+            } else if (klammer > 0) {
+                int k = klammer - 1;
+                QString name = t.at(kopf.at(k)).text;
+                while (k >= 2 && punkt(kopf.at(k - 1), "::") &&
+                       t.at(kopf.at(k - 2)).kind == CodeToken::Name) {
+                    k -= 2;
+                    name = t.at(kopf.at(k)).text + QStringLiteral("::") + name;
+                }
+                if (k >= 1 && punkt(kopf.at(k - 1), "~"))
+                    name = u'~' + name;
+                if (!name.contains(QLatin1String("::")) && !stapel.isEmpty() && stapel.last().art == Klasse)
+                    name = stapel.last().name + QStringLiteral("::") + name;
+                funktion = name;
+                scan.funktionen << name;
+                stapel.append(Ebene{Funktion, name});
+            } else {
+                stapel.append(Ebene{Daten, QString()});
+            }
+            kopf.clear();
+        } else if (punkt(i, "}")) {
+            if (stapel.isEmpty())
+                continue;
+            const Ebene e = stapel.takeLast();
+            if (e.art == Initialisierung)
+                continue;
+            if (e.art == Funktion)
+                funktion = QString();
+            if (!drin || e.art == Funktion)
+                kopf.clear();
+        } else if (!drin) {
+            if (punkt(i, ";"))
+                kopf.clear();
+            else
+                kopf.append(i);
+        }
+    }
+
+    // The statements, from the texts the code joins.
+    for (int i = 0; i < n;) {
+        if (t.at(i).kind != CodeToken::Text) {
+            ++i;
+            continue;
+        }
+        const int anfang = i;
+        const QString text = verbundenerText(t, i);
+        for (auto m = aendernd().globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch s = m.next();
+            const QString name = s.captured(2);
+            QString tabelle;
+            if (name.isEmpty())
+                continue; // a verb with nothing after it
+            if (name != variabel && !name.startsWith(u'%')) {
+                const auto it = std::find_if(tabellen.cbegin(), tabellen.cend(), [&](const QString &x) {
+                    return x.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (it == tabellen.cend())
+                    continue; // not a record table
+                tabelle = *it;
+            }
+            static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
+            QStringList abdruck{s.captured(1).toUpper().simplified(),
+                                tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
+            for (auto w = wort.globalMatch(text, s.capturedEnd(0)); w.hasNext() && abdruck.size() < 4;)
+                abdruck << w.next().captured(0);
+            scan.anweisungen.append({datei, funktionAn.at(anfang), tabelle, abdruck.join(u' '),
+                                     text.mid(s.capturedStart(0)).simplified(), t.at(anfang).line});
+        }
+    }
+
+    // The calls in functions, with the texts among their arguments.
+    for (int i = 1; i + 1 < n; ++i) {
+        if (t.at(i).kind != CodeToken::Name || !punkt(i + 1, "(") || funktionAn.at(i).isNull())
+            continue;
+        Aufruf a{datei, funktionAn.at(i), t.at(i).text, {}, {}, t.at(i).line};
+        a.mitglied = punkt(i - 1, ".") || punkt(i - 1, "->");
+        if (a.mitglied && i >= 2 && t.at(i - 2).kind == CodeToken::Name)
+            a.objekt = t.at(i - 2).text;
+        for (int k = i + 2, tiefe = 1; k < n && tiefe > 0; ++k) {
+            if (punkt(k, "("))
+                ++tiefe;
+            else if (punkt(k, ")"))
+                --tiefe;
+            else if (t.at(k).kind == CodeToken::Text)
+                a.texte << t.at(k).text;
+        }
+        scan.aufrufe << a;
+    }
+    return scan;
+}
+
+// Every header and source file below src/, the platform layer included.
+QHash<QString, DateiScan> scanQuellen(const QString &srcDir, const QStringList &tabellen,
+                                      QHash<QString, QString> *texte = nullptr)
+{
+    QHash<QString, DateiScan> scans;
     QDirIterator it(srcDir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString pfad = it.next();
-        const QString rel = QDir(srcDir).relativeFilePath(pfad);
-        if (rel.startsWith(QLatin1String("platform/")))
-            continue;
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly))
             continue;
+        const QString rel = QDir(srcDir).relativeFilePath(pfad);
         const QString text = QString::fromUtf8(f.readAll());
-        if (rel.endsWith(QLatin1String(".h")))
-            koepfe += text;
-        else
-            zeilen.insert(rel, text.split(u'\n'));
+        scans.insert(rel, scanDatei(text, rel, tabellen));
+        if (texte)
+            texte->insert(rel, text);
     }
-    static const QRegularExpression benannt(QStringLiteral(R"re(QStringLiteral\("(\w+)"\))re"));
-    const auto satzTabelle = [](const QString &t) {
-        return satzSchreibend().match(QStringLiteral("UPDATE ") + t).hasMatch();
+    return scans;
+}
+
+// The record layer's one writers: a statement inside them is guarded by them.
+struct Schreiber {
+    const char *datei;
+    const char *funktion;
+};
+
+const QList<Schreiber> &bewachteSchreiber()
+{
+    static const QList<Schreiber> liste{
+        {"core/DataRecords.cpp", "SatzSchreiben"},
+        {"core/DataRecords.cpp", "ZeugnisSchreiben"},
+        {"grades/ZLKartenBilanz.cpp", "KarteBeschreiben"},
+        {"records/ZLSchuelerDB.cpp", "SchuelerSchreiben"},
+        {"reportcards/ZLZeugnisDokument.cpp", "TZeugnisRepository::schreiben"},
     };
-    QHash<QString, QMap<QString, QString>> schreibt;
-    QHash<QString, QSet<QString>> funktionen; // writer function -> tables ("" for a variable one)
-    const auto exportiert = [&](const QString &name) {
-        return QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(name)).match(koepfe).hasMatch();
-    };
-    // Each line with the free function it stands in (a member function's definition ends the free one before).
-    const auto zeilenMitFunktion = [&](const QStringList &datei, const auto &tun) {
-        QString funktion;
-        for (const QString &zeile : datei) {
-            if (!zeile.isEmpty() && (zeile.at(0).isLetter() || zeile.at(0) == u'_') && zeile.contains(u'(') &&
-                !zeile.trimmed().endsWith(u';')) {
-                const QRegularExpressionMatch m = freieFunktion().match(zeile);
-                funktion = m.hasMatch() ? m.captured(1) : QString();
+    return liste;
+}
+
+bool bewacht(const Anweisung &a)
+{
+    return std::any_of(bewachteSchreiber().cbegin(), bewachteSchreiber().cend(), [&](const Schreiber &s) {
+        return a.datei == QLatin1String(s.datei) && a.funktion == QLatin1String(s.funktion);
+    });
+}
+
+QString kurzname(const QString &funktion)
+{
+    return funktion.section(QStringLiteral("::"), -1);
+}
+
+// The record tables a call writes through the record layer's writers: the card
+// writers write cards, the pupils' writer pupils, the record writer the table the
+// call names (empty: one given by a variable).
+std::optional<QSet<QString>> schreibtUeberWriter(const Aufruf &a, const QStringList &tabellen)
+{
+    if (a.name == QLatin1String("SchuelerSchreiben"))
+        return QSet<QString>{QStringLiteral("Schueler")};
+    if (a.name == QLatin1String("ZeugnisSchreiben") || a.name == QLatin1String("KarteBeschreiben") ||
+        (a.name == QLatin1String("schreiben") &&
+         (a.objekt == QLatin1String("karten") || a.objekt == QLatin1String("repo"))))
+        return QSet<QString>{QStringLiteral("Zeugnisse")};
+    if (a.name == QLatin1String("SatzSchreiben")) {
+        QSet<QString> s;
+        for (const QString &x : a.texte)
+            if (tabellen.contains(x))
+                s.insert(x);
+        return s.isEmpty() ? QSet<QString>{QString()} : s;
+    }
+    return std::nullopt;
+}
+
+struct Schreibende {
+    QHash<QString, QSet<QString>> tabellen; // by function ("Klasse::name")
+    QSet<QString> angeboten;                // the free functions whose callers write too
+};
+
+// The tables a call writes through a writer (empty: a table given by a variable).
+QSet<QString> schreibtDurch(const Aufruf &a, const Schreibende &s, const QStringList &tabellen)
+{
+    if (const auto t = schreibtUeberWriter(a, tabellen))
+        return *t;
+    QSet<QString> dazu;
+    if (a.mitglied || !s.angeboten.contains(a.name) || a.funktion == a.name)
+        return dazu;
+    for (const QString &t : s.tabellen.value(a.name))
+        if (!t.isEmpty())
+            dazu.insert(t);
+    if (s.tabellen.value(a.name).contains(QString())) {
+        bool benannt = false;
+        for (const QString &x : a.texte)
+            if (tabellen.contains(x)) {
+                dazu.insert(x);
+                benannt = true;
             }
-            const QString z = zeile.trimmed();
-            if (!z.startsWith(QLatin1String("//")))
-                tun(z, funktion);
-        }
-    };
-    // The writes of a line itself; a function offered in a header that writes so is a writer.
-    for (auto d = zeilen.cbegin(); d != zeilen.cend(); ++d)
-        zeilenMitFunktion(d.value(), [&](const QString &z, const QString &funktion) {
-            const QSet<QString> tabellen = geschriebeneTabellen(z);
-            for (const QString &t : tabellen)
-                if (!schreibt[d.key()].contains(t))
-                    schreibt[d.key()].insert(t, z);
-            const bool variabel = tabelleVariabel().match(z).hasMatch();
-            if (funktion.isEmpty() || (tabellen.isEmpty() && !variabel) || !exportiert(funktion))
-                return;
-            for (const QString &t : tabellen)
-                funktionen[funktion].insert(satzTabelle(t) ? t : QString()); // a writer's own writer call: a variable table
-            if (variabel)
-                funktionen[funktion].insert(QString());
-        });
-    // The calls of such writers elsewhere (one level: a writer's callers, not theirs).
-    for (auto d = zeilen.cbegin(); d != zeilen.cend(); ++d)
-        zeilenMitFunktion(d.value(), [&](const QString &z, const QString &funktion) {
-            for (auto f = funktionen.cbegin(); f != funktionen.cend(); ++f) {
-                if (f.key() == funktion || !z.contains(f.key()) ||
-                    !QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(f.key())).match(z).hasMatch())
+        if (!benannt)
+            dazu.insert(QString());
+    }
+    return dazu;
+}
+
+// The tables each function writes (empty: a table given by a variable), followed
+// through the calls at every level: a free function offered in a header that
+// writes, by its own statements or through a writer it calls, makes its callers
+// writers. A name that is a member function's too is nobody's: a call of it could
+// be either.
+Schreibende schreibendeFunktionen(const QHash<QString, DateiScan> &scans, const QString &koepfe,
+                                  const QStringList &tabellen)
+{
+    QSet<QString> frei, mitglieder;
+    for (const DateiScan &s : scans)
+        for (const QString &f : s.funktionen)
+            (f.contains(QLatin1String("::")) ? mitglieder : frei).insert(kurzname(f));
+    Schreibende e;
+    for (const QString &name : std::as_const(frei))
+        if (!mitglieder.contains(name) &&
+            QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(name)).match(koepfe).hasMatch())
+            e.angeboten.insert(name);
+    for (const DateiScan &s : scans) {
+        for (const Anweisung &a : s.anweisungen)
+            if (!a.funktion.isEmpty())
+                e.tabellen[a.funktion].insert(a.tabelle);
+        for (const Aufruf &a : s.aufrufe)
+            if (const auto t = schreibtUeberWriter(a, tabellen))
+                e.tabellen[a.funktion].unite(*t);
+    }
+    for (bool weiter = true; weiter;) {
+        weiter = false;
+        for (const DateiScan &s : scans)
+            for (const Aufruf &a : s.aufrufe) {
+                if (!e.tabellen.contains(a.name))
                     continue;
-                QSet<QString> tabellen;
-                for (const QString &t : f.value())
-                    if (!t.isEmpty())
-                        tabellen.insert(t);
-                if (f.value().contains(QString()))
-                    for (auto b = benannt.globalMatch(z); b.hasNext();)
-                        if (const QString t = b.next().captured(1); satzTabelle(t))
-                            tabellen.insert(t);
-                for (const QString &t : std::as_const(tabellen))
-                    if (!schreibt[d.key()].contains(t))
-                        schreibt[d.key()].insert(t, z);
+                const QSet<QString> dazu = schreibtDurch(a, e, tabellen);
+                if (dazu.isEmpty())
+                    continue;
+                QSet<QString> &hat = e.tabellen[a.funktion];
+                if (!hat.contains(dazu)) {
+                    hat.unite(dazu);
+                    weiter = true;
+                }
             }
-        });
-    for (auto eintrag = schreibt.begin(); eintrag != schreibt.end();)
-        eintrag = eintrag.value().isEmpty() ? schreibt.erase(eintrag) : std::next(eintrag);
-    return schreibt;
+    }
+    return e;
 }
 
 // A file that writes on purpose without a row, with what its own text holds that shows why.
@@ -278,19 +631,24 @@ struct Ausnahme {
 const QList<Ausnahme> &ausnahmen()
 {
     static const QList<Ausnahme> liste{
-        {"core/ZLMusterdaten.cpp", "fills a sample school that is being made; no other machine has it open",
-         QStringLiteral("void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)")},
         {"reportcards/ZLMusterZeugnisse.cpp", "makes the cards of a sample school that is being made",
-         QStringLiteral("TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
-        {"records/ZLSchuelerZuordnung.cpp",
-         "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten",
-         QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S")},
+         QStringLiteral(
+             "TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
         {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
         {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, FZID, true);")},
-        {"exchange/ZLZeugnisdatenExport.cpp", "its grade rows go into the grade-book file it writes, not into the school",
-         QStringLiteral("const auto eintraege = [this](db::Connection &nb) {")},
+        // The start-up wiring hands the writers to the windows as commands; each runs
+        // when its command does, on the roads of its window.
+        {"app/Wiring.cpp",
+         "wires the commands and the sample school's making at start-up; it writes nothing itself",
+         QStringLiteral("void RegisterMainCommands()")},
+        {"app/ZLStartup.cpp", "starts the wiring; it writes nothing itself",
+         QStringLiteral("WireProgram();")},
+        {"main.cpp", "starts the program's body; it writes nothing itself",
+         QStringLiteral("ZLStartMainBody(")},
+        {"core/DataRecords.h", "a card's deletion by its other name, whose rows are its callers'",
+         QStringLiteral("return ZeugnisDelZID(c, zid);")},
     };
     return liste;
 }
@@ -304,8 +662,665 @@ struct Offen {
 
 const QList<Offen> &offeneWege()
 {
-    static const QList<Offen> liste{};
+    static const QList<Offen> liste{
+        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's documents written over the school's"},
+    };
     return liste;
+}
+
+// ------------------------------------------------------------------ the statements' proofs
+
+// Why a statement needs no two-machine row.
+constexpr const char *musterschule = "fills a sample school that is being made; no other machine has it open";
+constexpr const char *dateiNeu =
+    "writes a file being made (an export, a copy, a backup, the stick, an import's own "
+    "staging file), not the school";
+constexpr const char *neueZeile = "adds a new row: nothing another machine wrote is written over";
+constexpr const char *markierung =
+    "sets a selection or print mark alone, which no window types; the last tick stands";
+constexpr const char *loeschen =
+    "deletes what the user chose to delete; a save elsewhere afterwards finds the row gone "
+    "and says so";
+constexpr const char *oeffnen =
+    "repairs or upgrades an older school's rows while it is opened, before any window shows them";
+constexpr const char *guid =
+    "writes a pupil's GUID alone, which no window shows or edits, so no typing can be overwritten";
+constexpr const char *keinAufrufer = "no caller in the program; a caller must come with its row";
+constexpr const char *nurMitID =
+    "the change of a pupil found by his ID, which no caller asks for: every caller adds a new pupil";
+constexpr const char *wiederherstellen =
+    "restores the backup the user chose over the whole school, as the restore window says";
+constexpr const char *schuelernummer =
+    "copies each pupil's number onto his cards as the user asked, a set-based change "
+    "that writes over no typing";
+constexpr const char *sperreKlasse =
+    "sets the lock of a whole class to the state the user chose (it inverts nothing), "
+    "the lock column alone";
+constexpr const char *vorgaben =
+    "fills a category of selection data with the program's defaults or a list the user "
+    "loads, replacing that category as asked";
+constexpr const char *versetzungSperre =
+    "runs under the table lock the promotion takes (LOCK TABLE Schueler), whose moves "
+    "the versetzung rows run";
+constexpr const char *faechervorgabe =
+    "replaces the whole subject list with the program's defaults, as the user chose";
+constexpr const char *ersetzenBestaetigt = "replaces the templates of the same name with the file's, after the user "
+                                           "confirmed \"Formulare ersetzen\"";
+constexpr const char *umbenennen =
+    "renames one subject key in every row that holds it, as the user asked, a set-based "
+    "change that writes over no typing";
+
+// A statement that changes a record table outside the guarded writers, with its
+// proof: the roads whose two-machine rows run it, or why it needs none; or, still
+// open, what another machine could lose by it (named on every run until its row
+// comes).
+struct Beleg {
+    const char *datei;
+    const char *funktion;
+    const char *abdruck;
+    QStringList wege = {};
+    const char *grund = nullptr;
+    const char *offen = nullptr;
+};
+
+const QList<Beleg> &belege()
+{
+    static const QList<Beleg> liste{
+        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", {}, guid},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET 0", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET SNR", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET SchuelerNr", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Schueler SET neu", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", {}, keinAufrufer},
+        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", {"datenloeschen"}},
+        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", {"datenloeschen"}},
+        {"core/DataRecords.cpp",
+         "SetZeugnisKVZFromString",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         keinAufrufer},
+        {"core/DataRecords.cpp",
+         "ZeugnisLoeschenWennUnveraendert",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {"hjverschieben"}},
+        {"core/DataRecords.cpp", "GridZeilenSpeichern", "DELETE FROM ? WHERE ID", {}, loeschen},
+        {"core/DataRecords.cpp", "ZeugnisSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", {}, markierung},
+        {"core/DataRecords.cpp",
+         "ZeugnisTogglePrintmarkierung",
+         "UPDATE Zeugnisse SET MDruck",
+         {},
+         markierung},
+        {"core/DataRecords.cpp", "ZeugnisseUpdateSNR", "UPDATE Zeugnisse SET SchuelerNr", {}, schuelernummer},
+        {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", {}, markierung},
+        {"core/DataRecords.cpp", "DSMarkID", "UPDATE ? SET M", {}, markierung},
+        {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", {}, markierung},
+        {"core/DataRecords.cpp", "DSZLock", "UPDATE ? SET MLock", {"sperrbefehl"}},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
+        {"core/DataRecords.cpp",
+         "ZeugnisDelZID",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {},
+         nullptr,
+         "a card deleted from the grade table by its ID alone: neither a lock nor another machine's change "
+         "since the "
+         "table was read stops it"},
+        {"core/DataRecords.cpp",
+         "ZeugnisDelSIDHalbjahr",
+         "DELETE FROM Zeugnisse WHERE SchuelerID",
+         {"halbjahraendern"}},
+        {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", {}, loeschen},
+        {"core/DataRecords.cpp",
+         "FehlzeitenDelSID",
+         "DELETE FROM Fehlzeiten WHERE SchuelerID",
+         {},
+         keinAufrufer},
+        {"core/DataRecords.cpp",
+         "FehlzeitenDelZeitraum",
+         "DELETE FROM Fehlzeiten WHERE Datum",
+         {},
+         keinAufrufer},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::write",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"einstellungen", "schuldaten"}},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::write",
+         "UPDATE Einstellungen SET Kategorie",
+         {"einstellungen", "schuldaten"}},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellung",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         loeschen},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellungenKategorie",
+         "DELETE FROM Einstellungen",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::DeleteEinstellungenKategorie",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromResTXT",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromResTXT",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         vorgaben},
+        {"core/ZLEinstellungen.cpp",
+         "TZLOptions::AuswahldatenImportFromStringList",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         vorgaben},
+        {"core/ZLMusterdaten.cpp",
+         "einstellung",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "einstellung",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "schuldatenSchreiben",
+         "DELETE FROM Einstellungen WHERE Kategorie",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "schuldatenSchreiben",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "zeugnistexte", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "UPDATE Schueler SET SchulempfehlungSJ",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET AG", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET NV", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "jahresdatenSchreiben",
+         "INSERT INTO Dokumente PID Kategorie",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Faecher Nummer Name", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO PGruppen KZ Bezeichnung",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Schueler GUID SNR", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Zeugnisse GUID M", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO Notensammlung Nummer SJ",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
+        {"core/ZLMusterdaten.cpp",
+         "FillMusterschule",
+         "INSERT INTO Fehlzeiten SchuelerID Datum",
+         {},
+         musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen_MB GID PID", {}, musterschule},
+        {"core/fDLGAuswahldatenDBEdit.cpp",
+         "TfrmDLGAuswahldatenDBEdit::Save",
+         "INSERT INTO Einstellungen VALUES",
+         {},
+         neueZeile},
+        {"exchange/ZLDatenaustauschDB.cpp",
+         "schulZeileAendern",
+         "UPDATE ?",
+         {"austauschfehlzeiten", "zeugnisdatei"}},
+        {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ?", {}, neueZeile},
+        {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ?", {}, dateiNeu},
+        {"exchange/ZLDatenaustauschDB.cpp",
+         "DatenbankKennung",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"datenbankkennung"}},
+        {"exchange/ZLDatenaustauschImport.cpp",
+         "TGelesen::rest",
+         "DELETE FROM ?",
+         {},
+         nullptr,
+         "the school's rows of a table the file replaces that no row of the file took are deleted: a row "
+         "another machine added meanwhile goes with them, unsaid"},
+        {"exchange/ZLImportStaging.cpp",
+         "TImportStaging::Einfuegen",
+         "INSERT INTO ? DEFAULT VALUES",
+         {},
+         dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? VALUES", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::SetM", "UPDATE ? SET M", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportVorschauModel::setData", "UPDATE ? SET v", {}, dateiNeu},
+        {"exchange/ZLNotenImport.cpp", "TNotenUebernahme::erledigt", "UPDATE ? SET M", {}, dateiNeu},
+        {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ?", {}, dateiNeu},
+        {"exchange/ZLSchuelerImport.cpp",
+         "SchuelerZeileSchreiben",
+         "INSERT INTO Schueler VALUES",
+         {},
+         neueZeile},
+        {"exchange/ZLSchuelerImport.cpp",
+         "SchuelerZeileSchreiben",
+         "UPDATE Schueler SET WHERE",
+         {},
+         nurMitID},
+        {"exchange/ZLSchuelerImport.cpp",
+         "TSchuelerUebernahme::MergeImportedSchueler",
+         "UPDATE ? SET M",
+         {},
+         dateiNeu},
+        {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", {}, dateiNeu},
+        {"exchange/ZLZeugnisdatei.cpp",
+         "TZeugnisdateiNeu::TabelleSchreiben",
+         "INSERT INTO ? VALUES",
+         {},
+         dateiNeu},
+        {"exchange/ZLZeugnisdatenExport.cpp",
+         "TZeugnisdatenExport::WriteGradeBookFile",
+         "INSERT INTO Notensammlung SID SJ",
+         {},
+         dateiNeu},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschProtokoll",
+         "INSERT INTO Einstellungen Kategorie Name",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnis",
+         "DELETE FROM Zeugnisse WHERE ID",
+         {},
+         nullptr,
+         "one card deleted in the deletion window by its ID alone: neither a lock nor another machine's "
+         "change since "
+         "the window read it stops it"},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnisseKlasse",
+         "DELETE FROM Zeugnisse WHERE",
+         {"datenloeschen"}},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenNotensammlung",
+         "DELETE FROM Notensammlung WHERE",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenZeugnisseSchueler",
+         "DELETE FROM Zeugnisse WHERE SchuelerID",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenNotensammlungAlle",
+         "DELETE FROM Notensammlung",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenFaecherzuordnungen", "UPDATE Schueler SET", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenNVMarkierungen", "UPDATE Schueler SET NV", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenErziehungsberechtigte", "UPDATE Schueler SET", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp",
+         "LoeschenFehlzeitenZeitraum",
+         "DELETE FROM Fehlzeiten WHERE",
+         {},
+         loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Zeugnisse", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Schueler", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Notensammlung", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Dokumente", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Fehlzeiten", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", {}, loeschen},
+        {"grades/ZLFehlzeiten.cpp",
+         "FehlzeitEinfuegen",
+         "INSERT INTO Fehlzeiten SchuelerID Datum",
+         {"fehlzeiten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::update",
+         "UPDATE Notensammlung SET",
+         {"notensammlung", "einzelnoten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::schreiben",
+         "INSERT INTO Notensammlung",
+         {"notensammlung", "einzelnoten"}},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::renameFach",
+         "UPDATE Notensammlung SET FachKZ",
+         {},
+         umbenennen},
+        {"grades/ZLNotensammlung.cpp",
+         "TNotensammlungRepository::renameFach",
+         "UPDATE Faecher SET Name",
+         {},
+         umbenennen},
+        {"grades/ZLVersetzung.cpp",
+         "VersetzungAusfuehren",
+         "UPDATE Schueler SET Abgangdatum",
+         {},
+         versetzungSperre},
+        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Klasse", {"versetzung"}},
+        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET NV", {}, versetzungSperre},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::Schreiben",
+         "INSERT INTO Dokumente GUID PID",
+         {"notiz", "notizen"}},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeleteID",
+         "DELETE FROM Dokumente WHERE ID",
+         {},
+         loeschen},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeletePID",
+         "DELETE FROM Dokumente WHERE PID",
+         {},
+         loeschen},
+        {"lists/documents/ZLDokument.cpp",
+         "TZLDokumente::DeleteZeitraum",
+         "DELETE FROM Dokumente WHERE DatumE",
+         {},
+         loeschen},
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteAll", "DELETE FROM Dokumente", {}, loeschen},
+        {"lists/documents/fNotizenPID.cpp",
+         "TfrmNotizenPID::AlleNotizenLoeschen",
+         "DELETE FROM Dokumente WHERE PID",
+         {},
+         loeschen},
+        {"platform/db/Maintenance.cpp", "copyRows", "INSERT INTO ? VALUES", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "restoreBackup", "DELETE FROM ?", {}, wiederherstellen},
+        {"platform/db/Maintenance.cpp", "salvage", "DELETE FROM ?", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "salvage", "INSERT INTO ? VALUES", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", {}, oeffnen},
+        {"records/ZLFaecher.cpp",
+         "LoadFaecherVorgabe",
+         "INSERT INTO Faecher Name Bezeichnung",
+         {},
+         faechervorgabe},
+        {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "DELETE FROM Faecher", {}, faechervorgabe},
+        {"records/ZLSchuelerBild.cpp", "SchuelerBildSchreiben", "UPDATE Schueler SET Bild", {"fotoimport"}},
+        {"records/ZLSchuelerZuordnung.cpp",
+         "TSchuelerZuordnung::GuidUebernehmen",
+         "UPDATE Schueler SET GUID",
+         {},
+         guid},
+        {"records/ZLSchuelerZuordnung.cpp",
+         "TSchuelerZuordnung::GuidUebernehmen",
+         "INSERT INTO SchuelerGUIDs SID SGUID",
+         {},
+         neueZeile},
+        {"records/fDLGFaecher.cpp",
+         "TfrmDLGFaecher::SaveGrid",
+         "INSERT INTO Faecher Nummer Name",
+         {"faecher"}},
+        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen WHERE ID", {}, loeschen},
+        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen_MB WHERE GID", {}, loeschen},
+        {"records/fGruppen.cpp",
+         "GruppeMitgliedAdd",
+         "INSERT INTO PGruppen_MB GID PID",
+         {"gruppenmitglied", "gruppenablage"}},
+        {"records/fGruppen.cpp",
+         "GruppeMitgliedDelete",
+         "DELETE FROM PGruppen_MB WHERE GID",
+         {"gruppenablage"}},
+        {"records/fGruppen.cpp",
+         "TfrmGruppe_Daten::GruppeSpeichern",
+         "INSERT INTO PGruppen PTID KTID",
+         {},
+         neueZeile},
+        {"records/fSchuelerdaten.cpp",
+         "TfrmSchuelerdaten::SaveData",
+         "INSERT INTO Schueler VALUES",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularID",
+         "DELETE FROM Formulare WHERE ID",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularKategorie",
+         "DELETE FROM Formulare WHERE Kategorie",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularKategorie",
+         "DELETE FROM Formulare WHERE Kategorie",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::DeleteFormularAlle",
+         "DELETE FROM Formulare",
+         {},
+         loeschen},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::AddAFormular",
+         "UPDATE Formulare SET TYP",
+         {},
+         nullptr,
+         "a template added by its name writes every column over the stored one: another machine's change to "
+         "that template is lost without a word"},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::AddAFormular",
+         "INSERT INTO Formulare SammlungID Name",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::StreamToFormularsammlung",
+         "UPDATE Formulare SET Formular",
+         {},
+         nullptr,
+         "a template saved from the editor writes its document over the stored one: another machine's save "
+         "of that template is lost without a word"},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::StreamToFormularsammlung",
+         "INSERT INTO Formulare SammlungID Name",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::MarkSetzen",
+         "UPDATE Formulare SET M",
+         {},
+         markierung},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ExportSQLite",
+         "INSERT INTO Formulare VALUES",
+         {},
+         dateiNeu},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ImportSQLite",
+         "INSERT INTO Formulare VALUES",
+         {},
+         neueZeile},
+        {"reportcards/ZLFormular.cpp",
+         "TZLFormularsammlung::ImportSQLite",
+         "UPDATE Formulare SET WHERE",
+         {},
+         ersetzenBestaetigt},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "FruehereKlasseSetzen",
+         "UPDATE Zeugnisse SET Klasse",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "KompetenzenAnkreuzen",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "MusterZeugnisseJeStufe",
+         "UPDATE Zeugnisse SET Stufe",
+         {},
+         musterschule},
+        {"reportcards/ZLMusterZeugnisse.cpp",
+         "MusterZeugnisseJeStufe",
+         "UPDATE Zeugnisse SET Zeugnisdaten",
+         {},
+         musterschule},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DLGBereichRename",
+         "UPDATE Textbausteine SET Fachbereich",
+         {},
+         nullptr,
+         "a subject area renamed in every module of the collection: a module another machine saved meanwhile "
+         "is changed without a word"},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::writeRecord",
+         "INSERT INTO Textbausteine SammlungID GruppeID",
+         {"textbausteinimport"}},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::BausteinMarkID",
+         "UPDATE Textbausteine SET M",
+         {},
+         markierung},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::BausteinMoveFachbereichMark",
+         "UPDATE Textbausteine SET Fachbereich",
+         {},
+         nullptr,
+         "the marked modules moved into another subject area: a module another machine saved meanwhile is "
+         "changed without a word"},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteAll",
+         "DELETE FROM Textbausteine",
+         {"textbausteinimport"}},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteAll",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteineSammlung",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteineGruppe",
+         "DELETE FROM Textbausteine WHERE GruppeID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBaustein",
+         "DELETE FROM Textbausteine WHERE ID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinAllMark",
+         "DELETE FROM Textbausteine WHERE M",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinAllMark",
+         "DELETE FROM Textbausteine WHERE M",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbau.cpp",
+         "TZLTextbausteine::DeleteBausteinFachbereich",
+         "DELETE FROM Textbausteine WHERE SammlungID",
+         {},
+         loeschen},
+        {"reportcards/ZLTextbauDateien.cpp",
+         "TZLTextbausteine::ExportSQLite",
+         "INSERT INTO Textbausteine SammlungID GruppeID",
+         {},
+         dateiNeu},
+        {"reportcards/fZeugnisseAnlegen.cpp",
+         "ZeugnisAnlegen",
+         "INSERT INTO Zeugnisse GUID SchuelerID",
+         {"zeugnisanlegen"}},
+    };
+    return liste;
+}
+
+// Each statement outside the guarded writers with the proof it stands in belege()
+// (-1: none); the proofs no statement uses any more.
+struct Zuordnung {
+    QList<std::pair<Anweisung, int>> anweisungen;
+    QList<int> unbenutzt;
+};
+
+Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans)
+{
+    Zuordnung z;
+    QSet<int> benutzt;
+    QStringList dateien = scans.keys();
+    dateien.sort();
+    for (const QString &d : std::as_const(dateien))
+        for (const Anweisung &a : scans.value(d).anweisungen) {
+            if (bewacht(a))
+                continue;
+            int treffer = -1;
+            for (int b = 0; b < belege().size() && treffer < 0; ++b) {
+                const Beleg &x = belege().at(b);
+                if (!benutzt.contains(b) && a.datei == QLatin1String(x.datei) &&
+                    a.funktion == QLatin1String(x.funktion) && a.abdruck == QString::fromUtf8(x.abdruck))
+                    treffer = b;
+            }
+            if (treffer >= 0)
+                benutzt.insert(treffer);
+            z.anweisungen.append({a, treffer});
+        }
+    for (int b = 0; b < belege().size(); ++b)
+        if (!benutzt.contains(b))
+            z.unbenutzt << b;
+    return z;
+}
+
+// The entry a statement without a proof would need, to be completed with its roads or reason.
+QString eintragFuer(const Anweisung &a)
+{
+    return QStringLiteral("{\"%1\", \"%2\", \"%3\", {\"<road>\"}}").arg(a.datei, a.funktion, a.abdruck);
+}
+
+// The record tables every file under src/ writes, each with the first line that
+// does: by its statements proven by roads (a statement proven by its reason writes
+// nothing another machine edits), by calls of the record layer's writers, and by
+// calls of a function offered in a header that writes, at any depth (for one whose
+// table is a variable, the record table the call names).
+QHash<QString, QMap<QString, QString>> schreibtJeDatei(const QHash<QString, DateiScan> &scans,
+                                                       const QHash<QString, QString> &texte,
+                                                       const QStringList &tabellen)
+{
+    QString koepfe;
+    for (auto it = texte.cbegin(); it != texte.cend(); ++it)
+        if (it.key().endsWith(QLatin1String(".h")))
+            koepfe += it.value();
+    const Schreibende schreibende = schreibendeFunktionen(scans, koepfe, tabellen);
+    QHash<QString, QMap<QString, QString>> schreibt;
+    const auto zeile = [&](const QString &datei, int z) {
+        return texte.value(datei).section(u'\n', z - 1, z - 1).trimmed();
+    };
+    const auto eintragen = [&](const QString &datei, const QString &tabelle, int z) {
+        if (!schreibt[datei].contains(tabelle))
+            schreibt[datei].insert(tabelle, zeile(datei, z));
+    };
+    for (const auto &[a, b] : belegeZuordnen(scans).anweisungen)
+        if (!a.tabelle.isEmpty() && (b < 0 || !belege().at(b).wege.isEmpty()))
+            eintragen(a.datei, a.tabelle, a.zeile);
+    for (const DateiScan &s : scans)
+        for (const Aufruf &a : s.aufrufe)
+            for (const QString &t : schreibtDurch(a, schreibende, tabellen)) {
+                if (!t.isEmpty())
+                    eintragen(a.datei, t, a.zeile);
+                else if (a.name == QLatin1String("SatzSchreiben"))
+                    eintragen(a.datei, QStringLiteral("SatzSchreiben"), a.zeile);
+            }
+    for (auto it = schreibt.begin(); it != schreibt.end();)
+        it = it.value().isEmpty() ? schreibt.erase(it) : std::next(it);
+    return schreibt;
 }
 
 // The test programs that build rows of two machines, found from their sources
@@ -354,30 +1369,137 @@ QHash<QString, QSet<QString>> zeilenWege(const QStringList &programme, QStringLi
     return wege;
 }
 
+// The roads of the two-machine rows, listed once for the whole run.
+const QHash<QString, QSet<QString>> &zeilenDerProgramme(QStringList &fehler)
+{
+    static QStringList programmFehler;
+    static const QHash<QString, QSet<QString>> zeilen = [] {
+        const QStringList programme =
+            zeilenProgramme(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tests"), programmFehler);
+        return zeilenWege(programme, programmFehler);
+    }();
+    fehler += programmFehler;
+    return zeilen;
+}
+
+// Each fault on a line of its own: a long list would be cut short in one message.
+void melden(const QStringList &fehler)
+{
+    for (const QString &f : fehler)
+        qWarning().noquote() << f;
+}
+
+QString quellen()
+{
+    return qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+}
+
+// The statements a scan of one file finds, as "function: fingerprint" (the record
+// tables those of the source tree).
+QStringList gefundeneAnweisungen(const QString &pfad, const QString &rel)
+{
+    static const QStringList tabellen = satzTabellen(quellen());
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    QStringList out;
+    for (const Anweisung &a : scanDatei(QString::fromUtf8(f.readAll()), rel, tabellen).anweisungen)
+        out << a.funktion + QStringLiteral(": ") + a.abdruck;
+    return out;
+}
+
 } // namespace
 
 class TestZweiArbeitsplaetze : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every statement under src/ that inserts, updates or deletes rows of a record
+    // table stands in the record layer's guarded writers, or in belege() with the
+    // roads whose two-machine rows run it or the reason it needs none.
+    void jedeAnweisungBelegt()
+    {
+        const QString srcDir = quellen();
+        const QStringList tabellen = satzTabellen(srcDir);
+        QVERIFY2(tabellen.contains(QStringLiteral("Dokumente")) &&
+                     tabellen.contains(QStringLiteral("Formulare")) &&
+                     tabellen.contains(QStringLiteral("Schueler")),
+                 qPrintable(tabellen.join(u',')));
+        for (const KeinSatz &k : keineSaetze())
+            QVERIFY2(!QString::fromUtf8(k.grund).isEmpty(), k.tabelle);
+        const QHash<QString, DateiScan> scans = scanQuellen(srcDir, tabellen);
+        QStringList fehler;
+        for (const Schreiber &s : bewachteSchreiber())
+            if (!scans.value(QLatin1String(s.datei)).funktionen.contains(QLatin1String(s.funktion)))
+                fehler << QStringLiteral("the guarded writer %1 is no longer in src/%2")
+                              .arg(QLatin1String(s.funktion), QLatin1String(s.datei));
+        const Zuordnung z = belegeZuordnen(scans);
+        const QHash<QString, QSet<QString>> &zeilen = zeilenDerProgramme(fehler);
+        QSet<QString> wegeMitZeilen;
+        for (const QSet<QString> &wege : zeilen)
+            for (const QString &w : wege)
+                wegeMitZeilen.insert(w.section(u' ', 0, 0));
+        for (const auto &[a, b] : z.anweisungen) {
+            if (b < 0) {
+                fehler << QStringLiteral("src/%1:%2 %3() writes outside the guarded writers: \"%4\"\n    "
+                                         "guard it, or add %5 to belege()")
+                              .arg(a.datei)
+                              .arg(a.zeile)
+                              .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion,
+                                   a.text.left(140), eintragFuer(a));
+                continue;
+            }
+            const Beleg &x = belege().at(b);
+            if (int(!x.wege.isEmpty()) + int(x.grund != nullptr) + int(x.offen != nullptr) != 1)
+                fehler << QStringLiteral(
+                              "src/%1 %2() \"%3\": name its roads, its reason or what is open, one of them")
+                              .arg(a.datei, a.funktion, a.abdruck);
+            if (x.offen)
+                qWarning("still without a row: src/%s:%d %s() \"%s\": %s", qPrintable(a.datei), a.zeile,
+                         qPrintable(a.funktion), x.abdruck, x.offen);
+            for (const QString &weg : x.wege) {
+                const auto w = std::find_if(wegQuellen().cbegin(), wegQuellen().cend(),
+                                            [&](const WegQuellen &q) { return weg == QLatin1String(q.weg); });
+                if (w == wegQuellen().cend())
+                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" is not in wegQuellen()")
+                                  .arg(weg, a.datei, a.funktion, a.abdruck);
+                else if (!wegeMitZeilen.contains(weg))
+                    fehler << QStringLiteral("road \"%1\" of src/%2 %3() \"%4\" has no rows")
+                                  .arg(weg, a.datei, a.funktion, a.abdruck);
+            }
+        }
+        for (int b : z.unbenutzt) {
+            const Beleg &x = belege().at(b);
+            fehler
+                << QStringLiteral(
+                       "belege() entry {\"%1\", \"%2\", \"%3\"} is no longer needed: no such statement there")
+                       .arg(QLatin1String(x.datei), QLatin1String(x.funktion), QString::fromUtf8(x.abdruck));
+        }
+        melden(fehler);
+        QVERIFY2(fehler.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
+    }
+
     // The roads above from the code: every file under src/ that writes a record
     // table, or saves one through the record layer's writers, is run by rows of
     // the two-machine programs (a window also by a lost-connection row), or proves
     // from its own text why not.
     void jederSchreiberHatZeilen()
     {
-        const QString srcDir = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        const QString srcDir = quellen();
         QVERIFY2(QFile::exists(srcDir + QStringLiteral("/core/DataRecords.cpp")), qPrintable(srcDir));
         QStringList fehler;
-        const QStringList programme = zeilenProgramme(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tests"), fehler);
-        const QHash<QString, QSet<QString>> zeilen = zeilenWege(programme, fehler);
+        const QHash<QString, QSet<QString>> &zeilen = zeilenDerProgramme(fehler);
         QVERIFY2(zeilen.contains(QStringLiteral("tst_zweiarbeitsplaetze_satzfenster satzfenster")),
                  qPrintable(fehler.join(u'\n')));
         QVERIFY2(zeilen.contains(QStringLiteral("tst_anderswogespeichert kopfdaten")), qPrintable(fehler.join(u'\n')));
         // file -> tables its rows cover (an empty set: all it writes); a window's lost-connection rows apart
         QHash<QString, QSet<QString>> mitZeilen;
         QSet<QString> mitVerbindungszeilen;
-        const QHash<QString, QMap<QString, QString>> alleSchreiber = schreibtJeDatei(srcDir);
+        const QStringList tabellen = satzTabellen(srcDir);
+        QHash<QString, QString> texte;
+        const QHash<QString, DateiScan> scans = scanQuellen(srcDir, tabellen, &texte);
+        const QHash<QString, QMap<QString, QString>> alleSchreiber = schreibtJeDatei(scans, texte, tabellen);
         const auto bekannt = [](const QString &weg) {
             return std::any_of(wegQuellen().cbegin(), wegQuellen().cend(),
                                [&](const WegQuellen &w) { return weg == QLatin1String(w.weg); });
@@ -401,16 +1523,11 @@ private Q_SLOTS:
             }
         }
         QStringList gefunden;
-        int dateien = 0;
-        QDirIterator it(srcDir, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString rel = QDir(srcDir).relativeFilePath(it.next());
-            if (rel.startsWith(QLatin1String("platform/")))
-                continue;
-            ++dateien;
-            QFile f(srcDir + QLatin1Char('/') + rel);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QString text = QString::fromUtf8(f.readAll());
+        const int dateien = int(texte.size());
+        QStringList alleDateien = texte.keys();
+        alleDateien.sort();
+        for (const QString &rel : std::as_const(alleDateien)) {
+            const QString text = texte.value(rel);
             // every record table the file writes, with the first line that writes it
             const QMap<QString, QString> schreibt = alleSchreiber.value(rel);
             if (schreibt.isEmpty())
@@ -465,49 +1582,153 @@ private Q_SLOTS:
         for (const Offen &o : offeneWege())
             if (!gefunden.contains(QLatin1String(o.datei)))
                 fehler << QStringLiteral("src/%1 writes no record any more: take it off offeneWege()").arg(QLatin1String(o.datei));
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u'\n')));
+        melden(fehler);
+        QVERIFY2(fehler.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, each named above").arg(fehler.size())));
     }
 
-    // The walk's rules on made-up lines: a guard that cannot fail guards nothing.
-    void schreiberRegel_data()
+    // The scanner on throwaway statements, one form a row: each must be found with
+    // its function and table, and what only looks like a write must not.
+    void anweisungGefunden_data()
+    {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("gefunden");
+        const auto in = [](const char *body) {
+            return QStringLiteral("void TfProbe::speichern()\n{\n    %1\n}\n").arg(QString::fromUtf8(body));
+        };
+        const auto einmal = [](const char *abdruck) {
+            return QStringList{QStringLiteral("TfProbe::speichern: ") + QString::fromUtf8(abdruck)};
+        };
+        const QString cpp = QStringLiteral("records/fProbe.cpp");
+        QTest::newRow("lower case")
+            << cpp << in("FDB.exec(QStringLiteral(\"update schueler set Ort=:O where ID=:I\"), w);")
+            << einmal("UPDATE Schueler set Ort");
+        QTest::newRow("mixed case") << cpp << in("FDB.exec(\"Delete From Zeugnisse Where SID=:S\");")
+                                    << einmal("DELETE FROM Zeugnisse Where SID");
+        QTest::newRow("two literals")
+            << cpp << in("FDB.exec(QStringLiteral(\"INSERT INTO \" \"Fehlzeiten (SID) VALUES (:S)\"));")
+            << einmal("INSERT INTO Fehlzeiten SID VALUES");
+        QTest::newRow("over lines")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"DELETE \"\n                                 \"FROM \"\n"
+                  "                                 \"Notensammlung WHERE SID=:S\"), p);")
+            << einmal("DELETE FROM Notensammlung WHERE SID");
+        QTest::newRow("joined by +") << cpp
+                                     << in("FDB.exec(QStringLiteral(\"UPDATE \") + "
+                                           "QLatin1String(\"Faecher\") + QString(u\" SET Name=:N\"));")
+                                     << einmal("UPDATE Faecher SET Name");
+        QTest::newRow("double quotes")
+            << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM \\\"Schueler\\\" WHERE ID=:I\"));")
+            << einmal("DELETE FROM Schueler WHERE ID");
+        QTest::newRow("back quotes") << cpp
+                                     << in("FDB.exec(QString(\"DELETE FROM `PGruppen_MB` WHERE GID=:G\"));")
+                                     << einmal("DELETE FROM PGruppen_MB WHERE GID");
+        QTest::newRow("brackets") << cpp << in("FDB.exec(R\"(UPDATE [Textbausteine] SET Text=:T)\");")
+                                  << einmal("UPDATE Textbausteine SET Text");
+        QTest::newRow("table by arg") << cpp
+                                      << in("FDB.exec(QStringLiteral(\"DELETE FROM %1 WHERE "
+                                            "ID=:I\").arg(QStringLiteral(\"Schueler\")));")
+                                      << einmal("DELETE FROM Schueler WHERE ID");
+        QTest::newRow("table by variable")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + QStringLiteral(\" WHERE ID=:I\"));")
+            << einmal("DELETE FROM ?");
+        QTest::newRow("variable by arg")
+            << cpp << in("FDB.exec(QStringLiteral(\"UPDATE %1 SET M=1\").arg(t));")
+            << einmal("UPDATE ? SET M");
+        QTest::newRow("in a header") << QStringLiteral("records/Probe.h")
+                                     << QStringLiteral("class TProbe {\n    void leeren(db::Connection &c) { "
+                                                       "c.exec(\"DELETE FROM Einstellungen\"); }\n};\n")
+                                     << QStringList{
+                                            QStringLiteral("TProbe::leeren: DELETE FROM Einstellungen")};
+        QTest::newRow("in the platform layer")
+            << QStringLiteral("platform/db/Probe.cpp")
+            << QStringLiteral("namespace db {\nvoid leeren(Connection &c)\n{\n    "
+                              "c.exec(QStringLiteral(\"DELETE FROM Gruppen\"));\n"
+                              "    c.exec(QStringLiteral(\"delete from PGruppen\"));\n}\n}\n")
+            << QStringList{QStringLiteral("leeren: DELETE FROM PGruppen")};
+        QTest::newRow("insert or replace")
+            << cpp << in("FDB.exec(\"INSERT OR REPLACE INTO Einstellungen (Kategorie) VALUES (:K)\");")
+            << einmal("INSERT OR REPLACE INTO Einstellungen Kategorie VALUES");
+        QTest::newRow("two in a line")
+            << cpp << in("FDB.exec(alle ? \"DELETE FROM Faecher\" : \"UPDATE Einstellungen SET W=1\");")
+            << QStringList{QStringLiteral("TfProbe::speichern: DELETE FROM Faecher"),
+                           QStringLiteral("TfProbe::speichern: UPDATE Einstellungen SET W")};
+        QTest::newRow("documents")
+            << cpp << in("FDB.exec(QStringLiteral(\"UPDATE Dokumente SET Notiz=:N WHERE ID=:I\"), p);")
+            << einmal("UPDATE Dokumente SET Notiz");
+        QTest::newRow("templates") << cpp
+                                   << in("FDB.exec(QStringLiteral(\"DELETE FROM Formulare WHERE ID=:I\"));")
+                                   << einmal("DELETE FROM Formulare WHERE ID");
+        // none of these writes a record
+        QTest::newRow("read")
+            << cpp << in("FDB.query(QStringLiteral(\"SELECT * FROM Schueler WHERE ID=:I FOR UPDATE\"));")
+            << QStringList();
+        QTest::newRow("longer name") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE SchuelerAlt SET X=1\"));")
+                                     << QStringList();
+        QTest::newRow("word in a comment")
+            << cpp
+            << in("// update Schueler when the list is refreshed\n    /* DELETE FROM Zeugnisse */ lesen();")
+            << QStringList();
+        QTest::newRow("message text") << cpp
+                                      << in("Melden(QStringLiteral(\"Update verf\\u00FCgbar\"), "
+                                            "QStringLiteral(\"Bitte das Update installieren\"));")
+                                      << QStringList();
+        QTest::newRow("create table")
+            << cpp
+            << in("FDB.exec(QStringLiteral(\"CREATE TABLE IF NOT EXISTS \\\"Schueler\\\" (ID INTEGER)\"));")
+            << QStringList();
+    }
+    void anweisungGefunden()
+    {
+        QFETCH(QString, datei);
+        QFETCH(QString, code);
+        QFETCH(QStringList, gefunden);
+        QCOMPARE(kvtest::scanProbe(code, datei, gefundeneAnweisungen), gefunden);
+    }
+
+    // A save through the record layer's one writers writes what each of them writes:
+    // the card writers cards, the pupils' writer pupils, the record writer the table
+    // the call names (? for one given by a variable).
+    void schreiberAufruf_data()
     {
         QTest::addColumn<QString>("zeile");
         QTest::addColumn<QString>("schreibt");
-        QTest::newRow("update pupils") << QStringLiteral("c.exec(QStringLiteral(\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"),")
-                                       << QStringLiteral("Schueler");
-        QTest::newRow("delete absences") << QStringLiteral("\"DELETE FROM Fehlzeiten WHERE ID=:I\"") << QStringLiteral("Fehlzeiten");
-        QTest::newRow("insert settings") << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name) VALUES\"")
-                                         << QStringLiteral("Einstellungen");
-        QTest::newRow("groups' members") << QStringLiteral("\"DELETE FROM PGruppen_MB WHERE GID=:G\"") << QStringLiteral("PGruppen_MB");
-        QTest::newRow("two in a line") << QStringLiteral("? \"DELETE FROM Faecher\" : \"UPDATE Einstellungen SET W=1\"")
-                                       << QStringLiteral("Einstellungen,Faecher");
         QTest::newRow("record writer, named") << QStringLiteral("e = SatzSchreiben(FDB, QStringLiteral(\"PGruppen\"), FGID, g, a);")
                                               << QStringLiteral("PGruppen");
-        QTest::newRow("record writer") << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
-                                       << QStringLiteral("SatzSchreiben");
+        QTest::newRow("record writer")
+            << QStringLiteral("const TSatzErgebnis e = SatzSchreiben(FDB, t, id, g, a);")
+            << QStringLiteral("?");
         QTest::newRow("card writer") << QStringLiteral("karten.schreiben(zid, gelesen, doc);") << QStringLiteral("Zeugnisse");
         QTest::newRow("card store") << QStringLiteral("const auto e = repo.schreiben(z.ZID, gelesen, doc, kopf);")
                                     << QStringLiteral("Zeugnisse");
         QTest::newRow("run's card") << QStringLiteral("return KarteBeschreiben(FDB, zid, s, f);") << QStringLiteral("Zeugnisse");
         QTest::newRow("many pupils") << QStringLiteral("const TSchuelerLauf lauf = SchuelerSchreiben(FDB, schueler, w);")
                                      << QStringLiteral("Schueler");
-        QTest::newRow("read") << QStringLiteral("\"SELECT * FROM Schueler WHERE ID=:I\"") << QString();
-        QTest::newRow("other table") << QStringLiteral("\"UPDATE Dokumente SET Titel=:T\"") << QString();
-        QTest::newRow("longer name") << QStringLiteral("\"UPDATE SchuelerAlt SET X=1\"") << QString();
+        QTest::newRow("another object's") << QStringLiteral("datei.schreiben(text);") << QString();
     }
-    void schreiberRegel()
+    void schreiberAufruf()
     {
         QFETCH(QString, zeile);
         QFETCH(QString, schreibt);
-        QStringList tabellen = geschriebeneTabellen(zeile).values();
-        tabellen.sort();
-        QCOMPARE(tabellen.join(u','), schreibt);
+        const QStringList tabellen = satzTabellen(quellen());
+        const DateiScan scan = scanDatei(QStringLiteral("void TfProbe::ok()\n{\n    %1\n}\n").arg(zeile),
+                                         QStringLiteral("x/fProbe.cpp"), tabellen);
+        QStringList gefunden;
+        for (const Aufruf &a : scan.aufrufe)
+            if (const auto t = schreibtUeberWriter(a, tabellen))
+                for (const QString &x : *t)
+                    gefunden << (x.isEmpty() ? QStringLiteral("?") : x);
+        gefunden.sort();
+        QCOMPARE(gefunden.join(u','), schreibt);
     }
 
-    // The writers of other files, found through the functions they offer: the caller of
-    // a function that writes pupils writes pupils; one of a writer whose table is a
-    // variable writes the record table it names; a member function's write is not the
-    // free function's before it, and a helper in no header is nobody else's.
+    // Writers found through the functions they offer, at every depth: the caller of a
+    // function that writes pupils writes pupils, and so does the caller of that caller;
+    // one of a writer whose table is a variable writes the record table it names; a
+    // member function's write is not the free function's before it, and a helper in
+    // no header is nobody else's.
     void schreiberWeitergegeben()
     {
         QTemporaryDir dir;
@@ -517,18 +1738,29 @@ private Q_SLOTS:
             f.write(text);
         };
         QDir(dir.path()).mkpath(QStringLiteral("x"));
-        datei("x/Schreiber.h", "qint64 ZeileSchreiben(Connection &c, const Params &w);\n"
-                               "void TabelleSchreiben(Connection &c, const QString &t);\nvoid Lesen(Connection &c);\n");
+        datei("x/Schreiber.h",
+              "qint64 ZeileSchreiben(Connection &c, const Params &w);\n"
+              "void TabelleSchreiben(Connection &c, const QString &t);\nvoid Lesen(Connection &c);\n"
+              "void Weiter(Connection &c);\nvoid NochWeiter(Connection &c);\n");
         datei("x/Schreiber.cpp",
               "qint64 ZeileSchreiben(Connection &c, const Params &w)\n{\n    return c.insert(\"INSERT INTO Schueler (Name)\", w);\n}\n"
               "void TabelleSchreiben(Connection &c, const QString &t)\n{\n    c.exec(QStringLiteral(\"DELETE FROM \") + t);\n}\n"
               "void Lesen(Connection &c)\n{\n    c.query(\"SELECT 1\");\n}\n"
               "void TFenster::speichern()\n{\n    c.exec(\"UPDATE Faecher SET Name=1\");\n}\n"
               "void verborgen(Connection &c)\n{\n    c.exec(\"UPDATE Fehlzeiten SET X=1\");\n}\n");
+        datei("x/Weiter.cpp", "void Weiter(Connection &c)\n{\n    ZeileSchreiben(c, {});\n}\n"
+                              "void NochWeiter(Connection &c)\n{\n    Weiter(c);\n}\n");
         datei("x/fFenster.cpp", "void TfFenster::ok()\n{\n    ZeileSchreiben(FDB, w);\n    Lesen(FDB);\n"
                                 "    TabelleSchreiben(FDB, QStringLiteral(\"Zeugnisse\"));\n    verborgen(FDB);\n}\n");
-        const QHash<QString, QMap<QString, QString>> s = schreibtJeDatei(dir.path());
+        datei("x/fTief.cpp", "void TfTief::ok()\n{\n    NochWeiter(FDB);\n}\n");
+        const QStringList tabellen = satzTabellen(quellen());
+        QHash<QString, QString> texte;
+        const QHash<QString, DateiScan> scans = scanQuellen(dir.path(), tabellen, &texte);
+        const QHash<QString, QMap<QString, QString>> s = schreibtJeDatei(scans, texte, tabellen);
         QCOMPARE(s.value(QStringLiteral("x/fFenster.cpp")).keys(), (QStringList{QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")}));
+        QCOMPARE(s.value(QStringLiteral("x/fTief.cpp")).keys(), QStringList{QStringLiteral("Schueler")});
+        QCOMPARE(s.value(QStringLiteral("x/fTief.cpp")).value(QStringLiteral("Schueler")),
+                 QStringLiteral("NochWeiter(FDB);"));
         QCOMPARE(s.value(QStringLiteral("x/Schreiber.cpp")).keys(),
                  (QStringList{QStringLiteral("Faecher"), QStringLiteral("Fehlzeiten"), QStringLiteral("Schueler")}));
     }
