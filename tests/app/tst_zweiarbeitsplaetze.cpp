@@ -704,8 +704,6 @@ constexpr const char *versetzungSperre =
     "the versetzung rows run";
 constexpr const char *faechervorgabe =
     "replaces the whole subject list with the program's defaults, as the user chose";
-constexpr const char *ersetzenBestaetigt = "replaces the templates of the same name with the file's, after the user "
-                                           "confirmed \"Formulare ersetzen\"";
 constexpr const char *umbenennen =
     "renames one subject key in every row that holds it, as the user asked, a set-based "
     "change that writes over no typing";
@@ -1108,23 +1106,9 @@ const QList<Beleg> &belege()
          loeschen},
         {"reportcards/ZLFormular.cpp",
          "TZLFormularsammlung::AddAFormular",
-         "UPDATE Formulare SET TYP",
-         {},
-         nullptr,
-         "a template added by its name writes every column over the stored one: another machine's change to "
-         "that template is lost without a word"},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::AddAFormular",
          "INSERT INTO Formulare SammlungID Name",
          {},
          neueZeile},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::StreamToFormularsammlung",
-         "UPDATE Formulare SET Formular",
-         {},
-         nullptr,
-         "a template saved from the editor writes its document over the stored one: another machine's save "
-         "of that template is lost without a word"},
         {"reportcards/ZLFormular.cpp",
          "TZLFormularsammlung::StreamToFormularsammlung",
          "INSERT INTO Formulare SammlungID Name",
@@ -1145,11 +1129,6 @@ const QList<Beleg> &belege()
          "INSERT INTO Formulare VALUES",
          {},
          neueZeile},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::ImportSQLite",
-         "UPDATE Formulare SET WHERE",
-         {},
-         ersetzenBestaetigt},
         {"reportcards/ZLMusterZeugnisse.cpp",
          "FruehereKlasseSetzen",
          "UPDATE Zeugnisse SET Klasse",
