@@ -962,14 +962,6 @@ int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &sc
 
 // ------------------------------------------------------------ deletions
 
-bool ZeugnisDelZID(db::Connection &c, int zid)
-{
-    return guarded(QStringLiteral("Fehler beim Löschen von Zeugnis ") + QString::number(zid), false, [&] {
-        c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
-        return true;
-    });
-}
-
 void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr)
 {
     c.exec(QStringLiteral(

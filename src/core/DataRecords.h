@@ -264,11 +264,6 @@ int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &sc
                   const QString &klasse, bool lock);
 
 // --- deletions (true on success; a failure shows its box and changes nothing)
-bool ZeugnisDelZID(db::Connection &c, int zid);
-inline bool ZeugnisLoeschen(db::Connection &c, int zid)
-{
-    return ZeugnisDelZID(c, zid);
-}
 void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr); // throws
 bool ZeugnisseDelSID(db::Connection &c, int sid);
 bool FehlzeitenDelSchueler(db::Connection &c, int sid);

@@ -681,16 +681,43 @@ void TfrmZensurentabelle::DatenLoeschen()
         // The table is read anew afterwards: other rows' changes are saved or let go first.
         if (!SaveCheck())
             return;
-        if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen"),
-                               QStringLiteral("Möchten Sie das Zeugnis für \"") +
-                                   MsgText(sg->grid()->cell(row, TZensurentabelle::NameSpalte)) +
-                                   QStringLiteral("\" komplett löschen?<br><br>Zeugnis: ZID ") + QString::number(zid),
-                               QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
-            return;
-        if (!ZeugnisLoeschen(FDB, zid))
+        // The card as it stands when the question is asked: what another machine
+        // changes or locks while the user answers is not deleted unseen.
+        const auto fehler = [&](const db::Error &e) {
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Löschen von Zeugnis ") + QString::number(zid),
+                              MsgText(e.message()), QStringLiteral("W"));
+        };
+        std::optional<QSqlRecord> karte;
+        TKartenSchreibErgebnis weg{TKarteSchreiben::Fehlt,
+                                   QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+        bool gelesen = true;
+        try {
+            karte = FDB.firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
+                                 {{QStringLiteral("ZID"), zid}});
+        } catch (const db::Error &e) {
+            fehler(e);
+            gelesen = false;
+            weg.Grund.clear();
+        }
+        if (gelesen && karte) {
+            if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen"),
+                                   QStringLiteral("Möchten Sie das Zeugnis für \"") +
+                                       MsgText(sg->grid()->cell(row, TZensurentabelle::NameSpalte)) +
+                                       QStringLiteral("\" komplett löschen?<br><br>Zeugnis: ZID ") + QString::number(zid),
+                                   QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
+                return;
+            try {
+                weg = ZeugnisLoeschenWennUnveraendert(FDB, zid, karte->value(0).toByteArray());
+            } catch (const db::Error &e) {
+                fehler(e);
+                weg.Grund.clear();
+            }
+        }
+        if (!weg.geschrieben())
             ShowMessageDialog(this, QStringLiteral("Fehler"),
                               QStringLiteral("Zeugnis ZID ") + QString::number(zid) +
-                                  QStringLiteral(" konnte nicht gelöscht werden."),
+                                  QStringLiteral(" konnte nicht gelöscht werden.") +
+                                  (weg.Grund.isEmpty() ? QString() : QStringLiteral("<br><br>") + MsgText(weg.Grund)),
                               QStringLiteral("I"));
         laden();
         LayoutTabelle();

@@ -54,6 +54,7 @@ const QList<WegQuellen> &wegQuellen()
         {"einzelnoten", {QStringLiteral("grades/fImportNotensammlungEinzelnoten.cpp")}},
         {"datenloeschen", {QStringLiteral("grades/fDatenLoeschen.cpp"), QStringLiteral("grades/ZLDatenLoeschen.cpp")}},
         {"zensurentabelle", {QStringLiteral("grades/fZensurentabelle.cpp"), QStringLiteral("grades/ZLZensurentabelle.cpp")}},
+        {"zensurentabelleloeschen", {QStringLiteral("grades/fZensurentabelle.cpp")}, {QStringLiteral("Zeugnisse")}},
         // the card writers with the other machine between read and write
         {"fenster", {QStringLiteral("reportcards/fZeugnis.cpp"), QStringLiteral("reportcards/ZLZeugnisDokument.cpp")}},
         {"notenimport", {QStringLiteral("exchange/ZLNotenImport.cpp")}},
@@ -647,8 +648,6 @@ const QList<Ausnahme> &ausnahmen()
          QStringLiteral("WireProgram();")},
         {"main.cpp", "starts the program's body; it writes nothing itself",
          QStringLiteral("ZLStartMainBody(")},
-        {"core/DataRecords.h", "a card's deletion by its other name, whose rows are its callers'",
-         QStringLiteral("return ZeugnisDelZID(c, zid);")},
     };
     return liste;
 }
@@ -760,14 +759,6 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "DSZLock", "UPDATE ? SET MLock", {"sperrbefehl"}},
         {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
         {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
-        {"core/DataRecords.cpp",
-         "ZeugnisDelZID",
-         "DELETE FROM Zeugnisse WHERE ID",
-         {},
-         nullptr,
-         "a card deleted from the grade table by its ID alone: neither a lock nor another machine's change "
-         "since the "
-         "table was read stops it"},
         {"core/DataRecords.cpp",
          "ZeugnisDelSIDHalbjahr",
          "DELETE FROM Zeugnisse WHERE SchuelerID",
@@ -947,10 +938,7 @@ const QList<Beleg> &belege()
          "LoeschenZeugnis",
          "DELETE FROM Zeugnisse WHERE ID",
          {},
-         nullptr,
-         "one card deleted in the deletion window by its ID alone: neither a lock nor another machine's "
-         "change since "
-         "the window read it stops it"},
+         loeschen},
         {"grades/ZLDatenLoeschen.cpp",
          "LoeschenZeugnisseKlasse",
          "DELETE FROM Zeugnisse WHERE",

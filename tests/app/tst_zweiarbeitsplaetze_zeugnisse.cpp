@@ -187,6 +187,51 @@ private Q_SLOTS:
         }
     }
 
+    // The whole card deleted from the grade table: what the other machine does while
+    // the question is open holds. A card or pupil locked meanwhile, or the card
+    // changed, is not deleted and the box says why; left as it was, the card goes.
+    void zensurentabelleZeugnisLoeschen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zensurentabelleloeschen")},
+                                 {QStringLiteral("unveraendert"), QStringLiteral("sperren"),
+                                  QStringLiteral("schuelersperren"), QStringLiteral("geaendert")});
+    }
+    void zensurentabelleZeugnisLoeschen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        UserSettings.Zensurentabelle = QStringLiteral("KZ-BM");
+        TfrmZensurentabelle w(a);
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        int zeile = -1;
+        for (int row = 1; row < w.Grid()->grid()->gridRows(); ++row)
+            if (w.Tabelle().IstAktuell(row) && w.Tabelle().ZeugnisID(row) == x.zAnna)
+                zeile = row;
+        QVERIFY(zeile > 0);
+        w.Grid()->setCurrentCell(zeile, TZensurentabelle::ErsteSchluesselSpalte);
+        presenter().answerButton(3); // the whole card
+        presenter().answerButton(1, [&] { // "Zeugnis löschen", as the other machine acts
+            if (fall == QLatin1String("sperren"))
+                b->exec(QStringLiteral("UPDATE Zeugnisse SET MLock=1 WHERE ID=:Z"), {{QStringLiteral("Z"), x.zAnna}});
+            else if (fall == QLatin1String("schuelersperren"))
+                b->exec(QStringLiteral("UPDATE Schueler SET MLock=1 WHERE ID=:S"), {{QStringLiteral("S"), x.anna}});
+            else if (fall == QLatin1String("geaendert"))
+                b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                        {{QStringLiteral("Z"), x.zAnna}, {QStringLiteral("D"), karte(QStringLiteral("vom Nachmittag"))}});
+        });
+        w.DatenLoeschen();
+        const int bleibt = x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), x.zAnna}});
+        if (fall == QLatin1String("unveraendert")) {
+            QCOMPARE(bleibt, 0);
+            return;
+        }
+        QCOMPARE(bleibt, 1);
+        const QString box = presenter().last().content;
+        QVERIFY2(box.contains(QStringLiteral("konnte nicht gel\u00F6scht werden")), qPrintable(box));
+        QVERIFY2(box.contains(fall == QLatin1String("geaendert") ? QStringLiteral("anderen Arbeitsplatz")
+                                                                  : QStringLiteral("gesperrt")),
+                 qPrintable(box));
+    }
+
     // The grade-collection import writes an entry over the entry as it read it:
     // a grade or text another machine saved meanwhile stays, as does a lock set
     // meanwhile; such entries are named in the report, the other rows are written.
