@@ -1515,8 +1515,31 @@ int TDatenaustauschImport::ImportDokumente()
         // versions lack these columns and leave what is here as it is.
         static const TDateiSpalte bemerkung[] = {{"Bemerkung", "TEXT"}, {"Ersteller", "TEXT"}};
         spaltenWerte(w, r, bemerkung, true);
-        return speichern(QStringLiteral("Fehler ") + zeile,
-                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); }, zeile);
+        if (did < 0)
+            return speichern(QStringLiteral("Fehler ") + zeile,
+                             [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, -1); }, zeile);
+        // The document as found: the file's values go over these, and only where
+        // they differ, so that a note another machine saves meanwhile is not
+        // written over.
+        db::Params hier;
+        const std::optional<QSqlRecord> alt =
+            FSchule.firstRow(QStringLiteral("SELECT * FROM Dokumente WHERE ID=:ID"), {{QStringLiteral("ID"), did}});
+        if (alt)
+            for (auto it = w.cbegin(); it != w.cend(); ++it)
+                hier.insert(it.key(), alt->value(it.key()));
+        if (NachDemLesen())
+            NachDemLesen()(QStringLiteral("Dokumente"));
+        TSatzErgebnis e{TSatzSchreiben::Fehlt, {}, {}};
+        if (alt && !speichern(
+                       QStringLiteral("Fehler ") + zeile,
+                       [&] { e = SatzSchreiben(FSchule, QStringLiteral("Dokumente"), did, hier, GeaenderteWerte(hier, w)); },
+                       QString()))
+            return false;
+        if (!e.geschrieben())
+            return uebersprungen(anderswoNichtGeschrieben(e), zeile);
+        if (FZeilen.aufnehmen())
+            log(zeile);
+        return true;
     });
 }
 

@@ -100,6 +100,7 @@ const QList<WegQuellen> &wegQuellen()
         // the exchange file's pupils and absences
         {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Schueler")}},
         {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
+        {"austauschdokumente", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Dokumente")}},
         // the report-card file's cards written over those here
         {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
         // a pupil added to a group in the pupil window, pupils dropped into the groups window
@@ -661,9 +662,7 @@ struct Offen {
 
 const QList<Offen> &offeneWege()
 {
-    static const QList<Offen> liste{
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange file's documents written over the school's"},
-    };
+    static const QList<Offen> liste{};
     return liste;
 }
 
@@ -703,6 +702,12 @@ constexpr const char *versetzungSperre =
     "the versetzung rows run";
 constexpr const char *faechervorgabe =
     "replaces the whole subject list with the program's defaults, as the user chose";
+constexpr const char *ersetztGelesene =
+    "deletes by ID only the school's rows this read found for the keys the file replaces and no row of "
+    "the file took; a row another machine adds meanwhile was not read and stays";
+constexpr const char *bereichSetzen =
+    "sets the subject area alone, in the rows still in the old area or still marked, as the user asked; "
+    "a module's text another machine saved meanwhile stays";
 constexpr const char *umbenennen =
     "renames one subject key in every row that holds it, as the user asked, a set-based "
     "change that writes over no typing";
@@ -890,9 +895,7 @@ const QList<Beleg> &belege()
          "TGelesen::rest",
          "DELETE FROM ?",
          {},
-         nullptr,
-         "the school's rows of a table the file replaces that no row of the file took are deleted: a row "
-         "another machine added meanwhile goes with them, unsaid"},
+         ersetztGelesene},
         {"exchange/ZLImportStaging.cpp",
          "TImportStaging::Einfuegen",
          "INSERT INTO ? DEFAULT VALUES",
@@ -1141,9 +1144,7 @@ const QList<Beleg> &belege()
          "TZLTextbausteine::DLGBereichRename",
          "UPDATE Textbausteine SET Fachbereich",
          {},
-         nullptr,
-         "a subject area renamed in every module of the collection: a module another machine saved meanwhile "
-         "is changed without a word"},
+         bereichSetzen},
         {"reportcards/ZLTextbau.cpp",
          "TZLTextbausteine::writeRecord",
          "INSERT INTO Textbausteine SammlungID GruppeID",
@@ -1157,9 +1158,7 @@ const QList<Beleg> &belege()
          "TZLTextbausteine::BausteinMoveFachbereichMark",
          "UPDATE Textbausteine SET Fachbereich",
          {},
-         nullptr,
-         "the marked modules moved into another subject area: a module another machine saved meanwhile is "
-         "changed without a word"},
+         bereichSetzen},
         {"reportcards/ZLTextbau.cpp",
          "TZLTextbausteine::DeleteAll",
          "DELETE FROM Textbausteine",

@@ -10,6 +10,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "exchange/ZLZeugnisdatei.h"
@@ -525,6 +526,80 @@ private Q_SLOTS:
                                   .arg(einstellungen && *bFertig ? 1 : 2)) &&
                      log.contains(QStringLiteral("F\u00E4cherliste eingelesen (%1)").arg(!einstellungen && *bFertig ? 1 : 2)),
                  qPrintable(log));
+    }
+
+    // The exchange file's notes over the school's: a note the other machine saves or
+    // deletes between the read's lookup and its write keeps what the other machine
+    // did, and the log names it; the file's other note is written. Only the server
+    // lets another machine in there: on a school file the read holds the file.
+    void austauschDokumente_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        for (const char *f : {"geaendert", "geloescht"})
+            QTest::newRow(qPrintable(QStringLiteral("austauschdokumente %1 postgres").arg(QLatin1String(f))))
+                << QStringLiteral("austauschdokumente") << QString::fromLatin1(f) << true;
+    }
+    void austauschDokumente()
+    {
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const auto notiz = [&](const char *guid, const QString &text) {
+            return int(a.insert(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Typ, Bezeichnung, Bemerkung, DatumE) "
+                                               "VALUES (:G, :P, 'NOTIZ', :B, :M, :D)"),
+                                {{QStringLiteral("G"), QString::fromLatin1(guid)},
+                                 {QStringLiteral("P"), x.anna},
+                                 {QStringLiteral("B"), QString::fromLatin1(guid)},
+                                 {QStringLiteral("M"), text},
+                                 {QStringLiteral("D"), QDate(2024, 11, 5)}}));
+        };
+        const int eins = notiz("{DOK-1}", QStringLiteral("aus der Datei"));
+        const int zwei = notiz("{DOK-2}", QStringLiteral("aus der Datei 2"));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("notizen.kvdat"));
+        {
+            TDatenaustauschExport ex(a);
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Dokumente = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+        }
+        for (int id : {eins, zwei})
+            a.exec(QStringLiteral("UPDATE Dokumente SET Bemerkung='hier' WHERE ID=:I"), {{QStringLiteral("I"), id}});
+        const bool geloescht = fall == QLatin1String("geloescht");
+        bool gehandelt = false;
+        TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+            if (tabelle != QLatin1String("Dokumente") || gehandelt)
+                return;
+            gehandelt = true;
+            if (geloescht)
+                QCOMPARE(b->exec(QStringLiteral("DELETE FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), eins}}), 1);
+            else
+                QCOMPARE(b->exec(QStringLiteral("UPDATE Dokumente SET Bemerkung='vom Sekretariat' WHERE ID=:I"),
+                                 {{QStringLiteral("I"), eins}}),
+                         1);
+        };
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(a, *datei);
+        im.Optionen.Dokumente = true;
+        im.Einlesen(pfad);
+        datei.reset();
+        const QString log = im.Protokoll.join(u'\n');
+        QVERIFY(gehandelt);
+        const auto bemerkung = [&](int id) {
+            return b->scalar(QStringLiteral("SELECT Bemerkung FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), id}});
+        };
+        if (geloescht)
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente WHERE GUID='{DOK-1}'")).toInt(), 0);
+        else
+            QCOMPARE(bemerkung(eins).toString(), QStringLiteral("vom Sekretariat"));
+        QVERIFY2(log.contains(QStringLiteral("Dokument: Albers, Anna")) &&
+                     log.contains(QStringLiteral("anderen Arbeitsplatz ") +
+                                  (geloescht ? QStringLiteral("gel\u00F6scht") : QStringLiteral("ge\u00E4ndert"))),
+                 qPrintable(log));
+        QCOMPARE(bemerkung(zwei).toString(), QStringLiteral("aus der Datei 2"));
     }
 
     // The report-card file's pupils with another machine at work: two machines
