@@ -8,6 +8,19 @@ if(KV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
+# GNU ld spends about a second of processor time on each program that takes in the
+# program library, and the tests are well over a hundred programs; lld links the
+# same objects in a seventh of that. Linux only, where scripts/install-deps.sh
+# installs it.
+option(KV_USE_LLD "Link with lld where the compiler can use it" ON)
+if(KV_USE_LLD AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" KV_HAVE_LLD)
+  if(KV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 set(KV_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/kv_pch.h)
 
 # One object library compiles the Qt precompiled header once; every target reuses it.

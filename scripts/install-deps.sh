@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config lld
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql
   qt6-charts-dev qt6-multimedia-dev qt6-image-formats-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
