@@ -42,6 +42,8 @@ public:
     // folder) back into this test's own folder: a main window reads the user
     // settings, which name the shared ones.
     void useOwnFolders() const;
+    // Points the program's server login at a test database.
+    static void pointServerAt(const PgTestDatabase &database);
 
 private:
     // Runs the program's opening on this second school (the first closed
