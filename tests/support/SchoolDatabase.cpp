@@ -15,9 +15,10 @@ namespace {
 
 // Every school of a test program starts as the same empty school. The first of
 // each engine is made through the program's whole opening and kept; each later one
-// begins as a copy of it and is then opened as the program opens an existing
-// school, which is what a row's school looked like after its own first opening.
-// Only a school whose opening showed nothing is kept.
+// begins as a copy of it, which is what a row's school looked like after its own
+// first opening: the data module's school is then opened as the program opens an
+// existing school, a second one beside it just gets its own connection. Only a
+// school whose opening showed nothing is kept.
 class EmptySchools {
 public:
     static EmptySchools &instance()
@@ -128,11 +129,34 @@ SchoolDatabase::SchoolDatabase(SchoolDatabase &beside, const QString &name)
     : m_name(name), m_where(beside.m_where), m_beside(&beside)
 {
     EmptySchools &empty = EmptySchools::instance();
+    bool copied = false;
+    if (m_where == Where::Server) {
+        const QString from = empty.serverTemplate(false);
+        copied = !from.isEmpty();
+        m_server = std::make_unique<PgTestDatabase>(from);
+    } else {
+        copied = empty.copyInto(gProg->DataDir() + m_name);
+    }
+    if (!copied) {
+        openBeside();
+        return;
+    }
+    // The copy is the school as the program's opening leaves it: it gets its own
+    // connection at once, and the first school stays open in the data module.
+    try {
+        m_connection = ownConnection();
+    } catch (const db::Error &e) {
+        qWarning("second school not opened: %s", qPrintable(e.engineText()));
+    }
+}
+
+std::unique_ptr<db::Connection> SchoolDatabase::ownConnection() const
+{
     if (m_where == Where::Server)
-        m_server = std::make_unique<PgTestDatabase>(empty.serverTemplate(false));
-    else
-        empty.copyInto(gProg->DataDir() + m_name);
-    openBeside();
+        return db::Connection::openServer(m_server->login());
+    const QString folder = gProg->DataDir() + m_name;
+    return db::Connection::openFile(QDir(folder).filePath(TdmData::DatabaseFileName()),
+                                    db::KeyRequest{TdmData::KeyCandidates(folder), {}});
 }
 
 bool SchoolDatabase::openBeside()
@@ -148,13 +172,7 @@ bool SchoolDatabase::openBeside()
         gProg->FDataBase = m_where == Where::Local ? m_name : QString();
         dmData->DBOpen();
         if (gProg->DBOpen) {
-            if (m_where == Where::Server) {
-                m_connection = db::Connection::openServer(m_server->login());
-            } else {
-                const QString folder = gProg->DataDir() + m_name;
-                m_connection = db::Connection::openFile(QDir(folder).filePath(TdmData::DatabaseFileName()),
-                                                        db::KeyRequest{TdmData::KeyCandidates(folder), {}});
-            }
+            m_connection = ownConnection();
             ok = m_connection != nullptr;
         }
     } catch (const db::Error &e) {
