@@ -46,7 +46,7 @@ using bench::report;
 using bench::SchoolSize;
 
 // The indexes this version adds for the everyday views.
-const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasse",
+const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasseSchueler",
                                         "Notensammlung_ixSchuelerHalbjahr", "Notensammlung_ixHalbjahrFach",
                                         "Fehlzeiten_ixSchuelerDatum", "Dokumente_ixPIDDatum"};
 

@@ -77,16 +77,18 @@ QList<ViewStatement> viewStatements(db::Connection &c)
     const QString zeugnisse = QStringLiteral("Zeugnisse");
     QList<ViewStatement> list;
 
-    // The main window's report-card sheet for each class choice and index setting.
+    // The main window's report-card sheet for each class choice and index setting;
+    // one class is sought by its class, not found by walking the half-year's cards.
     TRecordGridModel cards(zeugnisse, ZeugnisGridColumns());
     cards.setConnection(&c);
     const std::pair<const char *, const char *> choices[] = {
         {"<Alle>", ""}, {"<Alle>", "ixName"}, {"<M>", ""}, {"", ""}, {"class", ""}, {"class", "ixGeschlecht"}, {"class", "ixSchuelerNr"}};
     for (const auto &[choice, index] : choices) {
-        const QString k = qstrcmp(choice, "class") == 0 ? klasse : QString::fromLatin1(choice);
+        const bool oneClass = qstrcmp(choice, "class") == 0;
+        const QString k = oneClass ? klasse : QString::fromLatin1(choice);
         SetZeugnisAuswahl(cards, sj, hj, k, QString::fromLatin1(index));
         list << ViewStatement{QStringLiteral("report-card sheet '%1' %2").arg(k, QLatin1String(index)), cards.selectSql(),
-                              cards.params(), {zeugnisse}};
+                              cards.params(), {zeugnisse}, oneClass ? QStringLiteral("Klasse") : QString()};
     }
     list << ViewStatement{QStringLiteral("classes with report cards"), KlassenMitZeugnisSql(),
                           {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}}, {zeugnisse}};
@@ -223,7 +225,7 @@ std::unique_ptr<db::Connection> raw(const SchoolDatabase &school)
 }
 
 // The internal indexes: those the table scripts add to the indexes an older version created.
-const QStringList kInternal = {QStringLiteral("Zeugnisse_ixHalbjahrSchueler"), QStringLiteral("Zeugnisse_ixHalbjahrKlasse"),
+const QStringList kInternal = {QStringLiteral("Zeugnisse_ixHalbjahrSchueler"), QStringLiteral("Zeugnisse_ixHalbjahrKlasseSchueler"),
                                QStringLiteral("Notensammlung_ixSchuelerHalbjahr"), QStringLiteral("Notensammlung_ixHalbjahrFach"),
                                QStringLiteral("Fehlzeiten_ixSchuelerDatum"), QStringLiteral("Dokumente_ixPIDDatum")};
 
@@ -298,7 +300,7 @@ private slots:
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         fillSmallSchool(c);
-        for (const char *index : {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasse", "Zeugnisse_ixSchuljahr",
+        for (const char *index : {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasseSchueler", "Zeugnisse_ixSchuljahr",
                                   "Zeugnisse_ixHalbjahr"})
             c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
         const QStringList failures = viewsThatScan(c);

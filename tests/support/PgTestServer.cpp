@@ -88,14 +88,19 @@ bool globalServerRow()
     return engine == QLatin1String("postgres");
 }
 
-PgTestDatabase::PgTestDatabase()
+PgTestDatabase::PgTestDatabase() : PgTestDatabase(QString()) {}
+
+PgTestDatabase::PgTestDatabase(const QString &templateDatabase)
 {
     m_name = QStringLiteral("kvt_%1_%2_%3")
                  .arg(QCoreApplication::applicationPid())
                  .arg(++g_databases)
                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     auto admin = db::Connection::openServer(PgTestServer::login());
-    admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    if (templateDatabase.isEmpty())
+        admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    else
+        admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, db::Dialect::identifier(templateDatabase)));
     admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
                     .arg(m_name, db::Dialect::identifier(qEnvironmentVariable("KV_TEST_PG_LIMIT_USER", QStringLiteral("kvtest")))));
 }

@@ -24,10 +24,12 @@ public:
     static db::ServerLogin limitedLogin(const QString &database);
 };
 
-// A fresh database on the server, dropped when this goes out of scope.
+// A fresh database on the server, dropped when this goes out of scope; empty, or
+// a copy of a template database (one no session is connected to).
 class PgTestDatabase {
 public:
     PgTestDatabase();
+    explicit PgTestDatabase(const QString &templateDatabase);
     ~PgTestDatabase();
     PgTestDatabase(const PgTestDatabase &) = delete;
     PgTestDatabase &operator=(const PgTestDatabase &) = delete;

@@ -20,9 +20,9 @@ public:
     explicit SchoolDatabase(Where where = Where::Local, const QString &name = QStringLiteral("Testschule"));
     // A second school beside an open one (same engine, its own database and
     // connection), so that an office and a teacher are two databases with
-    // histories of their own. It is made and opened by the program's opening,
-    // as the first, then held apart from the data module, which keeps the
-    // first. Readers and writers are handed db().
+    // histories of their own. It is made as the first (a copy of the empty
+    // school, or by the program's opening), then held apart from the data
+    // module, which keeps the first. Readers and writers are handed db().
     SchoolDatabase(SchoolDatabase &beside, const QString &name);
     ~SchoolDatabase();
     SchoolDatabase(const SchoolDatabase &) = delete;
@@ -42,11 +42,15 @@ public:
     // folder) back into this test's own folder: a main window reads the user
     // settings, which name the shared ones.
     void useOwnFolders() const;
+    // Points the program's server login at a test database.
+    static void pointServerAt(const PgTestDatabase &database);
 
 private:
     // Runs the program's opening on this second school (the first closed
     // meanwhile and opened again after), then holds it on its own connection.
     bool openBeside();
+    // A connection of this second school's own.
+    std::unique_ptr<db::Connection> ownConnection() const;
     // Points the program's server login at this school's test database.
     void useServer();
 
