@@ -94,6 +94,12 @@ std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSc
 // Throws db::Error.
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
 
+// The condition that a row's columns hold werte (NULL-safe, as the engine compares
+// them), its values bound in p as ":G_" + the column's name; so a reader tells in
+// its lookup a row that a write would leave as it is. Names from the program's
+// fixed lists.
+QString SchulZeileHaelt(db::Connection &schule, const db::Params &werte, db::Params &p);
+
 // Writes werte over the school's row id only while its columns in gelesen still
 // hold the values read there: what another machine saved or deleted since is not
 // written over or brought back. Tables without a lock column; names from the
