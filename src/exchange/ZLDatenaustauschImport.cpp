@@ -1092,6 +1092,9 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
+    QStringList gelesen{QStringLiteral("SNR")};
+    for (const TDateiSpalte &s : gleich)
+        gelesen << QLatin1String(s.lokal ? s.lokal : s.datei);
     const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
                        [&](const TAustauschZeile &r) {
@@ -1118,11 +1121,34 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                  mitKlasse);
         if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Namen"), zeile);
+        db::Params w;
+        if (id < 0) {
+            DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
+            // The pupil keeps the GUID he left his school with, so that a file
+            // written here finds him there again when it goes back.
+            if (!woher.GUID.isEmpty() && !zuordnung().GuidVorhanden(woher.GUID))
+                w.insert(QStringLiteral("GUID"), woher.GUID);
+        }
+        w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
+        spaltenWerte(w, r, gleich);
+        const QStringList ausDatei = w.keys();
+        DBDatencheckSchueler(w);
+        SchuelerMailTrimmen(w);
+        if (id >= 0)
+            ohneLeereWerte(w, ausDatei);
         // The pupil as found: the file's values go over these, and only where they
         // differ, so that what another machine saves meanwhile is not written over.
+        // The columns are named, the same for every pupil, so that the statement is
+        // kept prepared.
         std::optional<QSqlRecord> alt;
         if (id >= 0) {
-            alt = FSchule.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+            QStringList spalten = gelesen;
+            for (auto it = w.cbegin(); it != w.cend(); ++it)
+                if (!spalten.contains(it.key()))
+                    spalten << it.key();
+            alt = FSchule.firstRow(QStringLiteral("SELECT MLock, ") + spalten.join(QStringLiteral(", ")) +
+                                       QStringLiteral(" FROM Schueler WHERE ID=:ID"),
+                                   {{QStringLiteral("ID"), id}});
             if (!alt)
                 return uebersprungen(QStringLiteral("Schüler inzwischen an einem anderen Arbeitsplatz gelöscht – "
                                                     "nicht wieder angelegt"),
@@ -1139,21 +1165,6 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             return uebersprungen(QStringLiteral("Schüler hier unter anderem Namen oder Geburtsdatum, Schülerdaten "
                                                 "nicht überschrieben"),
                                  mitKlasse);
-        db::Params w;
-        if (id < 0) {
-            DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
-            // The pupil keeps the GUID he left his school with, so that a file
-            // written here finds him there again when it goes back.
-            if (!woher.GUID.isEmpty() && !zuordnung().GuidVorhanden(woher.GUID))
-                w.insert(QStringLiteral("GUID"), woher.GUID);
-        }
-        w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
-        spaltenWerte(w, r, gleich);
-        const QStringList ausDatei = w.keys();
-        DBDatencheckSchueler(w);
-        SchuelerMailTrimmen(w);
-        if (id >= 0)
-            ohneLeereWerte(w, ausDatei);
         db::Params hier;
         if (alt)
             for (auto it = w.cbegin(); it != w.cend(); ++it)
