@@ -110,7 +110,7 @@ QList<TAustauschTabelle> bauen()
              "SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, Datum DATE, "
              "FTG_E INTEGER, FTG_UE INTEGER, FST_E INTEGER, FST_UE INTEGER, VSP_E INTEGER, VSP_UE INTEGER, "
              "Grund_K VARCHAR(2), Grund_T VARCHAR(200)"),
-         QStringLiteral("SNAME, SVORNAME, SGEBDATUM, SID")});
+         QStringLiteral("SID, SNAME, SVORNAME, SGEBDATUM")});
     t.append(
         {QStringLiteral("TB"), false,
          spalten("SammlungID INTEGER, GruppeID INTEGER, Nummer INTEGER, KZ VARCHAR(100), CODE VARCHAR(100), "

@@ -34,7 +34,7 @@ struct TAustauschTabelle {
     QString Name;
     bool AutoIncrement = true;
     QList<TAustauschSpalte> Spalten;
-    // Columns whose order the reader walks the rows in ("SNAME, SVORNAME, ..."):
+    // Columns whose order the reader walks the rows in ("SID, SNAME, ..."):
     // an index on them spares it sorting a whole school's rows in memory.
     QString Reihenfolge;
 
