@@ -110,7 +110,7 @@ QList<TAustauschTabelle> bauen()
              "SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, Datum DATE, "
              "FTG_E INTEGER, FTG_UE INTEGER, FST_E INTEGER, FST_UE INTEGER, VSP_E INTEGER, VSP_UE INTEGER, "
              "Grund_K VARCHAR(2), Grund_T VARCHAR(200)"),
-         QStringLiteral("SNAME, SVORNAME, SGEBDATUM, SID")});
+         QStringLiteral("SID, SNAME, SVORNAME, SGEBDATUM")});
     t.append(
         {QStringLiteral("TB"), false,
          spalten("SammlungID INTEGER, GruppeID INTEGER, Nummer INTEGER, KZ VARCHAR(100), CODE VARCHAR(100), "
@@ -245,6 +245,18 @@ QVariant AustauschWert(const QVariant &value, const QString &typ)
     return d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
 }
 
+QString SchulZeileHaelt(db::Connection &schule, const db::Params &werte, db::Params &p)
+{
+    // The comparison has placeholders of its own: a name bound twice in one
+    // statement is not reliable in every driver.
+    QStringList gleich;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        gleich << schule.dialect().sameValue(it.key(), QStringLiteral(":G_") + it.key());
+        p.insert(QStringLiteral("G_") + it.key(), it.value());
+    }
+    return QLatin1Char('(') + gleich.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+}
+
 namespace {
 
 // UPDATE of werte over row id, only where the row's columns of bedingung hold
@@ -253,20 +265,15 @@ namespace {
 int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id,
                       const db::Params &bedingung, bool negiert)
 {
-    // The comparison has placeholders of its own: a name bound twice in one
-    // statement is not reliable in every driver.
-    QStringList sets, gleich;
+    QStringList sets;
     db::Params p = werte;
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         sets << it.key() + QStringLiteral("=:") + it.key();
-    for (auto it = bedingung.cbegin(); it != bedingung.cend(); ++it) {
-        gleich << schule.dialect().sameValue(it.key(), QStringLiteral(":G_") + it.key());
-        p.insert(QStringLiteral("G_") + it.key(), it.value());
-    }
+    const QString gleich = SchulZeileHaelt(schule, bedingung, p);
     p.insert(QStringLiteral("ZLID"), id);
     return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
                            QStringLiteral(" WHERE ID=:ZLID AND ") + (negiert ? QStringLiteral("NOT ") : QString()) +
-                           QLatin1Char('(') + gleich.join(QStringLiteral(" AND ")) + QLatin1Char(')'),
+                           gleich,
                        p);
 }
 

@@ -34,7 +34,7 @@ struct TAustauschTabelle {
     QString Name;
     bool AutoIncrement = true;
     QList<TAustauschSpalte> Spalten;
-    // Columns whose order the reader walks the rows in ("SNAME, SVORNAME, ..."):
+    // Columns whose order the reader walks the rows in ("SID, SNAME, ..."):
     // an index on them spares it sorting a whole school's rows in memory.
     QString Reihenfolge;
 
@@ -93,6 +93,12 @@ std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSc
 // value is left untouched. The names must come from the program's fixed lists.
 // Throws db::Error.
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
+
+// The condition that a row's columns hold werte (NULL-safe, as the engine compares
+// them), its values bound in p as ":G_" + the column's name; so a reader tells in
+// its lookup a row that a write would leave as it is. Names from the program's
+// fixed lists.
+QString SchulZeileHaelt(db::Connection &schule, const db::Params &werte, db::Params &p);
 
 // Writes werte over the school's row id only while its columns in gelesen still
 // hold the values read there: what another machine saved or deleted since is not

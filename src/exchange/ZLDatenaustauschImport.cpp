@@ -609,7 +609,7 @@ TSchuelerIdentitaet TDatenaustauschImport::identitaet(const TAustauschZeile &zei
     auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
     if (it == FDateiSchueler.constEnd())
         return kopie;
-    TSchuelerIdentitaet w = *it;
+    TSchuelerIdentitaet w = it->Wer;
     if (!sexUndOrt)
         w.Geschlecht = w.Geburtsort = QString();
     w.Ergaenzen(kopie);
@@ -623,11 +623,12 @@ void TDatenaustauschImport::dateiSchuelerLesen()
     FDateiSchuelerGelesen = true;
     if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
         for (const TAustauschZeile &r : zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
-            const qint64 id = wert(r, "ID").toLongLong();
-            FDateiSchueler.insert(id, SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"),
-                                                            r.wert("Geburtsort"), r.wert("Geburtsdatum")));
-            FDateiHinweise.insert(id, hinweise(r));
-            FDateiGuids.insert(id, text(r, "GUID").trimmed());
+            TDateiSchueler &d = FDateiSchueler[wert(r, "ID").toLongLong()];
+            d.Wer = SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"), r.wert("Geburtsort"),
+                                          r.wert("Geburtsdatum"));
+            d.Hinweise = hinweise(r);
+            d.HinweiseDa = true;
+            d.GUID = text(r, "GUID").trimmed();
         }
     // The GUIDs the writer had learned only help to find a pupil: a part of
     // the file that cannot be read is said where that part is read.
@@ -637,9 +638,10 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                  zeilen(FGeprueft, FDatei,
                         QStringLiteral("SELECT VI, VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name LIKE :N"),
                         {{QStringLiteral("N"), AustauschGelernteGuidsName() + QStringLiteral(" %")}}))
-                FDateiGelernt.insert(wert(r, "VI").toLongLong(), GelernteGuidsAus(text(r, "VTXT")));
+                FDateiSchueler[wert(r, "VI").toLongLong()].Gelernt = GelernteGuidsAus(text(r, "VTXT"));
     } catch (const db::Error &) {
-        FDateiGelernt.clear();
+        for (TDateiSchueler &d : FDateiSchueler)
+            d.Gelernt.clear();
     }
     // Without the pupil part, a card of the current half-year still tells the
     // class of its pupil, also for the grade rows of the same SID.
@@ -648,9 +650,10 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                                                                  " WHERE SID IS NOT NULL AND SJ=:SJ AND HJ=:HJ"),
                                           {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)},
                                            {QStringLiteral("HJ"), FHJ}}))
-            if (!FDateiHinweise.contains(wert(r, "SID").toLongLong()))
-                FDateiHinweise.insert(wert(r, "SID").toLongLong(),
-                                      TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0});
+            if (TDateiSchueler &d = FDateiSchueler[wert(r, "SID").toLongLong()]; !d.HinweiseDa) {
+                d.Hinweise = TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0};
+                d.HinweiseDa = true;
+            }
 }
 
 TSchuelerHinweise TDatenaustauschImport::hinweise(const TAustauschZeile &zeile)
@@ -664,12 +667,12 @@ TSchuelerHinweise TDatenaustauschImport::hinweise(const TAustauschZeile &zeile)
     }
     dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
-    if (auto it = sid.isNull() ? FDateiHinweise.constEnd() : FDateiHinweise.constFind(sid.toLongLong());
-        it != FDateiHinweise.constEnd()) {
+    if (auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
+        it != FDateiSchueler.constEnd() && it->HinweiseDa) {
         if (h.SNR <= 0)
-            h.SNR = it->SNR;
-        h.Klasse = it->Klasse;
-        h.Stufe = it->Stufe;
+            h.SNR = it->Hinweise.SNR;
+        h.Klasse = it->Hinweise.Klasse;
+        h.Stufe = it->Hinweise.Stufe;
     }
     return h;
 }
@@ -698,12 +701,12 @@ TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
     dateiSchuelerLesen();
     if (!zeile.hat("SNAME")) // a pupil row
         return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed(), eigeneDatei(),
-                FDateiGelernt.value(wert(zeile, "ID").toLongLong())};
+                FDateiSchueler.value(wert(zeile, "ID").toLongLong()).Gelernt};
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())
         return {};
-    return {sid.toLongLong(), FDateiGuids.value(sid.toLongLong()), eigeneDatei(),
-            FDateiGelernt.value(sid.toLongLong())};
+    const TDateiSchueler d = FDateiSchueler.value(sid.toLongLong());
+    return {sid.toLongLong(), d.GUID, eigeneDatei(), d.Gelernt};
 }
 
 TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,
@@ -724,33 +727,46 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
 int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt,
                                     bool noten)
 {
-    // Rows of one pupil repeat his columns: the pupil found for the same values
-    // of every column the lookup reads serves them all.
-    QString roh;
+    // Rows of one pupil of the file name him by his ID there. Where his row in the
+    // file's pupil part gives his names and birth date, the row's copy of them adds
+    // nothing, and the pupil found for the first row of that kind (grades or not)
+    // and pupil number serves every row of his.
+    std::optional<qint64> dateiID;
+    int snr = 0;
     if (zeile.hat("SNAME")) {
-        roh += sexUndOrt ? QLatin1Char('1') : QLatin1Char('0');
-        roh += noten ? QLatin1Char('1') : QLatin1Char('0');
-        for (const char *spalte : {"SID", "SNAME", "SVORNAME", "SGEBDATUM", "SNR", "SGESCHLECHT", "SGEBORT"}) {
-            if (!sexUndOrt && (qstrcmp(spalte, "SGESCHLECHT") == 0 || qstrcmp(spalte, "SGEBORT") == 0))
-                continue;
-            const QVariant v = zeile.wert(spalte);
-            roh += QChar(0x1F);
-            if (v.isNull())
-                roh += QChar(0x1E); // missing or empty stays apart from any text
-            else
-                roh += textWert(v);
-        }
-        const auto bekannt = FRohTreffer.constFind(roh);
-        if (bekannt != FRohTreffer.constEnd()) {
-            if (bekannt->ID < 0)
-                uebersprungen(bekannt->Grund, logZeile + bekannt->Wer);
-            return bekannt->ID;
+        dateiSchuelerLesen();
+        const QVariant sid = wert(zeile, "SID");
+        const auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
+        if (it != FDateiSchueler.constEnd() && (!it->Wer.Name.isEmpty() || !it->Wer.Vorname.isEmpty()) &&
+            it->Wer.Geburtsdatum.isValid()) {
+            dateiID = sid.toLongLong();
+            snr = std::max(0, nummer(wert(zeile, "SNR")));
+            if (snr <= 0 && it->HinweiseDa)
+                snr = it->Hinweise.SNR;
+            for (const TDateiSchueler::TTreffer &t : it->Treffer) {
+                if (t.noten != noten || t.snr != snr)
+                    continue;
+                if (t.id < 0)
+                    uebersprungen(t.grund, logZeile + t.wer);
+                return t.id;
+            }
         }
     }
     const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
     TSchuelerHinweise h = hinweise(zeile);
     h.Noten = noten;
     const TSchuelerHerkunft woher = herkunft(zeile);
+    const QString werText =
+        QStringLiteral(" – ") + wer.Text() + (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse);
+    if (dateiID) {
+        const TSchuelerTreffer t = suchen(wer, h, woher);
+        const int id = t.gefunden() ? t.ID : -1;
+        FDateiSchueler[*dateiID].Treffer.append(
+            {noten, snr, id, id < 0 ? t.Grund : QString(), id < 0 ? werText : QString()});
+        if (id < 0)
+            uebersprungen(t.Grund, logZeile + werText);
+        return id;
+    }
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
                                wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text() + QChar(0x1F) +
@@ -759,11 +775,7 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));
-    const QString werText =
-        QStringLiteral(" – ") + wer.Text() + (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse);
     const int id = gefunden->gefunden() ? gefunden->ID : -1;
-    if (!roh.isEmpty())
-        FRohTreffer.insert(roh, {id, gefunden->Grund, werText});
     if (id < 0)
         uebersprungen(gefunden->Grund, logZeile + werText);
     return id;
@@ -1080,6 +1092,9 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
+    QStringList gelesen{QStringLiteral("SNR")};
+    for (const TDateiSpalte &s : gleich)
+        gelesen << QLatin1String(s.lokal ? s.lokal : s.datei);
     const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
                        [&](const TAustauschZeile &r) {
@@ -1106,11 +1121,34 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                  mitKlasse);
         if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Namen"), zeile);
+        db::Params w;
+        if (id < 0) {
+            DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
+            // The pupil keeps the GUID he left his school with, so that a file
+            // written here finds him there again when it goes back.
+            if (!woher.GUID.isEmpty() && !zuordnung().GuidVorhanden(woher.GUID))
+                w.insert(QStringLiteral("GUID"), woher.GUID);
+        }
+        w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
+        spaltenWerte(w, r, gleich);
+        const QStringList ausDatei = w.keys();
+        DBDatencheckSchueler(w);
+        SchuelerMailTrimmen(w);
+        if (id >= 0)
+            ohneLeereWerte(w, ausDatei);
         // The pupil as found: the file's values go over these, and only where they
         // differ, so that what another machine saves meanwhile is not written over.
+        // The columns are named, the same for every pupil, so that the statement is
+        // kept prepared.
         std::optional<QSqlRecord> alt;
         if (id >= 0) {
-            alt = FSchule.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+            QStringList spalten = gelesen;
+            for (auto it = w.cbegin(); it != w.cend(); ++it)
+                if (!spalten.contains(it.key()))
+                    spalten << it.key();
+            alt = FSchule.firstRow(QStringLiteral("SELECT MLock, ") + spalten.join(QStringLiteral(", ")) +
+                                       QStringLiteral(" FROM Schueler WHERE ID=:ID"),
+                                   {{QStringLiteral("ID"), id}});
             if (!alt)
                 return uebersprungen(QStringLiteral("Schüler inzwischen an einem anderen Arbeitsplatz gelöscht – "
                                                     "nicht wieder angelegt"),
@@ -1127,21 +1165,6 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             return uebersprungen(QStringLiteral("Schüler hier unter anderem Namen oder Geburtsdatum, Schülerdaten "
                                                 "nicht überschrieben"),
                                  mitKlasse);
-        db::Params w;
-        if (id < 0) {
-            DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
-            // The pupil keeps the GUID he left his school with, so that a file
-            // written here finds him there again when it goes back.
-            if (!woher.GUID.isEmpty() && !zuordnung().GuidVorhanden(woher.GUID))
-                w.insert(QStringLiteral("GUID"), woher.GUID);
-        }
-        w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
-        spaltenWerte(w, r, gleich);
-        const QStringList ausDatei = w.keys();
-        DBDatencheckSchueler(w);
-        SchuelerMailTrimmen(w);
-        if (id >= 0)
-            ohneLeereWerte(w, ausDatei);
         db::Params hier;
         if (alt)
             for (auto it = w.cbegin(); it != w.cend(); ++it)
@@ -1167,7 +1190,8 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         return true;
     });
     FTreffer.clear(); // pupils were added
-    FRohTreffer.clear();
+    for (TDateiSchueler &d : FDateiSchueler)
+        d.Treffer.clear();
     return n;
 }
 
@@ -1196,26 +1220,6 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const int sid = schueler(r, zeile);
         if (sid < 0)
             return false;
-        // A locked pupil's cards stay as they are, like a locked card.
-        if (SchuelerGesperrt(FSchule, sid))
-            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
-        // The first card of that half-year; one kept statement for all rows. The
-        // pupil's few cards are sought by his index ("+" keeps the half-year's
-        // index, half of all cards, from being chosen instead). The card is held
-        // while its lock is read (on the server; SQLite's write transaction holds
-        // it anyway), so a lock set on another machine meanwhile is not written over.
-        const std::optional<QSqlRecord> karte = FSchule.firstRow(
-            QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
-                FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
-                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID") +
-                (FSchule.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
-            {{QStringLiteral("SID"), sid},
-             {QStringLiteral("SJ"), schuljahr},
-             {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
-        const int zid = karte ? karte->value(0).toInt() : -1;
-        const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
-        if (gesperrt)
-            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         const int snr = nummer(wert(r, "SNR"));
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Name"), text(r, "SNAME")},
@@ -1244,12 +1248,45 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             if (hier->Geburtsdatum.isValid())
                 w.insert(QStringLiteral("Geburtsdatum"), hier->Geburtsdatum);
         }
-        // The card's copy of who the pupil is keeps what the file leaves empty.
+        // Over a card here, the card's copy of who the pupil is keeps what the file leaves empty.
+        db::Params ueber = w;
         for (const char *c : {"Name", "Vorname", "Geburtsdatum", "Geschlecht"})
-            if (zid >= 0 && (w.value(QLatin1String(c)).isNull() || w.value(QLatin1String(c)).toString().isEmpty()))
-                w.remove(QLatin1String(c));
+            if (w.value(QLatin1String(c)).isNull() || w.value(QLatin1String(c)).toString().isEmpty())
+                ueber.remove(QLatin1String(c));
+        // The first card of that half-year, the pupil's lock and the card's, and whether
+        // the card holds the file's values already, in one kept statement: a card the
+        // file brings unchanged is not written. The pupil's few cards are sought by his
+        // index ("+" keeps the half-year's index, half of all cards, from being chosen
+        // instead). The card is held while its lock is read (on the server; SQLite's
+        // write transaction holds it anyway), so a lock set on another machine
+        // meanwhile is not written over.
+        db::Params suche{{QStringLiteral("SID"), sid},
+                         {QStringLiteral("PID"), sid},
+                         {QStringLiteral("SJ"), schuljahr},
+                         {QStringLiteral("HJ"), wert(r, "HJ").toInt()}};
+        const QString gleich = SchulZeileHaelt(FSchule, ueber, suche);
+        const std::optional<QSqlRecord> karte = FSchule.firstRow(
+            QStringLiteral("SELECT ID, MLock, (SELECT MLock FROM Schueler WHERE ID=:PID), CASE WHEN ") + gleich +
+                QStringLiteral(" THEN 1 ELSE 0 END FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
+                FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
+                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID") +
+                (FSchule.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
+            suche);
+        // A locked pupil's cards stay as they are, like a locked card.
+        if (karte ? !karte->value(2).isNull() && karte->value(2).toBool() : SchuelerGesperrt(FSchule, sid))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        const int zid = karte ? karte->value(0).toInt() : -1;
+        const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
+        if (karte && karte->value(3).toInt() == 1) {
+            if (FZeilen.aufnehmen())
+                log(zeile);
+            return true;
+        }
         return speichern(QStringLiteral("Fehler: ") + zeile,
-                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); }, zeile);
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), zid >= 0 ? ueber : w, zid); },
+                         zeile);
     });
 }
 
@@ -1268,6 +1305,12 @@ int TDatenaustauschImport::ImportNotensammlung()
     // every other machine from changing or locking those pupils for as long as the
     // file is read. Each row checks the lock before it is written instead.
     TNotensammlungRepository repo(FSchule);
+    // A pupil's rows of a half-year come together: his lock and his entries of that
+    // half-year are read once for them.
+    struct {
+        int sid = -1, sj = 0, hj = 0;
+        bool gesperrt = false;
+    } gruppe;
     return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
@@ -1278,8 +1321,17 @@ int TDatenaustauschImport::ImportNotensammlung()
             return false;
         if (text(r, "FachKZ").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Fach"), zeile);
+        const int sj = wert(r, "SJ").toInt();
+        const int hj = wert(r, "HJ").toInt();
+        if (sid != gruppe.sid || sj != gruppe.sj || hj != gruppe.hj) {
+            gruppe = {sid, sj, hj, SchuelerGesperrt(FSchule, sid)};
+            if (!gruppe.gesperrt)
+                repo.vorlesen(sid, sj, hj);
+            if (NachDemLesen())
+                NachDemLesen()(QStringLiteral("Notensammlung"));
+        }
         // A locked pupil's entries stay as they are, his grade collection included.
-        if (SchuelerGesperrt(FSchule, sid))
+        if (gruppe.gesperrt)
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         TNotenEingang e;
         e.FachName = text(r, "FachName");
@@ -1295,9 +1347,17 @@ int TDatenaustauschImport::ImportNotensammlung()
         const QDate d = AustauschDatum(wert(r, "Datum"));
         if (d.isValid())
             e.Datum = QDateTime(d, QTime(0, 0));
+        // A row that brings what the entry holds as read is taken without a write:
+        // what another machine saves meanwhile stays, and nothing needs saying.
+        if (repo.unveraendert(sid, sj, hj, text(r, "FachKZ"), e, false)) {
+            if (FZeilen.aufnehmen())
+                log(zeile);
+            return true;
+        }
+        // A lock set on another machine since his rows began holds for what is written.
+        if (SchuelerGesperrt(FSchule, sid))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         // A card sends a subject's grade and its text as two rows: both end in one entry.
-        const int sj = wert(r, "SJ").toInt();
-        const int hj = wert(r, "HJ").toInt();
         return speichern(QStringLiteral("Fehler ") + zeile,
                          [&] { repo.merge(sid, sj, hj, text(r, "FachKZ"), e, false); }, zeile);
     });

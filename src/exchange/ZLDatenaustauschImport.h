@@ -104,8 +104,9 @@ public:
     int Uebernommen() const { return FUebernommen; }
     int Uebersprungen() const { return FUebersprungen; }
 
-    // Called once the school's settings or subjects ("Einstellungen", "Faecher")
-    // are read and before the first of them is written (tests put another machine there).
+    // Called once the school's rows a part writes over ("Einstellungen", "Faecher";
+    // a pupil's "Schueler", "Fehlzeiten" or his "Notensammlung" of a half-year) are
+    // read and before the first of them is written (tests put another machine there).
     static std::function<void(const QString &tabelle)> &NachDemLesen();
 
 private:
@@ -152,17 +153,27 @@ private:
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);
     void dateiSchuelerLesen();
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
-    QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
-    struct TRohTreffer {
-        int ID = -1;  // -1: none, the row is skipped
-        QString Grund; // why none
-        QString Wer;   // " – Name, Vorname (...), Klasse ..." for the skip line
+    // Pupils looked up by who a row names, for rows the file's pupil rows do not settle.
+    QHash<QString, TSchuelerTreffer> FTreffer;
+    // One pupil of the file, by his ID there, whatever parts name him: who his row in
+    // the file's pupil part says he is, what else it says, his GUIDs, and the pupil
+    // found here for the kinds of rows that name him.
+    struct TDateiSchueler {
+        TSchuelerIdentitaet Wer; // empty where the file has no pupil row of his
+        TSchuelerHinweise Hinweise;
+        bool HinweiseDa = false;
+        QString GUID;
+        QStringList Gelernt; // those his database had learned
+        struct TTreffer {
+            bool noten;    // the row brings grades, texts or a card
+            int snr;       // the pupil number the row gives, or his row in the file
+            int id;        // -1: none, the row is skipped
+            QString grund; // why none
+            QString wer;   // ... and whom the row names, for the skip line
+        };
+        QList<TTreffer> Treffer;
     };
-    QHash<QString, TRohTreffer> FRohTreffer; // a row's own pupil columns, as read -> what schueler() found
-    QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
-    QHash<qint64, TSchuelerHinweise> FDateiHinweise;   // ... and what else they say
-    QHash<qint64, QString> FDateiGuids;                // ... and their GUIDs
-    QHash<qint64, QStringList> FDateiGelernt;          // ... and those their database had learned
+    QHash<qint64, TDateiSchueler> FDateiSchueler;
     QHash<int, TSchuelerIdentitaet> FHier;             // pupils found under another name here, as written here
     bool FDateiSchuelerGelesen = false;
     QSet<QString> FGeprueft; // the file's parts checked before their first row

@@ -148,6 +148,49 @@ QStringList anderswoGeaendert(const TNotensammlungZeile &gelesen, const TNotensa
     return spalten;
 }
 
+// What merge() writes over the stored entry alt (none: a new entry).
+TNotensammlungWerte mergeWerte(const std::optional<QSqlRecord> &alt, const TNotenEingang &e, bool anhaengen)
+{
+    TNotensammlungWerte w;
+    const auto gesetzt = [](std::optional<QString> &ziel, const QString &wert) {
+        if (!wert.isEmpty())
+            ziel = wert;
+    };
+    gesetzt(w.FachName, e.FachName);
+    gesetzt(w.Note, e.Note);
+    gesetzt(w.Kurs, e.Kurs);
+    gesetzt(w.Anmerkung, e.Anmerkung);
+    gesetzt(w.Lehrer, e.Lehrer);
+    w.Art = e.Art;
+    w.Block = e.Block;
+    w.Wertung = e.Wertung;
+    w.Datum = e.Datum;
+    if (!e.Text.trimmed().isEmpty()) {
+        w.Text = e.Text;
+        if (anhaengen && alt)
+            w.Text = TextAnfuegen(zeile(*alt).Text, e.Text);
+    }
+    // Files write no number as 0: an entry without a number holds an arriving 0.
+    for (auto [spalte, wert] : {std::pair{11, &w.Art}, std::pair{13, &w.Block}, std::pair{14, &w.Wertung}})
+        if (alt && *wert == 0 && alt->isNull(spalte))
+            wert->reset();
+    // The sources send the day alone: an entry stamped at some time of that day has it.
+    if (alt && w.Datum && !alt->isNull(15)) {
+        const QDateTime hier = alt->value(15).toDateTime();
+        if (hier.isValid() && hier.date() == w.Datum->date())
+            w.Datum = hier;
+    }
+    return w;
+}
+
+bool nurAscii(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
 // The row of an ID, held for the caller's transaction on the server.
 std::optional<QSqlRecord> gehalten(db::Connection &c, int id)
 {
@@ -196,37 +239,57 @@ QString TextAnfuegen(const QString &alt, const QString &neu)
 TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int sj, int hj, const QString &fachKZ,
                                                                    const TNotenEingang &e, bool anhaengen, int *id)
 {
-    TNotensammlungWerte w;
-    const auto gesetzt = [](std::optional<QString> &ziel, const QString &wert) {
-        if (!wert.isEmpty())
-            ziel = wert;
-    };
-    gesetzt(w.FachName, e.FachName);
-    gesetzt(w.Note, e.Note);
-    gesetzt(w.Kurs, e.Kurs);
-    gesetzt(w.Anmerkung, e.Anmerkung);
-    gesetzt(w.Lehrer, e.Lehrer);
-    w.Art = e.Art;
-    w.Block = e.Block;
-    w.Wertung = e.Wertung;
-    w.Datum = e.Datum;
     const std::optional<QSqlRecord> alt = gespeichert(sid, sj, hj, fachKZ);
-    if (!e.Text.trimmed().isEmpty()) {
-        w.Text = e.Text;
-        if (anhaengen && alt)
-            w.Text = TextAnfuegen(zeile(*alt).Text, e.Text);
+    return schreiben(alt, sid, sj, hj, fachKZ, mergeWerte(alt, e, anhaengen), id);
+}
+
+void TNotensammlungRepository::vorlesen(int sid, int sj, int hj)
+{
+    TVorrat v;
+    v.sid = sid;
+    v.sj = sj;
+    v.hj = hj;
+    for (db::Rows q = FDB.query(QStringLiteral("SELECT ") + kSpalten +
+                                    QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
+                                                   " ORDER BY ID"),
+                                {{QStringLiteral("SID"), sid}, {QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}});
+         q.next();) {
+        v.zeilen << q.record();
+        v.unsicher = v.unsicher || !nurAscii(q.value(4).toString());
     }
-    // Files write no number as 0: an entry without a number holds an arriving 0.
-    for (auto [spalte, wert] : {std::pair{11, &w.Art}, std::pair{13, &w.Block}, std::pair{14, &w.Wertung}})
-        if (alt && *wert == 0 && alt->isNull(spalte))
-            wert->reset();
-    // The sources send the day alone: an entry stamped at some time of that day has it.
-    if (alt && w.Datum && !alt->isNull(15)) {
-        const QDateTime hier = alt->value(15).toDateTime();
-        if (hier.isValid() && hier.date() == w.Datum->date())
-            w.Datum = hier;
-    }
-    return schreiben(alt, sid, sj, hj, fachKZ, w, id);
+    FVorrat = std::move(v);
+}
+
+std::optional<std::optional<QSqlRecord>> TNotensammlungRepository::ausVorrat(int sid, int sj, int hj,
+                                                                              const QString &fachKZ) const
+{
+    if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj || FVorrat->unsicher ||
+        !nurAscii(fachKZ))
+        return std::nullopt;
+    const QString kz = fachKZ.toUpper();
+    if (FVorrat->geschrieben.contains(kz))
+        return std::nullopt;
+    for (const QSqlRecord &r : FVorrat->zeilen)
+        if (r.value(4).toString().toUpper() == kz)
+            return std::optional<QSqlRecord>(r);
+    return std::optional<QSqlRecord>();
+}
+
+void TNotensammlungRepository::geschrieben(int sid, int sj, int hj, const QString &fachKZ)
+{
+    if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj)
+        return;
+    if (nurAscii(fachKZ))
+        FVorrat->geschrieben << fachKZ.toUpper();
+    else
+        FVorrat->unsicher = true;
+}
+
+bool TNotensammlungRepository::unveraendert(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &e,
+                                            bool anhaengen)
+{
+    const std::optional<std::optional<QSqlRecord>> alt = ausVorrat(sid, sj, hj, fachKZ);
+    return alt && *alt && wieGespeichert(**alt, mergeWerte(*alt, e, anhaengen));
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int sj, int hj, const QString &fachKZ)
@@ -239,6 +302,8 @@ std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int s
 
 std::optional<QSqlRecord> TNotensammlungRepository::gespeichert(int sid, int sj, int hj, const QString &fachKZ)
 {
+    if (const std::optional<std::optional<QSqlRecord>> gelesen = ausVorrat(sid, sj, hj, fachKZ))
+        return *gelesen;
     return FDB.firstRow(QStringLiteral("SELECT ") + kSpalten +
                          QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
                                         " AND UPPER(FachKZ) = UPPER(:KZ) ORDER BY ID"),
@@ -327,6 +392,7 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
 
 bool TNotensammlungRepository::aendern(const TNotensammlungZeile &gelesen, const TNotensammlungWerte &werte)
 {
+    FVorrat.reset();
     db::Transaction tx(FDB);
     const std::optional<QSqlRecord> r = gehalten(FDB, gelesen.ID);
     if (!r)
@@ -358,7 +424,14 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                                 : std::nullopt);
     if (alt && NachDemLesen())
         NachDemLesen()(alt->value(0).toInt());
-    db::Transaction tx(FDB);
+    // Whatever becomes of this write, the entry is read anew the next time.
+    geschrieben(sid, sj, hj, fachKZ);
+    // Inside a caller's change (an import) that change holds the entry; an entry
+    // refused here must not end it: a nested transaction given up would take all
+    // of it back. Nothing is written before the last refusal.
+    std::optional<db::Transaction> tx;
+    if (FDB.transactionDepth() == 0)
+        tx.emplace(FDB);
     if (FSperreBeachten) {
         const TSchuelerStand stand = SchuelerHalten(FDB, sid);
         if (stand != TSchuelerStand::Frei)
@@ -376,7 +449,8 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
         // A file read again brings mostly what is there: such a row is not written.
         if (!wieGespeichert(*jetzt, werte))
             update(altId, werte);
-        tx.commit();
+        if (tx)
+            tx->commit();
         if (id)
             *id = altId;
         return Ergebnis::Aktualisiert;
@@ -401,7 +475,8 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                       QStringLiteral(") VALUES (") + werteNamen.join(QStringLiteral(", ")) +
                                       QLatin1Char(')'),
                                   p);
-    tx.commit();
+    if (tx)
+        tx->commit();
     if (id)
         *id = int(neu);
     return Ergebnis::Eingefuegt;
@@ -438,6 +513,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
                             .arg(doppelt)
                             .arg(neu.toHtmlEscaped(), alt.toHtmlEscaped()));
     }
+    FVorrat.reset();
     db::Transaction t(FDB);
     const db::Params p{{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu}};
     const int zeilen =

@@ -119,6 +119,15 @@ public:
     // with anhaengen is added by TextAnfuegen.
     Ergebnis merge(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &eingang, bool anhaengen,
                    int *id = nullptr);
+    // Imports that bring many entries of one pupil and half-year read his entries
+    // of that half-year once: merge() then finds the entry of a key among them,
+    // and unveraendert() tells from them, without a statement, an arriving entry
+    // that would change nothing. Throws db::Error.
+    void vorlesen(int sid, int sj, int hj);
+    // Whether merge() would leave the entry of the key as vorlesen() read it; false
+    // whenever that read cannot tell (another pupil or half-year, no entry yet, a
+    // code the engines may fold otherwise, an entry written since).
+    bool unveraendert(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &eingang, bool anhaengen);
     // Writes the values into the row with this ID; false when there is none.
     bool update(int id, const TNotensammlungWerte &werte);
     // An entry a window loaded (gelesen) and the teacher changed: of the texts
@@ -146,7 +155,21 @@ private:
     Ergebnis schreiben(const std::optional<QSqlRecord> &alt, int sid, int sj, int hj, const QString &fachKZ,
                        const TNotensammlungWerte &werte, int *id);
 
+    // The entries vorlesen() read: of one pupil and half-year, in ID order. A code
+    // written since, or any code where one of them is not plain ASCII (whose
+    // upper case the engines may form otherwise), is sought in the database again.
+    struct TVorrat {
+        int sid = -1, sj = 0, hj = 0;
+        QList<QSqlRecord> zeilen;
+        QStringList geschrieben; // codes in upper case
+        bool unsicher = false;
+    };
+    // The entry of the key among those read, when the read tells (found or none).
+    std::optional<std::optional<QSqlRecord>> ausVorrat(int sid, int sj, int hj, const QString &fachKZ) const;
+    void geschrieben(int sid, int sj, int hj, const QString &fachKZ);
+
     db::Connection &FDB;
+    std::optional<TVorrat> FVorrat;
     bool FSperreBeachten = false;
     std::shared_ptr<TNotenskala> FSkala; // read once, at the first grade written
     QStringList FAbgelehnt;

@@ -20,6 +20,7 @@
 #include "support/CrashedLock.h"
 #include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -667,6 +668,114 @@ private Q_SLOTS:
                 QCOMPARE(z->Datum, sid == ids[0] ? imUnterricht : neu);
             }
         }
+    }
+
+    // A card or entry is left unwritten only where it holds the file's values: one
+    // changed here since the file was written gets the file's values back, and one
+    // the file brings changed by a single character takes it.
+    void kartenUndNotenNachInhalt_data() { addEngineRows({QStringLiteral("hierGeaendert"), QStringLiteral("dateiEinZeichen")}); }
+    void kartenUndNotenNachInhalt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        PupilsDB a(where());
+        halbjahr();
+        const int anna = a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const int zAnna = zeugnis(a, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), karte(QStringLiteral("2")));
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2");
+        w.Text = QStringLiteral("Liest gern vor.");
+        TNotensammlungRepository(a.db()).write(anna, 2024, 1, QStringLiteral("MA"), w);
+        TDatenaustauschExport ex(a.db());
+        ex.FKlasse = QStringLiteral("<Alle>");
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+        QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+        const auto kartenDaten = [&] {
+            return a.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna}})
+                .toByteArray();
+        };
+        QByteArray erwartet = kartenDaten();
+        QString text = w.Text.value();
+        if (fall == QLatin1String("hierGeaendert")) {
+            a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                        {{QStringLiteral("D"), karte(QStringLiteral("3"))}, {QStringLiteral("Z"), zAnna}});
+            a.db().exec(QStringLiteral("UPDATE Notensammlung SET Text=:T WHERE SchuelerID=:S"),
+                        {{QStringLiteral("T"), QStringLiteral("Liest gern vor!").toUtf8()}, {QStringLiteral("S"), anna}});
+        } else {
+            // One character of the card in the middle of its document, one of the entry's text.
+            const qsizetype mitte = erwartet.size() / 2;
+            erwartet[mitte] = erwartet.at(mitte) == 'x' ? 'y' : 'x';
+            text = QStringLiteral("Liest gern vor!");
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("k")}, {}});
+            f->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), erwartet}});
+            QCOMPARE(f->exec(QStringLiteral("UPDATE Notensammlung SET Text=:T WHERE FachKZ='MA'"),
+                             {{QStringLiteral("T"), text.toUtf8()}}),
+                     1);
+        }
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(a.db(), *f);
+        im.Optionen.Zeugnisse = im.Optionen.Einzelnoten = true;
+        QVERIFY2(im.Einlesen(pfad), qPrintable(im.Protokoll.join(u'\n')));
+        QCOMPARE(kartenDaten(), erwartet);
+        const auto z = TNotensammlungRepository(a.db()).find(anna, 2024, 1, QStringLiteral("MA"));
+        QVERIFY(z);
+        QCOMPARE(z->Text, text);
+        QCOMPARE(z->Note, QStringLiteral("2"));
+    }
+
+    // Another machine changes a pupil's entry after the read took his entries of
+    // the half-year: a row of the file that holds what was read leaves that change
+    // as it is, one that brings another grade does not write over it and says so.
+    // (SQLite keeps the other machine waiting while the read holds the school.)
+    void notenWaehrendDesLesens_data() { addEngineRows({QStringLiteral("wieGelesen"), QStringLiteral("andereNote")}); }
+    void notenWaehrendDesLesens()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        QVERIFY(klasseMitNoten(pfad, {"Albers", "Brandt"}, [](PupilsDB &s, int id) { note(s, id, "DE", "2"); }));
+        PupilsDB b(where());
+        halbjahr();
+        const int albers = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const int brandt = b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 2));
+        const auto eintrag = [&](int sid, const char *n) {
+            TNotensammlungWerte w;
+            w.Note = QString::fromLatin1(n);
+            TNotensammlungRepository(b.db()).write(sid, 2024, 1, QStringLiteral("DE"), w);
+        };
+        eintrag(albers, fall == QLatin1String("wieGelesen") ? "2" : "4");
+        eintrag(brandt, "4");
+        std::unique_ptr<db::Connection> anderer = zweiterArbeitsplatz(b.db());
+        std::optional<bool> geaendert;
+        TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+            if (tabelle != QLatin1String("Notensammlung") || geaendert)
+                return;
+            try {
+                geaendert = anderer->exec(QStringLiteral("UPDATE Notensammlung SET Note='5', Note_I=5 WHERE SchuelerID=:S"),
+                                          {{QStringLiteral("S"), albers}}) == 1;
+            } catch (const db::Error &) {
+                geaendert = false; // SQLite keeps the other machine waiting while the read holds the school
+            }
+        };
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Einzelnoten = true;
+        im.Einlesen(pfad);
+        TDatenaustauschImport::NachDemLesen() = nullptr;
+        const QString log = im.Protokoll.join(u'\n');
+        QVERIFY2(geaendert, "the other machine never came between read and write");
+        QVERIFY2(*geaendert || !serverRow(), "the server kept the other machine waiting");
+        const auto noteVon = [&](int sid) {
+            return b.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S"), {{QStringLiteral("S"), sid}})
+                .toString();
+        };
+        QVERIFY2(noteVon(albers) == (*geaendert ? QStringLiteral("5") : QStringLiteral("2")), qPrintable(log));
+        QVERIFY2(noteVon(brandt) == QStringLiteral("2"), qPrintable(log));
+        QCOMPARE(log.contains(QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert (Note)")),
+                 *geaendert && fall == QLatin1String("andereNote"));
     }
 
     // The pupil part updating known pupils: what the file leaves empty stays as it
