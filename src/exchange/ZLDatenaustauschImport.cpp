@@ -788,6 +788,30 @@ bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &l
     return false;
 }
 
+bool TDatenaustauschImport::ueberGelesen(const QString &tabelle, qint64 id, const db::Params &hier,
+                                         const db::Params &w, const QString &logZeile, qint64 *neueID)
+{
+    TSatzErgebnis e{TSatzSchreiben::Geschrieben, {}, {}};
+    if (!speichern(
+            QStringLiteral("Fehler ") + logZeile,
+            [&] {
+        if (id < 0) {
+            const qint64 neu = SchulZeileSchreiben(FSchule, tabelle, w, -1);
+            if (neueID)
+                *neueID = neu;
+        } else {
+            e = SatzSchreiben(FSchule, tabelle, int(id), hier, GeaenderteWerte(hier, w));
+        }
+    },
+            QString()))
+        return false;
+    if (!e.geschrieben())
+        return uebersprungen(anderswoNichtGeschrieben(e), logZeile);
+    if (FZeilen.aufnehmen())
+        log(logZeile);
+    return true;
+}
+
 bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
                                       const QString &logZeile)
 {
@@ -1170,21 +1194,8 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             for (auto it = w.cbegin(); it != w.cend(); ++it)
                 hier.insert(it.key(), alt->value(it.key()));
         qint64 neueID = id;
-        TSatzErgebnis e{TSatzSchreiben::Geschrieben, {}, {}};
-        if (!speichern(
-                QStringLiteral("Fehler ") + zeile,
-                [&] {
-            if (id < 0)
-                neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1);
-            else
-                e = SatzSchreiben(FSchule, QStringLiteral("Schueler"), id, hier, GeaenderteWerte(hier, w));
-        },
-                QString()))
+        if (!ueberGelesen(QStringLiteral("Schueler"), id, hier, w, zeile, &neueID))
             return false;
-        if (!e.geschrieben())
-            return uebersprungen(anderswoNichtGeschrieben(e), zeile);
-        if (FZeilen.aufnehmen())
-            log(zeile);
         if (id < 0) // the same pupil twice in the file stays one
             zuordnung().Neu(int(neueID), wer, h, w.value(QStringLiteral("GUID")).toString());
         return true;
@@ -1589,17 +1600,9 @@ int TDatenaustauschImport::ImportDokumente()
                 hier.insert(it.key(), alt->value(it.key()));
         if (NachDemLesen())
             NachDemLesen()(QStringLiteral("Dokumente"));
-        TSatzErgebnis e{TSatzSchreiben::Fehlt, {}, {}};
-        if (alt && !speichern(
-                       QStringLiteral("Fehler ") + zeile,
-                       [&] { e = SatzSchreiben(FSchule, QStringLiteral("Dokumente"), did, hier, GeaenderteWerte(hier, w)); },
-                       QString()))
-            return false;
-        if (!e.geschrieben())
-            return uebersprungen(anderswoNichtGeschrieben(e), zeile);
-        if (FZeilen.aufnehmen())
-            log(zeile);
-        return true;
+        if (!alt)
+            return uebersprungen(anderswoNichtGeschrieben({TSatzSchreiben::Fehlt, {}, {}}), zeile);
+        return ueberGelesen(QStringLiteral("Dokumente"), did, hier, w, zeile);
     });
 }
 

@@ -133,6 +133,12 @@ private:
     // leaves the rest of the part intact.
     bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
                    const QString &logZeile = QString());
+    // The file's row w over the school's row id in tabelle, only where it differs
+    // from hier (the row as read), or as a new row when id < 0 (its ID into neueID).
+    // A row another machine changed, locked or deleted since it was read is left,
+    // logged and counted as skipped. True when written.
+    bool ueberGelesen(const QString &tabelle, qint64 id, const db::Params &hier, const db::Params &w,
+                      const QString &logZeile, qint64 *neueID = nullptr);
 
     db::Connection &FSchule;
     db::Connection &FDatei;
