@@ -729,8 +729,8 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
 {
     // Rows of one pupil of the file name him by his ID there. Where his row in the
     // file's pupil part gives his names and birth date, the row's copy of them adds
-    // nothing, and the pupil found for the first row of that kind (grades or not)
-    // and pupil number serves every row of his.
+    // nothing, and the pupil found for the first row of that kind (grades or not,
+    // sex and birthplace weighed or not) and pupil number serves every row of his.
     std::optional<qint64> dateiID;
     int snr = 0;
     if (zeile.hat("SNAME")) {
@@ -744,7 +744,7 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
             if (snr <= 0 && it->HinweiseDa)
                 snr = it->Hinweise.SNR;
             for (const TDateiSchueler::TTreffer &t : it->Treffer) {
-                if (t.noten != noten || t.snr != snr)
+                if (t.noten != noten || t.sexUndOrt != sexUndOrt || t.snr != snr)
                     continue;
                 if (t.id < 0)
                     uebersprungen(t.grund, logZeile + t.wer);
@@ -762,7 +762,7 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
         const TSchuelerTreffer t = suchen(wer, h, woher);
         const int id = t.gefunden() ? t.ID : -1;
         FDateiSchueler[*dateiID].Treffer.append(
-            {noten, snr, id, id < 0 ? t.Grund : QString(), id < 0 ? werText : QString()});
+            {noten, sexUndOrt, snr, id, id < 0 ? t.Grund : QString(), id < 0 ? werText : QString()});
         if (id < 0)
             uebersprungen(t.Grund, logZeile + werText);
         return id;

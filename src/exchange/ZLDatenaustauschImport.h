@@ -172,6 +172,7 @@ private:
         QStringList Gelernt; // those his database had learned
         struct TTreffer {
             bool noten;    // the row brings grades, texts or a card
+            bool sexUndOrt; // the lookup weighed sex and birthplace
             int snr;       // the pupil number the row gives, or his row in the file
             int id;        // -1: none, the row is skipped
             QString grund; // why none
