@@ -64,7 +64,8 @@ CONF
     [ "$(id -u)" -eq 0 ] && chown postgres "$data/server.key" "$data/server.crt"
   fi
   if ! "${runas[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
-    "${runas[@]}" "$bin/pg_ctl" -D "$data" -l "$base/postgres.log" -w -t 30 start >/dev/null || {
+    # The port given now, also for a cluster kept from a run with another one.
+    "${runas[@]}" "$bin/pg_ctl" -D "$data" -l "$base/postgres.log" -o "-p $port" -w -t 30 start >/dev/null || {
       echo "test-servers: PostgreSQL did not start, see $base/postgres.log" >&2; return 1; }
   fi
   local psql=("${runas[@]}" "$bin/psql" -h "$base" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 -q -X)
