@@ -376,7 +376,13 @@ void pmnuPrintMarkSetClick(TfrmMain &w)
     const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel());
     if (!c || zid <= 0 || !adminGate() || readOnlyStop())
         return;
-    ZeugnisTogglePrintmarkierung(*c, zid);
+    // The opposite of what the list shows: two machines ticking one card leave it ticked.
+    const TRecordGridModel *model = w.ZeugnisModel();
+    const bool gesehen = ui::isTicked(model->value(model->rowOfId(zid), QStringLiteral("MDruck")));
+    if (ZeugnisTogglePrintmarkierung(*c, zid, gesehen) == TSperrErgebnis::Fehlt)
+        ShowMessageDialog(&w, QStringLiteral("Druckmarkierung setzen/entfernen"),
+                          SperrErgebnisText(QStringLiteral("Zeugnisse"), !gesehen, TSperrErgebnis::Fehlt),
+                          QStringLiteral("I"));
     w.RefreshDBGrids();
 }
 

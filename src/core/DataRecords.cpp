@@ -843,6 +843,37 @@ bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QS
 
 // ------------------------------------------------------------ print marks, numbers
 
+namespace {
+
+const QString kMDruck = QStringLiteral("MDruck");
+const QString kMLock = QStringLiteral("MLock");
+
+// Sets a flag column (kMDruck or kMLock) of one row to the opposite of gesehen, the
+// state the user's list showed: another machine may have changed it since, and
+// inverting what is there now would undo that machine's change without a word.
+TSperrErgebnis gegenteilSetzen(db::Connection &c, const QString &tableName, const QString &spalte, int id, bool gesehen)
+{
+    const QString tabelle = RecordTable(tableName);
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    db::Transaction tx(c);
+    // Held, so that a change of the flag on another machine still open is waited for and read.
+    const std::optional<QSqlRecord> jetzt =
+        c.firstRow(QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(spalte, tabelle) +
+                       (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                   {{QStringLiteral("ID"), id}});
+    if (!jetzt)
+        return TSperrErgebnis::Fehlt;
+    const bool ziel = !gesehen;
+    if (jetzt->value(0).toBool() == ziel)
+        return TSperrErgebnis::SchonSo;
+    c.exec(QStringLiteral("UPDATE %1 SET %2 = :Wert WHERE ID = :ID").arg(tabelle, spalte),
+           {{QStringLiteral("Wert"), ziel}, {QStringLiteral("ID"), id}});
+    tx.commit();
+    return TSperrErgebnis::Gesetzt;
+}
+
+} // namespace
+
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark)
 {
     return guarded(
@@ -852,14 +883,10 @@ int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark)
         });
 }
 
-int ZeugnisTogglePrintmarkierung(db::Connection &c, int zid)
+std::optional<TSperrErgebnis> ZeugnisTogglePrintmarkierung(db::Connection &c, int zid, bool gesehen)
 {
-    return guarded(QStringLiteral("Fehler: Druckmarkierung umschalten"), 0, [&] {
-        return c.exec(QStringLiteral(
-                          "UPDATE Zeugnisse SET MDruck = CASE WHEN COALESCE(MDruck, 0) = 0 THEN 1 ELSE 0 END "
-                          "WHERE ID = :ZID"),
-                      {{QStringLiteral("ZID"), zid}});
-    });
+    return guarded(QStringLiteral("Fehler: Druckmarkierung umschalten"), std::optional<TSperrErgebnis>(),
+                   [&] { return std::optional(gegenteilSetzen(c, QStringLiteral("Zeugnisse"), kMDruck, zid, gesehen)); });
 }
 
 int ZeugnisseUpdateSNR(db::Connection &c)
@@ -877,14 +904,6 @@ int DSMarkAll(db::Connection &c, bool mark, const QString &tableName)
                   {{QStringLiteral("Mark"), mark}});
 }
 
-int DSMarkID(db::Connection &c, const QString &tableName, int id)
-{
-    return c.exec(
-        QStringLiteral("UPDATE %1 SET M = CASE WHEN COALESCE(M, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
-            .arg(RecordTable(tableName)),
-        {{QStringLiteral("ID"), id}});
-}
-
 int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
 {
     return c.exec(QStringLiteral("UPDATE %1 SET M = :Mark WHERE ID = :ID").arg(RecordTable(tableName)),
@@ -893,23 +912,7 @@ int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
 
 TSperrErgebnis DSZLock(db::Connection &c, const QString &tableName, int id, bool gesehen)
 {
-    const QString tabelle = RecordTable(tableName);
-    const bool server = c.engine() == db::Engine::PostgreSQL;
-    db::Transaction tx(c);
-    // Held, so that a change of the lock on another machine still open is waited for and read.
-    const std::optional<QSqlRecord> jetzt =
-        c.firstRow(QStringLiteral("SELECT MLock FROM %1 WHERE ID = :ID").arg(tabelle) +
-                       (server ? QStringLiteral(" FOR UPDATE") : QString()),
-                   {{QStringLiteral("ID"), id}});
-    if (!jetzt)
-        return TSperrErgebnis::Fehlt;
-    const bool ziel = !gesehen;
-    if (jetzt->value(0).toBool() == ziel)
-        return TSperrErgebnis::SchonSo;
-    c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID = :ID").arg(tabelle),
-           {{QStringLiteral("Lock"), ziel}, {QStringLiteral("ID"), id}});
-    tx.commit();
-    return TSperrErgebnis::Gesetzt;
+    return gegenteilSetzen(c, tableName, kMLock, id, gesehen);
 }
 
 QString SperrErgebnisText(const QString &tableName, bool sperren, TSperrErgebnis e)
@@ -1035,21 +1038,36 @@ QString SchuelerStandText(TSchuelerStand s)
 
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
 {
-    QStringList gesperrt;
-    SchuelerLoeschenFreie(c, {sid}, &gesperrt);
-    return gesperrt.isEmpty();
+    return SchuelerLoeschenFreie(c, {sid}).Gesperrt.isEmpty();
+}
+
+QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids)
+{
+    QStringList namen;
+    for (int sid : ids) {
+        const std::optional<QSqlRecord> r = c.firstRow(
+            QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), sid}});
+        if (r)
+            namen << r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
+                         r->value(2).toString() + QLatin1Char(')');
+    }
+    return namen;
+}
+
+QStringList SchuelerLoeschungGeblieben(const TSchuelerLoeschung &l)
+{
+    QStringList zeilen;
+    const auto zeile = [&](const char *was, const QStringList &namen) {
+        if (!namen.isEmpty())
+            zeilen << QString::fromUtf8(was) + namen.join(QStringLiteral(", "));
+    };
+    zeile("Gesperrt, nicht gelöscht: ", l.Gesperrt);
+    zeile("Am anderen Arbeitsplatz geändert, nicht gelöscht: ", l.Geaendert);
+    zeile("Erst nach der Frage hinzugekommen, nicht gelöscht: ", l.Hinzugekommen);
+    return zeilen;
 }
 
 namespace {
-
-QString schuelerMitKlasse(db::Connection &c, int sid)
-{
-    const std::optional<QSqlRecord> r = c.firstRow(
-        QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), sid}});
-    return r ? r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
-                   r->value(2).toString() + QLatin1Char(')')
-             : QString();
-}
 
 // Read with the row held: on the server a statement after the lock wait sees the
 // other machine's committed change, so a pupil moved out of the list meanwhile shows.
@@ -1067,25 +1085,24 @@ bool erfuelltNoch(db::Connection &c, int sid, const TSQLCondition &bedingung)
 
 } // namespace
 
-int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
-                          const std::function<void(int, int)> &progress, const TSQLCondition &gelesenNach,
-                          QStringList *geaendert)
+TSchuelerLoeschung SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, const TSQLCondition &gelesenNach,
+                                         const std::function<void(int, int)> &progress)
 {
+    TSchuelerLoeschung l;
     db::Transaction tx(c);
-    int geloescht = 0, done = 0;
+    int done = 0;
     for (int id : ids) {
         switch (SchuelerHalten(c, id)) {
         case TSchuelerStand::Frei:
             if (erfuelltNoch(c, id, gelesenNach)) {
                 cascadeOfPupil(c, id);
-                ++geloescht;
-            } else if (geaendert) {
-                *geaendert << schuelerMitKlasse(c, id);
+                ++l.Geloescht;
+            } else {
+                l.Geaendert << SchuelerMitKlasse(c, {id});
             }
             break;
         case TSchuelerStand::Gesperrt:
-            if (gesperrt)
-                *gesperrt << schuelerMitKlasse(c, id);
+            l.Gesperrt << SchuelerMitKlasse(c, {id});
             break;
         case TSchuelerStand::Fehlt:
             break;
@@ -1093,39 +1110,50 @@ int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList 
         if (progress)
             progress(++done, int(ids.size()));
     }
+    if (!gelesenNach.sql.isEmpty()) {
+        // Those the list holds now that its question did not count: another machine put them in.
+        QList<int> neu;
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + gelesenNach.sql +
+                                 QStringLiteral(" ORDER BY ID"),
+                             gelesenNach.params);
+        while (q.next())
+            if (!ids.contains(q.value(0).toInt()))
+                neu << q.value(0).toInt();
+        l.Hinzugekommen = SchuelerMitKlasse(c, neu);
+    }
     tx.commit();
-    return geloescht;
+    return l;
 }
 
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt,
-                       QStringList *geaendert)
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, TSchuelerLoeschung *ergebnis)
 {
+    const TSQLCondition inKlasse{QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
+    QList<int> ids;
+    if (!guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
+            db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + inKlasse.sql +
+                                     QStringLiteral(" ORDER BY ID"),
+                                 inKlasse.params);
+            while (q.next())
+                ids << q.value(0).toInt();
+            return true;
+        }))
+        return false;
+    const bool abgaenger = klasse == kLeavers;
     const QString content =
-        (klasse == kLeavers
-             ? QStringLiteral("Alle als Abgänger markierten Schüler (Klasse=AB) und alle zugehörigen "
-                              "Zeugnisse werden komplett "
-                              "aus der Datenbank gelöscht.")
-             : QStringLiteral("Alle Schüler der Klasse = ") + MsgText(klasse) +
-                   QStringLiteral(
-                       " und alle zugehörigen Zeugnisse werden komplett aus der Datenbank gelöscht.")) +
-        QStringLiteral("<BR><BR><b>Dieser Vorgang kann nicht rückgängig gemacht werden.");
+        (abgaenger ? QStringLiteral("Alle als Abgänger markierten Schüler (Klasse=AB) und alle zugehörigen "
+                                    "Zeugnisse werden komplett "
+                                    "aus der Datenbank gelöscht.")
+                   : QStringLiteral("Alle Schüler der Klasse = ") + MsgText(klasse) +
+                         QStringLiteral(" und alle zugehörigen Zeugnisse werden komplett aus der Datenbank gelöscht.")) +
+        QStringLiteral("<BR><BR><b>Dieser Vorgang kann nicht rückgängig gemacht werden.</b><BR><BR>Gelöscht werden ") +
+        QString::number(ids.size()) + (abgaenger ? QStringLiteral(" Abgänger.") : QStringLiteral(" Schüler."));
     if (ShowQuestionDialog(owner, QStringLiteral("Alle Abgänger löschen?"), content,
                            QStringLiteral("Abgänger löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
-        const TSQLCondition inKlasse{QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
-        QList<int> ids;
-        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + inKlasse.sql, inKlasse.params);
-        while (q.next())
-            ids << q.value(0).toInt();
-        QStringList links, weg;
-        const int n = SchuelerLoeschenFreie(c, ids, &links, {}, inKlasse, &weg);
-        if (geloescht)
-            *geloescht = n;
-        if (gesperrt)
-            *gesperrt = links;
-        if (geaendert)
-            *geaendert = weg;
+        const TSchuelerLoeschung l = SchuelerLoeschenFreie(c, ids, inKlasse);
+        if (ergebnis)
+            *ergebnis = l;
         return true;
     });
 }

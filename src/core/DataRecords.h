@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/WidgetsFwd.h"
 
@@ -240,21 +241,23 @@ TZeugnisPreviewWindow &ZeugnisPreviewWindow();
 bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QString &aufdruck);
 
 // --- print marks and pupil numbers
+// A flag set to the opposite of what the list showed: SchonSo, the other machine had set
+// what the user asked for already; Fehlt, the row was deleted meanwhile.
+enum class TSperrErgebnis { Gesetzt, SchonSo, Fehlt };
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark);
-int ZeugnisTogglePrintmarkierung(db::Connection &c, int zid);
+// Sets the print mark to the opposite of gesehen, what the user's list showed (as
+// DSZLock the lock); nothing after an error (said).
+std::optional<TSperrErgebnis> ZeugnisTogglePrintmarkierung(db::Connection &c, int zid, bool gesehen);
 // Copies every pupil's number into its report cards (cleared where the pupil has none).
 int ZeugnisseUpdateSNR(db::Connection &c);
 
 // --- marks and locks
 int DSMarkAll(db::Connection &c, bool mark, const QString &tableName);
-// Inverts M of one row (an unset mark counts as not set).
-int DSMarkID(db::Connection &c, const QString &tableName, int id);
 int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark);
 // Sets the lock of one row to the opposite of gesehen, the state the user's list
 // showed: another machine may have changed it since, and inverting what is there
 // now would undo that machine's change without a word. SchonSo: the other machine
 // had set what the user asked for already; Fehlt: the row was deleted meanwhile.
-enum class TSperrErgebnis { Gesetzt, SchonSo, Fehlt };
 TSperrErgebnis DSZLock(db::Connection &c, const QString &tableName, int id, bool gesehen);
 // The German sentence for SchonSo and Fehlt of a pupil ("Schueler") or a report
 // card, sperren being what the user asked for; empty for Gesetzt.
@@ -284,21 +287,32 @@ QString SchuelerStandText(TSchuelerStand s);
 // another machine may have set it after the window read it. False, with nothing
 // deleted, for a locked pupil. Throws db::Error.
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
+// What a deletion of listed pupils did: the number deleted and, as
+// "Vorname Name (Klasse)", the pupils it left.
+struct TSchuelerLoeschung {
+    int Geloescht = 0;
+    QStringList Gesperrt;      // locked
+    QStringList Geaendert;     // moved out of the list on another machine after it was read
+    QStringList Hinzugekommen; // in the list now, but not when it was read: not asked for
+};
+// One line per kind of pupil left ("Gesperrt, nicht gelöscht: ..."), names as plain text.
+QStringList SchuelerLoeschungGeblieben(const TSchuelerLoeschung &l);
+// "Vorname Name (Klasse)" of each pupil, in the order given; one deleted meanwhile is left out.
+QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids);
 // The pupils of a list that are not locked, each with the same cascade, in the
 // caller's transaction. Each pupil's row is held and his lock and the condition the
 // list was read by (gelesenNach, on Schueler; empty for chosen pupils) read again,
 // since another machine may have locked him or moved him out of the list after it
 // was read: he is deleted only while both still hold. A pupil deleted meanwhile is
-// passed over. "Vorname Name (Klasse)" of each locked pupil left in gesperrt, of
-// each no longer in the list in geaendert; the number deleted. Throws db::Error.
-int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
-                          const std::function<void(int done, int total)> &progress = {},
-                          const TSQLCondition &gelesenNach = {}, QStringList *geaendert = nullptr);
-// Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) that is not
-// locked and still in the class, with everything that belongs to it; the number
-// deleted and the pupils left (as SchuelerLoeschenFreie names them) in the out-parameters.
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr, int *geloescht = nullptr,
-                       QStringList *gesperrt = nullptr, QStringList *geaendert = nullptr);
+// passed over; one that meets the condition now but was not read is left and named.
+// Throws db::Error.
+TSchuelerLoeschung SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, const TSQLCondition &gelesenNach = {},
+                                         const std::function<void(int done, int total)> &progress = {});
+// Every pupil of the class (unchanged, "<AB>" = the leavers), read before its question,
+// which counts them; on confirmation those that are not locked and still in the class,
+// with everything that belongs to them. False when not confirmed or failed (said).
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr,
+                       TSchuelerLoeschung *ergebnis = nullptr);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws
 void FehlzeitenDelSID(db::Connection &c, int sid); // throws
 int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);

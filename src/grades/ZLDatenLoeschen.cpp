@@ -38,18 +38,17 @@ template <class F> int mitProtokoll(db::Connection &c, const QString &text, F ae
     return n;
 }
 
-// Deletes the pupils read by a condition on Schueler with everything that belongs
-// to them, each only while the condition still holds for him and he is not locked;
-// a pupil left is named in gesperrt or geaendert.
-int schuelerLoeschen(db::Connection &c, const TSQLCondition &auswahl, const QString &text,
-                     const std::function<void(int, int)> &progress, QStringList *gesperrt, QStringList *geaendert)
+// Deletes the pupils a question counted with everything that belongs to them, each
+// only while the condition it counted them by still holds for him and he is not locked.
+TSchuelerLoeschung schuelerLoeschen(db::Connection &c, const QList<int> &gefragt, const TSQLCondition &auswahl,
+                                    const QString &text, const std::function<void(int, int)> &progress)
 {
-    return mitProtokoll(c, text, [&] {
-        return SchuelerLoeschenFreie(c, ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + auswahl.sql +
-                                                   QStringLiteral(" ORDER BY ID"),
-                                            auswahl.params),
-                                     gesperrt, progress, auswahl, geaendert);
+    TSchuelerLoeschung l;
+    mitProtokoll(c, text, [&] {
+        l = SchuelerLoeschenFreie(c, gefragt, auswahl, progress);
+        return l.Geloescht;
     });
+    return l;
 }
 
 struct TBedingung {
@@ -205,8 +204,10 @@ int LoeschenNotensammlungAlle(db::Connection &c)
 
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt)
 {
-    return schuelerLoeschen(c, {QStringLiteral("ID = :ID"), {{QStringLiteral("ID"), sid}}},
-                            QStringLiteral("Löschen - Schüler ") + schuelerName, {}, gesperrt, nullptr);
+    const TSchuelerLoeschung l = schuelerLoeschen(c, {sid}, {}, QStringLiteral("Löschen - Schüler ") + schuelerName, {});
+    if (gesperrt)
+        *gesperrt = l.Gesperrt;
+    return l.Geloescht;
 }
 
 namespace {
@@ -248,11 +249,11 @@ QStringList AbgaengerOhneDatum(db::Connection &c)
     return list;
 }
 
-int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int, int)> &progress, QStringList *gesperrt, QStringList *geaendert)
+TSchuelerLoeschung LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText, const QList<int> &gefragt,
+                                     const std::function<void(int, int)> &progress)
 {
-    return schuelerLoeschen(c, abgaengerBedingung(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText, progress,
-                            gesperrt, geaendert);
+    return schuelerLoeschen(c, gefragt, abgaengerBedingung(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText,
+                            progress);
 }
 
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
@@ -261,11 +262,11 @@ QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
     return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + b.sql + QStringLiteral(" ORDER BY ID"), b.params);
 }
 
-int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const std::function<void(int, int)> &progress,
-                           QStringList *gesperrt, QStringList *geaendert)
+TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const QList<int> &gefragt,
+                                          const std::function<void(int, int)> &progress)
 {
-    return schuelerLoeschen(c, klassenBedingung(klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse, progress,
-                            gesperrt, geaendert);
+    return schuelerLoeschen(c, gefragt, klassenBedingung(klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse,
+                            progress);
 }
 
 int ZaehlenFaecherzuordnungen(db::Connection &c)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
 
 inline const QString LoeschAlle = QStringLiteral("<Alle>");
@@ -38,23 +39,22 @@ int LoeschenNotensammlungAlle(db::Connection &c);
 
 // --- pupils (each with report cards, absences, documents and group memberships);
 // a locked pupil is not deleted (his lock is read again at deletion time) and is
-// named in gesperrt as "Vorname Name (Klasse)"; one that another machine moved out
-// of the list after it was read (no longer a leaver, of the class, marked) is not
-// deleted either and is named in geaendert
+// named in gesperrt as "Vorname Name (Klasse)".
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt = nullptr);
 // The leavers (class "<AB>") of leaving year jahr or earlier, all for jahr <= 0;
 // a leaver without a leaving date counts as earlier than any year.
 QList<int> Abgaenger(db::Connection &c, int jahr);
 // "Vorname Name" of the leavers without a leaving date.
 QStringList AbgaengerOhneDatum(db::Connection &c);
-int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int done, int total)> &progress = {}, QStringList *gesperrt = nullptr,
-                      QStringList *geaendert = nullptr);
 // The pupils of a class ("" = without class), or "<M>" the marked ones.
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse);
-int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse,
-                           const std::function<void(int done, int total)> &progress = {},
-                           QStringList *gesperrt = nullptr, QStringList *geaendert = nullptr);
+// Delete the pupils their question counted (gefragt, as Abgaenger or SchuelerDerKlasse
+// read them), each only while he still is a leaver of that year or of the class,
+// marked, and not locked; the pupils left are named (SchuelerLoeschenFreie).
+TSchuelerLoeschung LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText, const QList<int> &gefragt,
+                                     const std::function<void(int done, int total)> &progress = {});
+TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const QList<int> &gefragt,
+                                          const std::function<void(int done, int total)> &progress = {});
 
 // --- columns of all pupils; the count is the number of pupils that had a value
 int ZaehlenFaecherzuordnungen(db::Connection &c);

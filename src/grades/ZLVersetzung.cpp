@@ -1,5 +1,6 @@
 #include "grades/ZLVersetzung.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
@@ -11,6 +12,7 @@
 namespace {
 
 const QString kNichtNV = QStringLiteral("COALESCE(NV, 0) = 0");
+const QString kNV = QStringLiteral("COALESCE(NV, 0) <> 0");
 // A locked pupil is left as he is: the lock means his record is not to be changed.
 const QString kFrei = QStringLiteral("COALESCE(MLock, 0) = 0");
 
@@ -170,13 +172,17 @@ TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeil
             plan.Gesperrt += int(gesperrteDerZeile(c, zeilen[i]).size());
         }
     }
-    if (nvLoeschen)
-        plan.NVMarkierungen = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE COALESCE(NV, 0) <> 0")).toInt();
+    if (nvLoeschen) {
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + kNV + QStringLiteral(" ORDER BY ID"));
+        while (q.next())
+            plan.NVSchueler << q.value(0).toInt();
+        plan.NVMarkierungen = int(plan.NVSchueler.size());
+    }
     return plan;
 }
 
 TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetzungZeile> &zeilen,
-                                         const QDate &abgangDatum, bool nvLoeschen,
+                                         const QDate &abgangDatum, const QList<int> &nvLoeschen,
                                          const std::function<void(int)> &progress)
 {
     TVersetzungErgebnis e;
@@ -231,11 +237,20 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
         if (progress)
             progress(++schritt);
     }
-    if (nvLoeschen) {
-        e.Plan.NVMarkierungen =
-            c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE COALESCE(NV, 0) <> 0")).toInt();
-        c.exec(QStringLiteral("UPDATE Schueler SET NV = :Versetzt"), {{QStringLiteral("Versetzt"), false}});
+    if (!nvLoeschen.isEmpty()) {
+        // Only the marks the question counted: one set meanwhile elsewhere is that machine's decision.
+        for (int id : nvLoeschen)
+            e.Plan.NVMarkierungen += c.exec(QStringLiteral("UPDATE Schueler SET NV = :Versetzt WHERE ID = :ID AND ") + kNV,
+                                            {{QStringLiteral("Versetzt"), false}, {QStringLiteral("ID"), id}});
         e.Liste << QStringLiteral("NV-Markierungen gelöscht");
+        QList<int> neu;
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + kNV + QStringLiteral(" ORDER BY ID"));
+        while (q.next())
+            if (!nvLoeschen.contains(q.value(0).toInt()))
+                neu << q.value(0).toInt();
+        if (!neu.isEmpty())
+            e.Liste << QStringLiteral("Erst nach der Frage markiert, nicht gelöscht: ") +
+                           SchuelerMitKlasse(c, neu).join(QStringLiteral(", "));
     }
     e.Plan.Gesperrt = int(gesperrt.size());
     if (!gesperrt.isEmpty())

@@ -47,6 +47,7 @@ struct TVersetzungPlan {
     int NichtVersetzt = 0; // pupils of ticked rows that stay because they are marked not promoted
     int NVMarkierungen = 0; // marks "not promoted" cleared (only when asked for)
     int Gesperrt = 0;       // locked pupils of ticked rows, left as they are
+    QList<int> NVSchueler;  // the pupils whose mark "not promoted" is counted for clearing
 };
 
 struct TVersetzungErgebnis {
@@ -57,11 +58,13 @@ struct TVersetzungErgebnis {
 TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeile> &zeilen, bool nvLoeschen);
 
 // The run: first the leavers (rows ticked "AB"), then the promotions (rows ticked
-// "VS" with a new class), each from the last row up, then with nvLoeschen the
-// marks "not promoted" of all pupils cleared. One transaction: throws db::Error and
-// changes nothing when a statement fails. progress(row done) after every row of each pass.
+// "VS" with a new class), each from the last row up, then the marks "not promoted"
+// of the pupils nvLoeschen names (the plan's NVSchueler) cleared; a mark set on
+// another machine after they were counted stays and is named. One transaction:
+// throws db::Error and changes nothing when a statement fails. progress(row done)
+// after every row of each pass.
 TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetzungZeile> &zeilen,
-                                         const QDate &abgangDatum, bool nvLoeschen,
+                                         const QDate &abgangDatum, const QList<int> &nvLoeschen,
                                          const std::function<void(int)> &progress = {});
 
 // True (after saying so) when the database must not be changed: opened read-only

@@ -45,16 +45,12 @@ QString zahl(int n, const char *einzahl, const char *mehrzahl)
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
 }
 
-// The pupils a deletion left because they are locked or were moved out of the list
-// on another machine, for its closing box.
-QString gesperrtGeblieben(const QStringList &gesperrt, const QStringList &geaendert = {})
+// The pupils a deletion left (locked, changed or added on another machine), for its closing box.
+QString gesperrtGeblieben(const TSchuelerLoeschung &l)
 {
     QString text;
-    if (!gesperrt.isEmpty())
-        text += QStringLiteral("<br><br>Gesperrt, nicht gelöscht: ") + MsgText(gesperrt.join(QStringLiteral(", ")));
-    if (!geaendert.isEmpty())
-        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz geändert, nicht gelöscht: ") +
-                MsgText(geaendert.join(QStringLiteral(", ")));
+    for (const QString &zeile : SchuelerLoeschungGeblieben(l))
+        text += QStringLiteral("<br><br>") + MsgText(zeile);
     return text;
 }
 
@@ -513,12 +509,12 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
                    QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
             return false;
         const int sid = FSID_S;
-        QStringList gesperrt;
-        const bool ok = ausfuehren([this, sid, &gesperrt] {
-            const int n = LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt);
-            return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
+        TSchuelerLoeschung l;
+        const bool ok = ausfuehren([this, sid, &l] {
+            l.Geloescht = LoeschenSchueler(FDB, sid, FSchuelerName_S, &l.Gesperrt);
+            return zahl(l.Geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(l);
         });
-        if (ok && gesperrt.isEmpty()) {
+        if (ok && l.Gesperrt.isEmpty()) {
             // The pupil that follows in the list becomes the current one.
             const int i = int(FAuswahl.Schueler.indexOf(sid));
             if (i >= 0)
@@ -552,18 +548,18 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
         text += QStringLiteral("<BR><BR>Die Schüler werden mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus "
                                "der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
                 T2;
-        const int n = int(Abgaenger(FDB, jahr).size());
-        QString aenderung = QStringLiteral("Gelöscht werden ") + zahl(n, "Abgänger", "Abgänger") + QLatin1Char('.');
+        // What the question counts is what is deleted: a leaver made meanwhile elsewhere is not.
+        const QList<int> gefragt = Abgaenger(FDB, jahr);
+        QString aenderung =
+            QStringLiteral("Gelöscht werden ") + zahl(int(gefragt.size()), "Abgänger", "Abgänger") + QLatin1Char('.');
         const QStringList ohneDatum = AbgaengerOhneDatum(FDB);
         if (jahr > 0 && !ohneDatum.isEmpty())
             aenderung += QStringLiteral("<br>Ohne Abgangsdatum, daher mit gelöscht: ") + MsgText(ohneDatum.join(QStringLiteral(", ")));
         if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
             return false;
-        const bool ok = ausfuehren([this, jahr, auswahl] {
-            QStringList gesperrt, geaendert;
-            const int geloescht = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt, &geaendert);
-            return zahl(geloescht, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") +
-                   gesperrtGeblieben(gesperrt, geaendert);
+        const bool ok = ausfuehren([this, jahr, auswahl, &gefragt] {
+            const TSchuelerLoeschung l = LoeschenAbgaenger(FDB, jahr, auswahl, gefragt, fortschritt());
+            return zahl(l.Geloescht, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(l);
         });
         fillAbgangsjahre();
         fillSchuelerKlassen();
@@ -580,19 +576,22 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
         if (cbSchuelerKlasse->currentIndex() < 0 || SchreibschutzMelden(FDB))
             return false;
         const QString klasse = cbSchuelerKlasse->currentText();
-        const int n = int(SchuelerDerKlasse(FDB, klasse).size());
+        const QList<int> gefragt = SchuelerDerKlasse(FDB, klasse);
+        QString aenderung =
+            QStringLiteral("Gelöscht werden ") + zahl(int(gefragt.size()), "Schüler", "Schüler");
+        // Marks are shared by every machine: the user sees whom they hold now.
+        if (klasse == QLatin1String("<M>") && !gefragt.isEmpty())
+            aenderung += QStringLiteral(": ") + MsgText(SchuelerMitKlasse(FDB, gefragt).join(QStringLiteral(", ")));
         if (!frage(QStringLiteral("Aller Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
                    QStringLiteral("Schüler löschen"),
                    QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "
                                   "Daten aus der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
                        T3 + T2,
-                   QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+                   aenderung + QLatin1Char('.')))
             return false;
-        const bool ok = ausfuehren([this, klasse] {
-            QStringList gesperrt, geaendert;
-            const int geloescht = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt, &geaendert);
-            return zahl(geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") +
-                   gesperrtGeblieben(gesperrt, geaendert);
+        const bool ok = ausfuehren([this, klasse, &gefragt] {
+            const TSchuelerLoeschung l = LoeschenSchuelerKlasse(FDB, klasse, gefragt, fortschritt());
+            return zahl(l.Geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(l);
         });
         fillSchuelerKlassen();
         fillAbgangsjahre();

@@ -239,7 +239,7 @@ bool TfrmVSVersetzung::btExecuteClick()
     TVersetzungErgebnis ergebnis;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        ergebnis = VersetzungAusfuehren(FDB, zeilen, dtAbgangDatum->date(), nv, [this](int schritt) {
+        ergebnis = VersetzungAusfuehren(FDB, zeilen, dtAbgangDatum->date(), plan.NVSchueler, [this](int schritt) {
             pbProgress->setValue(schritt);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
@@ -263,14 +263,11 @@ bool TfrmVSVersetzung::btExecuteClick()
     // Deleting the leavers asks its own question and runs after the promotion is committed.
     // A leaver locked meanwhile on another machine stays, and is named.
     if (rbDeleteAbgaenger->isChecked()) {
-        int geloescht = 0;
-        QStringList gesperrt, geaendert;
-        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &geloescht, &gesperrt, &geaendert)) {
-            MList->appendPlainText(QStringLiteral("Abgänger gelöscht: ") + QString::number(geloescht));
-            for (const QString &name : std::as_const(gesperrt))
-                MList->appendPlainText(QStringLiteral("Gesperrt, nicht gelöscht: ") + name);
-            for (const QString &name : std::as_const(geaendert))
-                MList->appendPlainText(QStringLiteral("Am anderen Arbeitsplatz geändert, nicht gelöscht: ") + name);
+        TSchuelerLoeschung l;
+        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &l)) {
+            MList->appendPlainText(QStringLiteral("Abgänger gelöscht: ") + QString::number(l.Geloescht));
+            for (const QString &zeile : SchuelerLoeschungGeblieben(l))
+                MList->appendPlainText(zeile);
         } else {
             MList->appendPlainText(QStringLiteral("Abgänger nicht gelöscht"));
         }

@@ -112,11 +112,14 @@ private Q_SLOTS:
         QCOMPARE(SetZeugnisKVZFromString(c(), z, QByteArray()), 0);
         QCOMPARE(SetZeugnisKVZFromString(c(), z, "<doc/>"), 1);
         QCOMPARE(GetZeugnisKVZAsString(c(), z), QByteArray("<doc/>"));
-        // An unset print mark toggles to set, and back.
-        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z), 1);
+        // The print mark is set to the opposite of what was seen, whatever is stored.
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z, false).value(), TSperrErgebnis::Gesetzt);
         QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
-        ZeugnisTogglePrintmarkierung(c(), z);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z, false).value(), TSperrErgebnis::SchonSo);
+        QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z, true).value(), TSperrErgebnis::Gesetzt);
         QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 0);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z + 1000, false).value(), TSperrErgebnis::Fehlt);
         QCOMPARE(ZeugnisSetPrintMarkierung(c(), z, true), 1);
         QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
     }
@@ -145,7 +148,7 @@ private Q_SLOTS:
         const int a = pupil(QStringLiteral("5a"), QVariant());
         pupil(QStringLiteral("<AB>"));
         pupil(QString());
-        QCOMPARE(DSMarkID(c(), QStringLiteral("Schueler"), a), 1);
+        QCOMPARE(DSSetMark(c(), QStringLiteral("Schueler"), a, true), 1);
         QCOMPARE(count(QStringLiteral("SELECT M FROM Schueler WHERE ID = %1").arg(a)), 1);
         QCOMPARE(DSLockKlasse(c(), QStringLiteral("Schueler"), QStringLiteral("<alle>"), true), 2);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1 AND Klasse = '<AB>'")),
@@ -333,7 +336,7 @@ private Q_SLOTS:
                  (QStringList{QString(), "5b", "10a"}));
         QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QString()), 1);
         QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QStringLiteral("<Alle>")), 3);
-        QCOMPARE(ZeugnisTogglePrintmarkierung(c, z), 1);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c, z, false).value(), TSperrErgebnis::Gesetzt);
         QCOMPARE(
             c.scalar(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}})
                 .toInt(),

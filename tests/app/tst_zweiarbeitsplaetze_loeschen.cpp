@@ -194,6 +194,152 @@ private Q_SLOTS:
                  qPrintable(bericht));
     }
 
+    // Another machine puts a pupil into the list while the question stands: moves him
+    // into the class, marks him, makes him a leaver, marks him "not promoted". The
+    // deletion removes only those the question counted (for "<M>" it names them); the
+    // pupil put in meanwhile stays, with his card, and the result names him.
+    void loeschenWasGefragt_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("datenloeschen")},
+                                 {QStringLiteral("klasse"), QStringLiteral("markiert"), QStringLiteral("abgaenger")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("versetzung")},
+                                        {QStringLiteral("abgaenger"), QStringLiteral("nv")});
+    }
+    void loeschenWasGefragt()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const auto setzen = [&](db::Connection &c, const char *spalte, const QVariant &wert, int id) {
+            c.exec(QStringLiteral("UPDATE Schueler SET %1=:W WHERE ID=:I").arg(QLatin1String(spalte)),
+                   {{QStringLiteral("W"), wert}, {QStringLiteral("I"), id}});
+        };
+        // Anna is in the list when it is asked; Ben (or Carl, in another class) is put in meanwhile.
+        const int carl = x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"), QStringLiteral("4b"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 2, 1)}});
+        int neu = x.ben;
+        std::function<void()> hinein;
+        if (fall == QLatin1String("klasse")) {
+            neu = carl;
+            hinein = [&] { setzen(*b, "Klasse", QStringLiteral("3a"), carl); };
+        } else if (fall == QLatin1String("markiert")) {
+            setzen(a, "M", true, x.anna);
+            hinein = [&] { setzen(*b, "M", true, x.ben); };
+        } else if (fall == QLatin1String("abgaenger")) {
+            setzen(a, "Klasse", VersetzungAbgaenger, x.anna);
+            hinein = [&] { setzen(*b, "Klasse", VersetzungAbgaenger, x.ben); };
+        } else {
+            setzen(a, "NV", true, x.anna);
+            hinein = [&] { setzen(*b, "NV", true, x.ben); };
+        }
+        const auto da = [&](int id) {
+            return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
+        };
+        const auto fragen = [] {
+            QStringList texte;
+            for (const auto &g : presenter().shown())
+                if (g.buttons.size() > 1)
+                    texte << g.content;
+            return texte.join(u'|');
+        };
+        QString frage, bericht;
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            const bool nv = fall == QLatin1String("nv");
+            child<QCheckBox>(&w, nv ? "rbDeleteNVMark" : "rbDeleteAbgaenger")->setChecked(true);
+            if (nv) {
+                presenter().answerButton(1, hinein); // "Ausführen"
+            } else {
+                presenter().answerButton(1);         // "Ausführen"
+                presenter().answerButton(1, hinein); // "Abgänger löschen"
+            }
+            QVERIFY(w.btExecuteClick());
+            frage = fragen();
+            bericht = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            presenter().answerButton(1, hinein); // "Abgänger löschen", "Schüler löschen"
+            if (fall == QLatin1String("abgaenger")) {
+                QVERIFY(w.btDELSchuelerAbgangClick());
+            } else {
+                auto *klassen = child<QComboBox>(&w, "cbSchuelerKlasse");
+                klassen->setCurrentIndex(klassen->findText(fall == QLatin1String("klasse") ? QStringLiteral("3a")
+                                                                                           : QStringLiteral("<M>")));
+                QVERIFY(w.btDelSchuelerKlasseClick());
+            }
+            frage = fragen();
+            bericht = presenter().last().content;
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        if (fall == QLatin1String("nv")) {
+            QVERIFY(!x.wert(QStringLiteral("Schueler"), QStringLiteral("NV"), x.anna).toBool());
+            QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("NV"), x.ben).toBool());
+            QVERIFY2(bericht.contains(QStringLiteral("Erst nach der Frage markiert, nicht gel\u00F6scht: Ben Brandt (3a)")),
+                     qPrintable(bericht));
+            return;
+        }
+        QVERIFY(!da(x.anna));
+        QVERIFY(da(neu));
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
+        const QString name = neu == carl ? QStringLiteral("Carl Cramer") : QStringLiteral("Ben Brandt");
+        QVERIFY2(bericht.contains(QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: ") + name),
+                 qPrintable(bericht));
+        if (fall == QLatin1String("klasse"))
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 2 Sch\u00FCler.")), qPrintable(frage));
+        else if (fall == QLatin1String("markiert"))
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 1 Sch\u00FCler: Anna Albers (3a).")), qPrintable(frage));
+        else
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 1 Abg\u00E4nger.")), qPrintable(frage));
+    }
+
+    // The print mark and the selection mark are set to the opposite of what the main
+    // window's list shows: the other machine ticked the same card (or marked the same
+    // pupil) after the list was read, and this machine's tick leaves it ticked.
+    void markierungen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("markierung")},
+                                 {QStringLiteral("druck"), QStringLiteral("auswahl")});
+    }
+    void markierungen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const bool druck = fall == QLatin1String("druck");
+        const QString tabelle = druck ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler");
+        const QString spalte = druck ? QStringLiteral("MDruck") : QStringLiteral("M");
+        const int id = druck ? x.zAnna : x.anna;
+        const QString vorher = gProg->FDataBase;
+        const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
+        gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
+        TfrmMain w;
+        w.FillKlassenListen(true);
+        w.SetKlassenFilter(QStringLiteral("<Alle>"));
+        auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
+            kartenKlasse->addItem(QStringLiteral("<Alle>"));
+        kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
+        w.ListZeugnisse();
+        TRecordGridModel *m = druck ? w.ZeugnisModel() : w.SchuelerModel();
+        auto *grid = w.findChild<QTableView *>(druck ? QStringLiteral("dbgZeugnisse") : QStringLiteral("dbgDaten"));
+        const int row = m->rowOfId(id);
+        QVERIFY(row >= 0);
+        QVERIFY(!ui::isTicked(m->value(row, spalte))); // the list shows it clear
+        b->exec(QStringLiteral("UPDATE %1 SET %2=:W WHERE ID=:I").arg(tabelle, spalte),
+                {{QStringLiteral("W"), true}, {QStringLiteral("I"), id}});
+        if (druck) {
+            grid->setCurrentIndex(m->index(row, 1));
+            MainCommands::pmnuPrintMarkSetClick(w);
+        } else {
+            // a click on the mark's box, as the grid's delegate passes it
+            const int spalteM = m->columnOf(QStringLiteral("M"));
+            QVERIFY(spalteM >= 0);
+            const QModelIndex zelle = m->index(row, spalteM);
+            QVERIFY(m->setData(zelle, ui::CheckBoxDelegate::toggled(zelle.data(Qt::EditRole)), Qt::EditRole));
+        }
+        QVERIFY(x.wert(tabelle, spalte, id).toBool());
+    }
+
     // "Schüler sperren/freigeben" and "Zeugnis sperren/freigeben" in the main window set
     // the opposite of what its list shows. The other machine locks the same pupil or
     // card and keeps that open while this one runs the command: the row ends locked,

@@ -154,12 +154,12 @@ private Q_SLOTS:
         // Leavers up to 2020: those of 2019 and the one without a date, with everything.
         QCOMPARE(AbgaengerOhneDatum(s.db()), QStringList{QStringLiteral("Olaf Ohne")});
         QCOMPARE(Abgaenger(s.db(), 2020), (QList<int>{f.ab2019, f.abOhne}));
-        QCOMPARE(LoeschenAbgaenger(s.db(), 2020, QStringLiteral("2020")), 2);
+        QCOMPARE(LoeschenAbgaenger(s.db(), 2020, QStringLiteral("2020"), Abgaenger(s.db(), 2020)).Geloescht, 2);
         QCOMPARE(f.reste(f.ab2019) + f.reste(f.abOhne), 0);
         QVERIFY(f.reste(f.ab2021) > 0);
 
         // Marked pupils, then one pupil.
-        QCOMPARE(LoeschenSchuelerKlasse(s.db(), QStringLiteral("<M>")), 1);
+        QCOMPARE(LoeschenSchuelerKlasse(s.db(), QStringLiteral("<M>"), SchuelerDerKlasse(s.db(), QStringLiteral("<M>"))).Geloescht, 1);
         QCOMPARE(f.reste(f.m), 0);
         QCOMPARE(LoeschenSchueler(s.db(), f.b, QStringLiteral("Ben Berg")), 1);
         QCOMPARE(LoeschenSchueler(s.db(), f.b, QStringLiteral("Ben Berg")), 0); // gone already

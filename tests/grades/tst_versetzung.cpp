@@ -169,7 +169,7 @@ private Q_SLOTS:
         const QStringList unveraendert = dump(s);
         QCOMPARE(dump(s), unveraendert); // counting changes nothing
 
-        const TVersetzungErgebnis e = VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31), false);
+        const TVersetzungErgebnis e = VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31), {});
         QCOMPARE(e.Plan.Versetzt, 9);
         QCOMPARE(e.Plan.Abgaenger, 1);
         QVERIFY(e.Liste.contains(QStringLiteral("Klasse 1a  versetzt nach  2a / 2 / GS / Frau Roth")));
@@ -201,7 +201,8 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Klasse = '<AB>'")), 2);
 
         // Clearing the marks "not promoted" comes after the moves: the pupil stays.
-        const TVersetzungErgebnis nv = VersetzungAusfuehren(s.db(), {}, QDate(2025, 7, 31), true);
+        const TVersetzungErgebnis nv =
+            VersetzungAusfuehren(s.db(), {}, QDate(2025, 7, 31), VersetzungZaehlen(s.db(), {}, true).NVSchueler);
         QCOMPARE(nv.Plan.NVMarkierungen, 1);
         QCOMPARE(nv.Liste, QStringList{QStringLiteral("NV-Markierungen gelöscht")});
         QCOMPARE(f.col(QStringLiteral("Klasse"), f.a2nv), QStringLiteral("2a"));
@@ -227,7 +228,8 @@ private Q_SLOTS:
         const QList<TVersetzungZeile> z{zeile(QStringLiteral("1a"), QStringLiteral("2a"), 2, true),
                                         zeile(QStringLiteral("2a"), QStringLiteral("3a"), 3, true),
                                         zeile(QStringLiteral("4a"), QString(), 0, false, true)};
-        QVERIFY_THROWS_EXCEPTION(db::Error, VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31), true));
+        QVERIFY_THROWS_EXCEPTION(db::Error, VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31),
+                                                                VersetzungZaehlen(s.db(), z, true).NVSchueler));
         QCOMPARE(dump(s), vorher);
         QCOMPARE(s.db().transactionDepth(), 0);
     }
