@@ -8,6 +8,7 @@
 #include "support/TestApp.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -176,7 +178,8 @@ struct Anweisung {
     QString datei;    // below src/
     QString funktion; // the function it stands in ("Klasse::name"; empty outside any)
     QString tabelle;  // the record table; empty for a table given by a variable
-    QString abdruck;  // the statement's verb, table and two words after it
+    QString abdruck;  // the statement's verb, table and two words after it, to read
+    QString fingerabdruck; // of the whole statement as the code joins it, space and case normalised
     QString text;     // the statement as the code joins it, for the message
     int zeile = 0;
 };
@@ -211,23 +214,51 @@ bool istHuelle(const QString &name)
     return huellen.contains(name);
 }
 
-// The verbs that change rows, with the table after them: a plain name, one quoted in
-// any of the three ways, a placeholder of .arg() or a variable.
+// The verbs that change rows or a table, with the table after them: a plain name, one
+// quoted in any of the three ways, behind a schema or not, a placeholder of .arg() or a variable.
+const QString &tabellenName()
+{
+    static const QString name = QStringLiteral(R"re((?:["`\[]?\w+["`\]]?\.)?["`\[]?(\w+|%\d+|)re") + variabel +
+                                QStringLiteral(")?");
+    return name;
+}
+
 const QRegularExpression &aendernd()
 {
     static const QRegularExpression re(
         QStringLiteral(
-            R"re((?<!FOR )(?<!DO )(?<!ON )\b(INSERT(?:\s+OR\s+[A-Z]+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+[A-Z]+)?|DELETE\s+FROM)\s+["`\[]?(\w+|%\d+|)re") +
-            variabel + QStringLiteral(")?"),
+            R"re((?<!FOR )(?<!DO )(?<!ON )\b(INSERT(?:\s+OR\s+[A-Z]+)?\s+INTO|REPLACE\s+INTO|MERGE\s+INTO|)re"
+            R"re(UPDATE(?:\s+OR\s+[A-Z]+)?(?:\s+ONLY)?|DELETE\s+FROM(?:\s+ONLY)?|TRUNCATE(?:\s+TABLE)?(?:\s+ONLY)?|)re"
+            R"re((?:DROP|ALTER)\s+TABLE(?:\s+IF\s+EXISTS)?(?:\s+ONLY)?)\s+)re") +
+            tabellenName(),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
+// A statement whose verb the code does not spell: a variable or a placeholder stands
+// before the table ("… FROM Schueler", "… Schueler SET").
+const QRegularExpression &ohneVerb()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^") + variabel +
+            QStringLiteral(R"re(\s*(?:(FROM|INTO|TABLE)(?:\s+ONLY)?\s+)re") + tabellenName() +
+            QStringLiteral(R"re(|(?:["`\[]?\w+["`\]]?\.)?["`\[]?(\w+)["`\]]?\s+SET\b))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString fingerabdruckVon(const QString &anweisung)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(anweisung.simplified().toUpper().toUtf8(), QCryptographicHash::Sha256).toHex().left(10));
+}
+
 // The texts from token i on that one statement joins: adjacent literals, literals
 // joined by + or %, wrapped in QStringLiteral and its kin, placeholders filled by
-// .arg() where it names a text. A variable joined in stands as variabel, and so does
-// what is left open at the end ("DELETE FROM " followed by nothing here).
-QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i)
+// .arg() where it names a text, and what follows a variable joined in, which stands
+// as variabel, as does what is left open at the end ("DELETE FROM " followed by
+// nothing here). Each literal taken is marked in genommen.
+QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i, QList<bool> &genommen)
 {
     using kvtest::CodeToken;
     const int n = int(t.size());
@@ -242,6 +273,7 @@ QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i)
     QString text;
     while (i < n) {
         if (t.at(i).kind == CodeToken::Text) {
+            genommen[i] = true;
             text += t.at(i++).text;
             continue;
         }
@@ -257,8 +289,24 @@ QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i)
                 i = k;
                 continue;
             }
+            // the variable, up to the next join or the end of the expression
             text += variabel;
-            i = k;
+            int tiefe = 0;
+            for (i = k; i < n; ++i) {
+                const CodeToken &x = t.at(i);
+                if (x.kind != CodeToken::Punct)
+                    continue;
+                if (x.text == u'(' || x.text == u'[' || x.text == u'{')
+                    ++tiefe;
+                else if (x.text == u')' || x.text == u']' || x.text == u'}') {
+                    if (--tiefe < 0)
+                        break;
+                } else if (tiefe == 0 && (x.text == u'+' || x.text == u'%' || x.text == u',' || x.text == u';' ||
+                                          x.text == u'?' || x.text == u':'))
+                    break;
+            }
+            if (ist(i, "+") || ist(i, "%"))
+                continue;
             return text;
         }
         if (ist(i, ".") && ist(i + 1, "arg") && ist(i + 2, "(")) {
@@ -428,34 +476,59 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
     }
 
     // The statements, from the texts the code joins.
-    for (int i = 0; i < n;) {
-        if (t.at(i).kind != CodeToken::Text) {
-            ++i;
+    const auto satzTabelle = [&](const QString &name) {
+        const auto it = std::find_if(tabellen.cbegin(), tabellen.cend(),
+                                     [&](const QString &x) { return x.compare(name, Qt::CaseInsensitive) == 0; });
+        return it == tabellen.cend() ? std::optional<QString>() : std::optional<QString>(*it);
+    };
+    const auto anweisung = [&](const QString &text, const QString &verb, const QString &tabelle, qsizetype anfang,
+                               qsizetype ende, int token) {
+        static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
+        QStringList abdruck{verb, tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
+        for (auto w = wort.globalMatch(text, ende); w.hasNext() && abdruck.size() < 4;)
+            abdruck << w.next().captured(0);
+        const QString ganz = text.mid(anfang);
+        scan.anweisungen.append({datei, funktionAn.at(token), tabelle, abdruck.join(u' '), fingerabdruckVon(ganz),
+                                 ganz.simplified(), t.at(token).line});
+    };
+    QList<bool> genommen(t.size(), false);
+    for (int anfang = 0; anfang < n; ++anfang) {
+        if (t.at(anfang).kind != CodeToken::Text || genommen.at(anfang))
             continue;
-        }
-        const int anfang = i;
-        const QString text = verbundenerText(t, i);
+        int i = anfang;
+        QString text = verbundenerText(t, i, genommen);
+        // A variable joined in front, as the whole expression's start: "verb + QStringLiteral(...)".
+        int k = anfang - 1;
+        while (k >= 0 && ((t.at(k).kind == CodeToken::Punct && t.at(k).text == u'(' && k > 0 &&
+                           t.at(k - 1).kind == CodeToken::Name && istHuelle(t.at(k - 1).text)) ||
+                          (t.at(k).kind == CodeToken::Name && istHuelle(t.at(k).text))))
+            --k;
+        if (k >= 1 && (punkt(k, "+") || punkt(k, "%")) && t.at(k - 1).kind == CodeToken::Name &&
+            (k < 2 || punkt(k - 2, "(") || punkt(k - 2, ",") || punkt(k - 2, "=") ||
+             (t.at(k - 2).kind == CodeToken::Name && t.at(k - 2).text == QLatin1String("return"))))
+            text.prepend(variabel);
+        bool gefunden = false;
         for (auto m = aendernd().globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch s = m.next();
             const QString name = s.captured(2);
-            QString tabelle;
             if (name.isEmpty())
                 continue; // a verb with nothing after it
+            QString tabelle;
             if (name != variabel && !name.startsWith(u'%')) {
-                const auto it = std::find_if(tabellen.cbegin(), tabellen.cend(), [&](const QString &x) {
-                    return x.compare(name, Qt::CaseInsensitive) == 0;
-                });
-                if (it == tabellen.cend())
+                const std::optional<QString> x = satzTabelle(name);
+                if (!x)
                     continue; // not a record table
-                tabelle = *it;
+                tabelle = *x;
             }
-            static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
-            QStringList abdruck{s.captured(1).toUpper().simplified(),
-                                tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
-            for (auto w = wort.globalMatch(text, s.capturedEnd(0)); w.hasNext() && abdruck.size() < 4;)
-                abdruck << w.next().captured(0);
-            scan.anweisungen.append({datei, funktionAn.at(anfang), tabelle, abdruck.join(u' '),
-                                     text.mid(s.capturedStart(0)).simplified(), t.at(anfang).line});
+            gefunden = true;
+            anweisung(text, s.captured(1).toUpper().simplified(), tabelle, s.capturedStart(0), s.capturedEnd(0), anfang);
+        }
+        const QRegularExpressionMatch o = ohneVerb().match(text);
+        if (!gefunden && o.hasMatch()) {
+            const QString name = o.captured(2).isEmpty() ? o.captured(3) : o.captured(2);
+            if (const std::optional<QString> x = satzTabelle(name))
+                anweisung(text, QStringLiteral("?") + (o.captured(1).isEmpty() ? QString() : u' ' + o.captured(1).toUpper()),
+                          *x, 0, o.captured(1).isEmpty() ? o.capturedEnd(3) : o.capturedEnd(0), anfang);
         }
     }
 
@@ -722,6 +795,7 @@ struct Beleg {
     const char *datei;
     const char *funktion;
     const char *abdruck;
+    const char *fingerabdruck; // of the whole statement as proven: any change asks for its proof again
     QStringList wege = {};
     const char *grund = nullptr;
     const char *offen = nullptr;
@@ -730,478 +804,313 @@ struct Beleg {
 const QList<Beleg> &belege()
 {
     static const QList<Beleg> liste{
-        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", {}, guid},
-        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET 0", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET SNR", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET SchuelerNr", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update7On", "UPDATE Schueler SET neu", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", {}, keinAufrufer},
-        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", {"datenloeschen"}},
-        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", {"datenloeschen"}},
-        {"core/DataRecords.cpp",
-         "SetZeugnisKVZFromString",
-         "UPDATE Zeugnisse SET Zeugnisdaten",
+        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", "64a6b7ca96", {}, guid},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET 0", "4484c13784", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET SNR", "2d758d8a19", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", "fd0b1dcf35", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET SchuelerNr", "74bd6507bb", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", "b7f706a3b3", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", "59027e8256", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", "1c1c0c8c46", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "4b14186bf8", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Schueler SET neu", "d229c762d5", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", "d12ce16ddb", {}, keinAufrufer},
+        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", "d12ce16ddb", {"datenloeschen"}},
+        {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", "cde6d04a03", {"datenloeschen"}},
+        {"core/DataRecords.cpp", "SetZeugnisKVZFromString", "UPDATE Zeugnisse SET Zeugnisdaten", "64fe08802a",
          {},
          keinAufrufer},
-        {"core/DataRecords.cpp",
-         "ZeugnisLoeschenWennUnveraendert",
-         "DELETE FROM Zeugnisse WHERE ID",
+        {"core/DataRecords.cpp", "ZeugnisLoeschenWennUnveraendert", "DELETE FROM Zeugnisse WHERE ID", "35bcbd4eb2",
          {"hjverschieben"}},
-        {"core/DataRecords.cpp", "GridZeilenSpeichern", "DELETE FROM ? WHERE ID", {}, loeschen},
-        {"core/DataRecords.cpp", "ZeugnisSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", {}, markierung},
-        {"core/DataRecords.cpp", "ZeugnisseUpdateSNR", "UPDATE Zeugnisse SET SchuelerNr", {}, schuelernummer},
-        {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", {}, markierung},
-        {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", {}, markierung},
-        {"core/DataRecords.cpp", "gegenteilSetzen", "UPDATE ? SET Wert", {"sperrbefehl", "markierung"}},
-        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
-        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", {}, sperreKlasse},
-        {"core/DataRecords.cpp",
-         "ZeugnisDelSIDHalbjahr",
-         "DELETE FROM Zeugnisse WHERE SchuelerID",
+        {"core/DataRecords.cpp", "GridZeilenSpeichern", "DELETE FROM ? WHERE ID", "5510dc3709", {}, loeschen},
+        {"core/DataRecords.cpp", "ZeugnisSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", "a2c8c736e5", {}, markierung},
+        {"core/DataRecords.cpp", "ZeugnisseUpdateSNR", "UPDATE Zeugnisse SET SchuelerNr", "c941fed4a2", {}, schuelernummer},
+        {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", "81fcd6ea40", {}, markierung},
+        {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", "b35ce3a19a", {}, markierung},
+        {"core/DataRecords.cpp", "gegenteilSetzen", "UPDATE ? SET Wert", "62c3b90e2d", {"sperrbefehl", "markierung"}},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "a0ceafdc54", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "2bd06a01ca", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "ZeugnisDelSIDHalbjahr", "DELETE FROM Zeugnisse WHERE SchuelerID", "01152eefaf",
          {"halbjahraendern"}},
-        {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", {}, loeschen},
-        {"core/DataRecords.cpp",
-         "FehlzeitenDelSID",
-         "DELETE FROM Fehlzeiten WHERE SchuelerID",
+        {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", "f8f6c2433f", {}, loeschen},
+        {"core/DataRecords.cpp", "FehlzeitenDelSID", "DELETE FROM Fehlzeiten WHERE SchuelerID", "f1067f0135",
          {},
          keinAufrufer},
-        {"core/DataRecords.cpp",
-         "FehlzeitenDelZeitraum",
-         "DELETE FROM Fehlzeiten WHERE Datum",
+        {"core/DataRecords.cpp", "FehlzeitenDelZeitraum", "DELETE FROM Fehlzeiten WHERE Datum", "afc2f97cc1",
          {},
          keinAufrufer},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::write",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "INSERT INTO Einstellungen Kategorie Name", "976bab6567",
          {"einstellungen", "schuldaten"}},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::write",
-         "UPDATE Einstellungen SET Kategorie",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "UPDATE Einstellungen SET Kategorie", "b9698cfd6f",
          {"einstellungen", "schuldaten"}},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::DeleteEinstellung",
-         "DELETE FROM Einstellungen WHERE Kategorie",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellung", "DELETE FROM Einstellungen WHERE Kategorie", "e320d80dbd",
          {},
          loeschen},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::DeleteEinstellungenKategorie",
-         "DELETE FROM Einstellungen",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellungenKategorie", "DELETE FROM Einstellungen", "8165bbd2f7",
          {},
          vorgaben},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::DeleteEinstellungenKategorie",
-         "DELETE FROM Einstellungen WHERE Kategorie",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellungenKategorie", "DELETE FROM Einstellungen WHERE Kategorie", "cb4e43ddca",
          {},
          vorgaben},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::AuswahldatenImportFromResTXT",
-         "DELETE FROM Einstellungen WHERE Kategorie",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromResTXT", "DELETE FROM Einstellungen WHERE Kategorie", "cb4e43ddca",
          {},
          vorgaben},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::AuswahldatenImportFromResTXT",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromResTXT", "INSERT INTO Einstellungen Kategorie Name", "4b4b592ea7",
          {},
          vorgaben},
-        {"core/ZLEinstellungen.cpp",
-         "TZLOptions::AuswahldatenImportFromStringList",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::AuswahldatenImportFromStringList", "INSERT INTO Einstellungen Kategorie Name", "7a0476a9e5",
          {},
          vorgaben},
-        {"core/ZLMusterdaten.cpp",
-         "einstellung",
-         "DELETE FROM Einstellungen WHERE Kategorie",
+        {"core/ZLMusterdaten.cpp", "einstellung", "DELETE FROM Einstellungen WHERE Kategorie", "8b510cd6ae",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "einstellung",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", "115ce899e4",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "schuldatenSchreiben",
-         "DELETE FROM Einstellungen WHERE Kategorie",
+        {"core/ZLMusterdaten.cpp", "schuldatenSchreiben", "DELETE FROM Einstellungen WHERE Kategorie", "e8b324a7cb",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "schuldatenSchreiben",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLMusterdaten.cpp", "schuldatenSchreiben", "INSERT INTO Einstellungen Kategorie Name", "2b35371180",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "zeugnistexte", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "jahresdatenSchreiben",
-         "UPDATE Schueler SET SchulempfehlungSJ",
+        {"core/ZLMusterdaten.cpp", "zeugnistexte", "INSERT INTO Notensammlung SJ HJ", "f8fc506d7e", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET SchulempfehlungSJ", "15445efee9",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "jahresdatenSchreiben",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "INSERT INTO Einstellungen Kategorie Name", "fb70f49ddc",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET AG", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET NV", {}, musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "jahresdatenSchreiben",
-         "INSERT INTO Dokumente PID Kategorie",
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET AG", "dcdf7fbb7e", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "UPDATE Schueler SET NV", "475df9a8e6", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "jahresdatenSchreiben", "INSERT INTO Dokumente PID Kategorie", "5ef3d5f1d8",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Faecher Nummer Name", {}, musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "FillMusterschule",
-         "INSERT INTO PGruppen KZ Bezeichnung",
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Faecher Nummer Name", "c114cb6970", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen KZ Bezeichnung", "6adffed2e4",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Schueler GUID SNR", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Zeugnisse GUID M", {}, musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "FillMusterschule",
-         "INSERT INTO Notensammlung Nummer SJ",
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Schueler GUID SNR", "b1d968c679", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Zeugnisse GUID M", "5af03e2149", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung Nummer SJ", "a97151b645",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp",
-         "FillMusterschule",
-         "INSERT INTO Fehlzeiten SchuelerID Datum",
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", "f8fc506d7e", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Fehlzeiten SchuelerID Datum", "512ef83992",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", {}, musterschule},
-        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen_MB GID PID", {}, musterschule},
-        {"core/fDLGAuswahldatenDBEdit.cpp",
-         "TfrmDLGAuswahldatenDBEdit::Save",
-         "INSERT INTO Einstellungen VALUES",
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", "171075cfba", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen_MB GID PID", "6bcad6d934", {}, musterschule},
+        {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", "d3db80b96c",
          {},
          neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp",
-         "schulZeileAendern",
-         "UPDATE ?",
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "af897386c6",
          {"austauschfehlzeiten", "zeugnisdatei"}},
-        {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ?", {}, neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ?", {}, dateiNeu},
-        {"exchange/ZLDatenaustauschDB.cpp",
-         "DatenbankKennung",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ? VALUES", "1c6223f6da", {}, neueZeile},
+        {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ? VALUES", "1c6223f6da", {}, dateiNeu},
+        {"exchange/ZLDatenaustauschDB.cpp", "DatenbankKennung", "INSERT INTO Einstellungen Kategorie Name", "1788fd8758",
          {"datenbankkennung"}},
-        {"exchange/ZLDatenaustauschImport.cpp",
-         "TGelesen::rest",
-         "DELETE FROM ?",
+        {"exchange/ZLDatenaustauschImport.cpp", "TGelesen::rest", "DELETE FROM ? WHERE ID", "5510dc3709",
          {},
          ersetztGelesene},
-        {"exchange/ZLImportStaging.cpp",
-         "TImportStaging::Einfuegen",
-         "INSERT INTO ? DEFAULT VALUES",
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? DEFAULT VALUES", "4c574ad58b",
          {},
          dateiNeu},
-        {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", {}, dateiNeu},
-        {"exchange/ZLImportStaging.cpp", "TImportStaging::SetM", "UPDATE ? SET M", {}, dateiNeu},
-        {"exchange/ZLImportStaging.cpp", "TImportVorschauModel::setData", "UPDATE ? SET v", {}, dateiNeu},
-        {"exchange/ZLNotenImport.cpp", "TNotenUebernahme::erledigt", "UPDATE ? SET M", {}, dateiNeu},
-        {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ?", {}, dateiNeu},
-        {"exchange/ZLSchuelerImport.cpp",
-         "SchuelerZeileSchreiben",
-         "INSERT INTO Schueler VALUES",
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", "2752195403", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::SetM", "UPDATE ? SET M", "948b2e1e97", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportVorschauModel::setData", "UPDATE ? SET v", "97af4fe8a8", {}, dateiNeu},
+        {"exchange/ZLNotenImport.cpp", "TNotenUebernahme::erledigt", "UPDATE ? SET M", "d7353e13c1", {}, dateiNeu},
+        {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ? VALUES", "50b4078b06", {}, dateiNeu},
+        {"exchange/ZLSchuelerImport.cpp", "SchuelerZeileSchreiben", "INSERT INTO Schueler VALUES", "576fd28181",
          {},
          neueZeile},
-        {"exchange/ZLSchuelerImport.cpp",
-         "SchuelerZeileSchreiben",
-         "UPDATE Schueler SET WHERE",
+        {"exchange/ZLSchuelerImport.cpp", "SchuelerZeileSchreiben", "UPDATE Schueler SET WHERE", "c4e64c9854",
          {},
          nurMitID},
-        {"exchange/ZLSchuelerImport.cpp",
-         "TSchuelerUebernahme::MergeImportedSchueler",
-         "UPDATE ? SET M",
+        {"exchange/ZLSchuelerImport.cpp", "TSchuelerUebernahme::MergeImportedSchueler", "UPDATE ? SET M", "d7353e13c1",
          {},
          dateiNeu},
-        {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"exchange/ZLZeugnisdatei.cpp",
-         "TZeugnisdateiNeu::TabelleSchreiben",
-         "INSERT INTO ? VALUES",
+        {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
+        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", "850e246c09",
          {},
          dateiNeu},
-        {"exchange/ZLZeugnisdatenExport.cpp",
-         "TZeugnisdatenExport::WriteGradeBookFile",
-         "INSERT INTO Notensammlung SID SJ",
+        {"exchange/ZLZeugnisdatenExport.cpp", "TZeugnisdatenExport::WriteGradeBookFile", "INSERT INTO Notensammlung SID SJ", "f8d81e51a9",
          {},
          dateiNeu},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschProtokoll",
-         "INSERT INTO Einstellungen Kategorie Name",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschProtokoll", "INSERT INTO Einstellungen Kategorie Name", "a9391c2e41",
          {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenZeugnis",
-         "DELETE FROM Zeugnisse WHERE ID",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnis", "DELETE FROM Zeugnisse WHERE ID", "35bcbd4eb2",
          {},
          loeschen},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenZeugnisseKlasse",
-         "DELETE FROM Zeugnisse WHERE",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnisseKlasse", "DELETE FROM Zeugnisse WHERE", "700e895e6e",
          {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenNotensammlung",
-         "DELETE FROM Notensammlung WHERE",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenNotensammlung", "DELETE FROM Notensammlung WHERE", "d91bdd0978",
          {},
          loeschen},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenZeugnisseSchueler",
-         "DELETE FROM Zeugnisse WHERE SchuelerID",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnisseSchueler", "DELETE FROM Zeugnisse WHERE SchuelerID", "f508c5d5f1",
          {},
          loeschen},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenNotensammlungAlle",
-         "DELETE FROM Notensammlung",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenNotensammlungAlle", "DELETE FROM Notensammlung", "5287000c0b",
          {},
          loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenFaecherzuordnungen", "UPDATE Schueler SET", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenNVMarkierungen", "UPDATE Schueler SET NV", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenErziehungsberechtigte", "UPDATE Schueler SET", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp",
-         "LoeschenFehlzeitenZeitraum",
-         "DELETE FROM Fehlzeiten WHERE",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenFaecherzuordnungen", "UPDATE Schueler SET", "dc93c6028a", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenNVMarkierungen", "UPDATE Schueler SET NV", "433469f5a6", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenErziehungsberechtigte", "UPDATE Schueler SET", "dc93c6028a", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenFehlzeitenZeitraum", "DELETE FROM Fehlzeiten WHERE", "cac5f14ffe",
          {},
          loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Zeugnisse", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Schueler", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Notensammlung", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Dokumente", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Fehlzeiten", {}, loeschen},
-        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", {}, loeschen},
-        {"grades/ZLFehlzeiten.cpp",
-         "FehlzeitEinfuegen",
-         "INSERT INTO Fehlzeiten SchuelerID Datum",
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Zeugnisse", "e49829e7a4", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Schueler", "54b2625e85", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Notensammlung", "5287000c0b", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Dokumente", "0093827a4c", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Fehlzeiten", "482345cc3a", {}, loeschen},
+        {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", "f6b55684f8", {}, loeschen},
+        {"grades/ZLFehlzeiten.cpp", "FehlzeitEinfuegen", "INSERT INTO Fehlzeiten SchuelerID Datum", "ccfc063d4e",
          {"fehlzeiten"}},
-        {"grades/ZLNotensammlung.cpp",
-         "TNotensammlungRepository::update",
-         "UPDATE Notensammlung SET",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::update", "UPDATE Notensammlung SET WHERE", "2cf4533ccc",
          {"notensammlung", "einzelnoten"}},
-        {"grades/ZLNotensammlung.cpp",
-         "TNotensammlungRepository::schreiben",
-         "INSERT INTO Notensammlung",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung VALUES", "506af526ca",
          {"notensammlung", "einzelnoten"}},
-        {"grades/ZLNotensammlung.cpp",
-         "TNotensammlungRepository::renameFach",
-         "UPDATE Notensammlung SET FachKZ",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Notensammlung SET FachKZ", "effbc927b5",
          {},
          umbenennen},
-        {"grades/ZLNotensammlung.cpp",
-         "TNotensammlungRepository::renameFach",
-         "UPDATE Faecher SET Name",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Faecher SET Name", "46991f34a6",
          {},
          umbenennen},
-        {"grades/ZLVersetzung.cpp",
-         "VersetzungAusfuehren",
-         "UPDATE Schueler SET Abgangdatum",
+        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Abgangdatum", "21b8e38889",
          {},
          versetzungSperre},
-        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Klasse", {"versetzung"}},
-        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET NV", {}, versetzungSperre},
-        {"lists/documents/ZLDokument.cpp",
-         "TZLDokumente::Schreiben",
-         "INSERT INTO Dokumente GUID PID",
+        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Klasse", "99b5d0c58d", {"versetzung"}},
+        {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET NV", "c242ee0e04", {}, versetzungSperre},
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::Schreiben", "INSERT INTO Dokumente GUID PID", "a301dbca58",
          {"notiz", "notizen"}},
-        {"lists/documents/ZLDokument.cpp",
-         "TZLDokumente::DeleteID",
-         "DELETE FROM Dokumente WHERE ID",
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteID", "DELETE FROM Dokumente WHERE ID", "d3cf8b02f7",
          {},
          loeschen},
-        {"lists/documents/ZLDokument.cpp",
-         "TZLDokumente::DeletePID",
-         "DELETE FROM Dokumente WHERE PID",
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeletePID", "DELETE FROM Dokumente WHERE PID", "d634cdabb8",
          {},
          loeschen},
-        {"lists/documents/ZLDokument.cpp",
-         "TZLDokumente::DeleteZeitraum",
-         "DELETE FROM Dokumente WHERE DatumE",
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteZeitraum", "DELETE FROM Dokumente WHERE DatumE", "1b0b95d96c",
          {},
          loeschen},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteAll", "DELETE FROM Dokumente", {}, loeschen},
-        {"lists/documents/fNotizenPID.cpp",
-         "TfrmNotizenPID::AlleNotizenLoeschen",
-         "DELETE FROM Dokumente WHERE PID",
+        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteAll", "DELETE FROM Dokumente", "0093827a4c", {}, loeschen},
+        {"lists/documents/fNotizenPID.cpp", "TfrmNotizenPID::AlleNotizenLoeschen", "DELETE FROM Dokumente WHERE PID", "29594d79e2",
          {},
          loeschen},
-        {"platform/db/Maintenance.cpp", "copyRows", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"platform/db/Maintenance.cpp", "restoreBackup", "DELETE FROM ?", {}, wiederherstellen},
-        {"platform/db/Maintenance.cpp", "salvage", "DELETE FROM ?", {}, dateiNeu},
-        {"platform/db/Maintenance.cpp", "salvage", "INSERT INTO ? VALUES", {}, dateiNeu},
-        {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", {}, oeffnen},
-        {"records/ZLFaecher.cpp",
-         "LoadFaecherVorgabe",
-         "INSERT INTO Faecher Name Bezeichnung",
+        {"platform/db/Maintenance.cpp", "copyRows", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "restoreBackup", "DELETE FROM ?", "d12ce16ddb", {}, wiederherstellen},
+        {"platform/db/Maintenance.cpp", "salvage", "DELETE FROM ?", "d12ce16ddb", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "salvage", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "writeBackup", "DROP TABLE ?", "286b0df5ce", {}, dateiNeu},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME COLUMN", "207c8a1ae3", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME TO", "843dc372b4", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? ADD COLUMN", "a74fb8f391", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", "efc1b0cf5b", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "DROP TABLE ?", "286b0df5ce", {}, oeffnen},
+        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ADD COLUMN", "ced3488a9a", {}, oeffnen},
+        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ALTER COLUMN", "e3bfc982c1", {}, oeffnen},
+        {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "INSERT INTO Faecher Name Bezeichnung", "05f7cba0fa",
          {},
          faechervorgabe},
-        {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "DELETE FROM Faecher", {}, faechervorgabe},
-        {"records/ZLSchuelerBild.cpp", "SchuelerBildSchreiben", "UPDATE Schueler SET Bild", {"fotoimport"}},
-        {"records/ZLSchuelerZuordnung.cpp",
-         "TSchuelerZuordnung::GuidUebernehmen",
-         "UPDATE Schueler SET GUID",
+        {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "DELETE FROM Faecher", "23111468f7", {}, faechervorgabe},
+        {"records/ZLSchuelerBild.cpp", "SchuelerBildSchreiben", "UPDATE Schueler SET Bild", "c86bb0867c", {"fotoimport"}},
+        {"records/ZLSchuelerZuordnung.cpp", "TSchuelerZuordnung::GuidUebernehmen", "UPDATE Schueler SET GUID", "a9b7e71133",
          {},
          guid},
-        {"records/ZLSchuelerZuordnung.cpp",
-         "TSchuelerZuordnung::GuidUebernehmen",
-         "INSERT INTO SchuelerGUIDs SID SGUID",
+        {"records/ZLSchuelerZuordnung.cpp", "TSchuelerZuordnung::GuidUebernehmen", "INSERT INTO SchuelerGUIDs SID SGUID", "6c9e6c5cf3",
          {},
          neueZeile},
-        {"records/fDLGFaecher.cpp",
-         "TfrmDLGFaecher::SaveGrid",
-         "INSERT INTO Faecher Nummer Name",
+        {"records/fDLGFaecher.cpp", "TfrmDLGFaecher::SaveGrid", "INSERT INTO Faecher Nummer Name", "462b3658e1",
          {"faecher"}},
-        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen WHERE ID", {}, loeschen},
-        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen_MB WHERE GID", {}, loeschen},
-        {"records/fGruppen.cpp",
-         "GruppeMitgliedAdd",
-         "INSERT INTO PGruppen_MB GID PID",
+        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen WHERE ID", "0846eda078", {}, loeschen},
+        {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen_MB WHERE GID", "67295ce3c3", {}, loeschen},
+        {"records/fGruppen.cpp", "GruppeMitgliedAdd", "INSERT INTO PGruppen_MB GID PID", "f808771aba",
          {"gruppenmitglied", "gruppenablage"}},
-        {"records/fGruppen.cpp",
-         "GruppeMitgliedDelete",
-         "DELETE FROM PGruppen_MB WHERE GID",
+        {"records/fGruppen.cpp", "GruppeMitgliedDelete", "DELETE FROM PGruppen_MB WHERE GID", "221a630774",
          {"gruppenablage"}},
-        {"records/fGruppen.cpp",
-         "TfrmGruppe_Daten::GruppeSpeichern",
-         "INSERT INTO PGruppen PTID KTID",
+        {"records/fGruppen.cpp", "TfrmGruppe_Daten::GruppeSpeichern", "INSERT INTO PGruppen PTID KTID", "a37f40e6d1",
          {},
          neueZeile},
-        {"records/fSchuelerdaten.cpp",
-         "TfrmSchuelerdaten::SaveData",
-         "INSERT INTO Schueler VALUES",
+        {"records/fSchuelerdaten.cpp", "TfrmSchuelerdaten::SaveData", "INSERT INTO Schueler VALUES", "576fd28181",
          {},
          neueZeile},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::DeleteFormularID",
-         "DELETE FROM Formulare WHERE ID",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularID", "DELETE FROM Formulare WHERE ID", "128b868240",
          {},
          loeschen},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::DeleteFormularKategorie",
-         "DELETE FROM Formulare WHERE Kategorie",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", "75ee559003",
          {},
          loeschen},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::DeleteFormularKategorie",
-         "DELETE FROM Formulare WHERE Kategorie",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", "924c28cf74",
          {},
          loeschen},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::DeleteFormularAlle",
-         "DELETE FROM Formulare",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularAlle", "DELETE FROM Formulare", "625e8a51d1",
          {},
          loeschen},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::AddAFormular",
-         "INSERT INTO Formulare SammlungID Name",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::AddAFormular", "INSERT INTO Formulare SammlungID Name", "1099dea2df",
          {},
          neueZeile},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::StreamToFormularsammlung",
-         "INSERT INTO Formulare SammlungID Name",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::StreamToFormularsammlung", "INSERT INTO Formulare SammlungID Name", "1099dea2df",
          {},
          neueZeile},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::MarkSetzen",
-         "UPDATE Formulare SET M",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::MarkSetzen", "UPDATE Formulare SET M", "94ca53a078",
          {},
          markierung},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::ExportSQLite",
-         "INSERT INTO Formulare VALUES",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ExportSQLite", "INSERT INTO Formulare VALUES", "ab0bf31760",
          {},
          dateiNeu},
-        {"reportcards/ZLFormular.cpp",
-         "TZLFormularsammlung::ImportSQLite",
-         "INSERT INTO Formulare VALUES",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ImportSQLite", "INSERT INTO Formulare VALUES", "27d9291845",
          {},
          neueZeile},
-        {"reportcards/ZLMusterZeugnisse.cpp",
-         "FruehereKlasseSetzen",
-         "UPDATE Zeugnisse SET Klasse",
+        {"reportcards/ZLMusterZeugnisse.cpp", "FruehereKlasseSetzen", "UPDATE Zeugnisse SET Klasse", "255a226d8a",
          {},
          musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp",
-         "KompetenzenAnkreuzen",
-         "UPDATE Zeugnisse SET Zeugnisdaten",
+        {"reportcards/ZLMusterZeugnisse.cpp", "KompetenzenAnkreuzen", "UPDATE Zeugnisse SET Zeugnisdaten", "4b25bfa0c7",
          {},
          musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp",
-         "MusterZeugnisseJeStufe",
-         "UPDATE Zeugnisse SET Stufe",
+        {"reportcards/ZLMusterZeugnisse.cpp", "MusterZeugnisseJeStufe", "UPDATE Zeugnisse SET Stufe", "8577734e8e",
          {},
          musterschule},
-        {"reportcards/ZLMusterZeugnisse.cpp",
-         "MusterZeugnisseJeStufe",
-         "UPDATE Zeugnisse SET Zeugnisdaten",
+        {"reportcards/ZLMusterZeugnisse.cpp", "MusterZeugnisseJeStufe", "UPDATE Zeugnisse SET Zeugnisdaten", "265d51ed1a",
          {},
          musterschule},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DLGBereichRename",
-         "UPDATE Textbausteine SET Fachbereich",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DLGBereichRename", "UPDATE Textbausteine SET Fachbereich", "94efda7ff3",
          {},
          bereichSetzen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::writeRecord",
-         "INSERT INTO Textbausteine SammlungID GruppeID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::writeRecord", "INSERT INTO Textbausteine SammlungID GruppeID", "d18d4c09d4",
          {"textbausteinimport"}},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::BausteinMarkID",
-         "UPDATE Textbausteine SET M",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::BausteinMarkID", "UPDATE Textbausteine SET M", "667a349a8c",
          {},
          markierung},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::BausteinMoveFachbereichMark",
-         "UPDATE Textbausteine SET Fachbereich",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::BausteinMoveFachbereichMark", "UPDATE Textbausteine SET Fachbereich", "83e5f83a30",
          {},
          bereichSetzen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteAll",
-         "DELETE FROM Textbausteine",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteAll", "DELETE FROM Textbausteine", "2cec46b18e",
          {"textbausteinimport"}},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteAll",
-         "DELETE FROM Textbausteine WHERE SammlungID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteAll", "DELETE FROM Textbausteine WHERE SammlungID", "f9080e57e6",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBausteineSammlung",
-         "DELETE FROM Textbausteine WHERE SammlungID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteineSammlung", "DELETE FROM Textbausteine WHERE SammlungID", "f9080e57e6",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBausteineGruppe",
-         "DELETE FROM Textbausteine WHERE GruppeID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteineGruppe", "DELETE FROM Textbausteine WHERE GruppeID", "de0f6b2961",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBaustein",
-         "DELETE FROM Textbausteine WHERE ID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBaustein", "DELETE FROM Textbausteine WHERE ID", "68bb3faece",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBausteinAllMark",
-         "DELETE FROM Textbausteine WHERE M",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", "30e5bf7fe1",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBausteinAllMark",
-         "DELETE FROM Textbausteine WHERE M",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", "e2a7e574e2",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp",
-         "TZLTextbausteine::DeleteBausteinFachbereich",
-         "DELETE FROM Textbausteine WHERE SammlungID",
+        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinFachbereich", "DELETE FROM Textbausteine WHERE SammlungID", "32e2000311",
          {},
          loeschen},
-        {"reportcards/ZLTextbauDateien.cpp",
-         "TZLTextbausteine::ExportSQLite",
-         "INSERT INTO Textbausteine SammlungID GruppeID",
+        {"reportcards/ZLTextbauDateien.cpp", "TZLTextbausteine::ExportSQLite", "INSERT INTO Textbausteine SammlungID GruppeID", "33f2736c4b",
          {},
          dateiNeu},
-        {"reportcards/fZeugnisseAnlegen.cpp",
-         "ZeugnisAnlegen",
-         "INSERT INTO Zeugnisse GUID SchuelerID",
+        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "4c819f2e19",
          {"zeugnisanlegen"}},
     };
     return liste;
@@ -1214,7 +1123,8 @@ struct Zuordnung {
     QList<int> unbenutzt;
 };
 
-Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans)
+// ohneFingerabdruck: matched by the first words alone (or their start), to print the entries anew.
+Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans, bool ohneFingerabdruck = false)
 {
     Zuordnung z;
     QSet<int> benutzt;
@@ -1228,7 +1138,11 @@ Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans)
             for (int b = 0; b < belege().size() && treffer < 0; ++b) {
                 const Beleg &x = belege().at(b);
                 if (!benutzt.contains(b) && a.datei == QLatin1String(x.datei) &&
-                    a.funktion == QLatin1String(x.funktion) && a.abdruck == QString::fromUtf8(x.abdruck))
+                    a.funktion == QLatin1String(x.funktion) &&
+                    (ohneFingerabdruck ? a.abdruck == QString::fromUtf8(x.abdruck) ||
+                                             a.abdruck.startsWith(QString::fromUtf8(x.abdruck) + u' ')
+                                       : a.abdruck == QString::fromUtf8(x.abdruck) &&
+                                             a.fingerabdruck == QLatin1String(x.fingerabdruck)))
                     treffer = b;
             }
             if (treffer >= 0)
@@ -1244,7 +1158,8 @@ Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans)
 // The entry a statement without a proof would need, to be completed with its roads or reason.
 QString eintragFuer(const Anweisung &a)
 {
-    return QStringLiteral("{\"%1\", \"%2\", \"%3\", {\"<road>\"}}").arg(a.datei, a.funktion, a.abdruck);
+    return QStringLiteral("{\"%1\", \"%2\", \"%3\", \"%4\", {\"<road>\"}}")
+        .arg(a.datei, a.funktion, a.abdruck, a.fingerabdruck);
 }
 
 // The record tables every file under src/ writes, each with the first line that
@@ -1383,6 +1298,17 @@ private Q_SLOTS:
     {
         const QString srcDir = quellen();
         const QStringList tabellen = satzTabellen(srcDir);
+        if (qEnvironmentVariableIsSet("KV_FINGERABDRUECKE")) {
+            // The fingerprints of the statements as they stand now, by entry of belege(), to
+            // write into the table once every entry's proof has been checked again.
+            QMap<int, QString> neu;
+            for (const auto &[a, b] : belegeZuordnen(scanQuellen(srcDir, tabellen), true).anweisungen)
+                if (b >= 0)
+                    neu.insert(b, a.fingerabdruck + u'|' + a.abdruck);
+            for (auto it = neu.cbegin(); it != neu.cend(); ++it)
+                std::printf("FINGERABDRUCK %d|%s\n", it.key(), qPrintable(it.value()));
+            QSKIP("fingerprints printed");
+        }
         QVERIFY2(tabellen.contains(QStringLiteral("Dokumente")) &&
                      tabellen.contains(QStringLiteral("Formulare")) &&
                      tabellen.contains(QStringLiteral("Schueler")),
@@ -1403,12 +1329,23 @@ private Q_SLOTS:
                 wegeMitZeilen.insert(w.section(u' ', 0, 0));
         for (const auto &[a, b] : z.anweisungen) {
             if (b < 0) {
-                fehler << QStringLiteral("src/%1:%2 %3() writes outside the guarded writers: \"%4\"\n    "
-                                         "guard it, or add %5 to belege()")
-                              .arg(a.datei)
-                              .arg(a.zeile)
-                              .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion,
-                                   a.text.left(140), eintragFuer(a));
+                const bool geaendert = std::any_of(belege().cbegin(), belege().cend(), [&](const Beleg &x) {
+                    return a.datei == QLatin1String(x.datei) && a.funktion == QLatin1String(x.funktion) &&
+                           a.abdruck == QString::fromUtf8(x.abdruck);
+                });
+                if (geaendert)
+                    fehler << QStringLiteral("src/%1:%2 %3() changed since its entry in belege() was proven: check "
+                                             "its roads or reason again, then give it the fingerprint %4")
+                                  .arg(a.datei)
+                                  .arg(a.zeile)
+                                  .arg(a.funktion, a.fingerabdruck);
+                else
+                    fehler << QStringLiteral("src/%1:%2 %3() writes outside the guarded writers: \"%4\"\n    "
+                                             "guard it, or add %5 to belege()")
+                                  .arg(a.datei)
+                                  .arg(a.zeile)
+                                  .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion,
+                                       a.text.left(140), eintragFuer(a));
                 continue;
             }
             const Beleg &x = belege().at(b);
@@ -1432,6 +1369,11 @@ private Q_SLOTS:
         }
         for (int b : z.unbenutzt) {
             const Beleg &x = belege().at(b);
+            if (std::any_of(z.anweisungen.cbegin(), z.anweisungen.cend(), [&](const auto &ab) {
+                    return ab.second < 0 && ab.first.datei == QLatin1String(x.datei) &&
+                           ab.first.funktion == QLatin1String(x.funktion) && ab.first.abdruck == QString::fromUtf8(x.abdruck);
+                }))
+                continue; // its statement changed: said above
             fehler
                 << QStringLiteral(
                        "belege() entry {\"%1\", \"%2\", \"%3\"} is no longer needed: no such statement there")
@@ -1595,7 +1537,7 @@ private Q_SLOTS:
         QTest::newRow("table by variable")
             << cpp
             << in("FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + QStringLiteral(\" WHERE ID=:I\"));")
-            << einmal("DELETE FROM ?");
+            << einmal("DELETE FROM ? WHERE ID");
         QTest::newRow("variable by arg")
             << cpp << in("FDB.exec(QStringLiteral(\"UPDATE %1 SET M=1\").arg(t));")
             << einmal("UPDATE ? SET M");
@@ -1623,7 +1565,39 @@ private Q_SLOTS:
         QTest::newRow("templates") << cpp
                                    << in("FDB.exec(QStringLiteral(\"DELETE FROM Formulare WHERE ID=:I\"));")
                                    << einmal("DELETE FROM Formulare WHERE ID");
+        QTest::newRow("merge")
+            << cpp << in("FDB.exec(QStringLiteral(\"MERGE INTO Schueler s USING Import i ON s.ID = i.ID\"));")
+            << einmal("MERGE INTO Schueler s USING");
+        QTest::newRow("truncate") << cpp << in("FDB.exec(QStringLiteral(\"TRUNCATE TABLE Fehlzeiten\"));")
+                                  << einmal("TRUNCATE TABLE Fehlzeiten");
+        QTest::newRow("truncate, short") << cpp << in("FDB.exec(\"truncate Notensammlung restart identity\");")
+                                         << einmal("TRUNCATE Notensammlung restart identity");
+        QTest::newRow("drop") << cpp << in("FDB.exec(QStringLiteral(\"DROP TABLE IF EXISTS Zeugnisse\"));")
+                              << einmal("DROP TABLE IF EXISTS Zeugnisse");
+        QTest::newRow("alter") << cpp
+                               << in("FDB.exec(QStringLiteral(\"ALTER TABLE %1 ADD COLUMN X INTEGER\").arg(QStringLiteral(\"Schueler\")));")
+                               << einmal("ALTER TABLE Schueler ADD COLUMN");
+        QTest::newRow("update only") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE ONLY Schueler SET Ort=:O\"));")
+                                     << einmal("UPDATE ONLY Schueler SET Ort");
+        QTest::newRow("delete only") << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM ONLY Zeugnisse WHERE ID=:I\"));")
+                                     << einmal("DELETE FROM ONLY Zeugnisse WHERE ID");
+        QTest::newRow("schema") << cpp << in("FDB.exec(QStringLiteral(\"UPDATE public.Schueler SET Ort=:O\"));")
+                                << einmal("UPDATE Schueler SET Ort");
+        QTest::newRow("quoted schema")
+            << cpp << in("FDB.exec(QStringLiteral(\"DELETE FROM \\\"public\\\".\\\"Zeugnisse\\\" WHERE ID=:I\"));")
+            << einmal("DELETE FROM Zeugnisse WHERE ID");
+        QTest::newRow("verb by variable")
+            << cpp << in("FDB.exec(verb + QStringLiteral(\" FROM Schueler WHERE ID=:I\"), p);")
+            << einmal("? FROM Schueler WHERE ID");
+        QTest::newRow("verb by arg") << cpp
+                                     << in("FDB.exec(QStringLiteral(\"%1 Zeugnisse SET MLock=1\").arg(verb));")
+                                     << einmal("? Zeugnisse SET MLock");
         // none of these writes a record
+        QTest::newRow("columns by variable")
+            << cpp << in("FDB.query(QStringLiteral(\"SELECT \") + spalten + QStringLiteral(\" FROM Schueler\"));")
+            << QStringList();
+        QTest::newRow("count in a message")
+            << cpp << in("Melden(anzahl + QStringLiteral(\" Zeugnisse wurden gel\\u00F6scht.\"));") << QStringList();
         QTest::newRow("read")
             << cpp << in("FDB.query(QStringLiteral(\"SELECT * FROM Schueler WHERE ID=:I FOR UPDATE\"));")
             << QStringList();
@@ -1648,6 +1622,58 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QStringList, gefunden);
         QCOMPARE(kvtest::scanProbe(code, datei, gefundeneAnweisungen), gefunden);
+    }
+
+    // An entry proves the statement it was written for: any change of the joined
+    // statement, however far behind its first words, asks for its proof again; a
+    // change of space or letter case alone does not.
+    void fingerabdruck_data()
+    {
+        QTest::addColumn<QString>("bewiesen");
+        QTest::addColumn<QString>("jetzt");
+        QTest::addColumn<bool>("gleich");
+        QTest::newRow("or 1=1") << QStringLiteral("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID\"")
+                                << QStringLiteral("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID OR 1=1\"") << false;
+        QTest::newRow("every row")
+            << QStringLiteral("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID = :ID\").arg(t)")
+            << QStringLiteral("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL\").arg(t)") << false;
+        QTest::newRow("on conflict")
+            << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS)\"")
+            << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS) \"\n"
+                              "        \"ON CONFLICT (Kategorie, Name) DO UPDATE SET VS = :VS\"")
+            << false;
+        QTest::newRow("behind a variable")
+            << QStringLiteral("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I AND M = 1\")")
+            << QStringLiteral("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I OR M = 1\")")
+            << false;
+        QTest::newRow("space and case")
+            << QStringLiteral("\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"")
+            << QStringLiteral("QStringLiteral(\"update  schueler \"\n        \"set ORT=:O where id=:I\")") << true;
+    }
+    void fingerabdruck()
+    {
+        QFETCH(QString, bewiesen);
+        QFETCH(QString, jetzt);
+        QFETCH(bool, gleich);
+        const auto abdruecke = [](const QString &ausdruck) {
+            return kvtest::scanProbe(QStringLiteral("void TfProbe::ok()\n{\n    FDB.exec(%1);\n}\n").arg(ausdruck),
+                                     QStringLiteral("x/fProbe.cpp"), [](const QString &pfad, const QString &rel) {
+                                         static const QStringList tabellen = satzTabellen(quellen());
+                                         QFile f(pfad);
+                                         QStringList out;
+                                         if (f.open(QIODevice::ReadOnly))
+                                             for (const Anweisung &a :
+                                                  scanDatei(QString::fromUtf8(f.readAll()), rel, tabellen).anweisungen)
+                                                 out << a.abdruck << a.fingerabdruck;
+                                         return out;
+                                     });
+        };
+        const QStringList vorher = abdruecke(bewiesen), nachher = abdruecke(jetzt);
+        QCOMPARE(vorher.size(), 2);
+        QCOMPARE(nachher.size(), 2);
+        // The first words alone, as entries were matched before, do not tell them apart.
+        QCOMPARE(nachher.first().toUpper(), vorher.first().toUpper());
+        QCOMPARE(nachher.last() == vorher.last(), gleich);
     }
 
     // A save through the record layer's one writers writes what each of them writes:
