@@ -346,6 +346,8 @@ private slots:
             << "Rücksicherung schreibgeschützt" << QStringLiteral("kann nicht geschrieben werden") << voll;
         QTest::newRow("Rücksicherung Sperre eines laufenden Programms")
             << "Rücksicherung gesperrt" << QStringLiteral("von einem anderen Programmlauf") << voll;
+        QTest::newRow("Datenbanksicherung Datenträger voll")
+            << "Datenbanksicherung voll" << voll << QStringLiteral("database or disk is full");
         QTest::newRow("ZIP-Rücksicherung Datenträger voll") << "ZIP-Rücksicherung voll" << voll << "Unknown error";
         QTest::newRow("ZIP-Sicherung Datenträger voll") << "ZIP-Sicherung voll" << voll << "No space";
         QTest::newRow("Zeugnisdatei Datenträger voll") << "Zeugnisdatei voll" << voll << "No space";
@@ -404,6 +406,15 @@ private slots:
             meldung = letzteMeldung();
             QVERIFY2(meldung.contains(QStringLiteral("Fehler beim Wiederherstellen der Datenbank")), qPrintable(meldung));
             QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(TdmData::DatabaseFileName())));
+        } else if (fall == QLatin1String("Datenbanksicherung voll")) {
+            karten(s, 1 << 20);
+            const QString ordner = arbeit.filePath(QStringLiteral("Sicherung"));
+            QVERIFY(QDir().mkpath(ordner));
+            gProg->SetBackupDir(ordner);
+            const auto d = platte(ordner);
+            presenter().clear();
+            QVERIFY(dmData->DataBaseBackup().isEmpty());
+            meldung = letzteMeldung();
         } else if (fall.startsWith(QLatin1String("ZIP-"))) {
             QVERIFY(schreiben(QDir(s.school().folder()).filePath(QStringLiteral("Anlage.pdf")), rauschen(1 << 20)));
             const QString zip = arbeit.filePath(QStringLiteral("KV7_Testschule.zip"));

@@ -4,6 +4,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
 #include "platform/ui/PlainText.h"
+#include "platform/ui/TaskDialog.h"
 
 namespace {
 KvApplication::Handler &handlerSlot()
@@ -59,9 +60,14 @@ KvApplication::KvApplication(int &argc, char **argv) : QApplication(argc, argv)
 
 bool KvApplication::notify(QObject *receiver, QEvent *event)
 {
-    // A new key or click of the user: a lost connection he declined to restore is offered again.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
-        VerbindungVerlorenNeuFragen();
+    // A new key or click of the user: a lost connection he declined to restore is offered
+    // again. Answering a box the program shows is no new step: a load that says why its
+    // list stays empty must not ask once more for its next read.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+        const auto *w = qobject_cast<QWidget *>(receiver);
+        if (!w || !qobject_cast<ui::TaskDialog *>(w->window()))
+            VerbindungVerlorenNeuFragen();
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -219,6 +219,16 @@ QString DBErrorContent(const db::Error &error)
     }
 }
 
+QString FehlerText(const std::exception &error)
+{
+    const auto *e = dynamic_cast<const db::Error *>(&error);
+    if (!e)
+        return QString::fromUtf8(error.what());
+    QString text = e->message();
+    text.replace(QStringLiteral("<br><br>"), QStringLiteral(" ")).replace(QStringLiteral("<br>"), QStringLiteral(" "));
+    return text;
+}
+
 std::pair<QString, int> SchuljahrHalbjahrOf(const QDate &day)
 {
     const int start = day.month() >= 8 ? day.year() : day.year() - 1;
@@ -427,7 +437,7 @@ bool TdmData::DBOpen(bool)
         try {
             problem = SchoolFileProblem(*FConnection);
         } catch (const db::Error &e) {
-            problem = e.engineText();
+            problem = e.message();
         }
         if (!problem.isEmpty()) {
             FConnection.reset();
@@ -539,7 +549,7 @@ bool TdmData::DBOpen(bool)
             work();
         } catch (const db::Error &e) {
             dbError(code, e.code() == db::ErrorCode::AccessDenied && (code == QLatin1String("TBO 11") || code == QLatin1String("TBO 13"))
-                              ? MsgText(e.engineText()) + QStringLiteral(" - (") + MsgText(GetDBDir()) + QLatin1Char(')')
+                              ? MsgText(e.message()) + QStringLiteral(" - (") + MsgText(GetDBDir()) + QLatin1Char(')')
                               : DBErrorContent(e));
         } catch (const std::exception &e) {
             dbError(code, MsgText(QString::fromLocal8Bit(e.what())));
@@ -589,11 +599,11 @@ bool TdmData::DBOpen(bool)
                 tx.commit();
             } catch (const db::Error &e) {
                 ShowPlainMessage(QStringLiteral("Fehler beim Laden der Vorgabedaten"));
-                dbError(QStringLiteral("D1"), QStringLiteral("Fehler beim Laden der Vorgabedaten<br>") + MsgText(e.engineText()),
+                dbError(QStringLiteral("D1"), QStringLiteral("Fehler beim Laden der Vorgabedaten<br>") + DBErrorContent(e),
                         QStringLiteral("W"));
             }
         } catch (const db::Error &e) {
-            dbError(QStringLiteral("D2"), MsgText(e.engineText()), QStringLiteral("W"));
+            dbError(QStringLiteral("D2"), DBErrorContent(e), QStringLiteral("W"));
         }
     }
 
@@ -611,7 +621,7 @@ bool TdmData::DBOpen(bool)
         if (CreateVorlagenOrdner)
             CreateVorlagenOrdner();
     } catch (const db::Error &e) {
-        dbError(QStringLiteral("FM"), MsgText(e.engineText()), QStringLiteral("W"));
+        dbError(QStringLiteral("FM"), DBErrorContent(e) + QStringLiteral("<br><br>") + MsgText(QDir::toNativeSeparators(gProg->TemplateDir())), QStringLiteral("W"));
     }
 
     // Step 22. The run's temporary folder is kept: documents opened from it may still be in use.
@@ -1130,7 +1140,7 @@ bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
                                                 "bisherigen Kennwort verschlüsselt.<br><br>")
                                : QStringLiteral("Das Datenbankkennwort wurde nicht geändert; es gilt weiterhin das "
                                                 "bisherige Kennwort.<br><br>")) +
-                              MsgText(e.engineText()),
+                              DBErrorContent(e),
                           QStringLiteral("W"));
         return false;
     }
@@ -1194,7 +1204,7 @@ QString TdmData::DataBaseBackup()
         db::writeBackup(*FConnection, file, key, info, AllTableDefinitions());
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
-        dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + MsgText(e.engineText()),
+        dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + DBErrorContent(e),
                 QStringLiteral("W"));
         return QString();
     }
@@ -1247,6 +1257,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         for (const QString &suffix : DatabaseCompanions())
             QFile::remove(partial + suffix);
     };
+    QString belegt; // why the copy cannot be made, in the program's words
     try {
         if (!ForceDirectoriesSafe(folder))
             throw db::Error(db::ErrorCode::AccessDenied, folder);
@@ -1254,12 +1265,12 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         os::WorkLock writing(partial);
         if (!writing.isLocked()) {
             const QString voll = NoRoomText(folder, 1);
-            throw db::Error(db::ErrorCode::TableLocked,
-                            writing.heldByOther()
-                                ? QStringLiteral("Die Datenbank wird gerade von einem anderen Programmlauf wiederhergestellt.")
-                                : (voll.isEmpty() ? QStringLiteral("Im Ordner %1 kann nicht geschrieben werden.")
-                                                        .arg(QDir::toNativeSeparators(folder))
-                                                  : voll));
+            belegt = writing.heldByOther()
+                         ? QStringLiteral("Die Datenbank wird gerade von einem anderen Programmlauf wiederhergestellt.")
+                         : (voll.isEmpty() ? QStringLiteral("Im Ordner %1 kann nicht geschrieben werden.")
+                                                 .arg(QDir::toNativeSeparators(folder))
+                                           : voll);
+            throw db::Error(db::ErrorCode::TableLocked, belegt);
         }
         // A journal left by an earlier copy would be rolled into this one.
         removePartial();
@@ -1304,7 +1315,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
                 grund = e.message();
                 break;
             case db::ErrorCode::TableLocked:
-                grund = e.engineText();
+                grund = belegt.isEmpty() ? e.message() : belegt;
                 break;
             default:
                 break;
@@ -1395,7 +1406,7 @@ bool TdmData::DBCreateMusterdaten()
         // The school's coat of arms, which its report-card templates show.
         SaveResourceToFile(QStringLiteral("Wappen_Musterschule.bmp"), QDir(folder).filePath(QStringLiteral("wappen.bmp")));
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(e.engineText()), QStringLiteral("W"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), DBErrorContent(e), QStringLiteral("W"));
     } catch (const std::exception &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(QString::fromUtf8(e.what())),
                           QStringLiteral("W"));

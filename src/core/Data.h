@@ -176,5 +176,10 @@ extern TdmData *dmData;
 
 // Message content for a database failure.
 QString DBErrorContent(const db::Error &error);
+// The user's sentence for a failure, as plain text for logs, lists and labels: a
+// database failure in the program's words (db::Error::message, never the engine's
+// text where the failure is known), any other failure with its own text. Boxes take
+// DBErrorContent for a database failure.
+QString FehlerText(const std::exception &error);
 // Current school year ("2023/2024") and half-year of a day.
 std::pair<QString, int> SchuljahrHalbjahrOf(const QDate &day);

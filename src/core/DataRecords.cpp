@@ -745,9 +745,10 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
     }
 }
 
-bool VerbindungVerlorenMelden(QWidget *owner, const db::Error &e, const QString &folge)
+bool VerbindungVerlorenMelden(QWidget *owner, const std::exception &e, const QString &folge)
 {
-    if (!VerbindungVerloren(e))
+    const auto *fehler = dynamic_cast<const db::Error *>(&e);
+    if (!fehler || !VerbindungVerloren(*fehler))
         return false;
     ShowMessageDialog(owner, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"),
                       QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge,

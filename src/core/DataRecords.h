@@ -212,7 +212,7 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
 // offer to connect again was declined): says so with folge (German HTML, what did
 // not happen), never as damaged database files with advice to repair them; true
 // then. False for any other failure, which the caller reports as before.
-bool VerbindungVerlorenMelden(QWidget *owner, const db::Error &e, const QString &folge);
+bool VerbindungVerlorenMelden(QWidget *owner, const std::exception &e, const QString &folge);
 // The one answer to a school's server connection found broken when a window or
 // job loads or saves: said in the window in front, with the offer to connect
 // again; true once connected, and the connection then runs the statement again

@@ -296,7 +296,7 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     try {
         TdmData::CheckSchoolFolder(restored, target);
     } catch (const db::Error &e) {
-        result.errorString = QStringLiteral("Die Sicherungsdatei wird nicht verwendet. ") + e.engineText();
+        result.errorString = QStringLiteral("Die Sicherungsdatei wird nicht verwendet. ") + FehlerText(e);
         return result;
     }
     // Files of the old folder that the archive does not bring stay (documents,

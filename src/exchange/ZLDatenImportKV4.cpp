@@ -620,7 +620,7 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         if (fehler)
             *fehler = VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen")
                       : LaufAbbrechen(e)    ? e.message()
-                                            : e.engineText();
+                                            : e.message();
         return false;
     }
     for (TKV4Schueler s : *schueler) {
@@ -633,7 +633,7 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         } catch (const db::Error &e) {
             ++AnzFehler;
             if (!LaufAbbrechen(e)) {
-                slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.engineText();
+                slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.message();
                 continue;
             }
             // The server gone, the disk full: one sentence, and no pupil after this one is tried.

@@ -826,7 +826,7 @@ bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::fun
         // The server gone, the disk full, the change ended by the engine: the read stops here.
         if (LaufAbbrechen(e))
             throw;
-        log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
+        log(fehlerZeile + QStringLiteral(" (") + e.message() + QLatin1Char(')'));
         ++FUebersprungen;
         return false;
     }
@@ -959,8 +959,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
                 throw;
             FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
             log(QString::fromUtf8(t.fehler));
-            const auto *dbFehler = dynamic_cast<const db::Error *>(&e);
-            log(dbFehler ? dbFehler->engineText() : QString::fromLocal8Bit(e.what()));
+            log(FehlerText(e));
         }
     };
     const Teil &vorlagen = teile[7];
@@ -992,8 +991,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         // connection is offered for connecting again by the next read's first statement.
         FVerbindungWeg = VerbindungVerloren(e);
         log(FVerbindungWeg ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen – das Einlesen wurde angehalten.")
-            : LaufAbbrechen(e) ? e.message()
-                               : e.engineText());
+                           : e.message());
         FNichtGespeichert = true;
     }
     // A few files once the database is kept: no stop halfway through them.

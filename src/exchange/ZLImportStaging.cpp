@@ -102,7 +102,7 @@ bool TImportStaging::Oeffnen(QString *fehler)
             FDB->exec(QStringLiteral("CREATE INDEX ixName ON %1 (%2)").arg(FTabelle, FIndex.join(QStringLiteral(", "))));
     } catch (const db::Error &e) {
         if (fehler)
-            *fehler = e.engineText();
+            *fehler = e.message();
         Schliessen();
         return false;
     }
@@ -450,7 +450,7 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
             r.Meldung = f.Text;
         }
     } catch (const db::Error &e) {
-        fehler(e.engineText());
+        fehler(e.message());
     }
     if (!r.Ok)
         FGelesen = 0;

@@ -1,5 +1,6 @@
 #include "exchange/ZLNotenImport.h"
 
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
@@ -596,6 +597,27 @@ bool TNotenUebernahme::fehler(const QSqlRecord &zeile, const QString &grund)
     return false;
 }
 
+bool TNotenUebernahme::fehler(const QSqlRecord &zeile, const db::Error &e, const QString &vorne)
+{
+    if (!LaufAbbrechen(e))
+        return fehler(zeile, vorne + e.message());
+    // One sentence, and the rows after it are not tried.
+    FLaufEnde = true;
+    return fehler(zeile, e.message() + QStringLiteral(" – nicht übernommen; die Übernahme wurde angehalten."));
+}
+
+bool TNotenUebernahme::nichtErreicht()
+{
+    if (!FLaufEnde)
+        return false;
+    const QString zeile = QStringLiteral("Nicht erreicht und nicht übernommen: %1 weitere Einträge.").arg(++FNichtErreicht);
+    if (FNichtErreicht == 1)
+        Protokoll << zeile;
+    else
+        Protokoll.last() = zeile;
+    return true;
+}
+
 void TNotenUebernahme::erledigt(qint64 stagingID)
 {
     FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
@@ -681,6 +703,8 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
 
 bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
 {
+    if (nichtErreicht())
+        return false;
     const QSqlRecord zeile = FStaging.Zeile(stagingID);
     if (zeile.isEmpty())
         return false;
@@ -715,12 +739,12 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
         repo.merge(sid, e.sj, e.hj, e.fachKZ, w, TextAnhaengen);
         t.commit();
     } catch (const db::Error &err) {
-        return fehler(zeile, err.engineText());
+        return fehler(zeile, err, QString());
     }
     try {
         erledigt(stagingID);
     } catch (const db::Error &err) {
-        return fehler(zeile, err.engineText());
+        return fehler(zeile, err, QString());
     }
     return true;
 }
@@ -736,6 +760,8 @@ void TNotenUebernahme::textSchonDa(const QSqlRecord &zeile, const QString &alt, 
 
 bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
 {
+    if (nichtErreicht())
+        return false;
     const QSqlRecord zeile = FStaging.Zeile(stagingID);
     if (zeile.isEmpty())
         return false;
@@ -804,7 +830,7 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
                                                   : QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + karte.Grund);
         erledigt(stagingID);
     } catch (const db::Error &err) {
-        return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + err.engineText());
+        return fehler(zeile, err, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: "));
     }
     return true;
 }

@@ -76,6 +76,11 @@ public:
 private:
     struct Eintrag;
     bool fehler(const QSqlRecord &zeile, const QString &grund);
+    // A database failure of the row, in the program's words; one after which the run
+    // cannot go on (a lost connection, a full disk) stops it.
+    bool fehler(const QSqlRecord &zeile, const db::Error &e, const QString &vorne);
+    // After such a stop: the row is counted as not reached.
+    bool nichtErreicht();
     void erledigt(qint64 stagingID);
     // The row's pupil: first by the GUID and the ID the file left this school
     // with, then by name and birth date (TSchuelerZuordnung).
@@ -85,4 +90,6 @@ private:
     TImportStaging &FStaging;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     QSet<int> FUmbenannt; // pupils whose other name is noted
+    bool FLaufEnde = false;
+    int FNichtErreicht = 0;
 };

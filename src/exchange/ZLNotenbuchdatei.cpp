@@ -157,7 +157,7 @@ TNotenbuchErgebnis NotenbuchdateiSchreiben(const QString &ziel, const QString &k
         tabellenAnlegen(datei->DB());
     } catch (const db::Error &e) {
         out.Anweisung = anlegen;
-        out.Text = e.engineText();
+        out.Text = e.message();
         return out; // the temporary file goes with datei
     }
     try {
@@ -167,7 +167,7 @@ TNotenbuchErgebnis NotenbuchdateiSchreiben(const QString &ziel, const QString &k
                 s.Ausfuehren(datei->DB());
             } catch (const db::Error &e) {
                 out.Anweisung = s.Titel;
-                out.Text = e.engineText();
+                out.Text = e.message();
                 return out; // rolled back, and the temporary file removed
             }
             QCoreApplication::processEvents();
@@ -175,7 +175,7 @@ TNotenbuchErgebnis NotenbuchdateiSchreiben(const QString &ziel, const QString &k
         tr.commit();
     } catch (const db::Error &e) {
         out.Anweisung = anlegen;
-        out.Text = e.engineText();
+        out.Text = e.message();
         return out;
     }
     QString fehler;

@@ -1243,7 +1243,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                              QStringLiteral(" – nicht übernommen; die Übernahme wurde angehalten.");
             return Ergebnis::Fehler;
         }
-        Protokoll << wer + QStringLiteral(": nicht übernommen (") + e.engineText() + QLatin1Char(')');
+        Protokoll << wer + QStringLiteral(": nicht übernommen (") + e.message() + QLatin1Char(')');
         return Ergebnis::Fehler;
     }
 }

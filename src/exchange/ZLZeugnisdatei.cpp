@@ -360,7 +360,7 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
             else if (e.code() == db::ErrorCode::IoError)
                 *fehler = e.message();
             else
-                *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.engineText();
+                *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.message();
         }
         return -1;
     }
@@ -776,7 +776,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
     } catch (const db::Error &e) {
         // A file that cannot be written to, a full disk, a lost server: said in German.
         NichtGespeichert = true;
-        nichtsUebernommen(LaufAbbrechen(e) ? e.message() : e.engineText());
+        nichtsUebernommen(e.message());
         return;
     }
     for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
@@ -829,7 +829,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 } catch (const TNoteUnbekannt &e) {
                     // Checked before anything of this card is written: the pupil's other cards go on.
                     ++abgelehnte;
-                    zeilenText << zeugnis + QStringLiteral(" nicht eingelesen: ") + e.engineText();
+                    zeilenText << zeugnis + QStringLiteral(" nicht eingelesen: ") + e.message();
                     continue;
                 }
                 if (karte < 0) {
@@ -854,7 +854,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             zeilenText.clear();
             for (const QSqlRecord *r : gruppe)
                 zeilenText << Kopfzeile(*r);
-            zeilenText << QStringLiteral("  - Fehler, nicht eingelesen: ") + e.engineText();
+            zeilenText << QStringLiteral("  - Fehler, nicht eingelesen: ") + e.message();
             AnzFehler += int(gruppe.size());
         }
         slMessage << zeilenText;
@@ -869,7 +869,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         ganz->commit();
     } catch (const db::Error &e) {
         NichtGespeichert = true;
-        nichtsUebernommen(e.engineText());
+        nichtsUebernommen(e.message());
     }
     if (fortschritt)
         fortschritt(erledigt);

@@ -555,7 +555,7 @@ void TfrmSchulempfehlung::SchuelerLaden()
             frmTBSelectZeugnis->UpdateDaten();
         } catch (const std::exception &e) {
             ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"),
-                              MsgText(QString::fromLocal8Bit(e.what())), QStringLiteral("W"));
+                              MsgText(FehlerText(e)), QStringLiteral("W"));
         }
     }
     lbName->setText(s.Name + QStringLiteral(", ") + s.Vorname + QStringLiteral("   ") + s.Klasse);

@@ -3,6 +3,7 @@
 #include "grades/ZLSLE.h"
 #include "grades/ZLStatistik.h"
 
+#include "core/DataRecords.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
@@ -216,9 +217,10 @@ void TfrmUebersichtschulempfehlungen::FillTabellen()
         QApplication::restoreOverrideCursor();
         mindestensEineZeile(sg);
         mindestensEineZeile(sgSchulen);
-        ShowMessageDialog(this, QStringLiteral("Fehler 301"),
-                          QStringLiteral("Fehler 301: Daten konnte nicht gelesen werden.<br>") + MsgText(e.message()),
-                          QStringLiteral("W"));
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Empfehlungen werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler 301"),
+                              QStringLiteral("Fehler 301: Daten konnte nicht gelesen werden.<br>") + MsgText(e.message()),
+                              QStringLiteral("W"));
     }
 }
 

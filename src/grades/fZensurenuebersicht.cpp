@@ -1,5 +1,6 @@
 #include "grades/fZensurenuebersicht.h"
 
+#include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
@@ -65,7 +66,7 @@ template <typename F> void mitFehlerbox(QWidget *owner, const QString &titel, F 
     try {
         schritt();
     } catch (const std::exception &e) {
-        ShowMessageDialog(owner, titel, MsgText(QString::fromLocal8Bit(e.what())), QStringLiteral("W"));
+        ShowMessageDialog(owner, titel, MsgText(FehlerText(e)), QStringLiteral("W"));
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -90,8 +91,9 @@ void TfrmZeugnisseInNotensammlung::Vorbereiten(const QString &aKlasse)
         while (q.next())
             cbSchuljahr->addItem(q.value(0).toString());
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler 301: Zeugnisdaten können nicht gelesen werden"),
-                          MsgText(e.message()), QStringLiteral("I"));
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Schuljahre werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler 301: Zeugnisdaten können nicht gelesen werden"),
+                              MsgText(e.message()), QStringLiteral("I"));
     }
     cbSchuljahr->setCurrentIndex(cbSchuljahr->findText(gSchule ? gSchule->Schuljahr : QString()));
     eHalbjahr->setCurrentIndex(gSchule && gSchule->Halbjahr == 2 ? 1 : 0);

@@ -253,7 +253,7 @@ bool TZLTextbausteine::Setup()
                 ImportTBS(tbs, 1, 0, QString());
             } catch (const std::exception &e) {
                 ShowMessageDialog(nullptr, T("Fehler Übernahme der Textbausteine"),
-                                  MsgText(QString::fromUtf8(e.what())) + QStringLiteral("<br><br>") + MsgText(tbs),
+                                  MsgText(FehlerText(e)) + QStringLiteral("<br><br>") + MsgText(tbs),
                                   QStringLiteral("I"));
             }
             anzahl = TBAnzahl();
@@ -265,7 +265,7 @@ bool TZLTextbausteine::Setup()
             ImportMusterTextbausteine(*this);
         } catch (const std::exception &e) {
             ShowMessageDialog(nullptr, T("Fehler Übernahme der Mustertextbausteine"),
-                              MsgText(QString::fromUtf8(e.what())) + QStringLiteral("<br><br>") + MsgText(muster),
+                              MsgText(FehlerText(e)) + QStringLiteral("<br><br>") + MsgText(muster),
                               QStringLiteral("I"));
         }
     }
@@ -925,7 +925,7 @@ void ZLTextbauFinalize()
             UserSettings.Textbausteinsammlung = gTextbausteine->ASammlungID;
         delete gTextbausteine;
     } catch (const std::exception &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler TB-F10"), MsgText(QString::fromUtf8(e.what())), QStringLiteral("I"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler TB-F10"), MsgText(FehlerText(e)), QStringLiteral("I"));
     }
     gTextbausteine = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "reportcards/ZLZeugnisDokument.h"
 
+#include "core/Data.h"
 #include "core/DataRecords.h"
 #include "platform/db/Connection.h"
 #include "platform/wp/Builder.h"
@@ -269,7 +270,7 @@ int ZeugnisDatenFuellen(wp::Document &doc, const TFormularDaten &carrier, const 
         } catch (const std::exception &e) {
             // The field keeps its text; the caller decides about the card.
             if (fehler)
-                *fehler << feld.name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+                *fehler << feld.name + QStringLiteral(": ") + FehlerText(e);
             return std::nullopt;
         }
     });

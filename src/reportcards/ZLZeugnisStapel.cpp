@@ -1,5 +1,6 @@
 #include "reportcards/ZLZeugnisStapel.h"
 
+#include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
@@ -77,7 +78,7 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
         e.LaufEnde = LaufAbbrechen(err);
     } catch (const std::exception &err) {
         e.Status = TStapelStatus::Fehler;
-        e.Fehler = QString::fromStdString(err.what());
+        e.Fehler = FehlerText(err);
     }
     return e;
 }

@@ -1,5 +1,6 @@
 #include "reportcards/fDLGTBExport.h"
 
+#include "core/Data.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
@@ -161,7 +162,7 @@ bool TZLTextbausteine::ExportFile(QWidget *owner)
                           QString::fromUtf8("Die Textbausteindatei konnte nicht gespeichert werden!<br><br>Vermutlich "
                                             "besitzen Sie nicht die erforderlichen Zugriffsrechte.<br><br>Wenden Sie sich "
                                             "an den Administrator.<br><br>") +
-                              MsgText(QString::fromUtf8(e.what())),
+                              MsgText(FehlerText(e)),
                           QStringLiteral("W"));
     }
     return false;

@@ -1,5 +1,6 @@
 #include "reportcards/fDLGTBImport.h"
 
+#include "core/Data.h"
 #include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
@@ -160,7 +161,7 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
         gProg->HideWaitInfo();
         ShowMessageDialog(owner, QStringLiteral("Fehler"),
                           QStringLiteral("Die Textbausteine konnten nicht importiert werden; es wurde nichts geändert.<br><br>") +
-                              MsgText(QString::fromUtf8(e.what())),
+                              MsgText(FehlerText(e)),
                           QStringLiteral("W"));
     }
     gProg->HideWaitInfo();

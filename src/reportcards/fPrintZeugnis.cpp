@@ -721,9 +721,10 @@ void TfrmPrintZeugnis::klassenFuellen()
                                                       {QStringLiteral("Halbjahr"), FHalbjahr}});
         while (q.next())
             cbKlasse->addItem(q.value(1).toString());
-    } catch (const db::Error &) {
-        ShowMessageDialog(this, QStringLiteral("Fehler 301"), QStringLiteral("Zeugnisdaten k\u00F6nnen nicht gelesen werden"),
-                          QStringLiteral("W"));
+    } catch (const db::Error &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen und Zeugnisse werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler 301"), QStringLiteral("Zeugnisdaten k\u00F6nnen nicht gelesen werden"),
+                              QStringLiteral("W"));
         UpdateAuswahl();
         return;
     }

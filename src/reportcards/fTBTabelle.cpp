@@ -450,7 +450,7 @@ void TfrmTBTabelle::ImportMuster()
         }
     } catch (const std::exception &e) {
         ShowMessageDialog(this, QString::fromUtf8("Fehler Übernahme der Mustertextbausteine"),
-                          MsgText(QString::fromUtf8(e.what())), QStringLiteral("I"));
+                          MsgText(FehlerText(e)), QStringLiteral("I"));
     }
     tb.SetSammlungen();
     tb.SetFachbereiche();

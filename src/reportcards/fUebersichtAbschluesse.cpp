@@ -1,5 +1,6 @@
 #include "reportcards/fUebersichtAbschluesse.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -141,9 +142,10 @@ int TfrmUebersichtAbschluesse::Zaehlen()
                                  z.at(1) == QLatin1String("0") ? QString() : z.at(1)});
             ++n;
         }
-    } catch (const db::Error &) {
-        ShowPlainMessage(QStringLiteral("Fehler 301: Abschl\u00FCsse konnte nicht gelesen werden.\nBitte f\u00FChren Sie die "
-                                        "Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
+    } catch (const db::Error &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Abschl\u00FCsse werden nicht angezeigt.")))
+            ShowPlainMessage(QStringLiteral("Fehler 301: Abschl\u00FCsse konnte nicht gelesen werden.\nBitte f\u00FChren "
+                                            "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
     }
     if (g->gridRows() < 2)
         g->insertGridRow(g->gridRows());

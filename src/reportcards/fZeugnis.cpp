@@ -1,4 +1,5 @@
 #include "reportcards/fZeugnis.h"
+#include "core/Data.h"
 #include "core/ZLEinstellungen.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
@@ -401,7 +402,7 @@ void TfrmZeugnis::Vorbereiten(int azid, const QList<int> &ids)
     } catch (const std::exception &e) {
         FZID = FSID = -1;
         ShowMessageDialog(this, QStringLiteral("Fehler beim Laden von Zeugnis ") + QString::number(FSuchZID),
-                          MsgText(QString::fromUtf8(e.what())), QStringLiteral("W"));
+                          MsgText(FehlerText(e)), QStringLiteral("W"));
         ShowInfoZeugnis();
         UpdateLockState();
     }
@@ -434,7 +435,7 @@ bool TfrmZeugnis::ladeIndex(int index)
         FillHalbjahrTabs();
     } catch (const std::exception &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Laden von Zeugnis ") + QString::number(FSuchZID),
-                          MsgText(QString::fromUtf8(e.what())), QStringLiteral("W"));
+                          MsgText(FehlerText(e)), QStringLiteral("W"));
     }
     navigationZeigen();
     return true;
@@ -867,7 +868,7 @@ bool TfrmZeugnis::SaveZeugnis()
                           QStringLiteral("W"));
         return false;
     } catch (const std::exception &e) {
-        return nichtGespeichert(MsgText(QString::fromUtf8(e.what())));
+        return nichtGespeichert(MsgText(FehlerText(e)));
     }
     FGeladen = daten;
     wpt1->setModified(false);

@@ -6,6 +6,8 @@
 #include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
+#include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
@@ -70,7 +72,7 @@ void TfrmZeugnis::neuLaden()
         LoadZeugnis(FZID, true);
     } catch (const std::exception &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Laden von Zeugnis ") + QString::number(FSuchZID),
-                          MsgText(QString::fromUtf8(e.what())), QStringLiteral("W"));
+                          MsgText(FehlerText(e)), QStringLiteral("W"));
     }
     FBereich = bereich;
 }
@@ -130,7 +132,7 @@ bool TfrmZeugnis::VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, 
         if (!frueher.isEmpty())
             ZeugnisDatenLesen(frueher, carrier);
     } catch (const std::exception &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler bei Daten\u00FCbernahme"), MsgText(QString::fromUtf8(e.what())),
+        ShowMessageDialog(this, QStringLiteral("Fehler bei Daten\u00FCbernahme"), MsgText(FehlerText(e)),
                           QStringLiteral("W"));
         return false;
     }
@@ -345,12 +347,13 @@ bool TfrmZeugnis::NotensammlungUebernehmen()
     block.beginEditBlock();
     try {
         services().NotensammlungEinfuegen(FDB, wpt1->wpDocument(), FSID, sj, hj);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         block.endEditBlock();
-        ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
-                          QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte "
-                                         "f\u00FChren Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
-                          QStringLiteral("I"));
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Es wurden keine Noten in das Zeugnis eingef\u00FCgt.")))
+            ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
+                              QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte "
+                                             "f\u00FChren Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                              QStringLiteral("I"));
         return false;
     }
     block.endEditBlock();

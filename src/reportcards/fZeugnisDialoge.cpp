@@ -1,5 +1,6 @@
 #include "reportcards/fZeugnisDialoge.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "records/ZLSchule.h"
@@ -268,11 +269,12 @@ bool TfrmNotenInEinzelzeugnis::Fuellen(int aSID, int aSJ, int aHJ)
                 sgNoten->setItem(FAnzahl, c, new QTableWidgetItem(zellen[c]));
             ++FAnzahl;
         }
-    } catch (const std::exception &) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
-                          QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte f\u00FChren "
-                                         "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
-                          QStringLiteral("I"));
+    } catch (const std::exception &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Noten der Notensammlung werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
+                              QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte "
+                                             "f\u00FChren Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                              QStringLiteral("I"));
         btOK->setEnabled(false);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "reportcards/fZeugnis.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
+#include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
@@ -197,7 +198,7 @@ bool TfrmZeugnis::ZeugnisDrucken()
         try {
             ZeugnisSetPrintMarkierung(FDB, FZID, true);
         } catch (const std::exception &e) {
-            ShowMessageDialog(this, QStringLiteral("Druckmarkierung"), MsgText(QString::fromUtf8(e.what())),
+            ShowMessageDialog(this, QStringLiteral("Druckmarkierung"), MsgText(FehlerText(e)),
                               QStringLiteral("W"));
         }
     }

@@ -424,7 +424,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         erg.LaufEnde = LaufAbbrechen(e);
     } catch (const std::exception &e) {
         erg.Status = TAnlegeStatus::Fehler;
-        erg.Meldung = QString::fromStdString(e.what());
+        erg.Meldung = FehlerText(e);
     }
     return erg;
 }
@@ -675,15 +675,14 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
     SchuelerAuswahlBedingungen(klasse, k, sql, p);
     sql << QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("s.Name, s.Vorname, s.ID"));
 
-    // The class's default template.
-    QString vorgabe;
+    // The class's default template; unread, the template chosen stays (the list
+    // below meets the same failure and says it).
     try {
-        vorgabe = GetZeugnisformularVorgabe(klasse);
+        const QString vorgabe = GetZeugnisformularVorgabe(klasse);
+        const QString pfad = vorgabe.isEmpty() || !gProg ? QString() : gProg->TemplateDir() + QString(vorgabe).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        SetZeugnisformular(!pfad.isEmpty() && QFileInfo(pfad).isFile() ? pfad : QString());
     } catch (const db::Error &) {
-        // The list below meets the same failure and says it.
     }
-    const QString pfad = vorgabe.isEmpty() || !gProg ? QString() : gProg->TemplateDir() + QString(vorgabe).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    SetZeugnisformular(!pfad.isEmpty() && QFileInfo(pfad).isFile() ? pfad : QString());
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
@@ -711,8 +710,8 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
         }
         anzahl = int(zeilen.size());
     } catch (const db::Error &e) {
-        // A lost connection was said when it was met, with the offer to connect again.
-        if (!VerbindungVerloren(e))
+        if (!(FVerbindungGesagt && VerbindungVerloren(e)) &&
+            !VerbindungVerlorenMelden(this, e, QStringLiteral("Die Sch\u00FCler der Klasse werden nicht angezeigt.")))
             ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), QStringLiteral("Daten konnten nicht richtig angelegt werden"),
                               QStringLiteral("W"), QStringLiteral("signal"));
     }
@@ -881,7 +880,10 @@ QList<TAnlegeErgebnis> TfrmZeugnisseAnlegen::btExecuteClick()
                           QStringLiteral("F\u00FCr %1 Sch\u00FCler wurden keine Zeugnisse angelegt.").arg(offen),
                           QStringLiteral("I"));
     zusammenfassen(ergebnisse, FAbbrechen ? 0 : offen, nachtrag);
+    // A run stopped by a lost connection said so in its box: the list's read does not say it again.
+    FVerbindungGesagt = laufEnde;
     SchuelerlisteFuellen(cbKlassen->currentText());
+    FVerbindungGesagt = false;
     return ergebnisse;
 }
 

@@ -124,6 +124,7 @@ private:
     db::Connection &FDB;
     QString FZeugnisformular;
     bool FAbbrechen = false;
+    bool FVerbindungGesagt = false; // a lost connection the run's closing box said
     QComboBox *cbKlassen;
     QPushButton *btErweitert, *btAlle, *btKein;
     ui::StringGrid *sgSchueler;

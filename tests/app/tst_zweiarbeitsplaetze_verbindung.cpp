@@ -16,6 +16,8 @@
 #include "grades/fNotensammlung.h"
 #include "grades/fUebersichtFehlzeiten.h"
 #include "grades/fVSVersetzung.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fDokumentenverwaltung.h"
 #include "grades/fZensurentabelle.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Editor.h"
@@ -24,6 +26,8 @@
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "reportcards/fUebersichtAbschluesse.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "support/ScriptedPresenter.h"
@@ -141,14 +145,16 @@ private Q_SLOTS:
             a.reconnect(); // for the school's cleanup
     }
 
-    // A window that reads when it opens, or the card preview, meets the lost
-    // connection, and the user declines to connect again: what it shows then is the
-    // program's German sentence, never the engine's text nor damaged files.
+    // A window that reads when it opens or when the user chooses, or the card
+    // preview, meets the lost connection, and the user declines to connect again:
+    // what it shows then is the program's German sentence, never the engine's text
+    // nor damaged files, and it claims no empty list.
     void verbindungLesen_data()
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "vorschau"})
+        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "vorschau", "dokumentenverwaltung", "abschluesse",
+                                "printzeugnis", "zeugnisanlegen"})
             verbindungsZeile(weg, "abbrechen");
     }
     void verbindungLesen()
@@ -158,19 +164,57 @@ private Q_SLOTS:
         Schule x(SchoolDatabase::Where::Server);
         db::Connection &a = x.s.db();
         std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
-        sitzungBeenden(a, *b);
-        const qsizetype ab = presenter().shown().size();
-        presenter().answerButton(2); // "Abbrechen"
+        qsizetype ab = 0;
+        const auto trennen = [&] {
+            sitzungBeenden(a, *b);
+            ab = presenter().shown().size();
+            presenter().answerButton(2); // "Abbrechen"
+        };
         if (weg == QLatin1String("fehlzeiten")) {
+            trennen();
             TfrmFehlzeiten w(a);
             QVERIFY(!w.Vorbereiten(x.anna));
         } else if (weg == QLatin1String("uebersichtfehlzeiten")) {
+            trennen();
             TfrmUebersichtFehlzeiten w(a);
             w.Vorbereiten();
+        } else if (weg == QLatin1String("dokumentenverwaltung")) {
+            TfrmDokumentenverwaltung w(*gDokumente);
+            w.Open();
+            QCOMPARE(w.lbAnzahl->text(), QStringLiteral("0 Dokumente"));
+            trennen();
+            w.Open();
+            QCOMPARE(w.lbAnzahl->text(), QString()); // nothing was read: no count
+        } else if (weg == QLatin1String("abschluesse")) {
+            TfrmUebersichtAbschluesse w(a);
+            w.Vorbereiten();
+            trennen();
+            QCOMPARE(w.Zaehlen(), 0);
+        } else if (weg == QLatin1String("printzeugnis")) {
+            trennen();
+            TfrmPrintZeugnis w(a);
+            w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+        } else if (weg == QLatin1String("zeugnisanlegen")) {
+            // The template chosen stays when the class cannot be read.
+            const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
+            TfrmZeugnisseAnlegen w(a);
+            w.Vorbereiten(QStringLiteral("3a"));
+            w.SetZeugnisformular(formular);
+            trennen();
+            QCOMPARE(w.SchuelerlisteFuellen(QStringLiteral("3a")), 0);
+            QCOMPARE(w.Zeugnisformular(), formular);
         } else {
+            trennen();
             QVERIFY(!PreviewZeugnisID(a, x.zAnna, QString(), QString()));
         }
+        QCOMPARE(presenter().pendingAnswers(), 0);
         verbindungVerlorenGesagt(ab);
+        // The offer once, then the window's sentence.
+        QCOMPARE(std::count_if(presenter().shown().cbegin() + ab, presenter().shown().cend(),
+                               [](const Shown &g) { return g.buttons.contains(QStringLiteral("Neu verbinden")); }),
+                 1);
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Verbindung zum Datenbankserver")),
+                 qPrintable(presenter().last().content));
         QStringList gezeigt;
         for (const auto &g : presenter().shown().mid(ab))
             gezeigt << g.instruction + QLatin1Char(' ') + g.content;

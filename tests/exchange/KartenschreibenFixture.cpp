@@ -245,6 +245,23 @@ int zeugnisZeile(QWidget &fenster, int zid)
     return -1;
 }
 
+QList<qint64> notenZeilen(TImportStaging &st, const QString &note)
+{
+    QList<qint64> zeilen;
+    for (const auto &[name, vorname, geb] :
+         {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
+          std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}})
+        zeilen << st.Einfuegen({{QStringLiteral("M"), true},
+                                {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
+                                {QStringLiteral("Geburtsdatum"), geb},
+                                {QStringLiteral("SJ"), 2024},
+                                {QStringLiteral("HJ"), 1},
+                                {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                {QStringLiteral("Note"), note}});
+    return zeilen;
+}
+
 void antwortSpeichern(const char *button)
 {
     presenter().answerDialog([button](QDialog *d) {

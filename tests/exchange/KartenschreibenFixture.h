@@ -3,6 +3,7 @@
 // share: a class of three pupils with their cards, what the other machine does to a
 // card, the runs over the ticked cards, and the windows a writer is reached through.
 
+#include "exchange/ZLImportStaging.h"
 #include "records/PupilsDB.h"
 #include "reportcards/fZeugnisdaten.h"
 #include "reportcards/fZeugnisseAendern.h"
@@ -72,6 +73,10 @@ QByteArray kartenDaten(db::Connection &b, int zid);
 int zeugnisZeile(QWidget &fenster, int zid);
 
 void antwortSpeichern(const char *button);
+
+// The class's grade file as staged for taking over: a grade in German of the first
+// half-year 2024/2025 for Anna, Ben and Cem, in that order; the rows' IDs.
+QList<qint64> notenZeilen(TImportStaging &st, const QString &note);
 
 // Every row leaves the read and write hooks, the presenter and the read-only flag as it found them.
 class KartenTest : public QObject {

@@ -190,18 +190,7 @@ private Q_SLOTS:
         } else if (schreiber == QLatin1String("notenimport")) {
             auto st = NeueNotenImportStaging();
             QVERIFY(st->Oeffnen());
-            QList<qint64> zeilen;
-            for (const auto &[name, vorname, geb] :
-                 {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
-                  std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}})
-                zeilen << st->Einfuegen({{QStringLiteral("M"), true},
-                                         {QStringLiteral("Name"), QString::fromUtf8(name)},
-                                         {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
-                                         {QStringLiteral("Geburtsdatum"), geb},
-                                         {QStringLiteral("SJ"), 2024},
-                                         {QStringLiteral("HJ"), 1},
-                                         {QStringLiteral("FachKZ"), QStringLiteral("DE")},
-                                         {QStringLiteral("Note"), wertA}});
+            const QList<qint64> zeilen = notenZeilen(*st, wertA);
             TNotenUebernahme u(a, *st);
             int uebernommen = 0;
             for (qint64 z : zeilen)

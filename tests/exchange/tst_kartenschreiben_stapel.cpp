@@ -259,6 +259,69 @@ private Q_SLOTS:
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
     }
 
+    // The connection cut after the grade file's first row was taken over, into the
+    // cards or into the grade collection: one German sentence offers "Neu verbinden";
+    // connected again every row is taken over; declined, the run stops at the second
+    // row, its log names it in the program's words once and counts the row not
+    // reached, and no engine text stands anywhere.
+    void verbindungNotenimport_data()
+    {
+        QTest::addColumn<QString>("ziel");
+        QTest::addColumn<QString>("fall");
+        for (const char *ziel : {"zeugnis", "notensammlung"})
+            for (const char *fall : {"neuVerbinden", "abbrechen"})
+                verbindungsZeile(ziel, fall);
+    }
+    void verbindungNotenimport()
+    {
+        QFETCH(QString, ziel);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall == QLatin1String("neuVerbinden");
+        const bool zeugnis = ziel == QLatin1String("zeugnis");
+        auto st = NeueNotenImportStaging();
+        QVERIFY(st->Oeffnen());
+        const QList<qint64> zeilen = notenZeilen(*st, QStringLiteral("1"));
+        TNotenUebernahme u(a, *st);
+        const auto uebernehmen = [&](qint64 z) { return zeugnis ? u.TakeOverRowIntoZeugnis(z) : u.TakeOverRowIntoNotensammlung(z); };
+        QVERIFY2(uebernehmen(zeilen.at(0)), qPrintable(u.Protokoll.join(u'\n')));
+        sitzungBeenden(a, *b);
+        const qsizetype ab = presenter().shown().size();
+        presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        QCOMPARE(uebernehmen(zeilen.at(1)), neu);
+        QCOMPARE(uebernehmen(zeilen.at(2)), neu);
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        verbindungVerlorenGesagt(ab);
+        QCOMPARE(std::count_if(presenter().shown().cbegin() + ab, presenter().shown().cend(),
+                               [](const Shown &g) { return g.buttons.contains(QStringLiteral("Neu verbinden")); }),
+                 1); // the offer, once
+        const QString log = u.Protokoll.join(u'\n');
+        for (const char *nie : {"QPSQL", "FATAL", "terminating", "server closed"})
+            QVERIFY2(!log.contains(QString::fromUtf8(nie)), qPrintable(log));
+        const auto eingetragen = [&](int zid, int sid) {
+            return zeugnis ? feld(kartenDaten(*b, zid), "Note_DE@zeugnis") == QLatin1String("1")
+                           : b->scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE SchuelerID=:P AND SJ=2024 AND "
+                                                      "HJ=1 AND FachKZ='DE' AND Note='1'"),
+                                       {{QStringLiteral("P"), sid}})
+                                     .toInt() == 1;
+        };
+        QVERIFY(eingetragen(x.zAnna, x.anna));
+        QCOMPARE(eingetragen(x.zBen, x.ben), neu);
+        QCOMPARE(eingetragen(x.zCem, x.cem), neu);
+        if (neu) {
+            QVERIFY2(u.Protokoll.isEmpty(), qPrintable(log));
+            return;
+        }
+        QCOMPARE(u.Protokoll,
+                 QStringList({QStringLiteral("Brandt, Ben 2024-1 DE: Verbindung zum Datenbankserver unterbrochen \u2013 nicht "
+                                             "\u00FCbernommen; die \u00DCbernahme wurde angehalten."),
+                              QStringLiteral("Nicht erreicht und nicht \u00FCbernommen: 1 weitere Eintr\u00E4ge.")}));
+        a.reconnect(); // for the school's cleanup
+    }
+
     // The connection cut while the pupil window asks whether to delete a card:
     // one German sentence offers "Neu verbinden"; connected again the card is
     // deleted; declined, it stays, no second box and no engine text, and what was

@@ -1,5 +1,6 @@
 #include "lists/documents/fDokumentenverwaltung.h"
 
+#include "core/DataRecords.h"
 #include "core/PrintSelection.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -498,6 +499,7 @@ void TfrmDokumentenverwaltung::DataLoad()
     g->clearDataRows();
     g->setGridSize(1, 11);
     FAnzahl = 0;
+    bool gelesen = true;
     try {
         const TListQuery q = SqlDokumentenverwaltung(FFilter, false);
         // Read whole before the texts are looked up: the server allows one open result at a time.
@@ -541,9 +543,14 @@ void TfrmDokumentenverwaltung::DataLoad()
                                  v.at(4).toString(), DokumentDatumText(termin), s});
             ++FAnzahl;
         }
-    } catch (const db::Error &) {
-        ShowPlainMessage(QStringLiteral("Fehler 301: Dokumentensammlung konnte nicht gelesen werden.\r\nBitte führen "
-                                        "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
+    } catch (const db::Error &e) {
+        // Nothing read is not "0 Dokumente": the grid and the count stay empty.
+        gelesen = false;
+        g->clearDataRows();
+        FAnzahl = 0;
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Dokumente werden nicht angezeigt.")))
+            ShowPlainMessage(QStringLiteral("Fehler 301: Dokumentensammlung konnte nicht gelesen werden.\r\nBitte führen "
+                                            "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
     }
     if (g->gridRows() < 2)
         g->insertGridRow(1);
@@ -557,7 +564,7 @@ void TfrmDokumentenverwaltung::DataLoad()
     sgDokumente->setFixedRowHeight(0, 22);
     FNotizen = notizen;
     spaltenBreiten();
-    lbAnzahl->setText(QString::number(FAnzahl) + QStringLiteral(" Dokumente"));
+    lbAnzahl->setText(gelesen ? QString::number(FAnzahl) + QStringLiteral(" Dokumente") : QString());
     for (QPushButton *b : {btPrint, btDokumentAnzeigen, btDelete})
         b->setVisible(FAnzahl > 0);
     sgDokumente->setFocus();

@@ -1,6 +1,8 @@
 #include "lists/wordprocessor/fWPDBTextPrint.h"
 #include "platform/os/PrivateFiles.h"
 
+#include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
@@ -504,7 +506,7 @@ bool PrintAllDocuments(TfrmWPDBText &window, int aPID, bool aOnePrintJob)
     try {
         docs = storedDocuments(window.documents(), aPID, {QStringLiteral("WDT")});
     } catch (const std::exception &e) {
-        ShowMessageDialog(&window, QStringLiteral("Fehler bei Auswahl der Dokumente"), MsgText(QString::fromUtf8(e.what())),
+        ShowMessageDialog(&window, QStringLiteral("Fehler bei Auswahl der Dokumente"), MsgText(FehlerText(e)),
                           QStringLiteral("I"));
         return false;
     }
@@ -784,9 +786,10 @@ bool TfrmWPDBTextPrint::ExportPDFAllDocuments(const QString &aFileName)
     try {
         docs = storedDocuments(FWindow.documents(), FWindow.pupilId(),
                                {QStringLiteral("WDT"), QStringLiteral("WDV"), QStringLiteral("NOTIZ")});
-    } catch (const std::exception &) {
-        ShowPlainMessage(QStringLiteral("Fehler 301: Dokumentensammlung konnte nicht gelesen werden.\r\nBitte führen "
-                                        "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
+    } catch (const std::exception &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Es wurde keine PDF-Datei geschrieben.")))
+            ShowPlainMessage(QStringLiteral("Fehler 301: Dokumentensammlung konnte nicht gelesen werden.\r\nBitte führen "
+                                            "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."));
         return false;
     }
     if (docs.isEmpty()) {
