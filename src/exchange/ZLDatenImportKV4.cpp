@@ -474,6 +474,7 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
 
     // The pupil found and his card as read: written below only over what was read.
     QSqlRecord alt;
+    QString gelassen; // what a file of another year left of his class
     std::optional<TZeugnisZeile> karte;
     if (!neu) {
         const std::optional<QSqlRecord> r = FSchule.firstRow(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"),
@@ -497,13 +498,12 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
         // The name is the one found (letter case and Unicode form aside): it stays as written here.
         if (s.GeschlechtAngegeben)
             w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
-        // An older year's file leaves a present pupil in the present class.
-        if (datei.aSchuljahr == AktuellesSchuljahr) {
-            text("Klasse", datei.aKlasse, kKlasse);
-            if (datei.aStufe > 0)
-                w.insert(QStringLiteral("Stufe"), datei.aStufe);
-            text("Schulform", datei.aSchulform, kSchulform);
-        }
+        text("Klasse", datei.aKlasse, kKlasse);
+        if (datei.aStufe > 0)
+            w.insert(QStringLiteral("Stufe"), datei.aStufe);
+        text("Schulform", datei.aSchulform, kSchulform);
+        if (const int jahr = SchuljahrZahl(datei.aSchuljahr); jahr != SchuljahrZahl(AktuellesSchuljahr))
+            gelassen = JahresdatenLassen(w, SpaltenNachNamen(alt, w.keys()), jahr);
     } else {
         w.insert(QStringLiteral("Name"), s.Name.normalized(QString::NormalizationForm_C).left(kNameSchueler));
         w.insert(QStringLiteral("Vorname"), s.Vorname.normalized(QString::NormalizationForm_C).left(kNameSchueler));
@@ -591,6 +591,8 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     if (neu)
         FZuordnung->Neu(sid, wer); // the same pupil twice in the file stays one
     ++(neu ? AnzInsertSchueler : AnzEditSchueler);
+    if (!gelassen.isEmpty())
+        slMessage << kopf + QStringLiteral(":  ") + gelassen;
     if (zeugnis == 1)
         ++AnzInsertZeugnis;
     else if (zeugnis == 2)

@@ -106,7 +106,8 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
 // new pupil, and a record that fits several pupils, or one without the date
 // that the file gives, is refused and named. Empty lines never erase what a
 // pupil has; an existing pupil's class, level and school form change only
-// when the file is of the current school year. A locked pupil is not touched
+// when the file is of the current school year, else the messages name what
+// was left. A locked pupil is not touched
 // at all, a locked report card is never replaced. Another machine may work on
 // the school meanwhile: a pupil and a card are written over what was read of
 // them, so what it saved, locked or deleted since then holds and is named.
@@ -119,7 +120,7 @@ public:
     QString Zeugniskopf;        // the school's own header (a stored document); empty: the template's
     QString Schulname1, Schulname2, Schulname3, Ausstellungsort;
 
-    QStringList slMessage; // what went wrong, pupil by pupil
+    QStringList slMessage; // what went wrong or was left, pupil by pupil
     int AnzAnderswo = 0;   // left alone: changed or deleted on another machine since the run read it
     int AnzNichtErreicht = 0; // pupils after the run stopped
     QString Angehalten;    // why the run stopped before its end (one German sentence); empty when it did not

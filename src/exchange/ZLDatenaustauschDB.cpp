@@ -1,10 +1,13 @@
 #include "exchange/ZLDatenaustauschDB.h"
 
+#include "core/DataRecords.h"
 #include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/db/Maintenance.h"
 #include "records/ZLSchuelerDB.h"
+#include "records/ZLSchuleHelpers.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -534,6 +537,67 @@ std::function<void()> &DatenbankKennungNachDemLesen()
 QString AustauschGelernteGuidsName()
 {
     return QStringLiteral("SchuelerGUIDs");
+}
+
+int AustauschDateiSchuljahr(db::Connection &datei)
+{
+    if (!datei.tableExists(QStringLiteral("Einstellungen")))
+        return 0;
+    // "Schuljahr: 2024/2025 1. Halbjahr"
+    static const QRegularExpression zeile(QStringLiteral("^Schuljahr: *(\\d{4})\\b"),
+                                          QRegularExpression::MultilineOption);
+    const std::optional<QSqlRecord> info = datei.firstRow(
+        QStringLiteral("SELECT VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name='Dateiinfo' ORDER BY ID"));
+    if (const QRegularExpressionMatch m = zeile.match(info ? info->value(0).toString() : QString()); m.hasMatch())
+        return m.captured(1).toInt();
+    const std::optional<QSqlRecord> schule = datei.firstRow(
+        QStringLiteral("SELECT VS FROM Einstellungen WHERE UPPER(Kategorie)='SCHULE' AND Name='Schuljahr' ORDER BY ID"));
+    return schule ? std::max(0, SchuljahrToJahr(schule->value(0).toString().trimmed())) : 0;
+}
+
+QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJahr)
+{
+    static const std::pair<const char *, const char *> jahresdaten[] = {
+        {"Schulform", "Schulform"},     {"Stufe", "Stufe"},
+        {"Klasse", "Klasse"},           {"Gruppe", "Gruppe"},
+        {"Klassenlehrer", "Klassenlehrer"}, {"Betreuer", "Betreuer"},
+        {"NV", "nicht versetzt"},       {"Abgangdatum", "Abgangsdatum"},
+        {"Abgangschule", "Abgangsschule"}, {"Abschluss", "Abschluss"}};
+    // A flag is shown as one on both sides: an unset one is "nein".
+    const auto zeigen = [](const QVariant &v, bool flagge) {
+        if (flagge)
+            return v.toBool() ? QStringLiteral("ja") : QStringLiteral("nein");
+        if (v.isNull() || v.toString().trimmed().isEmpty())
+            return QStringLiteral("leer");
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return v.toString().trimmed();
+    };
+    const db::Params anders = GeaenderteWerte(hier, werte);
+    QStringList gelassen;
+    for (const auto &[spalte, was] : jahresdaten) {
+        const QString s = QLatin1String(spalte);
+        if (anders.contains(s)) {
+            const bool flagge = werte.value(s).typeId() == QMetaType::Bool;
+            gelassen << QString::fromUtf8(was) + QLatin1Char(' ') + zeigen(werte.value(s), flagge) +
+                            QStringLiteral(" (hier ") + zeigen(hier.value(s), flagge) + QLatin1Char(')');
+        }
+        werte.remove(s);
+    }
+    if (gelassen.isEmpty())
+        return QString();
+    return QStringLiteral("Datei aus dem Schuljahr ") + JahrToSchuljahr(dateiJahr) +
+           QStringLiteral(", nicht übernommen: ") + gelassen.join(QStringLiteral(", "));
+}
+
+QStringList GelernteGuidsHierZuerst(const QString &text, const TSchuelerZuordnung &hier, int *uebrig)
+{
+    QStringList alle = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::stable_partition(alle.begin(), alle.end(), [&](const QString &g) { return hier.GuidVorhanden(g); });
+    const QStringList gelesen = GelernteGuidsAus(alle.join(QLatin1Char(' ')));
+    if (uebrig)
+        *uebrig = int(alle.size() - gelesen.size());
+    return gelesen;
 }
 
 QString AustauschDateiKennung(db::Connection &datei)

@@ -157,6 +157,24 @@ std::function<void()> &DatenbankKennungNachDemLesen();
 // (files of older versions).
 QString AustauschDateiKennung(db::Connection &datei);
 
+// The school year a file was written in, by its first year (2024 for
+// "2024/2025"): the year its file info names, else the school data it carries;
+// 0 when it says none (a pupil file, files of other programs). Throws db::Error.
+int AustauschDateiSchuljahr(db::Connection &datei);
+
+// A file of another school year names that year's class and leaving: a pupil
+// found here keeps his own, promoted or gone meanwhile. Takes the columns of
+// class and leaving out of werte and says those that differ from hier (the
+// pupil's row as read, holding those columns): "Datei aus dem Schuljahr
+// 2023/2024, nicht übernommen: Klasse 4a (hier <AB>)"; empty when none differs.
+QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJahr);
+
+// The GUIDs the writer had learned for a pupil, from a file's text, as many as
+// GelernteGuidsAus keeps: those a pupil here is known by first, so that a long
+// list does not push this school's own name for him out. *uebrig: how many
+// the text named beyond them.
+QStringList GelernteGuidsHierZuerst(const QString &text, const TSchuelerZuordnung &hier, int *uebrig);
+
 // The files the own-templates part carries and writes: templates, texts, list
 // templates and their pictures, by extension; any other file stays where it is.
 bool IstAustauschVorlage(const QString &dateiname);

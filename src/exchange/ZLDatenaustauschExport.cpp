@@ -563,22 +563,29 @@ bool TDatenaustauschExport::ExportSchueler()
     }
     const TAustauschTabelle &einstellungen = *AustauschTabelle(QStringLiteral("Einstellungen"));
     for (const QSqlRecord &r : rows) {
-        if (const QStringList g = gelernt.value(r.value(QStringLiteral("ID")).toInt()); !g.isEmpty())
-            zeile(einstellungen,
-                  {{QStringLiteral("Kategorie"), kDatei},
-                   {QStringLiteral("Name"), AustauschGelernteGuidsName() + QLatin1Char(' ') +
-                                                r.value(QStringLiteral("ID")).toString()},
-                   {QStringLiteral("VI"), r.value(QStringLiteral("ID"))},
-                   {QStringLiteral("VTXT"), GelernteGuidsText(g)}},
-                  QString());
+        const QString schueler = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
+                                 text(r, "Vorname") + QLatin1Char(' ') +
+                                 datumText(r.value(QStringLiteral("Geburtsdatum")));
+        // A row beside his, not a pupil: the part counts pupils.
+        if (const QStringList g = gelernt.value(r.value(QStringLiteral("ID")).toInt()); !g.isEmpty()) {
+            try {
+                AustauschZeileEinfuegen(*FDatei, einstellungen,
+                                        {{QStringLiteral("Kategorie"), kDatei},
+                                         {QStringLiteral("Name"), AustauschGelernteGuidsName() + QLatin1Char(' ') +
+                                                                      r.value(QStringLiteral("ID")).toString()},
+                                         {QStringLiteral("VI"), r.value(QStringLiteral("ID"))},
+                                         {QStringLiteral("VTXT"), GelernteGuidsText(g)}});
+            } catch (const db::Error &) {
+                log(QStringLiteral("Fehler: ") + schueler + QStringLiteral(" – Kennungen aus anderen Datenbanken "
+                                                                            "nicht gespeichert"));
+            }
+        }
         db::Params werte = SpaltenNachNamen(r, cols);
         werte.insert(QStringLiteral("Bemerkung"), r.value(QStringLiteral("Zusatzbemerkungen")));
         werte.insert(QStringLiteral("SchulempfehlungText"),
                      r.value(QStringLiteral("SchulempfehlungBericht")));
         werte.insert(QStringLiteral("ID"), r.value(QStringLiteral("ID")));
-        zeile(*t, werte,
-              QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname") +
-                  QLatin1Char(' ') + datumText(r.value(QStringLiteral("Geburtsdatum"))));
+        zeile(*t, werte, schueler);
     }
     return true;
 }

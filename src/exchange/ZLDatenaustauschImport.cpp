@@ -154,15 +154,26 @@ qint64 hoechstJeSchueler(const QString &tabelle)
 // (a setting read by the order of its rows, a day counted thousands of times).
 struct TEintragGrenze {
     const char *tabelle;
-    const char *spalten;    // besides the pupil, what names one entry; "Art" is the kind of absence
-    const char *hoechstens; // rows of one entry, an expression over the columns
+    const char *spalten[4]; // besides the pupil, what names one entry; "Art" is the kind of absence
+    int hoechstens;         // rows of one entry
+    int hoechstensTag;      // ... of a missed day (kind 1), where the entry has a kind
     const char *was;        // what the log names
 };
 const TEintragGrenze kEintragGrenzen[] = {
-    {"Notensammlung", "SJ,HJ,FachKZ,Datum", "4", "Schüler, Halbjahr, Fach und Datum"},
-    {"Fehlzeiten", "Datum,Art", "CASE Art WHEN 1 THEN 2 ELSE 24 END", "Schüler, Tag und Art der Fehlzeit"},
-    {"Einstellungen", "Kategorie,Name", "1", "Kategorie und Name"},
+    {"Notensammlung", {"SJ", "HJ", "FachKZ", "Datum"}, 4, 0, "Schüler, Halbjahr, Fach und Datum"},
+    {"Fehlzeiten", {"Datum", "Art"}, 24, 2, "Schüler, Tag und Art der Fehlzeit"},
+    {"Einstellungen", {"Kategorie", "Name"}, 1, 0, "Kategorie und Name"},
 };
+
+int eintragHoechstens(const TEintragGrenze &g, int art)
+{
+    return g.hoechstensTag > 0 && art == 1 ? g.hoechstensTag : g.hoechstens;
+}
+
+// The kinds of absence, 1 to 3, each by its counts excused and unexcused: a
+// missed day, missed lessons, a late arrival. A row is of the first it counts.
+const std::pair<const char *, const char *> kFehlzeitArten[] = {
+    {"FTG_E", "FTG_UE"}, {"FST_E", "FST_UE"}, {"VSP_E", "VSP_UE"}};
 
 // The settings part holds the school's settings and its selection lists alike: a
 // list is a category whose rows are its entries (the entry's code as the name, its
@@ -230,16 +241,44 @@ QString einstellungWiederholungVerboten(const std::function<QString(const QStrin
            QLatin1Char(')');
 }
 
-// The kind of an absence row: 1 a missed day, 2 missed lessons, 3 a late arrival, 0 none.
+// The kind of an absence row (kFehlzeitArten), 0 for none, in the engine and of a row read.
 QString fehlzeitArt(const std::function<QString(const QString &)> &spalte)
 {
-    const auto da = [&](const char *e, const char *ue) {
-        return QStringLiteral("COALESCE(%1, 0)<>0 OR COALESCE(%2, 0)<>0")
-            .arg(spalte(QLatin1String(e)), spalte(QLatin1String(ue)));
-    };
-    return QStringLiteral("CASE WHEN %1 THEN 1 WHEN %2 THEN 2 WHEN %3 THEN 3 ELSE 0 END")
-        .arg(da("FTG_E", "FTG_UE"), da("FST_E", "FST_UE"), da("VSP_E", "VSP_UE"));
+    QString sql = QStringLiteral("CASE");
+    int art = 0;
+    for (const auto &[e, ue] : kFehlzeitArten)
+        sql += QStringLiteral(" WHEN COALESCE(%1, 0)<>0 OR COALESCE(%2, 0)<>0 THEN %3")
+                   .arg(spalte(QLatin1String(e)), spalte(QLatin1String(ue)), QString::number(++art));
+    return sql + QStringLiteral(" ELSE 0 END");
 }
+
+int fehlzeitArtVon(const TAustauschZeile &r)
+{
+    int art = 0;
+    for (const auto &[e, ue] : kFehlzeitArten) {
+        ++art;
+        if (r.wert(e).toDouble() != 0 || r.wert(ue).toDouble() != 0)
+            return art;
+    }
+    return 0;
+}
+
+// A value of the file as the log shows it: a day as "01.10.2024", none as "–".
+QString zeigen(const QVariant &v)
+{
+    const QDate tag = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                      : v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ? v.toDate()
+                                                                                             : QDate();
+    return v.isNull() ? QStringLiteral("–") : tag.isValid() ? tag.toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+}
+
+// How a refused part begins and ends in the log.
+QString teilNichtEingelesen(const QString &tabelle)
+{
+    return QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
+}
+const char *const kDateiVeraendert =
+    " Die Datei ist beschädigt oder wurde verändert; die Daten der Schule bleiben unverändert.";
 
 // Rows one pass of a part's checks sorts at most, about. The engine sorts in memory
 // (its temporary files would not be encrypted), so a check that groups the rows of
@@ -281,9 +320,8 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
     const qint64 alle = q.value(0).toLongLong();
     q.finish();
     const QLocale de(QLocale::German, QLocale::Germany);
-    const QString teil = QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
-    const QString unveraendert = QStringLiteral(" Die Datei ist beschädigt oder wurde verändert; die Daten der Schule "
-                                                "bleiben unverändert.");
+    const QString teil = teilNichtEingelesen(tabelle);
+    const QString unveraendert = QString::fromUtf8(kDateiVeraendert);
     if (alle > hoechstZeilen(tabelle))
         throw db::Error(db::ErrorCode::General,
                         teil + QStringLiteral("Er enthält %1 Zeilen, weit mehr, als eine Schule hat (höchstens %2). "
@@ -348,15 +386,8 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
             for (int i = 0; i < gruppe; ++i)
                 spalten << i;
         }
-        for (const int i : std::as_const(spalten)) {
-            const QVariant v = r.value(i);
-            const QDate tag = v.typeId() == QMetaType::QString
-                                  ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                  : v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ? v.toDate()
-                                                                                                         : QDate();
-            werte << (v.isNull() ? QStringLiteral("–")
-                                 : tag.isValid() ? tag.toString(QStringLiteral("dd.MM.yyyy")) : v.toString());
-        }
+        for (const int i : std::as_const(spalten))
+            werte << zeigen(r.value(i));
         return werte.join(QStringLiteral(", "));
     };
     // The first group of the rows (columns as K0, K1, ...; nur restricting them) with
@@ -399,10 +430,15 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
         if (tabelle != QLatin1String(g.tabelle))
             continue;
         QStringList innen = schueler;
-        QString grenze = QString::fromLatin1(g.hoechstens);
-        for (const QString &s : QString::fromLatin1(g.spalten).split(QLatin1Char(','))) {
+        QString grenze = QString::number(g.hoechstens);
+        for (const char *name : g.spalten) {
+            if (!name)
+                break;
+            const QString s = QLatin1String(name);
             if (s == QLatin1String("Art"))
-                grenze.replace(s, QStringLiteral("K") + QString::number(innen.size()));
+                grenze = QStringLiteral("CASE K%1 WHEN 1 THEN %2 ELSE %3 END")
+                             .arg(QString::number(innen.size()), QString::number(eintragHoechstens(g, 1)),
+                                  QString::number(eintragHoechstens(g, 0)));
             innen << (s == QLatin1String("Art") ? fehlzeitArt(spalte) : spalte(s));
         }
         const QString nur = tabelle == QLatin1String("Einstellungen")
@@ -566,8 +602,58 @@ void TDatenaustauschImport::log(const QString &text)
 void TDatenaustauschImport::stufe(const QString &text, qsizetype zeilen)
 {
     FZeilen.neu();
+    FJeSchueler.clear();
+    FJeEintrag.clear();
     if (FFortschritt)
         FFortschritt->Stufe(text + QStringLiteral(" einlesen"), zeilen);
+}
+
+void TDatenaustauschImport::zaehlen(const QString &tabelle, int sid, const TAustauschZeile &r)
+{
+    // The file groups its rows by SID or copy of the name; rows under many of
+    // them may reach one pupil here, and each would be written over him again.
+    const qint64 jeSchueler = hoechstJeSchueler(tabelle);
+    if (jeSchueler <= 0)
+        return;
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const auto hierGenannt = [&] {
+        QStringList werte;
+        if (const std::optional<QSqlRecord> p = FSchule.firstRow(
+                QStringLiteral("SELECT Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), sid}}))
+            for (int i = 0; i < 3; ++i)
+                werte << zeigen(p->value(i));
+        return werte;
+    };
+    if (++FJeSchueler[sid] > jeSchueler)
+        throw db::Error(db::ErrorCode::General,
+                        teilNichtEingelesen(tabelle) +
+                            QStringLiteral("Ein Schüler hat darin mehr als %1 Zeilen, weit mehr, als ein Schüler hat: %2.")
+                                .arg(de.toString(jeSchueler), hierGenannt().join(QStringLiteral(", "))) +
+                            QString::fromUtf8(kDateiVeraendert));
+    for (const TEintragGrenze &g : kEintragGrenzen) {
+        if (tabelle != QLatin1String(g.tabelle))
+            continue;
+        QStringList eintrag{QString::number(sid)};
+        int art = 0;
+        for (const char *c : g.spalten) {
+            if (!c)
+                break;
+            const bool istArt = qstrcmp(c, "Art") == 0;
+            if (istArt)
+                art = fehlzeitArtVon(r);
+            eintrag << (istArt ? QString::number(art) : zeigen(r.wert(c)));
+        }
+        // By a 64-bit hash of the entry: a part's entries by the million stay small.
+        if (++FJeEintrag[qHash(eintrag.join(QChar(0x1F)))] > quint32(eintragHoechstens(g, art))) {
+            eintrag.removeFirst();
+            throw db::Error(db::ErrorCode::General,
+                            teilNichtEingelesen(tabelle) +
+                                QStringLiteral("Dieselben Angaben (%1) stehen mehr als %2-mal darin: %3.")
+                                    .arg(QString::fromUtf8(g.was), de.toString(eintragHoechstens(g, art)),
+                                         (hierGenannt() + eintrag).join(QStringLiteral(", "))) +
+                                QString::fromUtf8(kDateiVeraendert));
+        }
+    }
 }
 
 void TDatenaustauschImport::weiter()
@@ -637,8 +723,20 @@ void TDatenaustauschImport::dateiSchuelerLesen()
             for (const TAustauschZeile &r :
                  zeilen(FGeprueft, FDatei,
                         QStringLiteral("SELECT VI, VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name LIKE :N"),
-                        {{QStringLiteral("N"), AustauschGelernteGuidsName() + QStringLiteral(" %")}}))
-                FDateiSchueler[wert(r, "VI").toLongLong()].Gelernt = GelernteGuidsAus(text(r, "VTXT"));
+                        {{QStringLiteral("N"), AustauschGelernteGuidsName() + QStringLiteral(" %")}})) {
+                const qint64 id = wert(r, "VI").toLongLong();
+                TDateiSchueler &d = FDateiSchueler[id];
+                int uebrig = 0;
+                d.Gelernt = GelernteGuidsHierZuerst(text(r, "VTXT"), zuordnung(), &uebrig);
+                if (uebrig > 0)
+                    log(QStringLiteral("Hinweis: ") +
+                        (d.Wer.Name.isEmpty() ? QStringLiteral("Schüler %1 der Datei").arg(id) : d.Wer.Text()) +
+                        QStringLiteral(" – %1 von %2 Kennungen aus anderen Datenbanken nicht gelesen (gelesen: %3, "
+                                       "die hier bekannten zuerst)")
+                            .arg(uebrig)
+                            .arg(uebrig + d.Gelernt.size())
+                            .arg(d.Gelernt.size()));
+            }
     } catch (const db::Error &) {
         for (TDateiSchueler &d : FDateiSchueler)
             d.Gelernt.clear();
@@ -654,6 +752,18 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                 d.Hinweise = TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0};
                 d.HinweiseDa = true;
             }
+}
+
+int TDatenaustauschImport::dateiJahr()
+{
+    if (!FDateiJahr) {
+        try {
+            FDateiJahr = AustauschDateiSchuljahr(FDatei);
+        } catch (const db::Error &) {
+            FDateiJahr = 0; // the file says no year: its classes count as this year's
+        }
+    }
+    return *FDateiJahr;
 }
 
 TSchuelerHinweise TDatenaustauschImport::hinweise(const TAustauschZeile &zeile)
@@ -1191,9 +1301,14 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         if (alt)
             for (auto it = w.cbegin(); it != w.cend(); ++it)
                 hier.insert(it.key(), alt->value(it.key()));
+        const QString gelassen =
+            alt && dateiJahr() > 0 && dateiJahr() != SchuljahrToJahr(FSchuljahr) ? JahresdatenLassen(w, hier, dateiJahr())
+                                                                                 : QString();
         qint64 neueID = id;
         if (!ueberGelesen(QStringLiteral("Schueler"), id, hier, w, zeile, &neueID))
             return false;
+        if (!gelassen.isEmpty())
+            log(QStringLiteral("Hinweis: ") + zeile + QStringLiteral(" – ") + gelassen);
         if (id < 0) // the same pupil twice in the file stays one
             zuordnung().Neu(int(neueID), wer, h, w.value(QStringLiteral("GUID")).toString());
         return true;
@@ -1229,6 +1344,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const int sid = schueler(r, zeile);
         if (sid < 0)
             return false;
+        zaehlen(QStringLiteral("Zeugnisse"), sid, r);
         const int snr = nummer(wert(r, "SNR"));
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Name"), text(r, "SNAME")},
@@ -1328,6 +1444,7 @@ int TDatenaustauschImport::ImportNotensammlung()
         const int sid = schueler(r, zeile);
         if (sid < 0)
             return false;
+        zaehlen(QStringLiteral("Notensammlung"), sid, r);
         if (text(r, "FachKZ").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Fach"), zeile);
         const int sj = wert(r, "SJ").toInt();
@@ -1412,6 +1529,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         }
         if (letzteSid < 0)
             continue;
+        zaehlen(QStringLiteral("Notensammlung"), letzteSid, r);
         const auto bekannt = gruppeJeSchueler.constFind(letzteSid);
         if (bekannt == gruppeJeSchueler.constEnd()) {
             gruppeJeSchueler.insert(letzteSid, gruppen.size());
@@ -1548,6 +1666,7 @@ int TDatenaustauschImport::ImportDokumente()
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
             return false;
+        zaehlen(QStringLiteral("Dokumente"), sid, r);
         const QString guid = text(r, "GUID");
         const QVariant datumE = lokal(wert(r, "DatumE"), "DATE");
         int did = -1;
@@ -1800,6 +1919,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
         const int sid = schueler(r, zeile, false, false);
         if (sid < 0)
             return false;
+        zaehlen(QStringLiteral("Fehlzeiten"), sid, r);
         if (!tag.isValid())
             return uebersprungen(QStringLiteral("ohne Datum"), zeile);
         db::Params w{{QStringLiteral("SchuelerID"), sid},

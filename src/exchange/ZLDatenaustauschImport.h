@@ -114,6 +114,12 @@ private:
     // Progress of the read: a part's stage, and a row done (throws when stopped).
     void stufe(const QString &text, qsizetype zeilen);
     void weiter();
+    // A row of the part tabelle that reaches pupil sid here: counted with the
+    // part's other rows of his, and of his entry; a part that gives him more
+    // than a real file does is refused (throws db::Error) before the row is written.
+    void zaehlen(const QString &tabelle, int sid, const TAustauschZeile &r);
+    QHash<int, qint64> FJeSchueler;  // the running part's rows, by the pupil here
+    QHash<size_t, quint32> FJeEintrag; // ... and by his entry
     void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
     // noten: the row brings grades, texts or a card (TSchuelerHinweise::Noten).
@@ -154,6 +160,9 @@ private:
     TSchuelerHerkunft herkunft(const TAustauschZeile &zeile);
     bool eigeneDatei();
     std::optional<bool> FEigeneDatei;
+    // The school year the file was written in (its first year); 0 when it says none.
+    int dateiJahr();
+    std::optional<int> FDateiJahr;
     // Looks the row's pupil up (ID and GUID first) and notes, once per pupil,
     // one found under another name here.
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);

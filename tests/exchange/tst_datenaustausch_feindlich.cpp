@@ -136,7 +136,8 @@ private Q_SLOTS:
                        QStringLiteral("notenEinesSchuelers"), QStringLiteral("echteWiederholungen"),
                        QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
                        QStringLiteral("ohneNamenImGrossenTeil"), QStringLiteral("tagWiederholtUnterAnderenKopien"),
-                       QStringLiteral("tageEinesSchuelersUnterAnderenKopien")});
+                       QStringLiteral("tageEinesSchuelersUnterAnderenKopien"), QStringLiteral("tagWiederholtUnterNeuenSids"),
+                       QStringLiteral("notenWiederholtUnterNeuenSids"), QStringLiteral("kartenUnterNeuenSids")});
     }
     void feindlicheTeile()
     {
@@ -173,6 +174,22 @@ private Q_SLOTS:
             if (fall == QLatin1String("tageEinesSchuelersUnterAnderenKopien"))
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
                                        andereKopien + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
+            // One copy of the name under a SID of its own on every row: each SID is
+            // one row in the file, and every row reaches the same pupil here.
+            const QString neueSids = QStringLiteral("SELECT i, 'Albers', 'Kim', '2015-03-01', ");
+            if (fall == QLatin1String("tagWiederholtUnterNeuenSids"))
+                reihen(*f, 30, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
+                                    neueSids + QStringLiteral("'2024-10-01', 1 FROM n"));
+            if (fall == QLatin1String("notenWiederholtUnterNeuenSids"))
+                reihen(*f, 30, QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, "
+                                               "FachKZ, Note, Datum) ") +
+                                    neueSids + QStringLiteral("2024, 1, 'DE', '1', '2025-01-31' FROM n"));
+            if (fall == QLatin1String("kartenUnterNeuenSids")) {
+                f->exec(AustauschTabelle(QStringLiteral("Zeugnisse"))->CreateSQL());
+                reihen(*f, 1001, QStringLiteral("INSERT INTO Zeugnisse (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, Klasse, "
+                                                "Zeugnisdaten) ") +
+                                     neueSids + QStringLiteral("2024, 1, '3a', x'00' FROM n"));
+            }
             if (fall == QLatin1String("tageEinesSchuelers")) // a day each, 100,000 days
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
                                        albers + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
@@ -237,6 +254,7 @@ private Q_SLOTS:
             for (const QString &sql :
                  {QStringLiteral("SELECT SchuelerID, FachKZ, Note FROM Notensammlung ORDER BY ID"),
                   QStringLiteral("SELECT SchuelerID, Datum, FTG_E, FTG_UE, FST_E FROM Fehlzeiten ORDER BY ID"),
+                  QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Zeugnisdaten FROM Zeugnisse ORDER BY ID"),
                   QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen WHERE Kategorie='SCHULE' ORDER BY ID")})
                 for (db::Rows q = b.db().query(sql); q.next();)
                     for (int i = 0; i < q.columnCount(); ++i)
@@ -247,7 +265,7 @@ private Q_SLOTS:
 
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
-        im.Optionen.Schuldaten = im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
+        im.Optionen.Schuldaten = im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Zeugnisse = true;
         im.Optionen.NotenInFormulare = false;
         QElapsedTimer t;
         t.start();
@@ -294,6 +312,15 @@ private Q_SLOTS:
             {"tageEinesSchuelersUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
              "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers1, Kim, "
              "01.03.2015"},
+            // Counted by the pupil the rows reach here, named as the school knows him.
+            {"tagWiederholtUnterNeuenSids", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen mehr als 2-mal darin: Albers, Kim, "
+             "01.03.2015, 01.10.2024, 1"},
+            {"notenWiederholtUnterNeuenSids", "Notensammlung", "Notensammlung",
+             "Dieselben Angaben (Schüler, Halbjahr, Fach und Datum) stehen mehr als 4-mal darin: Albers, Kim, "
+             "01.03.2015, 2024, 1, DE, 31.01.2025"},
+            {"kartenUnterNeuenSids", "Zeugnisse", "Zeugnisse",
+             "Ein Schüler hat darin mehr als 1.000 Zeilen, weit mehr, als ein Schüler hat: Albers, Kim, 01.03.2015"},
         };
         for (const auto &e : erwartet) {
             if (fall != QLatin1String(e.fall))

@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <functional>
 
 using namespace kvtest;
@@ -323,6 +324,12 @@ private Q_SLOTS:
                 {{QStringLiteral("S"), anna}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
             a.db().exec(QStringLiteral(
                 "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Kennwort', 'x')"));
+            // Anna was known elsewhere too: that name for her travels beside her row and is no pupil of its own.
+            a.db().exec(QStringLiteral("UPDATE Schueler SET GUID='{B0000000-0000-0000-0000-000000000001}' WHERE ID=:S"),
+                        {{QStringLiteral("S"), anna}});
+            a.db().exec(QStringLiteral("INSERT INTO SchuelerGUIDs (SID, SGUID, GUID) VALUES (:S, "
+                                       "'{B0000000-0000-0000-0000-000000000001}', '{B0000000-0000-0000-0000-000000000002}')"),
+                        {{QStringLiteral("S"), anna}});
 
             TDatenaustauschExport ex(a.db());
             ex.FKlasse = QStringLiteral("<Alle>");
@@ -331,7 +338,8 @@ private Q_SLOTS:
             QVERIFY2(ex.WriteExchangeFile(pfad, kennwort), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
             QCOMPARE(ex.Protokoll.last(), QString());
             QCOMPARE(ex.Protokoll.at(ex.Protokoll.size() - 2), QStringLiteral("--- E N D E ---"));
-            QVERIFY(enthaelt(ex.Protokoll, QStringLiteral("* Schülerdaten gespeichert (4)")));
+            QVERIFY2(enthaelt(ex.Protokoll, QStringLiteral("* Schülerdaten gespeichert (4)")),
+                     qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
             QVERIFY(
                 enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")));
 
@@ -339,6 +347,9 @@ private Q_SLOTS:
             // The leaver stays at home, the file's settings carry no DATEI row of the school.
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Lenz'")), 0);
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Name='Kennwort'")), 0);
+            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE VTXT="
+                                             "'{B0000000-0000-0000-0000-000000000002}'")),
+                     1);
             QCOMPARE(f->scalar(QStringLiteral("SELECT ID FROM Schueler WHERE Name='Albers'")).toInt(), anna);
             QVERIFY(
                 f->scalar(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE Name='Dahl'")).isNull());
@@ -843,6 +854,147 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: Geburtsdatum fehlt, vorhandener "
                                              "Schüler wird nicht überschrieben): Schülerdaten: Groß, Greta – Klasse 3a")),
                  qPrintable(log));
+    }
+
+    // The names other databases knew a pupil by, as the writer had learned them:
+    // of a long list this school's own name for him is read first, so that Ben,
+    // whose birth date was corrected here, still gets his grade; the log says
+    // how many were left unread.
+    void gelernteGuidsHierZuerst_data() { addEngineRows(); }
+    void gelernteGuidsHierZuerst()
+    {
+        KV_PUPILS_DB(b);
+        halbjahr();
+        const auto guid = [] { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); };
+        const QString hier = guid();
+        b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const int ben = b.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 3)}, {QStringLiteral("GUID"), hier}});
+        b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2015, 7, 7));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("g.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"), QStringLiteral("Notensammlung")})
+                neu.DB().exec(AustauschTabelle(t)->CreateSQL());
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Schueler")),
+                                    {{QStringLiteral("ID"), 7},
+                                     {QStringLiteral("GUID"), guid()},
+                                     {QStringLiteral("Name"), QStringLiteral("Bauer")},
+                                     {QStringLiteral("Vorname"), QStringLiteral("Ben")},
+                                     {QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)},
+                                     {QStringLiteral("Klasse"), QStringLiteral("3a")}});
+            QStringList gelernt;
+            for (int i = 0; i < 19; ++i)
+                gelernt << guid();
+            gelernt << hier.toLower();
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                    {{QStringLiteral("Kategorie"), QStringLiteral("DATEI")},
+                                     {QStringLiteral("Name"), AustauschGelernteGuidsName() + QStringLiteral(" 7")},
+                                     {QStringLiteral("VI"), 7},
+                                     {QStringLiteral("VTXT"), gelernt.join(QLatin1Char(' '))}});
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Notensammlung")),
+                                    {{QStringLiteral("SID"), 7},
+                                     {QStringLiteral("SNAME"), QStringLiteral("Bauer")},
+                                     {QStringLiteral("SVORNAME"), QStringLiteral("Ben")},
+                                     {QStringLiteral("SGEBDATUM"), QDate(2015, 2, 2)},
+                                     {QStringLiteral("SJ"), 2024},
+                                     {QStringLiteral("HJ"), 1},
+                                     {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                     {QStringLiteral("Note"), QStringLiteral("2")}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Einzelnoten = true;
+        const bool gelesen = im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        QVERIFY2(gelesen, qPrintable(log));
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 3);
+        QCOMPARE(b.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S AND FachKZ='DE'"),
+                         {{QStringLiteral("S"), ben}})
+                     .toString(),
+                 QStringLiteral("2"));
+        const QStringList hinweis = im.Protokoll.filter(QStringLiteral("Kennungen"));
+        QCOMPARE(hinweis.size(), 1);
+        QVERIFY2(hinweis.first().startsWith(QStringLiteral("Hinweis: Bauer, Ben")), qPrintable(log));
+        QVERIFY2(hinweis.first().endsWith(QStringLiteral(" – 4 von 20 Kennungen aus anderen Datenbanken nicht gelesen "
+                                                         "(gelesen: 16, die hier bekannten zuerst)")),
+                 qPrintable(log));
+    }
+
+    // A class's file of an earlier school year, read over the promoted school with
+    // "update known pupils": their other data arrive, their class, level and
+    // leaving stay as the school has them and the log names what was left; a file
+    // of this year moves them.
+    void anderesSchuljahr_data() { addEngineRows({QStringLiteral("aelter"), QStringLiteral("diesesJahr")}); }
+    void anderesSchuljahr()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const bool aelter = fall == QLatin1String("aelter");
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("j.kvdat"));
+        const auto mit = [](int tag, int stufe, db::Params p = {}) {
+            p.insert(QStringLiteral("Geburtsdatum"), QDate(2014, 3, tag));
+            p.insert(QStringLiteral("Stufe"), stufe);
+            return p;
+        };
+        {
+            PupilsDB a(where());
+            gSchule->Schuljahr = aelter ? QStringLiteral("2023/2024") : QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 2;
+            a.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("4a"),
+                    mit(1, 4, {{QStringLiteral("PLZ"), QStringLiteral("24103")}, {QStringLiteral("NV"), true}}));
+            a.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("4a"),
+                    mit(2, 4, {{QStringLiteral("Klassenlehrer"), QStringLiteral("Frau Roth")}}));
+            a.pupil(QStringLiteral("Celik"), QStringLiteral("Kim"), QStringLiteral("4a"), mit(3, 4));
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = true;
+            QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("k")));
+        }
+        PupilsDB b(where());
+        halbjahr();
+        // Albers left after the summer, Brandt went on to 5a, Celik repeats 4a.
+        const int albers = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("<AB>"),
+                                   mit(1, 4, {{QStringLiteral("Abgangdatum"), QDate(2024, 7, 10)},
+                                              {QStringLiteral("Abgangschule"), QStringLiteral("IGS Nord")}}));
+        const int brandt = b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("5a"),
+                                   mit(2, 5, {{QStringLiteral("Klassenlehrer"), QStringLiteral("Herr Bach")}}));
+        const int celik = b.pupil(QStringLiteral("Celik"), QStringLiteral("Kim"), QStringLiteral("4a"), mit(3, 4));
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Schuelerdaten = true;
+        im.Optionen.SchuelerModus = 1;
+        const bool gelesen = im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        QVERIFY2(gelesen, qPrintable(log));
+        const auto spalte = [&b](int id, const char *s) {
+            return b.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:S").arg(QLatin1String(s)),
+                           {{QStringLiteral("S"), id}});
+        };
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 3);
+        QCOMPARE(spalte(albers, "PLZ").toString(), QStringLiteral("24103"));
+        QCOMPARE(spalte(albers, "Klasse").toString(), aelter ? QStringLiteral("<AB>") : QStringLiteral("4a"));
+        QCOMPARE(spalte(albers, "NV").toBool(), !aelter);
+        QCOMPARE(spalte(albers, "Abgangdatum").toDate(), QDate(2024, 7, 10));
+        QCOMPARE(spalte(brandt, "Klasse").toString(), aelter ? QStringLiteral("5a") : QStringLiteral("4a"));
+        QCOMPARE(spalte(brandt, "Stufe").toInt(), aelter ? 5 : 4);
+        QCOMPARE(spalte(brandt, "Klassenlehrer").toString(), aelter ? QStringLiteral("Herr Bach") : QStringLiteral("Frau Roth"));
+        QCOMPARE(spalte(celik, "Klasse").toString(), QStringLiteral("4a"));
+        const QStringList hinweise = im.Protokoll.filter(QStringLiteral("nicht übernommen"));
+        if (!aelter) {
+            QVERIFY2(hinweise.isEmpty(), qPrintable(log));
+            return;
+        }
+        QCOMPARE(hinweise,
+                 (QStringList{QStringLiteral("Hinweis: Schülerdaten: Albers, Kim 01.03.2014 – Datei aus dem Schuljahr "
+                                             "2023/2024, nicht übernommen: Klasse 4a (hier <AB>), nicht versetzt ja "
+                                             "(hier nein)"),
+                              QStringLiteral("Hinweis: Schülerdaten: Brandt, Kim 02.03.2014 – Datei aus dem Schuljahr "
+                                             "2023/2024, nicht übernommen: Stufe 4 (hier 5), Klasse 4a (hier 5a), "
+                                             "Klassenlehrer Frau Roth (hier Herr Bach)")}));
     }
 
     // A card's grade row and text row of one subject end as one entry, the entry's

@@ -298,16 +298,19 @@ private Q_SLOTS:
         const Person idaDatei{QStringLiteral("Iden"), QStringLiteral("Ida"), QString(), QString(), QStringLiteral("w"), {}};
         const QList<Person> personen{tom(), leaDatei};
 
-        // An older year's file: the present class stays; Ida, whom two pupils
-        // here could be, is refused and named.
+        // An older year's file: the present class stays and the messages name
+        // what was left; Ida, whom two pupils here could be, is refused and named.
         TKV4Import alt = importer(s);
         QVERIFY(alt.Einlesen(datei(kv4(kZ34, "4b", "2018/2019", "1", 1, {tom(), leaDatei, idaDatei}))));
         QCOMPARE(alt.AnzEditSchueler, 2);
         QCOMPARE(alt.AnzInsertSchueler, 0);
         QCOMPARE(alt.AnzInsertZeugnis, 2);
         QCOMPARE(alt.AnzFehler, 1);
-        QCOMPARE(alt.slMessage, QStringList{QStringLiteral("Iden, Ida:  nicht eingelesen: Schüler nicht eindeutig: 2 "
-                                                           "Schüler dieses Namens, Geburtsdatum fehlt")});
+        const QString gelassen = QStringLiteral(":  Datei aus dem Schuljahr 2018/2019, nicht übernommen: Schulform GS "
+                                                "(hier leer), Stufe 4 (hier leer), Klasse 4b (hier 3a)");
+        QCOMPARE(alt.slMessage, (QStringList{QStringLiteral("Meier, Tom") + gelassen, QStringLiteral("Lenz, Lea") + gelassen,
+                                             QStringLiteral("Iden, Ida:  nicht eingelesen: Schüler nicht eindeutig: 2 "
+                                                            "Schüler dieses Namens, Geburtsdatum fehlt")}));
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), tomHier}})
                      .toString(),
                  QStringLiteral("3a"));
@@ -418,7 +421,13 @@ private Q_SLOTS:
         const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked")) ||
                                 fall.startsWith(QLatin1String("namesake"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), verweigert ? 0 : 1);
-        QCOMPARE(im.slMessage.size(), verweigert ? 1 : 0);
+        // The file is of an earlier year: a pupil it reaches keeps his class, and the message says so.
+        QCOMPARE(im.slMessage.size(), 1);
+        if (!verweigert)
+            QVERIFY2(im.slMessage.first().startsWith(p.name + QStringLiteral(", Tom:  Datei aus dem Schuljahr 2018/2019, "
+                                                                             "nicht übernommen: ")) &&
+                         im.slMessage.first().contains(QStringLiteral("Klasse 4b (hier ")),
+                     qPrintable(im.slMessage.first()));
         if (zweiter > 0)
             QCOMPARE(karten(zweiter), 0);
         QCOMPARE(s.count(QStringLiteral("Schueler")), vorher);
