@@ -11,7 +11,11 @@
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/ZLWPT.h"
 #include "reportcards/ZLMusterZeugnisse.h"
+#include "reportcards/ZLZeugnisDokument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,7 +70,7 @@ inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick, int klassen
     TMusterschuleGroesse g;
     g.Klassen = klassen > 0 ? klassen : quick ? 4 : 60;
     g.SchuelerJeKlasse = quick ? 10 : 25;
-    g.NotenJeHalbjahr = 12;
+    g.NotenJeHalbjahr = 9;  // one row per subject
     g.FehltageJeSchueler = 10;
     g.Zeugnisbytes = 0;  // the real documents come afterwards
     g.Zeugnistexte = false;
@@ -125,6 +129,77 @@ inline QString createSyntheticSchool(const QString &name, SchoolSize size = Scho
                 QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
     return file;
+}
+
+// Changes the newest half-year's report cards and grades as a teacher's file brings
+// them changed: each card's first grade (its first text where it has none) and every
+// grade of the grade collection. Returns the cards changed; -1 when a card could not
+// be read or written.
+inline int changeCurrentHalfYear(db::Connection &c)
+{
+    QString schuljahr;
+    int halbjahr = 0, jahr = 0;
+    {
+        db::Rows q = c.query(QStringLiteral("SELECT Schuljahr, Halbjahr, SJ FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
+        if (!q.next())
+            return 0;
+        schuljahr = q.value(0).toString();
+        halbjahr = q.value(1).toInt();
+        jahr = q.value(2).toInt();
+    }
+    QList<std::pair<qint64, QByteArray>> karten;
+    for (db::Rows q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ"),
+                              {{QStringLiteral("SJ"), schuljahr}, {QStringLiteral("HJ"), halbjahr}});
+         q.next();)
+        karten.append({q.value(0).toLongLong(), q.value(1).toByteArray()});
+    db::Transaction tx(c);
+    for (const auto &[id, daten] : std::as_const(karten)) {
+        wp::Document doc;
+        if (!ZeugnisDokumentLaden(doc, daten))
+            return -1;
+        QString feld;
+        for (const QString &name : wp::fieldNames(doc)) {
+            if (name.startsWith(QLatin1String("Note_"))) {
+                feld = name;
+                break;
+            }
+            if (feld.isEmpty() && name.startsWith(QLatin1String("Text_")))
+                feld = name;
+        }
+        if (feld.isEmpty())
+            return -1;
+        const QString jetzt = wp::fieldText(doc, feld).value_or(QString());
+        FieldSetText(doc, feld, feld.startsWith(QLatin1String("Note_")) ? (jetzt == u"2" ? QStringLiteral("3") : QStringLiteral("2"))
+                                                                         : jetzt + QStringLiteral(" Sie hat sich verbessert."));
+        const QByteArray neu = ZeugnisDokumentDaten(doc);
+        if (neu.isEmpty())
+            return -1;
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:ID"), {{QStringLiteral("D"), neu}, {QStringLiteral("ID"), id}});
+    }
+    // Every grade one step on (1 to 2, ..., 5 to 1); rows without a grade stay.
+    c.exec(QStringLiteral("UPDATE Notensammlung SET Note_I = Note_I % 5 + 1, Note = CAST(Note_I % 5 + 1 AS TEXT) "
+                          "WHERE SJ=:J AND HJ=:HJ AND Note_I BETWEEN 1 AND 5"),
+           {{QStringLiteral("J"), jahr}, {QStringLiteral("HJ"), halbjahr}});
+    tx.commit();
+    return int(karten.size());
+}
+
+// A copy of the school file `from` whose newest half-year's cards and grades were
+// changed (changeCurrentHalfYear), written to `to`; false (said on stderr) when it failed.
+inline bool makeChangedCopy(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+        std::fprintf(stderr, "copying %s failed\n", qPrintable(from));
+        return false;
+    }
+    auto c = db::Connection::openFile(to, db::KeyRequest{{gProg->DefaultPW}, {}});
+    const int karten = changeCurrentHalfYear(*c);
+    if (karten <= 0) {
+        std::fprintf(stderr, "changing the current half-year's cards of %s failed\n", qPrintable(to));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace bench

@@ -2,7 +2,9 @@
 // same 1,500 pupils with ten years' history: writing the whole school
 // (every table part, all report cards) into one encrypted file, and reading that
 // file back into a copy of the school (pupils updated, report cards, grades,
-// absences), each against a bare backup of the same tables timed in turns with it
+// absences) and into a copy whose newest half-year's cards and grades were changed
+// before each run (what a teacher's file brings; a fresh copy per run, untimed),
+// each against a bare backup of the same tables timed in turns with it
 // (goal: within 2x); then the report-card field parts per card (reading a card's entries,
 // writing grades into a card, the check for slips among its grades that every card
 // passes before it leaves).
@@ -13,9 +15,6 @@
 #include "core/Data.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
-#include "exchange/ZLDatenaustauschDB.h"
-#include "exchange/ZLDatenaustauschExport.h"
-#include "exchange/ZLDatenaustauschImport.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
@@ -32,6 +31,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "../BenchExchange.h"
 #include "../BenchSchool.h"
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
@@ -65,7 +65,8 @@ void aktuellesHalbjahr(db::Connection &c)
 }
 
 // Writes the whole school into an exchange file and reads it back into a copy of
-// it, each against a bare backup of the same tables in turns; false when a job failed.
+// it, and into a copy whose newest half-year was changed, each against a bare
+// backup of the same tables in turns; false when a job failed.
 bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, const bench::ProgramHome &home)
 {
     bool ok = true;
@@ -94,15 +95,8 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
                         db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()}, defs);
     };
     int zeilen = 0;
-    const bench::Paired schreiben = bench::pairedMedianMs(runs, [&] {
-        TDatenaustauschExport ex(c);
-        ex.FKlasse = QStringLiteral("<Alle>");
-        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Vorzeugnisse = true;
-        ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
-        ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
-        ok = ex.WriteExchangeFile(datei, kKennwort) && ok;
-        zeilen = int(ex.Protokoll.size());
-    }, [&] { backupOf(c); });
+    const bench::Paired schreiben = bench::pairedMedianMs(
+        runs, [&] { ok = bench::writeExchangeFile(c, datei, kKennwort, &zeilen) && ok; }, [&] { backupOf(c); });
     std::printf("exchange file: %.1f MB, %d log lines\n", QFileInfo(datei).size() / 1e6, zeilen);
 
     // 2. Reading into a copy of the school.
@@ -117,17 +111,33 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     db::Connection &k = dmData->DB();
     aktuellesHalbjahr(k);
     int uebernommen = 0;
-    const bench::Paired lesen = bench::pairedMedianMs(runs, [&] {
-        auto f = AustauschDateiOeffnen(datei, kKennwort);
-        TDatenaustauschImport im(k, *f);
-        im.Optionen.Schuelerdaten = true;
-        im.Optionen.SchuelerModus = 1;
-        im.Optionen.Zeugnisse = im.Optionen.Vorzeugnisse = true;
-        im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Dokumente = true;
-        ok = im.Einlesen(datei) && ok;
-        uebernommen = im.Uebernommen();
-    }, [&] { backupOf(k); });
-    std::printf("read back: %d rows taken\n\n", uebernommen);
+    const bench::Paired lesen = bench::pairedMedianMs(runs, [&] { ok = bench::readExchangeFile(k, datei, kKennwort, &uebernommen) && ok; },
+                                                      [&] { backupOf(k); });
+    std::printf("read back: %d rows taken\n", uebernommen);
+    dmData->DBClose();
+
+    // 3. Reading into a copy whose newest half-year's cards and grades differ from the
+    // file's, as a teacher's file brings them: a fresh copy before each run, untimed.
+    const QString geaendert = QDir(home.path()).filePath(name + QStringLiteral("Geaendert.db"));
+    if (!bench::makeChangedCopy(schule, geaendert))
+        return false;
+    const QString frischName = name + QStringLiteral("Geaendert");
+    QDir().mkpath(gProg->DataDir() + frischName);
+    const QString frisch = QDir(gProg->DataDir() + frischName).filePath(TdmData::DatabaseFileName());
+    const auto frischeKopie = [&] {
+        dmData->DBClose();
+        QFile::remove(frisch);
+        if (!QFile::copy(geaendert, frisch) || !openSchool(frischName)) {
+            std::fprintf(stderr, "the fresh changed copy did not open\n");
+            std::exit(1);
+        }
+        aktuellesHalbjahr(dmData->DB());
+    };
+    int geschrieben = 0;
+    const bench::Paired lesenGeaendert = bench::pairedMedianMs(
+        runs, [&] { ok = bench::readExchangeFile(dmData->DB(), datei, kKennwort, &geschrieben) && ok; }, [&] { backupOf(dmData->DB()); },
+        frischeKopie);
+    std::printf("read into the changed copy: %d rows taken\n\n", geschrieben);
     const QByteArray von = QByteArray(", ") + bench::sizeName(size);
     report(("bare backup of the same tables (writing side)" + von).constData(), schreiben.b);
     report(("writing the exchange file (all table parts)" + von).constData(), schreiben.a);
@@ -135,6 +145,10 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     report(("bare backup of the same tables (reading side)" + von).constData(), lesen.b);
     report(("reading the file into a copy of the school" + von).constData(), lesen.a);
     bench::ratio(("reading / backup" + von).constData(), lesen.ratio, 2);
+    report(("bare backup of the same tables (reading into the changed copy)" + von).constData(), lesenGeaendert.b);
+    report(("reading the file into a copy with the half-year's cards and grades changed" + von).constData(),
+           lesenGeaendert.a);
+    bench::ratio(("reading into the changed copy / backup" + von).constData(), lesenGeaendert.ratio, 2);
     std::printf("\n");
     dmData->DBClose();
     return ok;

@@ -1,7 +1,8 @@
 // Times the grade table of a class of 30 made from the lower-secondary sample
 // template, with last half-year's cards:
 //  - opening: loading, filling, laying out and the first paint (goal < 500 ms,
-//    and within 2x of loading the same 60 documents through the repository);
+//    and within 2x of loading the same 60 documents through the repository, the
+//    two timed in turns);
 //  - "Alle Fächer speichern" after one change per pupil (goal < 1000 ms);
 //  - resident memory after opening (goal < 100 MB).
 //
@@ -111,29 +112,33 @@ int main(int argc, char *argv[])
     for (int sid : std::as_const(ids))
         for (const auto &[sj, hj] : {std::pair{QStringLiteral("2023/2024"), 2}, std::pair{QStringLiteral("2024/2025"), 1}})
             zids << repo.findBySidSjHj(sid, sj, hj)->ID;
-    const double nurLaden = bench::medianMs(runs, {}, [&] {
+    const auto nurLaden = [&] {
         for (int zid : std::as_const(zids)) {
             wp::Document doc;
             if (!ZeugnisDokumentLaden(doc, repo.loadDocumentData(zid)))
                 std::fprintf(stderr, "document %d unreadable\n", zid);
         }
-    });
-    bench::report("loading the 60 documents (repository)", nurLaden);
+    };
 
+    // The opening and the bare loading in turns, so that load from elsewhere falls on both alike.
     double rss = 0;
     int zeilen = 0;
-    const double oeffnen = bench::medianMs(runs, {}, [&] {
-        TfrmZensurentabelle w(c);
-        if (!w.Vorbereiten(QStringLiteral("7a")))
-            std::fprintf(stderr, "opening the table failed\n");
-        w.show();
-        w.grab();  // the first paint
-        zeilen = w.Grid()->grid()->gridRows();
-        rss = bench::residentMB();
-    });
+    const bench::Paired oeffnen = bench::pairedMedianMs(
+        runs,
+        [&] {
+            TfrmZensurentabelle w(c);
+            if (!w.Vorbereiten(QStringLiteral("7a")))
+                std::fprintf(stderr, "opening the table failed\n");
+            w.show();
+            w.grab();  // the first paint
+            zeilen = w.Grid()->grid()->gridRows();
+            rss = bench::residentMB();
+        },
+        nurLaden);
+    bench::report("loading the 60 documents (repository)", oeffnen.b);
     std::printf("the table shows %d grid rows\n", zeilen);
-    bench::target("opening the table (load, fill, lay out, first paint)", oeffnen, 500);
-    bench::ratio("opening / loading the documents", oeffnen / nurLaden, 2);
+    bench::target("opening the table (load, fill, lay out, first paint)", oeffnen.a, 500);
+    bench::ratio("opening / loading the documents", oeffnen.ratio, 2);
     bench::limit("resident memory after opening", rss, "MB", 100);
 
     TfrmZensurentabelle w(c);

@@ -1,6 +1,7 @@
 // The peak memory of the whole-school jobs that walk every row of a school: writing
 // the whole school into one exchange file (every part, every report card), reading
-// that file back, and writing the latest half-year's report cards of every class
+// that file back into a copy of the school whose newest half-year's cards and grades
+// were changed (what a teacher's file brings), and writing the latest half-year's report cards of every class
 // into one PDF through the print window. Each job runs in a process of its own, on
 // a school of ten years' history at three sizes (15, 60 and 240 classes of 25
 // pupils; in the quick mode 1, 4 and 16 classes of 10), and its peak resident set
@@ -15,9 +16,6 @@
 #include "core/Data.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
-#include "exchange/ZLDatenaustauschDB.h"
-#include "exchange/ZLDatenaustauschExport.h"
-#include "exchange/ZLDatenaustauschImport.h"
 #include "platform/db/Connection.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fPrintZeugnis.h"
@@ -31,6 +29,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
+#include "../BenchExchange.h"
 #include "../BenchSchool.h"
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
@@ -78,8 +77,8 @@ bool klassenPdf(db::Connection &c, const QString &datei)
 }
 
 // One job in this process: "schreiben" writes the school's whole exchange file,
-// "lesen" reads it back into the school, "drucken" writes the class PDF of the
-// whole school; prints "peak <MB>".
+// "lesen" reads it into the school's changed copy ("<school>Geaendert"), "drucken"
+// writes the class PDF of the whole school; prints "peak <MB>".
 int job(const QString &was, const QString &dataDir, const QString &schule)
 {
     DruckPresenter presenter;
@@ -93,7 +92,7 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
     gProg->AutoBackup = false;
     gProg->FDataDir = dataDir;
     ZLMainBodySteps().createDataModule();
-    gProg->FAFileName = schule;
+    gProg->FAFileName = was == QLatin1String("lesen") ? schule + QStringLiteral("Geaendert") : schule;
     gProg->FDataBase.clear();
     dmData->DBOpen();
     if (!gProg->DBOpen)
@@ -108,24 +107,14 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
     const QString datei = QDir(dataDir).filePath(schule + QStringLiteral(".kvdat"));
     bool ok = false;
     if (was == QLatin1String("schreiben")) {
-        TDatenaustauschExport ex(c);
-        ex.FKlasse = QStringLiteral("<Alle>");
-        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Vorzeugnisse = true;
-        ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
-        ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
-        ok = ex.WriteExchangeFile(datei, kKennwort);
+        ok = bench::writeExchangeFile(c, datei, kKennwort);
     } else if (was == QLatin1String("drucken")) {
         presenter.file = QDir(dataDir).filePath(schule + QStringLiteral(".pdf"));
         ok = klassenPdf(c, presenter.file);
     } else {
-        auto f = AustauschDateiOeffnen(datei, kKennwort);
-        TDatenaustauschImport im(c, *f);
-        im.Optionen.Schuelerdaten = true;
-        im.Optionen.SchuelerModus = 1;
-        im.Optionen.Zeugnisse = im.Optionen.Vorzeugnisse = true;
-        im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Dokumente = true;
-        ok = im.Einlesen(datei);
-        std::printf("rows taken %d\n", im.Uebernommen());
+        int uebernommen = 0;
+        ok = bench::readExchangeFile(c, datei, kKennwort, &uebernommen);
+        std::printf("rows taken %d\n", uebernommen);
     }
     // The database engine's own memory, its page cache above all, which fills up
     // to a fixed size as the job reads the school.
@@ -185,17 +174,25 @@ int main(int argc, char *argv[])
         const char *name;
         int klassen;
     } groessen[] = {{"Klein", o.quick ? 1 : 15}, {"Gross", o.quick ? 4 : 60}, {"Riesig", o.quick ? 16 : 240}};
+    QStringList schulen;
     for (const auto &g : groessen)
-        bench::createSyntheticSchool(QString::fromLatin1(g.name), bench::SchoolSize::TenYears, o.quick, g.klassen);
+        schulen << bench::createSyntheticSchool(QString::fromLatin1(g.name), bench::SchoolSize::TenYears, o.quick, g.klassen);
     std::printf("\n");
     bool ok = true;
     for (const auto &[was, name] : {std::pair{"schreiben", "peak memory, whole-school exchange file written"},
-                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"},
+                                    std::pair{"lesen", "peak memory, whole-school exchange file read into a changed copy"},
                                     std::pair{"drucken", "peak memory, class PDF of the whole school"}}) {
         const QByteArray n(name);
         Peak peaks[3];
         bool alle = true;
         for (int i = 0; i < 3; ++i) {
+            // The read goes into a fresh copy whose newest half-year was changed.
+            const QString kopie = gProg->DataDir() + QString::fromLatin1(groessen[i].name) + QStringLiteral("Geaendert");
+            if (qstrcmp(was, "lesen") == 0 &&
+                (!QDir().mkpath(kopie) || !bench::makeChangedCopy(schulen.at(i), QDir(kopie).filePath(TdmData::DatabaseFileName())))) {
+                alle = false;
+                break;
+            }
             peaks[i] = peakOf(QString::fromLatin1(was), home.dataDir(), QString::fromLatin1(groessen[i].name));
             alle = alle && peaks[i].mb >= 0;
         }

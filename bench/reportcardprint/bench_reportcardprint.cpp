@@ -3,8 +3,8 @@
 //    judged as < 300 ms; within 1.3x of bare PDF painting of the same stored
 //    documents; at least 50x faster than LibreOffice headless converting the same
 //    cards written as RTF by the word-processor layer, all of them in one soffice
-//    call with a fresh profile warmed by one conversion; skipped when LibreOffice is
-//    not installed);
+//    call with a fresh profile warmed by one conversion, timed in turns with the
+//    class PDF; skipped when LibreOffice is not installed);
 //  - the same cards as one file per card (goal: within 1.3x of one file);
 //  - one text into all 30 cards (goal: within 3x of loading and storing the 30
 //    cards through the repository).
@@ -293,18 +293,27 @@ int main(int argc, char *argv[])
         QString error;
         // The fresh profile is set up by a first conversion, untimed.
         ok = office.convert({rtf.first()}, out.filePath(QStringLiteral("warm")), &error);
-        QElapsedTimer t;
-        t.start();
-        ok = ok && office.convert(rtf, out.filePath(QStringLiteral("office")), &error);
-        const double ms = t.nsecsElapsed() / 1e6;
+        // LibreOffice and the class PDF in turns, so that load from elsewhere falls on both
+        // alike; each conversion writes into a folder of its own.
+        int lauf = 0;
+        QString officeOrdner;
+        const bench::Paired vergleich = bench::pairedMedianMs(
+            ok ? runs : 0,
+            [&] {
+                if (ok && !office.convert(rtf, officeOrdner, &error))
+                    ok = false;
+            },
+            drucken, [&] { officeOrdner = out.filePath(QStringLiteral("office%1").arg(++lauf)); }, eineDatei);
         if (!ok) {
             std::fprintf(stderr, "LibreOffice failed: %s\n", qPrintable(error));
         } else {
             std::printf("LibreOffice converted %lld RTF cards (the first has %d pages; the class PDF %d pages)\n",
-                        qlonglong(rtf.size()), pdfPages(out.filePath(QStringLiteral("office/Zeugnis01.pdf"))),
+                        qlonglong(rtf.size()), pdfPages(QDir(officeOrdner).filePath(QStringLiteral("Zeugnis01.pdf"))),
                         pdfPages(presenter.file));
-            report(qPrintable(QStringLiteral("LibreOffice headless, %1 RTF cards to PDF in one call").arg(rtf.size())), ms);
-            bench::ratioAtLeast("LibreOffice / one PDF for the class", klasse.a > 0 ? ms / klasse.a : 0.0, 50);
+            report(qPrintable(QStringLiteral("LibreOffice headless, %1 RTF cards to PDF in one call").arg(rtf.size())),
+                   vergleich.a);
+            report("one PDF file for the class (in turns with LibreOffice)", vergleich.b);
+            bench::ratioAtLeast("LibreOffice / one PDF for the class", vergleich.ratio, 50);
         }
     }
     dmData->DBClose();

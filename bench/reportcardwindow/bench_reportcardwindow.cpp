@@ -1,7 +1,7 @@
 // Times the report-card window on a two-page lower-secondary card:
 //  - one keystroke in a "Note_" field, from the key event to the repainted page,
 //    averages included (goal: median < 8 ms, within 3x of the same keystroke in
-//    a bare form editor on the same document);
+//    a bare form editor on the same document, the two keyed in turns);
 //  - opening the card up to its first paint (goal < 150 ms, and within 2x of the
 //    bare load plus one layout: loading the document and counting its pages).
 //
@@ -32,7 +32,6 @@
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
 
-using bench::medianMs;
 using bench::report;
 
 namespace {
@@ -61,16 +60,21 @@ void taste(wp::Editor &e, int key, const QString &text)
 }
 
 // Keystrokes alternate a digit and Backspace, so the field stays as it was.
-double tastenMedian(wp::Editor &e, int runs)
-{
-    int n = 0;
-    return medianMs(runs, {}, [&] {
-        if (n++ % 2 == 0)
-            taste(e, Qt::Key_2, QStringLiteral("2"));
+class Tasten {
+public:
+    explicit Tasten(wp::Editor &e) : m_e(e) {}
+    void operator()()
+    {
+        if (m_n++ % 2 == 0)
+            taste(m_e, Qt::Key_2, QStringLiteral("2"));
         else
-            taste(e, Qt::Key_Backspace, QString());
-    });
-}
+            taste(m_e, Qt::Key_Backspace, QString());
+    }
+
+private:
+    wp::Editor &m_e;
+    int m_n = 0;
+};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,7 +162,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no Note_DE field in the sample card\n");
         return 1;
     }
-    const double fenster = tastenMedian(*w.editor(), runs * 4);
 
     wp::Editor bare;
     bare.resize(780, 760);
@@ -168,10 +171,13 @@ int main(int argc, char *argv[])
     bare.show();
     QApplication::processEvents();
     zuFeld(bare, QStringLiteral("Note_DE@zeugnis"));
-    const double roh = tastenMedian(bare, runs * 4);
-    bench::target("keystroke in Note_DE, window (averages, repaint)", fenster, 8);
-    report("keystroke in Note_DE, bare form editor", roh);
-    bench::ratio("window / bare editor", fenster / roh, 3);
+    // The window and the bare editor key by key in turns (each pair of keys leaves both
+    // fields as they were), so that load from elsewhere falls on both alike.
+    Tasten imFenster(*w.editor()), imEditor(bare);
+    const bench::Paired tasten = bench::pairedMedianMs(runs * 4, std::ref(imFenster), std::ref(imEditor));
+    bench::target("keystroke in Note_DE, window (averages, repaint)", tasten.a, 8);
+    report("keystroke in Note_DE, bare form editor", tasten.b);
+    bench::ratio("window / bare editor", tasten.ratio, 3);
 
     w.editor()->setModified(false); // no save prompt on the way out
     w.hide();

@@ -633,21 +633,26 @@ bool TdmData::DBOpen(bool)
 
 int SchuelerGuidsVergeben(db::Connection &c)
 {
+    // Every opening asks, so the pupils without one are sought through the GUID's index:
+    // an empty or blank GUID sorts before every GUID given ("{..." or a hex digit).
+    const QString ohneGuid = QStringLiteral("(GUID IS NULL OR GUID < '0') AND COALESCE(TRIM(GUID), '') = ''");
     QList<qint64> ohne;
     {
-        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE GUID IS NULL OR TRIM(GUID)=''"));
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + ohneGuid);
         while (q.next())
             ohne << q.value(0).toLongLong();
     }
     if (ohne.isEmpty())
         return 0;
+    // Another machine may give the same pupils theirs meanwhile: the first GUID stays.
+    int vergeben = 0;
     db::Transaction tx(c);
     for (const qint64 id : std::as_const(ohne))
-        c.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
-               {{QStringLiteral("G"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
-                {QStringLiteral("S"), id}});
+        vergeben += c.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S AND ") + ohneGuid,
+                           {{QStringLiteral("G"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
+                            {QStringLiteral("S"), id}});
     tx.commit();
-    return int(ohne.size());
+    return vergeben;
 }
 
 bool TdmData::DBClose()

@@ -411,8 +411,8 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                         {QStringLiteral("klasse"), klasseDamals},
                         {QStringLiteral("formular"), QStringLiteral("Zeugnis Klasse %1").arg(stufeDamals)},
                         {QStringLiteral("doc"), dokument}});
-                for (int n = 0; n < g.NotenJeHalbjahr; ++n) {
-                    const QString kz = u(kFaecher[n % kFaecherAnzahl][0]);
+                for (int n = 0; n < qMin(g.NotenJeHalbjahr, kFaecherAnzahl); ++n) {
+                    const QString kz = u(kFaecher[n][0]);
                     // Not taught: the card says so instead of a grade.
                     const bool ohneNote = kz == u"RE" && !hatReligionsnote(religion);
                     // The first two levels get words, not grades, in the subjects a verbal card assesses.
@@ -433,7 +433,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             {QStringLiteral("hj"), halbjahr},
                             {QStringLiteral("id"), id},
                             {QStringLiteral("kz"), kz},
-                            {QStringLiteral("fach"), u(kFaecher[n % kFaecherAnzahl][1])},
+                            {QStringLiteral("fach"), u(kFaecher[n][1])},
                             {QStringLiteral("note"), note ? QString::number(1 + (nr + n + h) % 5) : ohneNote ? QStringLiteral("---") : QString()},
                             {QStringLiteral("notei"), note ? 1 + (nr + n + h) % 5 : 0},
                             {QStringLiteral("text"), text.isEmpty() ? QVariant() : QVariant(text.toUtf8())},

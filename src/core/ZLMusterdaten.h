@@ -11,7 +11,9 @@ struct TMusterschuleGroesse {
     int SchuelerJeKlasse = 6;
     int Halbjahre = 2;          // report cards per pupil, the current half-year and the ones before
     int Zeugnisbytes = 2000;    // size of each stored report-card document
-    int NotenJeHalbjahr = 9;    // grade-collection rows per pupil and half-year (one per subject of the sample)
+    // Grade-collection rows per pupil and half-year, one per subject: a pupil has at most one
+    // row per half-year and subject, so no more than the sample's nine subjects are written.
+    int NotenJeHalbjahr = 9;
     int FehltageJeSchueler = 2;
     bool FehltageJedesHalbjahr = false;  // the absence days in each half-year of the history, not only the current one
     // Every pupil's history spans all Halbjahre, also before his first school year

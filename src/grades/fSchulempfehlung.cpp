@@ -27,6 +27,7 @@
 #include "reportcards/fTBSelectZeugnis.h"
 
 #include <QApplication>
+#include <functional>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
@@ -118,6 +119,35 @@ int jaNein(QWidget *owner, const QString &frage)
     r.defaultButton = 1;
     return ui::Presenter::instance().showMessage(owner, r);
 }
+// Writes through `schreiben` and says what kept it from being written. The typing
+// stays in view; after another machine's save `neuLesen` reads what is stored now,
+// so that the next try writes it over what was said. A locked or deleted pupil takes
+// nothing: said once (`abgelehnt` runs), it does not hold the user in the window.
+bool schreibenOderMelden(QWidget *owner, const std::function<TSatzErgebnis()> &schreiben,
+                         const std::function<void()> &neuLesen, const std::function<void()> &abgelehnt)
+{
+    TSatzErgebnis e;
+    try {
+        e = schreiben();
+    } catch (const db::Error &fehler) {
+        ShowMessageDialog(owner, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
+                          QStringLiteral("W"));
+        return false;
+    }
+    if (e.geschrieben())
+        return true;
+    SatzKonfliktMelden(owner, e);
+    if (e.status == TSatzSchreiben::Geaendert)
+        try {
+            neuLesen();
+        } catch (const db::Error &) {
+            // read again at the next try
+        }
+    else
+        abgelehnt();
+    return false;
+}
+
 } // namespace
 
 TfrmSchulempfehlung::Services &TfrmSchulempfehlung::services()
@@ -587,29 +617,10 @@ bool TfrmSchulempfehlung::DatenPosten()
     }
     if (d == FGeladen)
         return true;
-    TSatzErgebnis e;
-    try {
-        e = SLEDatenSchreiben(FDB, FSID, FGeladenRoh, FGeladen, d);
-    } catch (const db::Error &fehler) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
-                          QStringLiteral("W"));
+    if (!schreibenOderMelden(
+            this, [&] { return SLEDatenSchreiben(FDB, FSID, FGeladenRoh, FGeladen, d); },
+            [&] { FGeladen = SLEDatenLesen(FDB, FSID, &FGeladenRoh); }, [&] { FGeladen = d; }))
         return false;
-    }
-    if (!e.geschrieben()) {
-        // The typing stays in view; after another machine's save the next try writes it
-        // over what was said. A locked or deleted pupil takes nothing: said once, it does
-        // not hold the user in the window.
-        SatzKonfliktMelden(this, e);
-        if (e.status == TSatzSchreiben::Geaendert)
-            try {
-                FGeladen = SLEDatenLesen(FDB, FSID, &FGeladenRoh);
-            } catch (const db::Error &) {
-                // read again at the next try
-            }
-        else
-            FGeladen = d;
-        return false;
-    }
     FGeladen = d;
     try {
         SLEDatenLesen(FDB, FSID, &FGeladenRoh); // the columns as now stored, for the next save
@@ -630,26 +641,10 @@ bool TfrmSchulempfehlung::Speichern()
     if (jaNein(this, QStringLiteral("Möchten Sie die Daten für ") + lbName->text() + QStringLiteral(" speichern?")) != 1)
         return true;
     const QString text = eMemo->toPlainText();
-    TSatzErgebnis e;
-    try {
-        e = SLEBerichtSchreiben(FDB, FSID, FBerichtGeladen, text);
-    } catch (const db::Error &fehler) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(fehler.message()),
-                          QStringLiteral("W"));
+    if (!schreibenOderMelden(
+            this, [&] { return SLEBerichtSchreiben(FDB, FSID, FBerichtGeladen, text); },
+            [&] { FBerichtGeladen = SLEBerichtLesen(FDB, FSID); }, [&] { eMemo->setModified(false); }))
         return false;
-    }
-    if (!e.geschrieben()) {
-        SatzKonfliktMelden(this, e);
-        if (e.status == TSatzSchreiben::Geaendert)
-            try {
-                FBerichtGeladen = SLEBerichtLesen(FDB, FSID);
-            } catch (const db::Error &) {
-                // read again at the next try
-            }
-        else
-            eMemo->setModified(false);
-        return false;
-    }
     FBerichtGeladen = text.toUtf8();
     eMemo->setModified(false);
     ui::Presenter::instance().signal(QStringLiteral("signal"));

@@ -6,6 +6,7 @@
 
 #include "core/DataRecords.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fDLGAuswahldatenDBSelect.h"
@@ -131,13 +132,7 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     pnTop->setObjectName(QStringLiteral("pnTop"));
     pnTop->setAutoFillBackground(true);
     auto *top = new QHBoxLayout(pnTop);
-    lbName = new QLabel(pnTop);
-    lbName->setObjectName(QStringLiteral("lbName"));
-    lbName->setTextFormat(Qt::PlainText);
-    QFont big = lbName->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    lbName->setFont(big);
+    lbName = ZLTitleLabel(QString(), QStringLiteral("lbName"), 1.4, pnTop);
     lbSNR = new QLabel(pnTop);
     lbSNR->setObjectName(QStringLiteral("lbSNR"));
     lbInfo = new QLabel(pnTop);

@@ -2,6 +2,7 @@
 // repair and upgrade, password, engine backup and restore, pupils.
 
 #include "core/Data.h"
+#include "core/SchuelerGuids.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/ZLSwap.h"
@@ -17,6 +18,7 @@
 #include "records/ZLSchule.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QDialog>
 #include <QDir>
@@ -937,6 +939,51 @@ private slots:
             QVERIFY(name.isEmpty() || !name.contains(QLatin1Char('/')));
         else
             QCOMPARE(name, folder);
+    }
+
+    // Pupils without a GUID (none, empty or blank) get one each; where another machine
+    // gives one meanwhile, its GUID stays, so both machines name the pupil alike.
+    void givesGuidsOnlyWhereNone_data() { kvtest::addEngineRows(); }
+    void givesGuidsOnlyWhereNone()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &c = school.db();
+        const QString eigene = QStringLiteral("{0A0B0C0D-1111-2222-3333-444455556666}");
+        const QString andere = QStringLiteral("{99999999-8888-7777-6666-555544443333}");
+        QList<qint64> ohne;
+        for (const QVariant &guid : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("   ")), QVariant()})
+            ohne << c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, GUID) VALUES ('Ohne', 'Kim', '4a', :G)"),
+                             {{QStringLiteral("G"), guid}});
+        const qint64 mit = c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, GUID) VALUES ('Mit', 'Ida', '4a', :G)"),
+                                    {{QStringLiteral("G"), eigene}});
+        int vergeben = 0;
+        {
+            // The other machine gives the first pupil his GUID and keeps it uncommitted a moment:
+            // this machine has read him as one without by then.
+            kvtest::AndererHaeltOffen anderer([&c] { return kvtest::zweiterArbeitsplatz(c); },
+                                              [&](db::Connection &b) {
+                                                  b.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+                                                         {{QStringLiteral("G"), andere}, {QStringLiteral("S"), ohne.first()}});
+                                              },
+                                              std::chrono::milliseconds(400));
+            vergeben = SchuelerGuidsVergeben(c);
+            QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        }
+        QCOMPARE(vergeben, 3);
+        const auto guidVon = [&c](qint64 id) {
+            return c.scalar(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), id}}).toString();
+        };
+        QCOMPARE(guidVon(ohne.first()), andere);
+        QCOMPARE(guidVon(mit), eigene);
+        QSet<QString> guids{andere, eigene};
+        for (const qint64 id : ohne.mid(1)) {
+            const QString g = guidVon(id);
+            QVERIFY2(g.size() == 38 && g.startsWith(QLatin1Char('{')), qPrintable(g));
+            guids.insert(g);
+        }
+        QCOMPARE(guids.size(), 5);
+        QCOMPARE(SchuelerGuidsVergeben(c), 0);
     }
 
     void checksAndDeletesPupils_data() { kvtest::addEngineRows(); }

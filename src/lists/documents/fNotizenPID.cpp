@@ -5,6 +5,7 @@
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLRTFMessageWPT.h"
@@ -84,16 +85,10 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     lbBild->setCursor(Qt::PointingHandCursor);
     lbBild->setToolTip(QStringLiteral("Schülerdaten ein-/ausblenden"));
     lbBild->installEventFilter(this);
-    lbName = new QLabel(pnlTop);
-    lbName->setObjectName(QStringLiteral("lbName"));
-    lbName->setTextFormat(Qt::PlainText);
-    QFont big = lbName->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    lbName->setFont(big);
+    lbName = ZLTitleLabel(QString(), QStringLiteral("lbName"), 1.4, pnlTop);
     lbName->setStyleSheet(QStringLiteral("color: white;"));
     lbBild->setStyleSheet(QStringLiteral("color: white;"));
-    lbBild->setFont(big);
+    lbBild->setFont(lbName->font());
     btVorher = button("btVorher", QStringLiteral("vorheriger Schüler"));
     btNaechster = button("btNaechster", QStringLiteral("nächster Schüler"));
     btSuchen = button("btSuchen", QStringLiteral("Suchen"));
@@ -173,10 +168,14 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     layout->addLayout(bottom);
     resize(900, 600);
 
+    // The print button's menu; the notes' menu ends with the same two entries.
+    const auto druckEintraege = [this](QMenu *menu) {
+        menu->addAction(QStringLiteral("Drucken einzelne Notiz"), this, &TfrmNotizenPID::PrintEinzeln);
+        menu->addAction(QStringLiteral("Drucken Liste mit allen Notizen"), this, &TfrmNotizenPID::PrintListe);
+    };
     pmnuDruck = new QMenu(this);
     pmnuDruck->setObjectName(QStringLiteral("pmnuDruck"));
-    pmnuDruck->addAction(QStringLiteral("Drucken einzelne Notiz"), this, &TfrmNotizenPID::PrintEinzeln);
-    pmnuDruck->addAction(QStringLiteral("Drucken Liste mit allen Notizen"), this, &TfrmNotizenPID::PrintListe);
+    druckEintraege(pmnuDruck);
 
     pmnuNotizen = new QMenu(this);
     pmnuNotizen->setObjectName(QStringLiteral("pmnuNotizen"));
@@ -186,8 +185,7 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     pmnuNotizen->addAction(QStringLiteral("Alle Notizen des Schülers löschen"), this,
                            &TfrmNotizenPID::AlleNotizenLoeschen);
     pmnuNotizen->addSeparator();
-    pmnuNotizen->addAction(QStringLiteral("Drucken einzelne Notiz"), this, &TfrmNotizenPID::PrintEinzeln);
-    pmnuNotizen->addAction(QStringLiteral("Drucken Liste mit allen Notizen"), this, &TfrmNotizenPID::PrintListe);
+    druckEintraege(pmnuNotizen);
     pmnuNotizen->addSeparator();
     pmnuNotizen->addAction(QStringLiteral("Kopieren"), this, [this] { sgNotizen->copyToClipboard(); });
     pmnuNotizen->addAction(QStringLiteral("Einfügen"), this, [this] {

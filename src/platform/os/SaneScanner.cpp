@@ -331,10 +331,16 @@ QImage SaneScanner::acquire(const ScanSettings &settings, const Progress &progre
                 setError(error, statusText(status));
                 return QImage();
             }
+            // A cancelled page is read to its end and dropped: backends end their reader
+            // thread asynchronously, and one ended while it still writes (into a pipe just
+            // closed) can die inside the C library's allocator and never be joined.
+            if (cancelled)
+                continue;
             data.append(buffer.constData(), n);
             if (progress && expected > 0 && !progress(int(qMin<qint64>(100, data.size() * 100 / expected)))) {
                 cancelled = true;
-                break;
+                data.clear();
+                data.squeeze();
             }
         }
         if (cancelled) {

@@ -89,8 +89,14 @@ private Q_SLOTS:
         os::ScanSettings settings;
         settings.pixelType = os::ScanPixelType::Colour;
         settings.resolution = 300;
-        QVERIFY(m_scanner->acquire(settings, [](int) { return false; }, &error).isNull());
+        // The rest of the page is read and dropped without another word to the caller.
+        int gefragt = 0;
+        QVERIFY(m_scanner->acquire(settings, [&gefragt](int) {
+                                               ++gefragt;
+                                               return false;
+                                           }, &error).isNull());
         QCOMPARE(error, QStringLiteral("Abgebrochen."));
+        QCOMPARE(gefragt, 1);
         // The device is usable again afterwards.
         settings.resolution = 50;
         QVERIFY(!m_scanner->acquire(settings, {}, &error).isNull());
