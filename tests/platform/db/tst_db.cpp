@@ -692,6 +692,29 @@ private slots:
         QVERIFY2(partial.isEmpty(), qPrintable(partial.join(u',')));
     }
 
+    // Where every login of the server may add to the schema public, a function put
+    // there (lower(varchar) for the program's LOWER(Name)) would run with the
+    // school's rights: the server database is not used, and says why.
+    void serverRefusesAPublicSchemaEveryLoginMayAddTo()
+    {
+        KV_REQUIRE_PG();
+        m_pg = std::make_unique<kvtest::PgTestDatabase>();
+        auto c = Connection::openServer(m_pg->login());
+        c->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        try {
+            Connection::openServer(m_pg->login());
+            QFAIL("a public schema open to every login was used");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), Connection::OpenPublicSchemaMessage());
+        }
+        // Closed to others again, it is used.
+        c->exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+        QVERIFY(Connection::openServer(m_pg->login()));
+        // A session that reconnects meanwhile asks again.
+        c->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        QVERIFY_THROWS_EXCEPTION(Error, c->reconnect());
+    }
+
     // A server session searches the public schema only: a schema named after the
     // login, which another account of the server may have made, hides none of the
     // school's tables, and nothing is created there.
