@@ -204,6 +204,21 @@ std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyR
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei nicht gefunden: %1").arg(path));
     if (!info.absoluteDir().exists())
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Ordner nicht gefunden: %1").arg(info.absolutePath()));
+    // The engine opens its journal beside the file by name, through a link, and
+    // rolls a journal it finds back into the file: what another account put under
+    // those names (in a folder it may write) refuses the file. The program's own
+    // writers keep their files in private folders, where nobody can.
+    if (!readOnly) {
+        for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+            const QString companion = path + QLatin1String(suffix);
+            const QFileInfo there(companion);
+            if ((there.exists() || there.isSymLink()) && !os::isOwnRegularFile(companion))
+                throw Error(ErrorCode::AccessDenied,
+                            QStringLiteral("Die Datei %1 wird nicht geöffnet: neben ihr liegt %2, eine Verknüpfung "
+                                           "oder die Datei eines anderen Benutzers.")
+                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(companion)));
+        }
+    }
     const bool isNew = !info.exists();
     // A new file is the user's alone before the engine writes its first page:
     // one the engine made itself would be open to others until it is narrowed.
