@@ -507,6 +507,11 @@ bool createPrivateFile(const QString &path, const QByteArray &bytes)
 PartialFile::PartialFile(const QString &target)
     : m_folder(makeScratchDirBeside(target)), m_target(QDir::fromNativeSeparators(target))
 {
+    // What runs that died left beside the target under the names earlier versions
+    // gave a partial (".<name>.<mark>-<8 hex digits>.part"), with the engine's files.
+    static const QRegularExpression earlier(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
+    removeAbandonedScratch(QFileInfo(m_target).absolutePath(), earlier);
     if (!m_folder->isValid())
         return;
     // Named after the target inside, so that the engine's companion files show what they belong to.
