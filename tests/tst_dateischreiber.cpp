@@ -90,7 +90,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // Files seen open to others, with their modes.
+    // Files and folders seen open to others, with their modes.
     QStringList offen()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,7 +99,7 @@ public:
     // Reads the folder now, from the writer's own thread (at a point where it is
     // known to be writing).
     void jetzt() { lesen(); }
-    // Every file name seen.
+    // Every name of a file or folder seen.
     QSet<QString> gesehen()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -114,7 +114,10 @@ private:
             return;
         while (const dirent *e = ::readdir(dir)) {
             struct stat st {};
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            // Files, and the folders a writer writes its copy in.
+            if (qstrcmp(e->d_name, ".") == 0 || qstrcmp(e->d_name, "..") == 0 ||
+                ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
                 continue;
             const QString name = QFile::decodeName(e->d_name);
             const std::lock_guard<std::mutex> lock(m_mutex);

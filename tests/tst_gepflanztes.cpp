@@ -7,10 +7,14 @@
 //
 // The roads come from the code: the scan below reads the whole source and finds
 // every way of removing a folder tree, naming a partial file after its target or
-// handing a file to the desktop that does not go through the guarded helpers;
-// the table plants every kind of thing in the way of each of those helpers.
+// handing a file to the desktop that does not go through the guarded helpers, and
+// every use of a name checked a little before; the table plants every kind of
+// thing in the way of each of those helpers, and the other account also acts
+// while a writer writes and while the viewer is about to read.
 
 #include "core/ZLFiles.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "reportcards/ZLSQLiteExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
@@ -26,18 +30,143 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 const QString Marker = QStringLiteral("Not through the guarded helpers:");
+
+// The lines that open (to write), rename, remove or change the mode of a file by a
+// name the same function checked a little before: between the check and the use
+// another account may put something else under that name. A read of a file the
+// user chose and an opening that follows no link and checks its own handle are
+// no such use.
+QStringList nachPruefungBenutzt(const QStringList &lines, const QString &relative)
+{
+    // The path: a name, or the path of a file's facts ("teil.filePath()").
+    static const QString pfad = QStringLiteral(R"((\w+)(?:\s*\.\s*(?:filePath|absoluteFilePath)\s*\(\s*\))?)");
+    static const QList<QRegularExpression> pruefungen{
+        QRegularExpression(QStringLiteral(R"(\b(?:isOwnRegularFile|isOwnLockFile|isOwnAbandonedWork)\s*\(\s*)") + pfad +
+                           QStringLiteral(R"(\s*\))")),
+        QRegularExpression(QStringLiteral(R"(\bQFileInfo\s*\(\s*)") + pfad +
+                           QStringLiteral(R"(\s*\)\s*\.\s*(?:exists|isFile|isSymLink|isDir|ownerId|isExecutable|isReadable|isWritable)\s*\()")),
+        QRegularExpression(QStringLiteral(R"(\bQFile::exists\s*\(\s*)") + pfad + QStringLiteral(R"(\s*\))")),
+        // The facts of a file asked of a QFileInfo variable.
+        QRegularExpression(QStringLiteral(R"(\b(\w+)\s*(?:\.|->)\s*(?:exists|isFile|isSymLink|isJunction|ownerId)\s*\(\s*\))")),
+    };
+    static const QList<QRegularExpression> verwendungen{
+        QRegularExpression(QStringLiteral(R"(\bQFile::(?:remove|rename|setPermissions|moveToTrash)\s*\(\s*)") + pfad),
+        QRegularExpression(QStringLiteral(R"((?:std::filesystem::rename|::rename|::unlink|::chmod|::remove|::open)\s*\(\s*(?:QFile::encodeName\s*\(\s*)?)") +
+                           pfad),
+        QRegularExpression(QStringLiteral(R"(\b(?:openFile|openPlainFile)\s*\(\s*)") + pfad),
+        QRegularExpression(QStringLiteral(R"(\bsetPermissions\s*\(\s*)") + pfad + QStringLiteral(R"(\s*,)")),
+    };
+    static const QRegularExpression fakten(QStringLiteral(R"(\bQFileInfo\s+(\w+)\s*[({]\s*)") + pfad);
+    static const QRegularExpression datei(QStringLiteral(R"(\bQFile\s+(\w+)\s*[({]\s*)") + pfad + QStringLiteral(R"(\s*[)}])"));
+    static const QRegularExpression dateiVerwendet(QStringLiteral(
+        R"(\b(\w+)\s*\.\s*(?:remove|rename|moveToTrash|setPermissions)\s*\(|\b(\w+)\s*\.\s*open\s*\([^;]*(?:WriteOnly|ReadWrite|Append))"));
+    static const QRegularExpression nurLesen(QStringLiteral(R"(,\s*true\s*\)\s*;)"));
+    QStringList found;
+    QHash<QString, int> geprueft;   // path -> line of its check
+    QHash<QString, QString> fakt;   // QFileInfo variable -> path
+    QHash<QString, QString> dateien; // QFile variable -> path
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &zeile = lines.at(i);
+        if (zeile.startsWith(QLatin1Char('}'))) {  // a function ends
+            geprueft.clear();
+            fakt.clear();
+            dateien.clear();
+        }
+        const QString line = zeile.trimmed();
+        if (line.startsWith(QLatin1String("//")) || line.startsWith(QLatin1String("#include")))
+            continue;
+        // The statement from here to its end (a semicolon outside brackets), for
+        // what its arguments say.
+        QString anweisung;
+        int tiefe = 0;
+        bool zuEnde = false;
+        for (int j = i; j < lines.size() && j < i + 15 && !zuEnde; ++j) {
+            for (const QChar c : lines.at(j).trimmed()) {
+                anweisung += c;
+                if (c == u'(' || c == u'{')
+                    ++tiefe;
+                else if (c == u')' || c == u'}')
+                    --tiefe;
+                else if (c == u';' && tiefe <= 0 && (zuEnde = true))
+                    break;
+            }
+            anweisung += QLatin1Char(' ');
+        }
+        struct Ereignis {
+            qsizetype stelle;
+            bool pruefung;
+            QString pfad;
+        };
+        QList<Ereignis> ereignisse;
+        for (const QRegularExpression &re : pruefungen) {
+            for (auto it = re.globalMatch(line); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                ereignisse.append({m.capturedStart(), true, m.captured(1)});
+            }
+        }
+        for (auto it = fakten.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            fakt.insert(m.captured(1), m.captured(2));
+        }
+        for (auto it = datei.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            dateien.insert(m.captured(1), m.captured(2));
+        }
+        for (const QRegularExpression &re : verwendungen) {
+            for (auto it = re.globalMatch(line); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const bool ohneVerweis = m.captured(0).contains(QLatin1String("::open")) &&
+                                         anweisung.contains(QLatin1String("O_NOFOLLOW"));
+                const bool liest = m.captured(0).contains(QLatin1String("open")) && !ohneVerweis &&
+                                   !m.captured(0).contains(QLatin1String("::open")) &&
+                                   nurLesen.match(anweisung).hasMatch();
+                if (!ohneVerweis && !liest)
+                    ereignisse.append({m.capturedStart(), false, m.captured(1)});
+            }
+        }
+        for (auto it = dateiVerwendet.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString variable = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (dateien.contains(variable))
+                ereignisse.append({m.capturedStart(), false, dateien.value(variable)});
+        }
+        std::sort(ereignisse.begin(), ereignisse.end(),
+                  [](const Ereignis &a, const Ereignis &b) { return a.stelle < b.stelle; });
+        for (const Ereignis &e : std::as_const(ereignisse)) {
+            const QString name = fakt.value(e.pfad, e.pfad);
+            if (e.pruefung) {
+                geprueft.insert(name, i);
+            } else if (geprueft.contains(name) && i - geprueft.value(name) <= 40 &&
+                       !kvtest::explainedAbove(lines, i, Marker)) {
+                found << QStringLiteral("%1:%2: %3 (checked in line %4)")
+                             .arg(relative)
+                             .arg(i + 1)
+                             .arg(line)
+                             .arg(geprueft.value(name) + 1);
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 // The lines of one source file that act on a path outside the guarded helpers.
 QStringList ungeschuetzteWege(const QString &path, const QString &relative)
@@ -76,7 +205,7 @@ QStringList ungeschuetzteWege(const QString &path, const QString &relative)
                 found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line);
         }
     }
-    return found;
+    return found + nachPruefungBenutzt(lines, relative);
 }
 
 #ifndef Q_OS_WIN
@@ -124,6 +253,63 @@ struct Eigenes {
     }
 };
 
+#ifndef Q_OS_WIN
+// Runs what with the other account's ids (the test runs as root), so that only
+// what that account may do succeeds.
+bool alsAnderesKonto(const std::function<void()> &was)
+{
+    if (::setegid(kvtest::AnderesKontoUid) != 0 || ::seteuid(kvtest::AnderesKontoUid) != 0)
+        return false;
+    was();
+    return ::seteuid(0) == 0 && ::setegid(0) == 0;
+}
+#endif
+
+// What the other account does, watching a folder it shares with the user, to every
+// name a writer shows there: puts a link to the user's letter at the engine's
+// journal name beside it, or renames its own link over it. Returns how often that
+// worked.
+int angreifen(const QString &geteilt, const QString &art, const QString &brief, const QString &fremd)
+{
+    int gelungen = 0;
+#ifndef Q_OS_WIN
+    const bool ok = alsAnderesKonto([&] {
+        const QDir ordner(geteilt);
+        for (const QString &name : ordner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (name == QLatin1String("Eigenes") || name == QLatin1String("Fremd.txt") ||
+                name.startsWith(QLatin1String(".fremd")) || name.endsWith(QLatin1String("-journal")))
+                continue;
+            // Inside a folder: whatever it lets the account see.
+            QStringList ziele{ordner.filePath(name)};
+            for (const QString &innen : QDir(ordner.filePath(name)).entryList(QDir::Files | QDir::Hidden))
+                ziele << ordner.filePath(name) + QLatin1Char('/') + innen;
+            for (const QString &ziel : std::as_const(ziele)) {
+                if (QFileInfo(ziel).isDir())
+                    continue;
+                if (art == QLatin1String("Verweis am Journal")) {
+                    gelungen += QFile::link(brief, ziel + QStringLiteral("-journal")) ? 1 : 0;
+                } else {
+                    const QString verweis = ordner.filePath(QStringLiteral(".fremd-%1").arg(gelungen));
+                    gelungen += QFile::link(fremd, verweis) &&
+                                        ::rename(QFile::encodeName(verweis).constData(),
+                                                 QFile::encodeName(ziel).constData()) == 0
+                                    ? 1
+                                    : 0;
+                }
+            }
+        }
+    });
+    if (!ok)
+        return -1;
+#else
+    Q_UNUSED(geteilt);
+    Q_UNUSED(art);
+    Q_UNUSED(brief);
+    Q_UNUSED(fremd);
+#endif
+    return gelungen;
+}
+
 }  // namespace
 
 class TestGepflanztes : public QObject {
@@ -162,8 +348,30 @@ private Q_SLOTS:
         QTest::newRow("partial named after its target") << "reportcards/X.cpp"
                                                         << "const QString temp = file + QStringLiteral(\".part\");" << true;
         QTest::newRow("plain partial suffix") << "reportcards/X.cpp" << "m_part = file + \".tmp\";" << true;
-        QTest::newRow("partial beside the target") << "reportcards/X.cpp" << "const QString temp = os::createPartialBeside(file);"
-                                                   << false;
+        QTest::newRow("partial in a private folder") << "reportcards/X.cpp" << "os::PartialFile partial(file);"
+                                                     << false;
+        QTest::newRow("removed by a checked name")
+            << "core/X.cpp" << "if (!QFileInfo(teil).isSymLink())\n    QFile::remove(teil);" << true;
+        QTest::newRow("removed by the checked facts' path")
+            << "core/X.cpp" << "const QFileInfo info(pfad);\nif (info.isFile())\n    QFile::remove(info.filePath());" << true;
+        QTest::newRow("mode changed by a checked name")
+            << "core/X.cpp" << "if (os::isOwnRegularFile(p) && QFile::setPermissions(p, m))" << true;
+        QTest::newRow("renamed by a checked name")
+            << "core/X.cpp" << "if (QFile::exists(alt))\n    std::filesystem::rename(alt.toStdString(), neu);" << true;
+        QTest::newRow("database written by a checked name")
+            << "core/X.cpp" << "if (!QFileInfo(datei).exists())\n    auto c = db::Connection::openFile(datei, keys);" << true;
+        QTest::newRow("file written by a checked name")
+            << "core/X.cpp" << "if (!QFile::exists(datei)) {\n    QFile f(datei);\n    f.open(QIODevice::WriteOnly);" << true;
+        QTest::newRow("database read by a checked name")
+            << "core/X.cpp" << "if (QFileInfo(datei).isFile())\n    auto c = db::Connection::openFile(datei, {key, {}},\n    true);"
+            << false;
+        QTest::newRow("opened without following a link")
+            << "core/X.cpp"
+            << "if (QFileInfo(p).exists())\n    fd = ::open(QFile::encodeName(p).constData(), O_RDONLY | O_NOFOLLOW);"
+            << false;
+        QTest::newRow("checked in another function")
+            << "core/X.cpp" << "bool a(const QString &p) {\n    return QFileInfo(p).exists();\n}\nvoid b() {\n    QFile::remove(p);\n}"
+            << false;
         QTest::newRow("explained") << "core/X.cpp"
                                    << "// " + Marker + " the user's own choice.\nQDir(ordner).removeRecursively();" << false;
     }
@@ -183,7 +391,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("art");
         for (const char *weg : {"Ordner entfernen", "Datenbankordner löschen", "Sperre", "Reste eines beendeten Laufs",
-                                "Teildatei", "Arbeitsordner", "Sicherung", "Dokument zeigen"}) {
+                                "Teildatei", "Arbeitsordner", "Sicherung", "Dokument zeigen", "Journal"}) {
             for (const char *art : {"Verweis", "Datei", "Ordner"})
                 QTest::addRow("%s, %s", weg, art) << QString::fromUtf8(weg) << QString::fromLatin1(art);
         }
@@ -215,6 +423,8 @@ private Q_SLOTS:
             name = geteilt.filePath(QStringLiteral(".kvdir-") + ende + QStringLiteral("-Ab12Cd"));
         else if (weg == QLatin1String("Sicherung"))
             name = geteilt.filePath(QStringLiteral("KV7_Schule_20240131-1405.bkp"));
+        else if (weg == QLatin1String("Journal"))
+            name = ziel + QStringLiteral("-journal");
         else
             name = geteilt.filePath(QStringLiteral("Zeugnis Anna.pdf"));
         // A lock is a file the program reads: the link leads to the user's crashed lock.
@@ -223,7 +433,7 @@ private Q_SLOTS:
         if (art == QLatin1String("Verweis")) {
             const bool datei = weg == QLatin1String("Sperre") || weg == QLatin1String("Reste eines beendeten Laufs") ||
                                weg == QLatin1String("Teildatei") || weg == QLatin1String("Sicherung") ||
-                               weg == QLatin1String("Dokument zeigen");
+                               weg == QLatin1String("Dokument zeigen") || weg == QLatin1String("Journal");
             QVERIFY(kvtest::fremderVerweis(name, weg == QLatin1String("Sperre") ? eigeneSperre
                                                  : datei                        ? eigenes.brief()
                                                                                 : eigenes.ordner));
@@ -256,11 +466,13 @@ private Q_SLOTS:
         } else if (weg == QLatin1String("Reste eines beendeten Laufs")) {
             gehandelt = os::removeAbandonedPrivateCopies(geteilt.path()) > 0;
         } else if (weg == QLatin1String("Teildatei")) {
-            const QString teil = os::createPartialBeside(ziel);
-            QVERIFY(!teil.isEmpty() && teil != name);
-            const Eintrag neu = eintrag(teil);
+            const os::PartialFile teil(ziel);
+            QVERIFY(teil.isValid() && teil.fileName() != name);
+            const Eintrag neu = eintrag(teil.fileName());
             QVERIFY(neu.da && S_ISREG(neu.mode) && neu.uid == ::getuid() && (neu.mode & 0777) == 0600);
-            QVERIFY(QFile::remove(teil));
+            // In a folder of the user's alone, with whatever the engine writes beside it.
+            const Eintrag ordner = eintrag(QFileInfo(teil.fileName()).absolutePath());
+            QVERIFY(ordner.da && S_ISDIR(ordner.mode) && ordner.uid == ::getuid() && (ordner.mode & 0777) == 0700);
         } else if (weg == QLatin1String("Arbeitsordner")) {
             const std::unique_ptr<QTemporaryDir> arbeit = os::makeScratchDirBeside(ziel);
             QVERIFY(arbeit->isValid() && arbeit->path() != name);
@@ -269,13 +481,25 @@ private Q_SLOTS:
                                                    db::KeyRequest{{QStringLiteral("k")}, {}});
             quelle->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
             quelle->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES ('Albers')"));
-            try {
+            // The backup is not kept from being made: it takes the next free name.
+            const QString geschrieben =
                 db::writeBackup(*quelle, name, QStringLiteral("k"), db::BackupInfo{QStringLiteral("Test"), {}, {}}, {});
-                gehandelt = true;
-            } catch (const db::Error &) {
-            }
-            QCOMPARE(QDir(geteilt.path()).entryList({QStringLiteral("*.part*")}, QDir::Files | QDir::Hidden),
+            gehandelt = geschrieben == name;
+            QCOMPARE(geschrieben, geteilt.filePath(QStringLiteral("KV7_Schule_20240131-1405_2.bkp")));
+            QVERIFY(os::isOwnRegularFile(geschrieben));
+            QCOMPARE(QDir(geteilt.path()).entryList({QStringLiteral("*.part*"), QStringLiteral(".kvdir-*")},
+                                                    QDir::AllEntries | QDir::Hidden),
                      QStringList());
+        } else if (weg == QLatin1String("Journal")) {
+            // A database opened for writing beside what stands at its journal's name.
+            try {
+                auto datei = db::Connection::openFile(ziel, db::KeyRequest{{QStringLiteral("k")}, {}});
+                datei->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
+                datei->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES ('Albers')"));
+                gehandelt = true;
+            } catch (const db::Error &e) {
+                QVERIFY2(e.engineText().contains(name), qPrintable(e.engineText()));
+            }
         } else {
             QStringList gezeigt, gestartet;
             const ShellHooks shell = Shell();
@@ -304,6 +528,204 @@ private Q_SLOTS:
         } else if (art == QLatin1String("Ordner")) {
             QVERIFY(QFileInfo(name + QStringLiteral("/Daten")).isSymLink());
         }
+#endif
+    }
+
+    // While a writer writes in a folder it shares with the user, the other account
+    // (with its own ids) puts a link to the user's letter at the engine's journal
+    // name beside every hidden name it sees, or renames its own link over it. The
+    // writer's file is whole, the user's alone and where it belongs; the letter stays.
+    void anotherAccountActsWhileWriting_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        QTest::addColumn<QString>("art");
+        for (const char *schreiber : {"Austauschdatei", "Export", "Sicherung", "Privatdatei"}) {
+            for (const char *art : {"Verweis am Journal", "Umbenennen"}) {
+                // A backup's file is open to the engine from its first byte to its end: the rename
+                // after that is the finished file's, which the next test takes.
+                if (QByteArray(schreiber) == "Sicherung" && QByteArray(art) == "Umbenennen")
+                    continue;
+                if (QByteArray(schreiber) == "Privatdatei" && QByteArray(art) != "Umbenennen")
+                    continue;  // no engine, no journal
+                QTest::addRow("%s, %s", schreiber, art) << QString::fromLatin1(schreiber) << QString::fromLatin1(art);
+            }
+        }
+    }
+    void anotherAccountActsWhileWriting()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners and links");
+#else
+        QFETCH(QString, schreiber);
+        QFETCH(QString, art);
+        KV_REQUIRE_ANDERES_KONTO();
+        const kvtest::Umask umask;
+        QTemporaryDir geteilt;
+        QVERIFY(QFile::setPermissions(geteilt.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const Eigenes eigenes(geteilt.filePath(QStringLiteral("Eigenes")));
+        const QString fremd = geteilt.filePath(QStringLiteral("Fremd.txt"));
+        QVERIFY(kvtest::fremdeDatei(fremd, "fremd"));
+        const QString ziel = geteilt.filePath(QStringLiteral("Klasse 4a.kvdat"));
+        int gelungen = 0;
+        const auto angriff = [&](const char *wann) {
+            const bool journal = art == QLatin1String("Verweis am Journal");
+            if (journal == (qstrcmp(wann, "vor dem Schreiben") == 0))
+                gelungen += angreifen(geteilt.path(), art, eigenes.brief(), fremd);
+        };
+        const auto fuellen = [&](db::Connection &c) {
+            angriff("vor dem Schreiben");
+            c.exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
+            for (const char *name : {"Albers", "Berg", "Kahn"})
+                c.exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{QStringLiteral("n"), QString::fromLatin1(name)}});
+            angriff("nach dem Schreiben");
+        };
+        QString fehler;
+        bool ok = false;
+        QString datei = ziel;
+        if (schreiber == QLatin1String("Austauschdatei")) {
+            TAustauschDateiNeu neu(ziel, QStringLiteral("k"));
+            fuellen(neu.DB());
+            ok = neu.Fertigstellen(&fehler);
+        } else if (schreiber == QLatin1String("Export")) {
+            ok = ZLSQLiteExportSchreiben(ziel, fuellen);
+        } else if (schreiber == QLatin1String("Sicherung")) {
+            // Another key than the source's: the rows are copied table by table, and the
+            // other account acts after the first.
+            auto quelle = db::Connection::openFile(geteilt.filePath(QStringLiteral("Eigenes/quelle.db")),
+                                                   db::KeyRequest{{QStringLiteral("k")}, {}});
+            const QList<db::TableDef> tabellen = db::parseTableScript(QStringLiteral(
+                "TABLE Kinder 7.5 Kinder\nCOLUMN ID AUTOINC\nCOLUMN Name VARCHAR(60)\n"
+                "TABLE Klassen 7.5 Klassen\nCOLUMN ID AUTOINC\nCOLUMN Name VARCHAR(60)\n"));
+            for (const db::TableDef &t : tabellen) {
+                db::createTable(*quelle, t);
+                quelle->exec(QStringLiteral("INSERT INTO %1 (Name) VALUES ('Albers')").arg(t.name));
+            }
+            bool einmal = false;
+            datei = db::writeBackup(*quelle, ziel, QStringLiteral("k2"),
+                                    db::BackupInfo{QStringLiteral("Test"), {QStringLiteral("Kinder"), QStringLiteral("Klassen")}, {}},
+                                    tabellen, [&](qint64, qint64) {
+                                        if (!std::exchange(einmal, true))
+                                            angriff("vor dem Schreiben");
+                                        return true;
+                                    });
+            ok = true;
+        } else {
+            os::PrivateFile f(ziel);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("Klassenliste 4a") == 15 && f.flush());
+            angriff("nach dem Schreiben");
+            ok = f.commit();
+            fehler = f.errorString();
+        }
+        QVERIFY2(gelungen >= 0, "the other account's ids could not be taken");
+        QCOMPARE(gelungen, 0);
+        QVERIFY2(ok, qPrintable(fehler));
+        QVERIFY(eigenes.unberuehrt());
+        const Eintrag e = eintrag(datei);
+        QVERIFY(e.da && S_ISREG(e.mode) && e.uid == ::getuid() && (e.mode & 0777) == 0600);
+        if (schreiber == QLatin1String("Privatdatei")) {
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("Klassenliste 4a"));
+        } else {
+            const QString kennwort = schreiber == QLatin1String("Export") ? QString()
+                                     : schreiber == QLatin1String("Sicherung") ? QStringLiteral("k2")
+                                                                              : QStringLiteral("k");
+            auto c = db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+            QVERIFY(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt() >= 1);
+        }
+        QFile f(fremd);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("fremd"));
+        QCOMPARE(QDir(geteilt.path()).entryList({QStringLiteral(".kvdir-*"), QStringLiteral(".kvtmp-*")},
+                                                QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+#endif
+    }
+
+    // The finished copy's name no longer holds the file written (what could be
+    // swapped in even where the folder is private: the test's own rights): the copy
+    // is not moved out, the target is not made, nothing swapped in is followed.
+    void aSwappedCopyIsNotMovedOut_data()
+    {
+        QTest::addColumn<bool>("privatdatei");
+        QTest::newRow("private writer") << true;
+        QTest::newRow("engine's partial") << false;
+    }
+    void aSwappedCopyIsNotMovedOut()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix links");
+#else
+        QFETCH(bool, privatdatei);
+        QTemporaryDir ordner;
+        const Eigenes eigenes(ordner.filePath(QStringLiteral("Eigenes")));
+        const QString ziel = ordner.filePath(QStringLiteral("Zeugnisse 4a.pdf"));
+        const QString verweis = ordner.filePath(QStringLiteral("Verweis"));
+        QVERIFY(QFile::link(eigenes.brief(), verweis));
+        bool ok = true;
+        QString fehler;
+        if (privatdatei) {
+            os::PrivateFile f(ziel);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("%PDF-1.4") == 8 && f.flush());
+            QVERIFY(::rename(QFile::encodeName(verweis).constData(), QFile::encodeName(f.fileName()).constData()) == 0);
+            ok = f.commit();
+            fehler = f.errorString();
+        } else {
+            os::PartialFile teil(ziel);
+            QVERIFY(teil.isValid());
+            QVERIFY(::rename(QFile::encodeName(verweis).constData(), QFile::encodeName(teil.fileName()).constData()) == 0);
+            ok = teil.commit(os::PartialFile::Existing::ReplaceOwn, &fehler);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(fehler.contains(QStringLiteral("ausgetauscht")), qPrintable(fehler));
+        QVERIFY(!QFileInfo::exists(ziel) && !QFileInfo(ziel).isSymLink());
+        QVERIFY(eigenes.unberuehrt());
+        QCOMPARE(QDir(ordner.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Eigenes")});
+#endif
+    }
+
+    // The other account exchanges the user's PDF in a shared folder for its own file
+    // after the check, when the desktop's opener comes to read it: the viewer reads
+    // what was checked, a copy of the user's alone.
+    void theViewerShowsWhatWasChecked()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners");
+#else
+        KV_REQUIRE_ANDERES_KONTO();
+        QTemporaryDir geteilt;
+        QVERIFY(QFile::setPermissions(geteilt.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const QString pdf = geteilt.filePath(QStringLiteral("Zeugnis Anna.pdf"));
+        QVERIFY(os::writePrivateFile(pdf, QByteArray("%PDF-1.4 Anna")));
+        const QString fremd = geteilt.filePath(QStringLiteral("fremd.pdf"));
+        QVERIFY(kvtest::fremdeDatei(fremd, "%PDF-1.4 fremd"));
+        QByteArray gelesen;
+        QString gezeigt;
+        bool getauscht = false;
+        const ShellHooks shell = Shell();
+        const auto zurueck = qScopeGuard([&shell] { Shell() = shell; });
+        Shell().openUrl = [&](const QString &url) {
+            alsAnderesKonto([&] {
+                getauscht = ::rename(QFile::encodeName(fremd).constData(), QFile::encodeName(pdf).constData()) == 0;
+            });
+            gezeigt = QUrl(url).toLocalFile();
+            QFile f(gezeigt);
+            if (f.open(QIODevice::ReadOnly))
+                gelesen = f.readAll();
+            return true;
+        };
+        QVERIFY(OpenDocument(pdf));
+        QVERIFY(getauscht);
+        QCOMPARE(gelesen, QByteArray("%PDF-1.4 Anna"));
+        QCOMPARE(QFileInfo(gezeigt).fileName(), QStringLiteral("Zeugnis Anna.pdf"));
+        const Eintrag kopie = eintrag(gezeigt);
+        QVERIFY(kopie.da && S_ISREG(kopie.mode) && kopie.uid == ::getuid() && (kopie.mode & 077) == 0);
+        const Eintrag ordner = eintrag(QFileInfo(gezeigt).absolutePath());
+        QVERIFY(ordner.da && ordner.uid == ::getuid() && (ordner.mode & 077) == 0);
 #endif
     }
 };

@@ -146,7 +146,7 @@ void alteTeilkopienEntfernen(const QString &templateDir)
         const QFileInfo teil = it.fileInfo();
         ordner.insert(teil.absolutePath());
         if (!teil.isSymLink() && eigene.match(teil.fileName()).hasMatch() && teil.lastModified().toUTC() < grenze)
-            QFile::remove(teil.filePath());
+            os::removeOwnRegularFile(teil.filePath());
     }
     for (const QString &o : std::as_const(ordner))
         os::removeAbandonedPrivateCopies(o);

@@ -1206,7 +1206,7 @@ QString TdmData::DataBaseBackup()
         const QString key = FConnection->engine() == db::Engine::SQLite
                                 ? FConnection->key()
                                 : (gProg->Password.isEmpty() ? gProg->DefaultPW : gProg->Password + PasswordSuffix());
-        db::writeBackup(*FConnection, file, key, info, AllTableDefinitions());
+        file = db::writeBackup(*FConnection, file, key, info, AllTableDefinitions());
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
         dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + DBErrorContent(e),
@@ -1392,18 +1392,19 @@ bool TdmData::DBCreateMusterdaten()
         const QString file = QDir(folder).filePath(DatabaseFileName());
         if (QFile::exists(file))
             return false;  // an existing sample school keeps its data
-        const QString partial = os::createPartialBeside(file);
-        if (partial.isEmpty())
+        os::PartialFile partial(file);
+        if (!partial.isValid())
             throw db::Error(db::ErrorCode::AccessDenied, file);
         {
-            auto c = db::Connection::openFile(partial, db::KeyRequest{{gProg->DefaultPW}, {}});
+            auto c = db::Connection::openFile(partial.fileName(), db::KeyRequest{{gProg->DefaultPW}, {}});
             TMusterschuleGroesse groesse;
             FillMusterschule(*c, groesse);
             if (MusterZeugnisse)
                 MusterZeugnisse(*c);
         }
-        if (!QFile::rename(partial, file))
-            throw db::Error(db::ErrorCode::AccessDenied, file);
+        QString error;
+        if (!partial.commit(os::PartialFile::Existing::Keep, &error))
+            throw db::Error(db::ErrorCode::AccessDenied, error);
         os::PrivateFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
         if (lernfelder.open(QIODevice::WriteOnly) && os::makePrivateFile(lernfelder)
             && lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3") >= 0)

@@ -3,6 +3,7 @@
 #include "core/ZLProg.h"
 #include "platform/formats/Codepage.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/RunFolder.h"
 #include "platform/os/TreeRemove.h"
 #include "platform/ui/Presenter.h"
 
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <stdexcept>
@@ -377,20 +379,61 @@ bool StartProgram(const QString &fileName, const QStringList &arguments)
     return ok;
 }
 
+namespace {
+
+// The private folder the viewer's copies go to: the program's run folder, or one
+// of this process's own where there is none.
+QString viewerFolder()
+{
+    const QString runDir = ZLRunDir();
+    if (!runDir.isEmpty())
+        return runDir;
+    static os::RunFolder own(QString::fromUtf8(kvversion::ProductName));
+    return own.isValid() && os::makePrivateDir(own.path()) ? own.path() : QString();
+}
+
+}  // namespace
+
 bool OpenDocument(const QString &fileName, bool sayFailure)
 {
+    const QString shownName = QDir::toNativeSeparators(fileName);
     // The viewer gets only the user's own file, as its folder names it: a link or a
     // file another account put at that name in the meantime is not opened.
     if (!os::isOwnRegularFile(fileName)) {
         ShowPlainMessage(QStringLiteral("Die Datei wird nicht geöffnet, weil sie inzwischen ersetzt wurde oder "
                                         "nicht Ihnen gehört:\n\n") +
-                         QDir::toNativeSeparators(fileName));
+                         shownName);
         return false;
     }
-    const bool ok = Shell().openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toString());
+    const QString folder = viewerFolder();
+    if (folder.isEmpty()) {
+        ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden, weil der temporäre Ordner des "
+                                        "Programms nicht verfügbar ist:\n\n") +
+                         shownName);
+        return false;
+    }
+    // The viewer reads the file by its name later. A file of the program's private
+    // run folder nobody else can exchange (a document opened for editing is read
+    // back from there); any other is handed on as a copy made there through the
+    // handle that was checked, so the viewer shows what was checked.
+    QString shown = QFileInfo(fileName).absoluteFilePath();
+    if (!shown.startsWith(folder + QLatin1Char('/'))) {
+        QTemporaryDir copies(folder + QStringLiteral("/Ansicht-XXXXXX"));
+        copies.setAutoRemove(false);  // the viewer reads it after we return; it goes with the run folder
+        const QString copy = copies.filePath(QFileInfo(fileName).fileName());
+        QString error;
+        if (!copies.isValid() || !os::copyOwnFileChecked(fileName, copy, &error)) {
+            if (copies.isValid())
+                os::removeOwnFolder(copies.path());
+            ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden:\n\n") + shownName +
+                             (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
+            return false;
+        }
+        shown = copy;
+    }
+    const bool ok = Shell().openUrl(QUrl::fromLocalFile(shown).toString());
     if (!ok && sayFailure)
-        ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden:\n\n") +
-                         QDir::toNativeSeparators(fileName));
+        ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden:\n\n") + shownName);
     return ok;
 }
 

@@ -393,14 +393,15 @@ int ZLRemoveUnfinishedBackups(const QString &backupDir)
         return 0;
     int removed = 0;
     const QDir dir(backupDir);
-    // An engine backup is written under a name ending in ".bkp.part" and renamed when complete:
-    // the program's only while its lock marks it, since the folder is the user's
-    // and names alike may be the user's own files. A ZIP archive is written by the
-    // private writer, whose hidden copy carries the mark of its run.
+    // Engine backups and ZIP archives are written in private folders beside their
+    // targets, which carry the mark of their run. Earlier versions wrote an engine
+    // backup under a name ending in ".bkp.part", the program's only while its lock
+    // marks it, and a ZIP archive's hidden copy beside it.
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (name.endsWith(QLatin1String(".bkp.part"), Qt::CaseInsensitive))
             removed += os::removeAbandoned(dir.filePath(name), TdmData::DatabaseCompanions()) ? 1 : 0;
     }
+    removed += os::removeAbandonedScratchDirs(backupDir);
     removed += os::removeAbandonedPrivateCopies(backupDir);
     removeStaleLocks(backupDir);
     return removed;

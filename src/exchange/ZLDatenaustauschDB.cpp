@@ -18,7 +18,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -141,13 +140,6 @@ const QList<TAustauschTabelle> &tabellen()
 {
     static const QList<TAustauschTabelle> t = bauen();
     return t;
-}
-
-// Removes a file and the journal files SQLite may leave beside it.
-void entfernen(const QString &pfad)
-{
-    for (const char *endung : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(pfad + QLatin1String(endung));
 }
 
 } // namespace
@@ -405,50 +397,38 @@ void alteTeilkopienEntfernen(const QFileInfo &ziel)
         if (teil.isSymLink() || !teil.fileName().startsWith(anfang) ||
             !eigene.match(teil.fileName().mid(anfang.size())).hasMatch() || teil.lastModified().toUTC() > grenze)
             continue;
-        QFile::remove(teil.filePath());
+        os::removeOwnRegularFile(teil.filePath());
     }
 }
 
 } // namespace
 
-TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennwort) : FZiel(ziel)
+TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennwort)
 {
-    const QFileInfo info(ziel);
-    alteTeilkopienEntfernen(info);
-    // The engine writes only into a file made for it here; copies that a writer of
-    // this computer left when it died, whatever file they were meant for, go first.
-    FTemp = os::createPartialBeside(ziel);
-    if (FTemp.isEmpty())
+    alteTeilkopienEntfernen(QFileInfo(ziel));
+    // The engine writes the file and its journal only inside a folder of the user's
+    // alone beside the target, into a file made there.
+    FTeil = std::make_unique<os::PartialFile>(ziel);
+    if (!FTeil->isValid())
         throw db::Error(db::ErrorCode::AccessDenied,
                         QStringLiteral("Datei kann nicht angelegt werden: %1").arg(QDir::toNativeSeparators(ziel)));
     if (kennwort.isEmpty())
-        FDB = db::Connection::openPlainFile(FTemp);
+        FDB = db::Connection::openPlainFile(FTeil->fileName());
     else
-        FDB = db::Connection::openFile(FTemp, db::KeyRequest{{kennwort}, {}});
+        FDB = db::Connection::openFile(FTeil->fileName(), db::KeyRequest{{kennwort}, {}});
 }
 
 TAustauschDateiNeu::~TAustauschDateiNeu()
 {
+    // Closed before its folder goes.
     FDB.reset();
-    if (!FTemp.isEmpty())
-        entfernen(FTemp);
 }
 
 bool TAustauschDateiNeu::Fertigstellen(QString *fehler)
 {
     FDB.reset();
     os::killPoint("austauschdatei.fertig");
-    std::error_code ec;
-    // rename replaces an existing target in one step on every platform we build for
-    std::filesystem::rename(std::filesystem::path(FTemp.toStdU16String()),
-                            std::filesystem::path(FZiel.toStdU16String()), ec);
-    if (ec) {
-        if (fehler)
-            *fehler = QString::fromLocal8Bit(ec.message().c_str());
-        return false;
-    }
-    FTemp.clear();
-    return true;
+    return FTeil->commit(os::PartialFile::Existing::ReplaceOwn, fehler);
 }
 
 bool IstAustauschVorlage(const QString &dateiname)

@@ -10,6 +10,7 @@
 // carry the old zero date (30.12.1899) are read alike.
 
 #include "platform/db/Connection.h"
+#include "platform/os/Fwd.h"
 #include "records/ZLSchuelerZuordnung.h"
 
 #include <functional>
@@ -112,9 +113,9 @@ TZeileErsetzt SchulZeileErsetzen(db::Connection &schule, const QString &tabelle,
 // lacks is left out.
 db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spalten);
 
-// A new exchange file. It is written under a temporary name in the target's
-// folder and takes the target's name only in Fertigstellen(), so a failed or
-// cancelled write never leaves a half-written file nor touches an older one.
+// A new exchange file. It is written in a private folder beside the target and
+// takes the target's name only in Fertigstellen(), so a failed or cancelled write
+// never leaves a half-written file nor touches an older one.
 class TAustauschDateiNeu {
 public:
     // Creates the file, encrypted with the password (plain when empty). Throws db::Error.
@@ -124,13 +125,13 @@ public:
     TAustauschDateiNeu &operator=(const TAustauschDateiNeu &) = delete;
 
     db::Connection &DB() { return *FDB; }
-    // Closes the file and puts it in place of the target; false (reason in
-    // *fehler) when it could not be put there.
+    // Closes the file and puts it in place of the target (an older file of the
+    // user's is replaced; a link or another account's file there stays); false
+    // (reason in *fehler) when it could not be put there.
     bool Fertigstellen(QString *fehler = nullptr);
 
 private:
-    QString FZiel;
-    QString FTemp;
+    std::unique_ptr<os::PartialFile> FTeil;
     std::unique_ptr<db::Connection> FDB;
 };
 

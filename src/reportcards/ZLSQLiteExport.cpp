@@ -3,31 +3,20 @@
 #include "platform/db/Connection.h"
 #include "platform/os/PrivateFiles.h"
 
-#include <QFile>
 #include <memory>
 
 bool ZLSQLiteExportSchreiben(const QString &file, const std::function<void(db::Connection &)> &fill)
 {
-    // The engine writes only into a file made for it here, under a name nobody can foresee.
-    const QString temp = os::createPartialBeside(file);
-    if (temp.isEmpty())
+    // The engine writes the file and its journal only inside a folder of the user's
+    // alone beside the target, into a file made there.
+    os::PartialFile partial(file);
+    if (!partial.isValid())
         return false;
     {
-        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
-        try {
-            db::Transaction tx(*out);
-            fill(*out);
-            tx.commit();
-        } catch (...) {
-            out.reset();
-            QFile::remove(temp);
-            throw;
-        }
+        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(partial.fileName());
+        db::Transaction tx(*out);
+        fill(*out);
+        tx.commit();
     }
-    QFile::remove(file);
-    if (!QFile::rename(temp, file)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return partial.commit(os::PartialFile::Existing::ReplaceOwn);
 }

@@ -381,6 +381,8 @@ void TfrmFormularAuswahl::DeleteFormular()
                            QStringLiteral("Formular l\u00F6schen"), QStringLiteral("Abbrechen")) != 1)
         return;
     // Into the trash; where the system has none, the confirmed file is removed.
+    // Not through the guarded helpers: the user's confirmed choice in the template
+    // folder; moving or removing a name follows no link.
     QFile datei(FileName);
     if (!datei.moveToTrash() && !datei.remove()) {
         ShowMessageDialog(this, QStringLiteral("Formular l\u00F6schen"),

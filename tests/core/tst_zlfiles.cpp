@@ -277,7 +277,19 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList());
         QVERIFY(OpenDocument(doc));
         QCOMPARE(started.size(), 1);
-        QCOMPARE(opened, QStringList{QUrl::fromLocalFile(doc).toString()});
+        // The viewer reads a copy under the same name in the program's private folder.
+        QCOMPARE(opened.size(), 1);
+        const QString copy = QUrl(opened.first()).toLocalFile();
+        QVERIFY(copy != doc);
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("gut.pdf"));
+        QFile copied(copy);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), QByteArray("%PDF-1.4\n"));
+        // A file already in that folder is handed on as it is (a document opened
+        // for editing is read back from there).
+        opened.clear();
+        QVERIFY(OpenDocument(copy));
+        QCOMPARE(opened, QStringList{QUrl::fromLocalFile(copy).toString()});
 
         const QString bad = f.write(QStringLiteral("schlecht.pdf"), "%PDF-1.4\n");
         QVERIFY(!OpenDocument(bad));

@@ -204,6 +204,21 @@ std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyR
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei nicht gefunden: %1").arg(path));
     if (!info.absoluteDir().exists())
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Ordner nicht gefunden: %1").arg(info.absolutePath()));
+    // The engine opens its journal beside the file by name, through a link, and
+    // rolls a journal it finds back into the file: what another account put under
+    // those names (in a folder it may write) refuses the file. The program's own
+    // writers keep their files in private folders, where nobody can.
+    if (!readOnly) {
+        for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+            const QString companion = path + QLatin1String(suffix);
+            const QFileInfo there(companion);
+            if ((there.exists() || there.isSymLink()) && !os::isOwnRegularFile(companion))
+                throw Error(ErrorCode::AccessDenied,
+                            QStringLiteral("Die Datei %1 wird nicht geöffnet: neben ihr liegt %2, eine Verknüpfung "
+                                           "oder die Datei eines anderen Benutzers.")
+                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(companion)));
+        }
+    }
     const bool isNew = !info.exists();
     // A new file is the user's alone before the engine writes its first page:
     // one the engine made itself would be open to others until it is narrowed.
@@ -300,7 +315,15 @@ void Connection::sessionSettings()
     exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
     // The school's tables are those of the public schema: a schema named after the
     // login, which another account of the server may have made, is never searched.
+    // The system's own functions come first without being named (they are searched
+    // before the path), but among the functions and operators of every schema
+    // searched the server takes the one whose argument types fit a call best: one
+    // that another login put in public (lower(varchar) for LOWER(Name)) would win
+    // and run with the school's rights. A public schema that every login may add
+    // to is therefore not used.
     exec(QStringLiteral("SET search_path TO public"));
+    if (scalar(QStringLiteral("SELECT pg_catalog.has_schema_privilege('public', 'public', 'CREATE')")).toBool())
+        throw Error(ErrorCode::General, OpenPublicSchemaMessage());
 }
 
 void Connection::reconnect()
@@ -776,6 +799,14 @@ void Connection::rekey(const QString &newKey)
                                   "von einem anderen Programm gesperrt).");
         throw Error(ErrorCode::General, whyNotWritten(m_path, rc, text), m_path);
     }
+}
+
+QString Connection::OpenPublicSchemaMessage()
+{
+    return QStringLiteral("Im Schema „public“ der Datenbank darf jede Anmeldung des Datenbankservers Funktionen "
+                          "anlegen. Solche Funktionen liefen mit den Rechten der Schule; die Datenbank wird deshalb "
+                          "nicht verwendet. Bitte lassen Sie auf dem Datenbankserver dieses Recht entziehen "
+                          "(REVOKE CREATE ON SCHEMA public FROM PUBLIC).");
 }
 
 QString Connection::NoTlsMessage()

@@ -1,13 +1,11 @@
 #include "platform/db/Maintenance.h"
 
 #include "platform/db/Connection.h"
-#include "platform/os/WorkLock.h"
 #include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -121,39 +119,18 @@ void copyFile(Connection &source, Connection &target)
     }
 }
 
-namespace {
-
-QString backupPartialName(const QString &path)
+QString writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
+                    const QList<TableDef> &definitions, const Progress &progress)
 {
-    // Unpredictable, so that nobody can place a file under it beforehand; ending
-    // in ".bkp.part" like every partial backup the start-up cleanup looks at.
-    QString base = path;
-    if (base.endsWith(QLatin1String(".bkp"), Qt::CaseInsensitive))
-        base.chop(4);
-    return base + QLatin1Char('.') +
-           QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0')) +
-           QStringLiteral(".bkp.part");
-}
-
-}  // namespace
-
-void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
-                 const QList<TableDef> &definitions, const Progress &progress)
-{
-    const QString partial = backupPartialName(path);
-    const auto refused = [&path] {
-        return Error(ErrorCode::AccessDenied, QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
-    };
-    // Marks the partial file as being written, so that only a crash's leftover is removed at start.
-    const os::WorkLock writing(partial);
-    if (!writing.isLocked())
-        throw refused();
-    // The engine writes only into a file made here, the user's alone from its first byte.
-    if (!os::createEmptyPrivateFile(partial))
-        throw refused();
+    const auto refused = [](const QString &text) { return Error(ErrorCode::AccessDenied, text); };
+    // The engine writes the backup and its journal only inside a folder of the user's
+    // alone beside the target, into a file made there.
+    os::PartialFile partial(path);
+    if (!partial.isValid())
+        throw refused(QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
     QStringList written;
-    try {
-        auto target = Connection::openFile(partial, KeyRequest{{key}, {}});
+    {
+        auto target = Connection::openFile(partial.fileName(), KeyRequest{{key}, {}});
         if (source.engine() == Engine::SQLite && key == source.key()) {
             copyFile(source, *target);
             for (const QString &t : target->tables()) {
@@ -182,16 +159,23 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
                      {{QStringLiteral("d"), info.description},
                       {QStringLiteral("t"), written.join(QLatin1Char(','))},
                       {QStringLiteral("z"), info.created}});
-    } catch (...) {
-        os::removeOwnRegularFile(partial);
-        throw;
     }
     os::killPoint("backup.write");
-    // Only the file made above, still the user's, takes a name that is free.
-    if (!os::renameOwnFileNoReplace(partial, path)) {
-        os::removeOwnRegularFile(partial);
-        throw refused();
+    // The finished file takes a free name: what stands at the chosen one (another
+    // account's file, a link) stays, and the backup takes the next name.
+    QString base = path;
+    if (base.endsWith(QLatin1String(".bkp"), Qt::CaseInsensitive))
+        base.chop(4);
+    QString error;
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = n == 1 ? path : base + QStringLiteral("_%1.bkp").arg(n);
+        bool taken = false;
+        if (partial.commitTo(name, os::PartialFile::Existing::Keep, &error, &taken))
+            return name;
+        if (!taken)
+            break;
     }
+    throw refused(error);
 }
 
 QString foreignSchemaProblem(Connection &file, const QStringList &knownTables)

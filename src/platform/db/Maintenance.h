@@ -25,10 +25,11 @@ struct BackupInfo {
 };
 
 // Writes the listed tables of the source into a new file at path, encrypted with key
-// (an SQLite source is copied page by page through the engine's backup API).
-// An existing file at path is replaced only when the new one is complete.
-void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
-                 const QList<TableDef> &definitions, const Progress &progress = {});
+// (an SQLite source is copied page by page through the engine's backup API), and
+// returns the file written. A name that is taken is never replaced: the backup
+// then takes the next free one beside it ("<path without .bkp>_2.bkp", ...).
+QString writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
+                    const QList<TableDef> &definitions, const Progress &progress = {});
 // A file from outside (a restored backup, an exchange or report-card file) may
 // carry triggers, views or virtual tables, which the engine runs as soon as the
 // file is used. Reads the schema before any other statement and throws (Damaged,

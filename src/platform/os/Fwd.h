@@ -3,6 +3,7 @@
 // by pointer or reference.
 
 namespace os {
+class PartialFile;
 class RunFolder;
 class Scanner;
 struct ScanSettings;

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMimeDatabase>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QSettings>
@@ -18,6 +17,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #else
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,148 @@ bool createMissing(const QString &target)
 QString absoluteTarget(const QString &path)
 {
     return QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
+}
+
+#ifdef Q_OS_WIN
+const wchar_t *wide(const QString &nativePath)
+{
+    return reinterpret_cast<const wchar_t *>(nativePath.utf16());
+}
+#else
+// What tells a regular file of the user's from any other (device and number); empty
+// for anything else (a link, a folder, another account's file).
+QByteArray idOf(const struct stat &st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return QByteArray();
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+QByteArray idOfHandle(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? idOf(st) : QByteArray();
+}
+
+// Renames source to target only when target is free: 0, EEXIST when it is taken,
+// or the error.
+int renameNoReplace(const QByteArray &source, const QByteArray &target)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    // A file system without the no-replace rename: a second name made only when
+    // free, then the first one taken away.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // Nor links (a FAT stick, some network shares): the name is looked at just before.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+#endif
+
+// The same for a name, without following a link.
+QByteArray idOfName(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE h = ::CreateFileW(wide(QDir::toNativeSeparators(path)), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return QByteArray();
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    if (!ok || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return QByteArray();
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':' +
+           QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+#else
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? idOf(st) : QByteArray();
+#endif
+}
+
+enum class Moved { Done, Taken, Failed };
+
+// Gives the finished file at from (in a private folder) the name to beside its
+// target. What stands at to is replaced only when existing allows it and it is
+// the user's own regular file; a link, a folder or another account's file stays.
+Moved moveOut(const QString &from, const QString &to, PartialFile::Existing existing)
+{
+#ifdef Q_OS_WIN
+    const QString source = QDir::toNativeSeparators(from);
+    const QString target = QDir::toNativeSeparators(to);
+    if (::MoveFileExW(wide(source), wide(target), MOVEFILE_WRITE_THROUGH))
+        return Moved::Done;
+    const DWORD failure = ::GetLastError();
+    if (failure != ERROR_ALREADY_EXISTS && failure != ERROR_FILE_EXISTS)
+        return Moved::Failed;
+    if (existing == PartialFile::Existing::Keep || idOfName(to).isEmpty())
+        return Moved::Taken;
+    return ::MoveFileExW(wide(source), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? Moved::Done
+               : Moved::Failed;
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const int rc = renameNoReplace(source, target);
+    if (rc == 0)
+        return Moved::Done;
+    if (rc != EEXIST)
+        return Moved::Failed;
+    struct stat st {};
+    if (existing == PartialFile::Existing::Keep || ::lstat(target.constData(), &st) != 0 || idOf(st).isEmpty())
+        return Moved::Taken;
+#ifdef RENAME_EXCHANGE
+    // Swapped in one step, then what came into the private folder is looked at:
+    // the user's own file goes, anything else is swapped back.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        if (::lstat(source.constData(), &st) == 0 && !idOf(st).isEmpty()) {
+            ::unlink(source.constData());
+            return Moved::Done;
+        }
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+        return Moved::Taken;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return Moved::Failed;
+#endif
+    // Without the exchange (a FAT stick, some network shares): the name as just looked at.
+    return ::rename(source.constData(), target.constData()) == 0 ? Moved::Done : Moved::Failed;
+#endif
+}
+
+QString takenText(const QString &target, PartialFile::Existing existing)
+{
+    const QString shown = QDir::toNativeSeparators(target);
+    if (existing == PartialFile::Existing::Keep)
+        return QStringLiteral("Die Datei %1 gibt es bereits; sie wird nicht ersetzt.").arg(shown);
+    return QStringLiteral("Unter dem Namen %1 steht eine Verknüpfung, ein Ordner oder die Datei eines anderen "
+                          "Benutzers; sie wird nicht ersetzt.")
+        .arg(shown);
+}
+
+QString swappedText(const QString &target)
+{
+    return QStringLiteral("Die Datei %1 wurde während des Schreibens ausgetauscht und wird nicht verwendet.")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+QString notMovedText(const QString &target)
+{
+    return QStringLiteral("Die Datei kann nicht an ihren Platz gebracht werden: ") + QDir::toNativeSeparators(target);
 }
 
 }  // namespace
@@ -111,12 +254,11 @@ bool makeMissingDirsPrivate(const QString &path)
 
 namespace {
 
-QString privateTemplate(const QString &target)
+// The copy's name in its private folder: a short one of its own, so that a long
+// target name still leaves room.
+QString privateTemplate(const QString &folder)
 {
-    const QFileInfo info(QDir::fromNativeSeparators(target));
-    // Hidden beside the target, on the same disk, so that the move is one rename;
-    // a short name of its own, so that a long target name still leaves room.
-    return info.absoluteDir().filePath(QStringLiteral(".kvtmp-") + scratchMark() + QStringLiteral("-XXXXXX"));
+    return QDir(folder).filePath(QStringLiteral(".kvtmp-") + scratchMark() + QStringLiteral("-XXXXXX"));
 }
 
 QString hostKey()
@@ -174,6 +316,8 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
     const QDir dir(folder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = pattern.match(info.fileName());
+        // Not through the guarded helpers: removing takes a name away and follows no
+        // link; whoever could put something under it meanwhile could remove that too.
         if (match.hasMatch() && isAbandonedMark(match.captured(1)) && !info.isSymLink() &&
             QFile::remove(info.filePath()))
             ++removed;
@@ -188,14 +332,18 @@ int removeAbandonedPrivateCopies(const QString &folder)
     return removeAbandonedScratch(folder, own);
 }
 
-PrivateFile::PrivateFile(const QString &fileName)
-    : QTemporaryFile(privateTemplate(fileName)), m_target(QDir::fromNativeSeparators(fileName))
+PrivateFile::PrivateFile(const QString &fileName) : m_target(QDir::fromNativeSeparators(fileName))
 {
     // A temporary file is created with owner-only rights from the start.
     setAutoRemove(true);
 }
 
-PrivateFile::~PrivateFile() = default;
+PrivateFile::~PrivateFile()
+{
+    // The unfinished copy goes before its folder does.
+    if (autoRemove() && !fileName().isEmpty())
+        remove();
+}
 
 bool PrivateFile::open(OpenMode mode)
 {
@@ -207,8 +355,16 @@ bool PrivateFile::open(OpenMode mode)
     }
     // What a run that died left here half-written goes before anything new.
     removeAbandonedPrivateCopies(QFileInfo(m_target).absolutePath());
-    if (QTemporaryFile::open(mode | QIODevice::WriteOnly))
-        return true;
+    // Written in a private folder on the target's disk, so that the move is one
+    // rename and nobody can put anything under the copy's name meanwhile.
+    m_folder = makeScratchDirBeside(m_target);
+    if (m_folder->isValid()) {
+        setFileTemplate(privateTemplate(m_folder->path()));
+        if (QTemporaryFile::open(mode | QIODevice::WriteOnly))
+            return true;
+    } else {
+        setErrorString(QStringLiteral("Die Datei kann nicht angelegt werden: ") + QDir::toNativeSeparators(m_target));
+    }
     nameFullDisk(1);
     return false;
 }
@@ -249,24 +405,34 @@ bool PrivateFile::commit()
     if (!written)
         nameFullDisk(1);
     const QString temp = fileName();
+#ifdef Q_OS_WIN
+    // The open copy cannot be renamed or replaced on this system.
+    const bool same = true;
+#else
+    // Its name must still hold the file written: the handle against the name.
+    const QByteArray id = idOfHandle(handle());
+    const bool same = !id.isEmpty() && id == idOfName(temp);
+#endif
     close();
     if (!written || error() != QFileDevice::NoError)
         return false;
-    killPoint("privatefile.commit");
-#ifdef Q_OS_WIN
-    const bool moved = ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp).utf16()),
-                                     reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    const bool moved = ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_target).constData()) == 0;
-#endif
-    if (!moved) {
-        setErrorString(QStringLiteral("Die Datei kann nicht an ihren Platz gebracht werden: ") +
-                       QDir::toNativeSeparators(m_target));
+    if (!same) {
+        setErrorString(swappedText(m_target));
         return false;
     }
-    setAutoRemove(false);
-    return true;
+    killPoint("privatefile.commit");
+    switch (moveOut(temp, m_target, PartialFile::Existing::ReplaceOwn)) {
+    case Moved::Done:
+        setAutoRemove(false);
+        return true;
+    case Moved::Taken:
+        setErrorString(takenText(m_target, PartialFile::Existing::ReplaceOwn));
+        return false;
+    case Moved::Failed:
+        break;
+    }
+    setErrorString(notMovedText(m_target));
+    return false;
 }
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *errorString)
@@ -290,24 +456,29 @@ bool copyPrivateFile(const QString &scratchFile, const QString &path, QString *e
     return writePrivateFile(path, scratch.readAll(), errorString);
 }
 
-bool createEmptyPrivateFile(const QString &path)
-{
-    return createPrivateFile(path, QByteArray());
-}
+namespace {
 
-bool createPrivateFile(const QString &path, const QByteArray &bytes)
+// A new file of the user's alone with bytes, never one that stands at path already
+// nor a link's target; id tells the file made, as its handle says.
+bool createNewFile(const QString &path, const QByteArray &bytes, QByteArray *id = nullptr)
 {
 #ifdef Q_OS_WIN
     // A new file that inherits the folder's ACLs.
     QFile file(path);
     if (file.exists() || !file.open(QIODevice::NewOnly))
         return false;
-    return file.write(bytes) == bytes.size() && file.flush();
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (id)
+        *id = idOfName(path);
+    return ok;
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
+    if (id)
+        *id = idOfHandle(fd);
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -321,23 +492,67 @@ bool createPrivateFile(const QString &path, const QByteArray &bytes)
 #endif
 }
 
-QString createPartialBeside(const QString &target)
+}  // namespace
+
+bool createEmptyPrivateFile(const QString &path)
 {
-    const QFileInfo info(QDir::fromNativeSeparators(target));
-    static const QRegularExpression left(
+    return createNewFile(path, QByteArray());
+}
+
+bool createPrivateFile(const QString &path, const QByteArray &bytes)
+{
+    return createNewFile(path, bytes);
+}
+
+PartialFile::PartialFile(const QString &target)
+    : m_folder(makeScratchDirBeside(target)), m_target(QDir::fromNativeSeparators(target))
+{
+    // What runs that died left beside the target under the names earlier versions
+    // gave a partial (".<name>.<mark>-<8 hex digits>.part"), with the engine's files.
+    static const QRegularExpression earlier(
         QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
-    removeAbandonedScratch(info.absolutePath(), left);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString partial = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                                scratchMark() + QLatin1Char('-') +
-                                QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0') +
-                                QStringLiteral(".part");
-        if (createEmptyPrivateFile(partial))
-            return partial;
-        if (!QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink())
-            break;  // not a name taken by chance: the folder takes no file
+    removeAbandonedScratch(QFileInfo(m_target).absolutePath(), earlier);
+    if (!m_folder->isValid())
+        return;
+    // Named after the target inside, so that the engine's companion files show what they belong to.
+    const QString path = m_folder->filePath(QFileInfo(m_target).fileName() + QStringLiteral(".part"));
+    if (createNewFile(path, QByteArray(), &m_id) && !m_id.isEmpty())
+        m_path = path;
+}
+
+PartialFile::~PartialFile() = default;
+
+bool PartialFile::commit(Existing existing, QString *error, bool *taken)
+{
+    return commitTo(m_target, existing, error, taken);
+}
+
+bool PartialFile::commitTo(const QString &target, Existing existing, QString *error, bool *taken)
+{
+    if (taken)
+        *taken = false;
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString to = QDir::fromNativeSeparators(target);
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(to)));
+    if (idOfName(m_path) != m_id)
+        return fail(swappedText(to));
+    switch (moveOut(m_path, to, existing)) {
+    case Moved::Done:
+        m_path.clear();
+        return true;
+    case Moved::Taken:
+        if (taken)
+            *taken = true;
+        return fail(takenText(to, existing));
+    case Moved::Failed:
+        break;
     }
-    return QString();
+    return fail(notMovedText(to));
 }
 
 bool isOwnRegularFile(const QString &path)
@@ -355,6 +570,8 @@ bool isOwnRegularFile(const QString &path)
 
 bool removeOwnRegularFile(const QString &path)
 {
+    // Not through the guarded helpers: removing takes a name away and follows no
+    // link; whoever could put something under it meanwhile could remove that too.
     return isOwnRegularFile(path) && QFile::remove(path);
 }
 
@@ -364,32 +581,81 @@ bool renameOwnFileNoReplace(const QString &from, const QString &to)
         return false;
 #ifdef Q_OS_WIN
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
-    return ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
-                         reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+    return ::MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
                          MOVEFILE_WRITE_THROUGH);
 #else
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)) == 0;
 #endif
-    // A file system without the no-replace rename: a second name made only when
-    // free, then the first one taken away.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
+}
+
+bool copyOwnFileChecked(const QString &from, const QString &to, QString *errorString)
+{
+    const auto fail = [errorString](const QString &text) {
+        if (errorString)
+            *errorString = text;
+        return false;
+    };
+    const QString shown = QDir::toNativeSeparators(from);
+    QFile in;
+#ifdef Q_OS_WIN
+    const HANDLE h = ::CreateFileW(wide(QDir::toNativeSeparators(from)), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        ::CloseHandle(h);
+        return fail(QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.").arg(shown));
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return false;
-    // Nor links (a FAT stick, some network shares): the name is looked at just before.
-    struct stat st {};
-    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
-        return false;
-    return ::rename(source.constData(), target.constData()) == 0;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown));
+    }
+#else
+    // Not a link, nor a pipe that would keep the reader waiting.
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown));
+    if (idOfHandle(fd).isEmpty()) {
+        ::close(fd);
+        return fail(QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei von Ihnen.").arg(shown));
+    }
 #endif
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+#ifdef Q_OS_WIN
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(shown));
+    }
+    QFile out;
+#ifdef Q_OS_WIN
+    out.setFileName(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+#else
+    const int copy = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    if (copy < 0 || !out.open(copy, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+#endif
+        return fail(QStringLiteral("Die Kopie %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(to)));
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && out.flush() && in.error() == QFileDevice::NoError;
+    out.close();
+    if (!ok) {
+        removeOwnRegularFile(to);
+        const QString full = noRoomText(QFileInfo(to).absolutePath(), 1);
+        return fail(!full.isEmpty() ? full
+                                    : QStringLiteral("Die Kopie %1 kann nicht geschrieben werden.")
+                                          .arg(QDir::toNativeSeparators(to)));
+    }
+    return true;
 }
 
 bool copyProgramFile(const QString &from, const QString &path, QString *errorString)
@@ -415,17 +681,22 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
     return false;
 }
 
-std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target)
+int removeAbandonedScratchDirs(const QString &folder)
 {
-    const QString folder = QFileInfo(QDir::fromNativeSeparators(target)).absolutePath();
     static const QRegularExpression own(QStringLiteral("^\\.kvdir-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
-    removeOwnFolders(
+    return removeOwnFolders(
         folder,
         [](const QString &name) {
             const QRegularExpressionMatch match = own.match(name);
             return match.hasMatch() && isAbandonedMark(match.captured(1));
         },
         [](const QString &, const FolderFacts &) { return true; });
+}
+
+std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target)
+{
+    const QString folder = QFileInfo(QDir::fromNativeSeparators(target)).absolutePath();
+    removeAbandonedScratchDirs(folder);
     // QTemporaryDir makes the folder the user's alone (0700).
     return std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.kvdir-") + scratchMark() +
                                            QStringLiteral("-XXXXXX"));
@@ -468,15 +739,20 @@ bool keepOwnPrivate(const QString &path)
     Q_UNUSED(path);
     return true;
 #else
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.isSymLink() || !info.exists() || info.ownerId() != uint(::getuid()))
+    if (path.isEmpty())
         return false;
+    // Decided and changed on one handle: a link, or what another account put under
+    // the name meanwhile, is never changed.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
     // Only what others may read, write or enter goes; the owner's own bits stay.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
-    if (!(info.permissions() & others))
-        return true;
-    return QFile::setPermissions(path, info.permissions() & ~others);
+    if (ok && (st.st_mode & 077))
+        ok = ::fchmod(fd, st.st_mode & 07700) == 0;
+    ::close(fd);
+    return ok;
 #endif
 }
 

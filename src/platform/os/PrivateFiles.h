@@ -44,17 +44,19 @@ bool syncPrivate(QSettings &settings);
 
 // The one way the program writes a file that may hold pupils' data (exports,
 // letters, PDFs, pictures, backups). The file is created the user's alone from
-// its first byte (0600, whatever the umask), written beside its target and put in
-// its place whole on commit(), so that a failure or crash leaves an earlier file
-// as it was. Used like QSaveFile.
+// its first byte (0600, whatever the umask), written in a private folder beside
+// its target and put in its place whole on commit(), so that a failure or crash
+// leaves an earlier file as it was. Used like QSaveFile.
 class PrivateFile : public QTemporaryFile {
 public:
     explicit PrivateFile(const QString &fileName);
     ~PrivateFile() override;
 
     bool open(OpenMode mode) override;
-    // Puts the written file in the target's place. False (errorString() says why)
-    // when writing or the move failed; the target is then unchanged.
+    // Puts the written file in the target's place: only while its name still holds
+    // the file written, and over the user's own regular file only (a link, a folder
+    // or another account's file at the target stays). False (errorString() says
+    // why) when writing or the move failed; the target is then unchanged.
     bool commit();
     // Drops what was written; commit() then fails.
     void cancelWriting();
@@ -70,6 +72,7 @@ protected:
 private:
     void nameFullDisk(qint64 bytesNeeded);
 
+    std::unique_ptr<QTemporaryDir> m_folder;
     QString m_target;
     bool m_cancelled = false;
     bool m_diskFull = false;
@@ -83,13 +86,44 @@ bool createEmptyPrivateFile(const QString &path);
 // at path already nor a link's target. False when it could not be made whole.
 bool createPrivateFile(const QString &path, const QByteArray &bytes);
 
-// A new empty file of the user's alone beside target for an engine that writes by
-// path (a database file put in target's place when complete), under a hidden name
-// nobody can foresee that carries this run's mark
-// (".<name>.<mark>-<8 hex digits>.part"). What runs that died left beside it under
-// such names, with the engine's companion files, goes first. Empty when no file
-// could be made.
-QString createPartialBeside(const QString &target);
+// A new empty file of the user's alone for an engine that writes by path (a
+// database file put in its target's place when complete). It is made inside a
+// private folder beside the target, so that the engine's journal and whatever
+// else it writes beside the file are out of other accounts' reach, and nobody
+// can put anything under those names first. The folder goes with this object,
+// with all that is left in it.
+class PartialFile {
+public:
+    // What commit does about a file that stands at the target already.
+    enum class Existing {
+        Keep,        // the target must be free
+        ReplaceOwn,  // the user's own regular file is replaced; anything else stays
+    };
+
+    explicit PartialFile(const QString &target);
+    ~PartialFile();
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+
+    // False when the folder or the file could not be made.
+    bool isValid() const { return !m_path.isEmpty(); }
+    // The file to give the engine. Every connection to it must be closed before commit.
+    QString fileName() const { return m_path; }
+    QString targetName() const { return m_target; }
+
+    // Moves the finished file to the target, only while its name still holds the
+    // file made here (checked without following links). False with the reason in
+    // German in error; taken says that the target's name was in the way.
+    bool commit(Existing existing, QString *error = nullptr, bool *taken = nullptr);
+    // The same to another name beside the target (in the same folder).
+    bool commitTo(const QString &target, Existing existing, QString *error = nullptr, bool *taken = nullptr);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_target;
+    QString m_path;
+    QByteArray m_id;  // the file made, as its handle told it
+};
 
 // True when path names a regular file of the user's itself (not a link, not
 // another account's file), as its folder says.
@@ -101,6 +135,11 @@ bool removeOwnRegularFile(const QString &path);
 // stands at to (another file, a link, a folder) is never replaced. False when
 // from is no such file or to is taken.
 bool renameOwnFileNoReplace(const QString &from, const QString &to);
+
+// A copy of the user's own regular file from, read through one handle that was
+// opened without following a link and checked on itself, written as a new file of
+// the user's alone at to (which must be free). False with the reason in German.
+bool copyOwnFileChecked(const QString &from, const QString &to, QString *errorString = nullptr);
 
 // Writes bytes to path as a PrivateFile. False with the reason in errorString.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *errorString = nullptr);
@@ -125,6 +164,11 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
 // removeAbandonedScratch for the hidden copies of the private writer (also what
 // it wrote for the ZIP library).
 int removeAbandonedPrivateCopies(const QString &folder);
+
+// Removes from folder the private scratch folders (see makeScratchDirBeside) of
+// runs of this computer that have ended, with all they hold: folders of the user
+// only, decided on their handles. Returns the number removed.
+int removeAbandonedScratchDirs(const QString &folder);
 
 // A private scratch folder beside target for a library that writes files by path
 // itself (the spreadsheet writer), removed with the returned object. Its name

@@ -246,6 +246,7 @@ bool removeTree(const QString &path)
     }
     if (info.isDir())
         return QDir(path).removeRecursively();
+    // Not through the guarded helpers: removing takes a name away and follows no link.
     return !info.exists() || QFile::remove(path);
 #endif
 }

@@ -638,8 +638,8 @@ private slots:
 
     // A backup is written only into a file it made itself and takes only a free
     // name: what another account put at the target's name stays as it was and the
-    // backup is refused; what stands at the name a partial backup once had is no
-    // obstacle, and nothing of the school is written into it.
+    // backup takes the next free name beside it; what stands at the name a partial
+    // backup once had is no obstacle, and nothing of the school is written into it.
     void backupWritesOnlyItsOwnFile_data()
     {
         kvtest::addEngineRows({QStringLiteral("fremde Datei"), QStringLiteral("Verweis"), QStringLiteral("Ordner")});
@@ -665,14 +665,10 @@ private slots:
         else
             QVERIFY(QDir().mkpath(file + QStringLiteral(".part/Inhalt")));
         const BackupInfo info{QStringLiteral("Test"), {QStringLiteral("Kinder")}, QDateTime(QDate(2024, 1, 31), QTime(14, 5))};
-        bool written = true;
-        try {
-            writeBackup(*c, file, QStringLiteral("bk"), info, tables);
-        } catch (const Error &e) {
-            written = false;
-            QVERIFY2(e.engineText().contains(file), qPrintable(e.engineText()));
-        }
-        QCOMPARE(written, fall == QLatin1String("Ordner"));
+        const QString written = writeBackup(*c, file, QStringLiteral("bk"), info, tables);
+        QCOMPARE(written, fall == QLatin1String("Ordner") ? file : folder.file(QStringLiteral("KV7_Test_20240131-1405_2.bkp")));
+        auto backup = Connection::openFile(written, KeyRequest{{QStringLiteral("bk")}, {}}, true);
+        QCOMPARE(backup->scalar(QStringLiteral("SELECT Name FROM Kinder")).toString(), QStringLiteral("Özdemir"));
         QFile b(brief);
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("Eigene Datei"));
@@ -684,12 +680,35 @@ private slots:
             QVERIFY(QFileInfo(file).isSymLink());
         } else {
             QVERIFY(QFileInfo::exists(file + QStringLiteral(".part/Inhalt")));
-            auto backup = Connection::openFile(file, KeyRequest{{QStringLiteral("bk")}, {}}, true);
-            QCOMPARE(backup->scalar(QStringLiteral("SELECT Name FROM Kinder")).toString(), QStringLiteral("Özdemir"));
         }
-        // No partial file of its own is left beside.
-        const QStringList partial = QDir(folder.path()).entryList({QStringLiteral("*.bkp.part*")}, QDir::Files | QDir::Hidden);
-        QVERIFY2(partial.isEmpty(), qPrintable(partial.join(u',')));
+        // Nothing of its own is left beside.
+        const QStringList partial = QDir(folder.path()).entryList({QStringLiteral("*.bkp.part*"), QStringLiteral(".kvdir-*")},
+                                                                  QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(partial, fall == QLatin1String("Ordner") ? QStringList{QStringLiteral("KV7_Test_20240131-1405.bkp.part")}
+                                                          : QStringList());
+    }
+
+    // Where every login of the server may add to the schema public, a function put
+    // there (lower(varchar) for the program's LOWER(Name)) would run with the
+    // school's rights: the server database is not used, and says why.
+    void serverRefusesAPublicSchemaEveryLoginMayAddTo()
+    {
+        KV_REQUIRE_PG();
+        m_pg = std::make_unique<kvtest::PgTestDatabase>();
+        auto c = Connection::openServer(m_pg->login());
+        c->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        try {
+            Connection::openServer(m_pg->login());
+            QFAIL("a public schema open to every login was used");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), Connection::OpenPublicSchemaMessage());
+        }
+        // Closed to others again, it is used.
+        c->exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+        QVERIFY(Connection::openServer(m_pg->login()));
+        // A session that reconnects meanwhile asks again.
+        c->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO PUBLIC"));
+        QVERIFY_THROWS_EXCEPTION(Error, c->reconnect());
     }
 
     // A server session searches the public schema only: a schema named after the
