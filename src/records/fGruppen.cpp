@@ -417,14 +417,17 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
         return 0;
     int added = 0;
     QStringList geloescht; // pupils deleted at another machine since the main window listed them
+    QList<int> gesperrt;   // a locked pupil's data (his groups too) stays as it is
     bool gruppeFehlt = false;
     try {
         for (int id : ids) {
-            const TMitgliedAufnahme a = GruppeMitgliedAdd(FDB, id, AktiveGruppeID);
+            const TMitgliedAufnahme a = GruppeMitgliedAdd(FDB, id, AktiveGruppeID, true);
             if (a == TMitgliedAufnahme::Aufgenommen)
                 ++added;
             else if (a == TMitgliedAufnahme::SchuelerFehlt)
                 geloescht << QStringLiteral("ID ") + QString::number(id);
+            else if (a == TMitgliedAufnahme::SchuelerGesperrt)
+                gesperrt << id;
             else if (a == TMitgliedAufnahme::GruppeFehlt) {
                 gruppeFehlt = true;
                 break;
@@ -441,12 +444,17 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
         GruppenlisteLaden(QString());
         return added;
     }
+    QStringList nicht;
+    if (!gesperrt.isEmpty())
+        nicht << QStringLiteral("Diese Sch\u00FCler sind gesperrt und wurden nicht aufgenommen: ") +
+                     MsgText(SchuelerMitKlasse(FDB, gesperrt).join(QStringLiteral(", ")));
     if (!geloescht.isEmpty())
+        nicht << QStringLiteral("Diese Sch\u00FCler wurden inzwischen an einem anderen Arbeitsplatz "
+                                "gel\u00F6scht und nicht aufgenommen: ") +
+                     geloescht.join(QStringLiteral(", "));
+    if (!nicht.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Nicht alle Sch\u00FCler zur Gruppe hinzugef\u00FCgt"),
-                          QStringLiteral("Diese Sch\u00FCler wurden inzwischen an einem anderen Arbeitsplatz "
-                                         "gel\u00F6scht und nicht aufgenommen: ") +
-                              geloescht.join(QStringLiteral(", ")),
-                          QStringLiteral("W"));
+                          nicht.join(QStringLiteral("<br><br>")), QStringLiteral("W"));
     MitgliederLaden(AktiveGruppeID);
     return added;
 }

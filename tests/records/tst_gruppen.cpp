@@ -213,6 +213,36 @@ private Q_SLOTS:
         QCOMPARE(w.dropPupils({d}), 0);
         gProg->ReadOnly = false;
     }
+
+    // A locked pupil is refused at the drop, by name and for the reason that holds;
+    // the others of the same drop join.
+    void lockedPupilRefusedAtDrop_data() { addEngineRows(); }
+    void lockedPupilRefusedAtDrop()
+    {
+        KV_PUPILS_DB(s);
+        const int g = group(s, QStringLiteral("Chor"));
+        const int frei = s.pupil(QStringLiteral("Frei"), QStringLiteral("Ben"), QStringLiteral("6a"));
+        const int gesperrt = s.pupil(QStringLiteral("Sperr"), QStringLiteral("Lea"), QStringLiteral("6a"),
+                                     {{QStringLiteral("MLock"), 1}});
+        const int auch = s.pupil(QStringLiteral("Auch"), QStringLiteral("Jan"), QStringLiteral("6b"));
+        TfrmGruppen w(s.db());
+        w.Execute();
+        w.chooseGroup(1);
+        QCOMPARE(AktiveGruppeID, g);
+        presenter().clear();
+        QCOMPARE(w.dropPupils({frei, gesperrt, auch}), 2);
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), gesperrt}})
+                     .toInt(),
+                 0);
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 2);
+        QCOMPARE(presenter().messageCount(), 1);
+        const Shown &m = presenter().last();
+        QCOMPARE(m.instruction, QStringLiteral("Nicht alle Schüler zur Gruppe hinzugefügt"));
+        QVERIFY2(m.content.contains(QStringLiteral("Lea Sperr (6a)")), qPrintable(m.content));
+        QVERIFY2(m.content.contains(QStringLiteral("gesperrt")), qPrintable(m.content));
+        QVERIFY2(!m.content.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(m.content));
+        QVERIFY2(!m.content.contains(QStringLiteral("Ben")), qPrintable(m.content));
+    }
 };
 
 KV_TEST_MAIN(TestGruppen)
