@@ -1066,8 +1066,10 @@ void WireProgram()
     TfrmDLGFaecher::TemplateChooser = [](QWidget *owner) {
         return ZeugnisformularAuswaehlen(owner, gProg ? gProg->TemplateDir() : QString(), zeugnisKategorie(), QString());
     };
-    ZeugnisPreviewWindow() = [](const QString &titel, const QString &aufdruck, const QByteArray &document) {
+    ZeugnisPreviewWindow() = [](const QString &titel, const QString &aufdruck, const QByteArray &document, int zid) {
         TfrmPreviewZeugnis preview(QApplication::activeWindow());
+        if (dmData && dmData->Connection())
+            preview.FSkala = SkalaDerKarte(*dmData->Connection(), zid);
         preview.Execute(titel, QString(), QString::fromUtf8(document), aufdruck);
     };
 

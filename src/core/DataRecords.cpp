@@ -838,7 +838,7 @@ bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QS
     }
     if (!ZeugnisPreviewWindow())
         return false;
-    ZeugnisPreviewWindow()(title, aufdruck, document);
+    ZeugnisPreviewWindow()(title, aufdruck, document, zid);
     return true;
 }
 

@@ -232,9 +232,10 @@ bool LaufAbbrechen(const db::Error &e);
 void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e);
 
 // The preview window of stored report cards (its own part provides it):
-// title, overprint kind, document. Unset: no preview can be shown.
+// title, overprint kind, document, and the card's ID (its scale prints it). Unset:
+// no preview can be shown.
 using TZeugnisPreviewWindow =
-    std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document)>;
+    std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document, int zid)>;
 TZeugnisPreviewWindow &ZeugnisPreviewWindow();
 // Shows the stored report card; a title that is empty or holds "<" becomes
 // "Zeugnis " + ID. False when nothing could be shown (the reason is said).

@@ -344,6 +344,7 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
 TFormularDaten TKV4Import::FormularDaten(const TKV4Datei &datei, const TKV4Schueler &s) const
 {
     TFormularDaten d;
+    d.Skala = SkalaDerKarte(datei.aSchulform, datei.aStufe);
     d.AddData(QStringLiteral("Schulname1"), Schulname1);
     d.AddData(QStringLiteral("Schulname2"), Schulname2);
     d.AddData(QStringLiteral("Schulname3"), Schulname3);

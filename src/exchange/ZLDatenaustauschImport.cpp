@@ -1617,7 +1617,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return false;
         // Averages follow the grades that just arrived.
         QString durchschnitt;
-        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
+        FormularDNotenSetzen(doc, SkalaDerKarte(FSchule, zid), UserSettings.DNotenAnzeige, durchschnitt);
         return speichern(
             QStringLiteral("Fehler ") + zeile,
             [&] {

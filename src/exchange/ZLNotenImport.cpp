@@ -823,7 +823,7 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
                                      NotensammlungFeldname(z) + QLatin1Char(')'));
         // Averages follow the grades that just arrived.
         QString durchschnitt;
-        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
+        FormularDNotenSetzen(doc, SkalaDerKarte(FSchule, zid), UserSettings.DNotenAnzeige, durchschnitt);
         const TKartenSchreibErgebnis karte = karten.schreiben(zid, gelesen, doc);
         if (!karte.geschrieben())
             return fehler(zeile, karte.gesperrt() ? karte.Grund

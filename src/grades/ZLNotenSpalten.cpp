@@ -119,11 +119,13 @@ QString StandardSpaltenliste(const QString &bundesland)
     return QStringLiteral("DE,MA,RE,MU,KU,SP");
 }
 
-QColor NotenstufenFarbe(const QString &note)
+QColor NotenstufenFarbe(const QString &note, TSkala skala, bool vierMinusOrange)
 {
-    if (note == QLatin1String("4-"))
+    const TNotenleser leser(skala);
+    const bool knapp = skala == TSkala::Punkte ? leser.wert(note) == 4 : note.trimmed() == QLatin1String("4-");
+    if (vierMinusOrange && knapp)
         return QColor(0xF5, 0xB9, 0x67);
-    switch (NoteToInt(note)) {
+    switch (leser.notenstufe(note)) {
     case 1:
     case 2: return QColor(0x00, 0xFF, 0x00);
     case 3:
@@ -134,11 +136,11 @@ QColor NotenstufenFarbe(const QString &note)
     }
 }
 
-bool IstZensurensprung(const QString &note, const QString &vornote)
+bool IstZensurensprung(const QString &note, TSkala skala, const QString &vornote, TSkala vorSkala)
 {
-    // In grade steps, points through the table: "12" after a "2" is no jump, "0" points
-    // after "1" is; each value alone tells its scale (a plain "1" is a grade).
-    const int v = TNotenwert::lesen(note).notenstufe();
-    const int w = TNotenwert::lesen(vornote).notenstufe();
+    // In grade steps, points through the table: "12" points after a "2" is no jump,
+    // "0" points after a "1" is.
+    const int v = TNotenleser(skala).notenstufe(note);
+    const int w = TNotenleser(vorSkala).notenstufe(vornote);
     return v > 0 && w > 0 && qAbs(v - w) > 1;
 }

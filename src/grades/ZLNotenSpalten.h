@@ -3,6 +3,8 @@
 // kind of column it makes, the key in words, the default list per state, and
 // the grade-level colours with the mark for a jump between two half-years.
 
+#include "records/ZLNotenskala.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -27,9 +29,11 @@ QString SpaltenInWorten(const QString &key);
 // The column list a school of that state starts with.
 QString StandardSpaltenliste(const QString &bundesland);
 
-// Grade-level colour of a cell text: 1-2 lime, 3-4 yellow, exactly "4-" orange,
-// 5-6 red; other values give an invalid colour (the caller's fallback).
-QColor NotenstufenFarbe(const QString &note);
-// True when both texts are grades and they lie more than one step apart.
-bool IstZensurensprung(const QString &note, const QString &vornote);
+// Grade-level colour of a cell text read on its card's scale (points through the
+// table): 1-2 lime, 3-4 yellow, 5-6 red; the lowest pass ("4-", or 4 points)
+// orange when vierMinusOrange; other values give an invalid colour (the caller's fallback).
+QColor NotenstufenFarbe(const QString &note, TSkala skala, bool vierMinusOrange = true);
+// True when both texts are grades, each read on its own card's scale, and they lie
+// more than one grade step apart.
+bool IstZensurensprung(const QString &note, TSkala skala, const QString &vornote, TSkala vorSkala);
 inline const QColor kZensurensprungFarbe{0xFF, 0x00, 0xFF};

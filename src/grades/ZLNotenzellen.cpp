@@ -6,9 +6,10 @@
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
 
-void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
-                       ui::StringGridModel::Colors &colors)
+void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, bool printing,
+                       const TNotenzellenFarben &regeln, ui::StringGridModel::Colors &colors)
 {
+    const QString &text = zelle.text;
     if (text == TZensurentabelle::Leerfeld) {
         if (!printing)
             colors.text = QColor(0xC0, 0xC0, 0xC0);
@@ -22,38 +23,42 @@ void NotenzelleFaerben(const QString &text, const QString &vergleich, bool print
         return;
     }
     if (regeln.Notenstufen) {
-        QColor farbe = NotenstufenFarbe(text);
-        if (!regeln.VierMinusOrange && farbe.isValid())
-            farbe = NotenstufenFarbe(QString::number(NoteToInt(text)));
+        const QColor farbe = NotenstufenFarbe(text, zelle.skala, regeln.VierMinusOrange);
         if (farbe.isValid())
             colors.background = farbe;
         else if (!printing)
             colors.background = Qt::white;
         colors.bold = colors.bold || regeln.Fett;
-    } else if (const int v = NoteToInt(text); v == 5 || v == 6) {
+    } else if (const int v = TNotenleser(zelle.skala).notenstufe(text); v == 5 || v == 6) {
         colors.text = QColor(0xFF, 0x00, 0x00);
     }
-    if (regeln.Sprung && IstZensurensprung(text, vergleich))
+    if (regeln.Sprung && IstZensurensprung(text, zelle.skala, vergleich.text, vergleich.skala))
         colors.background = kZensurensprungFarbe;
 }
 
-QString NotenMittel(const QStringList &noten)
+QString NotenMittel(const QList<TNotenzelle> &noten)
 {
-    // Points average as points, 0 counted; among grades 1 to 6 points count through
-    // the table, and decimal grades by their value.
-    const TNotenleser leser(noten);
+    bool punkte = !noten.isEmpty();
+    for (const TNotenzelle &n : noten)
+        punkte = punkte && n.skala == TSkala::Punkte;
     double summe = 0;
     int anzahl = 0;
-    for (const QString &note : noten) {
-        if (leser.punkte() || TNotenwert::lesen(note).skala == TNotenwert::Punkte) {
-            if (const std::optional<int> v = leser.wert(note)) {
-                summe += *v;
-                ++anzahl;
-            }
-            continue;
+    for (const TNotenzelle &n : noten) {
+        const TNotenleser leser(n.skala);
+        double v = 0;
+        if (punkte) {
+            const std::optional<int> p = leser.wert(n.text);
+            if (!p)
+                continue;
+            v = *p;
+        } else if (const TNotenwert w = TNotenwert::lesen(n.text);
+                   !leser.punkte() && w.skala == TNotenwert::Note && w.eindeutig && NoteToFloat(n.text) >= 1) {
+            // A decimal grade by its value, "2-" as 2.
+            v = NoteToFloat(n.text);
+        } else {
+            v = leser.notenstufe(n.text);
         }
-        const double v = NoteToFloat(note);
-        if (v > 0) {
+        if (v > 0 || punkte) {
             summe += v;
             ++anzahl;
         }

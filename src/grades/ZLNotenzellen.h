@@ -15,10 +15,18 @@ struct TNotenzellenFarben {
 // A slip that is no grade ("52"): white on dark red, apart from every grade level's colour.
 inline const QColor kNoteAbgelehntFarbe{0x80, 0x00, 0x00};
 
-// vergleich: the same column's text of the other half-year (empty: none).
-void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
-                       ui::StringGridModel::Colors &colors);
+// A cell's text with the scale of the card it comes from.
+struct TNotenzelle {
+    QString text;
+    TSkala skala = TSkala::Noten;
+};
 
-// The mean of the grades among the texts ("+", "-", "*" ignored), each read by its
-// scale (TNotenleser), formatted as an average grade; empty when there is none.
-QString NotenMittel(const QStringList &noten);
+// vergleich: the same column's cell of the other half-year (empty text: none).
+void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, bool printing,
+                       const TNotenzellenFarben &regeln, ui::StringGridModel::Colors &colors);
+
+// The mean of the grades among the cells, each read on its card's scale: points
+// as points (0 counted) when every cell is a points card's, else as grades 1 to 6
+// with points through the table and decimal grades by their value; formatted as
+// an average grade; empty when there is none.
+QString NotenMittel(const QList<TNotenzelle> &noten);

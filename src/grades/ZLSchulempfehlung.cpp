@@ -291,6 +291,7 @@ TSLEZensuren::Art TSLEZensuren::SpaltenArt(int col) const
 bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QString *fehler)
 {
     FAnzahl = 0;
+    FSkalen.clear();
     const int n = int(Spalten.size());
     const int d0 = ErsteDurchschnittsSpalte();
     FGrid->clearMarks();
@@ -323,6 +324,8 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
         FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
         FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
         FGrid->setCell(row, KlasseSpalte, karte.Klasse);
+        const TSkala skala = SkalaDerKarte(karte.Schulform, karte.Stufe.toInt());
+        FSkalen.insert(row, skala);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten))
             doc.clear();
@@ -340,7 +343,7 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
             FGrid->setCell(row, ErsteFachSpalte + i, text == QLatin1String("0") ? QString() : text);
         }
         TFormularDaten daten;
-        UebersichtFormularDaten(doc, QString(), 0, daten);
+        UebersichtFormularDaten(doc, skala, QString(), 0, daten);
         // The first seven of the conference overview's averages, in its order.
         const QStringList werte = TZensurenuebersicht::DurchschnittsWerte(daten).mid(0, int(Durchschnitte.size()));
         for (int i = 0; i < werte.size(); ++i)
@@ -354,9 +357,9 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
     for (int col = ErsteFachSpalte; col < FGrid->gridCols(); ++col) {
         if (SpaltenArt(col) == Art::Fehlzeit)
             continue;
-        QStringList werte;
+        QList<TNotenzelle> werte;
         for (int row = 1; row <= FAnzahl; ++row)
-            werte << FGrid->cell(row, col);
+            werte.append({FGrid->cell(row, col), Skala(row)});
         FGrid->setCell(last, col, NotenMittel(werte));
     }
     return true;

@@ -5,12 +5,14 @@
 // laid out for the recommendation conference.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
 #include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchuelerDB.h"
 #include "platform/ui/Fwd.h"
 
@@ -102,7 +104,11 @@ public:
     Art SpaltenArt(int col) const;
     int ErsteDurchschnittsSpalte() const { return ErsteFachSpalte + int(Spalten.size()); }
 
+    // The scale of the row's card.
+    TSkala Skala(int row) const { return FSkalen.value(row, TSkala::Noten); }
+
 private:
     ui::StringGridModel *FGrid;
     int FAnzahl = 0;
+    QHash<int, TSkala> FSkalen; // per card row
 };

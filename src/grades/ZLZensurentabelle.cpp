@@ -73,6 +73,12 @@ void TZensurentabelle::spaltenAufbauen()
     }
     FGeladen.clear();
     FZieleGeladen.clear();
+    FSkalen.clear();
+}
+
+TSkala TZensurentabelle::Skala(int row) const
+{
+    return FSkalen.value(row, TSkala::Noten);
 }
 
 bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOptionen &opt, QStringList *fehler,
@@ -81,7 +87,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
     spaltenAufbauen();
     QString sql = QStringLiteral(
         "SELECT z.ID AS ZID, z.SchuelerID AS SID, z.MLock AS ZLock, z.Schuljahr, z.Halbjahr, z.Klasse, z.Zeugnisdaten, "
-        "z.Name, z.Vorname, z.Geschlecht, s.SNR AS SNR, s.MLock AS SLock "
+        "z.Name, z.Vorname, z.Geschlecht, z.Schulform, z.Stufe, s.SNR AS SNR, s.MLock AS SLock "
         "FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID) "
         "WHERE (z.Schuljahr=:Schuljahr) AND (z.Halbjahr=:Halbjahr) ");
     db::Params params{{QStringLiteral("Schuljahr"), FSchuljahr},
@@ -102,6 +108,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
         bool gesperrt;
         QString dokument;
         QString name;
+        TSkala skala;
     };
     QList<Karte> karten;
     // Cards of several classes: the class tells two namesakes apart.
@@ -118,7 +125,9 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
                                 (mitKlasse && !kl.isEmpty() ? QStringLiteral("  (") + kl + QLatin1Char(')') : QString())},
                            q.value(QStringLiteral("ZLock")).toBool() || q.value(QStringLiteral("SLock")).toBool(),
                            QString::fromUtf8(q.value(QStringLiteral("Zeugnisdaten")).toByteArray()),
-                           vorname + QLatin1Char(' ') + name});
+                           vorname + QLatin1Char(' ') + name,
+                           SkalaDerKarte(q.value(QStringLiteral("Schulform")).toString(),
+                                         q.value(QStringLiteral("Stufe")).toInt())});
         }
     } catch (const db::Error &e) {
         if (fehler)
@@ -135,6 +144,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
         if (karte.gesperrt)
             FGrid->setMarkValue(row, 1, Gesperrt);
         FGrid->setRowCells(row, karte.kopf);
+        FSkalen.insert(row, karte.skala);
         zeileFuellen(row, karte.dokument, karte.name, fehler);
         if (fortschritt && !fortschritt(k + 1, n + 1))
             break;
@@ -142,10 +152,10 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
 
     if (!FSchluessel.isEmpty() && n > 0 && (opt.Vorzensur || opt.Zensurensprung)) {
         // The previous half-year's cards of the same pupils, read in one query.
-        QHash<int, QByteArray> vorher;
+        QHash<int, std::pair<QByteArray, TSkala>> vorher;
         try {
             db::Rows q = FDB.query(
-                QStringLiteral("SELECT v.ID, v.SchuelerID, v.Zeugnisdaten FROM Zeugnisse v "
+                QStringLiteral("SELECT v.ID, v.SchuelerID, v.Zeugnisdaten, v.Schulform, v.Stufe FROM Zeugnisse v "
                                "WHERE v.Schuljahr=:PSchuljahr AND v.Halbjahr=:PHalbjahr AND (v.Formulartyp=:ZFormulartyp) "
                                "AND v.SchuelerID IN (SELECT z.SchuelerID FROM Zeugnisse z "
                                "WHERE (z.Schuljahr=:Schuljahr) AND (z.Halbjahr=:Halbjahr) ") +
@@ -159,7 +169,8 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
             while (q.next()) {
                 const int sid = q.value(1).toInt();
                 if (!vorher.contains(sid))
-                    vorher.insert(sid, q.value(2).toByteArray());
+                    vorher.insert(sid, {q.value(2).toByteArray(),
+                                        SkalaDerKarte(q.value(3).toString(), q.value(4).toInt())});
             }
         } catch (const db::Error &e) {
             if (fehler)
@@ -171,7 +182,8 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
             if (it == vorher.cend())
                 continue;
             wp::Document doc;
-            if (!ZeugnisDokumentLaden(doc, it.value())) {
+            FSkalen.insert(row + 1, it->second);
+            if (!ZeugnisDokumentLaden(doc, it->first)) {
                 if (fehler)
                     *fehler << QStringLiteral("Fehler beim Lesen von Vorzensur ") + QString::number(SchuelerID(row));
                 continue;
@@ -319,7 +331,7 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                     continue;
                 }
                 QString dtext;
-                FormularDNotenSetzen(doc, dnotenAnzeige, dtext);
+                FormularDNotenSetzen(doc, Skala(a.row), dnotenAnzeige, dtext);
                 const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, daten, doc);
                 if (geschrieben.gesperrt()) {
                     gesperrt(geschrieben.Grund);

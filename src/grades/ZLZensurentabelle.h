@@ -7,6 +7,7 @@
 
 #include "grades/ZLNotenSpalten.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,8 @@ public:
     TSpaltenArt Art(int col) const;
     QString Schluessel(int col) const;
     int ZeugnisID(int row) const;
+    // The scale of the row's card (the previous half-year's row: that card's).
+    TSkala Skala(int row) const;
     int SchuelerID(int row) const;
     QString Zelle(int row, int col) const;
     // Changed since loading or the last save.
@@ -124,4 +127,5 @@ private:
     QStringList FSchluessel;
     QList<QStringList> FGeladen; // per grid row: the key cells as loaded or last saved
     QHash<int, QHash<QString, QString>> FZieleGeladen; // per grid row: the code columns' target fields as read
+    QHash<int, TSkala> FSkalen;                        // per grid row: its card's scale
 };

@@ -50,10 +50,11 @@ bool gesperrt(const QVariant &v)
 }
 }  // namespace
 
-void UebersichtFormularDaten(const wp::Document &doc, const QString &bundesland, int avsvStufenFormat,
+void UebersichtFormularDaten(const wp::Document &doc, TSkala skala, const QString &bundesland, int avsvStufenFormat,
                              TFormularDaten &daten)
 {
     daten.Clear();
+    daten.Skala = skala;
     for (const wp::Range &r : wp::fields(doc)) {
         const TZLFieldName n = SplitFieldName(r.name);
         if (n.Scope.compare(QLatin1String("zeugnis"), Qt::CaseInsensitive) == 0)
@@ -107,6 +108,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
     FAnzahl = 0;
     FSchuelerGesperrt = schuelerGesperrt;
     FZeugnisDaten.Clear();
+    FSkalen.clear();
     FGeladen.clear();
     FSchluessel = SpaltenSchluessel(spaltenliste);
 
@@ -148,6 +150,8 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
         FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
         FGrid->setCell(row, SchulformSpalte, karte.Schulform + QStringLiteral("  [") + karte.Stufe + QLatin1Char(']'));
+        const TSkala skala = SkalaDerKarte(karte.Schulform, karte.Stufe.toInt());
+        FSkalen.insert(row, skala);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten)) {
             unlesbar << QString::number(karte.ID);
@@ -157,7 +161,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         if (aktuell) {
             FGrid->setMarkValue(row, IDSpalte, MarkAktuell);
             FZID = karte.ID;
-            UebersichtFormularDaten(doc, FBundesland, FAVSVStufenFormat, FZeugnisDaten);
+            UebersichtFormularDaten(doc, skala, FBundesland, FAVSVStufenFormat, FZeugnisDaten);
         }
         if (karte.MLock)
             FGrid->setMarkValue(row, HalbjahrSpalte, 1);
@@ -172,7 +176,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         }
         if (mittel) {
             TFormularDaten daten;
-            UebersichtFormularDaten(doc, FBundesland, FAVSVStufenFormat, daten);
+            UebersichtFormularDaten(doc, skala, FBundesland, FAVSVStufenFormat, daten);
             DurchschnitteBerechnen(row, daten);
         }
     }
@@ -325,9 +329,9 @@ void TZensurenuebersicht::SpaltenmittelBerechnen()
             FGrid->setCell(last, col, QString());
             continue;
         }
-        QStringList noten;
+        QList<TNotenzelle> noten;
         for (int row = 1; row <= FAnzahl; ++row)
-            noten << FGrid->cell(row, col);
+            noten.append({FGrid->cell(row, col), Skala(row)});
         FGrid->setCell(last, col, NotenMittel(noten));
     }
 }
@@ -372,7 +376,7 @@ bool TZensurenuebersicht::Speichern(const std::optional<QString> &abschlussBezei
             FieldSetText(doc, QStringLiteral("AbschlussGB@zeugnis"), abschlussBezeichnung->toUpper());
         }
         QString dtext;
-        FormularDNotenSetzen(doc, dnotenAnzeige, dtext);
+        FormularDNotenSetzen(doc, Skala(ZeileVonZID(FZID)), dnotenAnzeige, dtext);
         const TKartenSchreibErgebnis geschrieben = TZeugnisRepository(FDB).schreiben(FZID, daten, doc);
         if (!geschrieben.geschrieben())
             return fehlschlag(QStringLiteral("Zeugnis ") + id + QStringLiteral(" wurde nicht gespeichert: ") +

@@ -7,6 +7,7 @@
 #include "grades/ZLNotenSpalten.h"
 #include "records/Formulardaten.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,9 @@ struct TDurchschnittsOptionen {
 };
 
 // The carrier of a report card's fields: every "zeugnis" merge field in document
-// order, the conduct grades of Lower Saxony (style > 0) and the promotion code.
-void UebersichtFormularDaten(const wp::Document &doc, const QString &bundesland, int avsvStufenFormat,
+// order, the conduct grades of Lower Saxony (style > 0) and the promotion code;
+// the averages read on the card's scale.
+void UebersichtFormularDaten(const wp::Document &doc, TSkala skala, const QString &bundesland, int avsvStufenFormat,
                              TFormularDaten &daten);
 
 class TZensurenuebersicht {
@@ -67,6 +69,8 @@ public:
     // --- rows, columns, cells
     int ErsteDurchschnittsSpalte() const { return ErsteSchluesselSpalte + int(FSchluessel.size()); }
     bool IstKartenzeile(int row) const { return row >= 1 && row <= FAnzahl; }
+    // The scale of the row's card.
+    TSkala Skala(int row) const { return FSkalen.value(row, TSkala::Noten); }
     bool IstAktuell(int row) const;
     bool IstMittelzeile(int row) const;
     bool IstKarteGesperrt(int row) const;
@@ -117,4 +121,5 @@ private:
     QStringList FSchluessel;
     QStringList FGeladen; // the current row's key cells as shown or last saved
     TFormularDaten FZeugnisDaten;
+    QHash<int, TSkala> FSkalen; // per card row
 };

@@ -229,7 +229,7 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
         FAbgelehnt << repo.abgelehnt();
         // Averages follow the grades that just arrived.
         QString durchschnitt;
-        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
+        FormularDNotenSetzen(doc, kopf.Skala, UserSettings.DNotenAnzeige, durchschnitt);
         return Status::Geschrieben;
     });
 }

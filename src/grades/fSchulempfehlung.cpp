@@ -365,7 +365,8 @@ TfrmSchulempfehlung::TfrmSchulempfehlung(db::Connection &c, QWidget *parent) : Q
                 regeln.Sprung = UserSettings.ZTBZensurensprung;
                 regeln.VierMinusOrange = false;
                 const QString vorher = z.IstKartenzeile(row - 1) ? sg->grid()->cell(row - 1, col) : QString();
-                NotenzelleFaerben(sg->grid()->cell(row, col), vorher, printing, regeln, colors);
+                NotenzelleFaerben({sg->grid()->cell(row, col), z.Skala(row)}, {vorher, z.Skala(row - 1)}, printing,
+                                  regeln, colors);
             }
             break;
         case TSLEZensuren::Art::Durchschnitt: colors.background = QColor(0xD3, 0xD3, 0xD3); break;

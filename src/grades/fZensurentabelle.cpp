@@ -182,7 +182,8 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
         regeln.Sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
                                  : UserSettings.ZTBZensurensprung;
         regeln.Fett = true;
-        NotenzelleFaerben(grid->cell(row, col), grid->cell(row + 1, col), printing, regeln, colors);
+        NotenzelleFaerben({grid->cell(row, col), FTabelle->Skala(row)},
+                          {grid->cell(row + 1, col), FTabelle->Skala(row + 1)}, printing, regeln, colors);
     });
 
     connect(m, &ui::StringGridModel::cellEdited, this, [this] {

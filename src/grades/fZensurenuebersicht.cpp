@@ -250,7 +250,7 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
             regeln.Notenstufen = UserSettings.ZTBNotenstufenFarbe;
             regeln.Sprung = UserSettings.ZTBZensurensprung;
             const QString vorher = u.IstKartenzeile(row + 1) ? sg->grid()->cell(row + 1, col) : QString();
-            NotenzelleFaerben(text, vorher, printing, regeln, colors);
+            NotenzelleFaerben({text, u.Skala(row)}, {vorher, u.Skala(row + 1)}, printing, regeln, colors);
         }
         if (u.IstMittelzeile(row) || kopf == TZensurenuebersicht::KopfDurchschnitt)
             colors.background = QApplication::palette().color(QPalette::Midlight);

@@ -141,7 +141,7 @@ QVariant TfrmPreviewFR::zeugnisValue(const QString &name) const
 
     // 2. Adjustments by name pattern; the first that matches.
     if (name.contains(QLatin1String("Note_"))) {
-        value = value.left(2).trimmed();
+        value = ListenNote(NotenfeldFach(name.mid(name.indexOf(QLatin1String("Note_")))), value);
     } else if (name.contains(QLatin1String("FachKZ_"))) {
         const QString field = QString(name).replace(name.indexOf(QLatin1String("FachKZ_")), 7, QStringLiteral("Fach_"));
         value = fd.GetData(field);
@@ -478,6 +478,7 @@ void TfrmPreviewFR::LoadZeugnisRow()
         gZeugnis->Halbjahr = column(QStringLiteral("Halbjahr")).toInt();
         gZeugnis->Schulform = columnText(QStringLiteral("Schulform"));
         gZeugnis->Stufe = column(QStringLiteral("Stufe")).toInt();
+        FListFormularDaten->Skala = SkalaDerKarte(gZeugnis->Schulform, gZeugnis->Stufe);
         gZeugnis->Klasse = columnText(QStringLiteral("Klasse"));
 
         wptData->clear();

@@ -31,10 +31,11 @@ bool istNotenfeld(const QString &daten)
 
 // The document's "zeugnis" fields as a list; the field's full name per data name
 // is kept so the average fields can be written in the form they have.
-TFormularDaten lesen(const wp::Document &doc)
+TFormularDaten lesen(const wp::Document &doc, TSkala skala)
 {
     TFormularDaten daten;
-    const TNotenskala skala;
+    daten.Skala = skala;
+    const TNotenskala pruefung;
     for (const QString &feld : wp::fieldNames(doc)) {
         const TZLFieldName name = SplitFieldName(feld);
         if (name.Scope.compare(QLatin1String("zeugnis"), Qt::CaseInsensitive) != 0 ||
@@ -42,19 +43,20 @@ TFormularDaten lesen(const wp::Document &doc)
             continue;
         QString wert = wp::fieldText(doc, feld).value_or(QString());
         // A slip ("52") is no grade: it counts in no average.
-        if (const QString fach = NotenfeldFach(name.Data); !fach.isEmpty() && !skala.kennt(fach, wert))
+        if (const QString fach = NotenfeldFach(name.Data); !fach.isEmpty() && !pruefung.kennt(fach, wert))
             wert.clear();
         daten.AddData(name.Data, wert);
     }
     return daten;
 }
 
-bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, TFormularDaten &daten)
+bool ausfuehren(const wp::Document &doc, TSkala skala, const QString &auswahl, QString &text,
+                TFormularDaten &daten)
 {
     text.clear();
     if (!UserSettings.DNotenImFormular || doc.isEmpty())
         return false;
-    daten = lesen(doc);
+    daten = lesen(doc, skala);
     text = daten.GetDNotenAuswahlStr(auswahl, QStringLiteral("   "));
     return true;
 }
@@ -71,16 +73,16 @@ QList<wp::ObjectRef> ankreuzfelder(QTextTable *table)
 
 } // namespace
 
-void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text)
+void FormularDNotenText(const wp::Document &doc, TSkala skala, const QString &auswahl, QString &text)
 {
     TFormularDaten daten;
-    ausfuehren(doc, auswahl, text, daten);
+    ausfuehren(doc, skala, auswahl, text, daten);
 }
 
-void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text)
+void FormularDNotenSetzen(wp::Document &doc, TSkala skala, const QString &auswahl, QString &text)
 {
     TFormularDaten daten;
-    if (!ausfuehren(doc, auswahl, text, daten))
+    if (!ausfuehren(doc, skala, auswahl, text, daten))
         return;
     // Fields that already hold their value stay untouched: typing a grade relays
     // out only the averages that changed.

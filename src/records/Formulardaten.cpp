@@ -95,15 +95,6 @@ int TFormularDaten::GetDataInt(const QString &aName) const
     return -1;
 }
 
-TNotenleser TFormularDaten::Notenleser() const
-{
-    QStringList noten;
-    for (const TFormularDatenfeld &f : Items)
-        if (f.Name.contains(kNote) && !enthaeltEines(f.Name, {"Note_AV", "Note_SV", "Note_("}))
-            noten << f.Data;
-    return TNotenleser(noten);
-}
-
 std::optional<ZLBruch> TFormularDaten::durchschnitt(const Regel &regel) const
 {
     const TNotenleser leser = Notenleser();

@@ -25,9 +25,19 @@ struct TFormularDatenfeld {
 class TFormularDaten {
 public:
     std::vector<TFormularDatenfeld> Items;
+    // The card's scale (SkalaDerKarte): how every average reads its grades.
+    TSkala Skala = TSkala::Noten;
 
-    void Clear() { Items.clear(); }
-    void Assign(const TFormularDaten &other) { Items = other.Items; }
+    void Clear()
+    {
+        Items.clear();
+        Skala = TSkala::Noten;
+    }
+    void Assign(const TFormularDaten &other)
+    {
+        Items = other.Items;
+        Skala = other.Skala;
+    }
     int AddData(const QString &aName, const QString &aData);
     int UpdateData(const QString &aName, const QString &aData);
     QString GetData(const QString &aName) const;
@@ -62,7 +72,7 @@ public:
     // Behaviour marks, learning fields and special grade fields stay out of the list rules.
     static bool Ausgelassen(const QString &name);
     // How this card's grades read: all points, or grades 1 to 6 (points converted).
-    TNotenleser Notenleser() const;
+    TNotenleser Notenleser() const { return TNotenleser(Skala); }
 
     // The average fields that FormularDNotenSetzen writes, in order, with their values.
     std::vector<TFormularDatenfeld> DNotenFelder() const;
@@ -75,11 +85,12 @@ private:
 
 // Reads the "zeugnis" grade, text, subject, course and hours fields of a report
 // card (also in the older "zeugnis.Name" form) and gives the display text of the
-// selected averages (three blanks between them). Does nothing and gives an empty
-// text when the user setting DNotenImFormular is off or the document is empty.
-void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text);
+// selected averages (three blanks between them), its grades read on the card's
+// scale. Does nothing and gives an empty text when the user setting
+// DNotenImFormular is off or the document is empty.
+void FormularDNotenText(const wp::Document &doc, TSkala skala, const QString &auswahl, QString &text);
 // The same, and writes every average field the document holds.
-void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text);
+void FormularDNotenSetzen(wp::Document &doc, TSkala skala, const QString &auswahl, QString &text);
 // Unnamed check-box tables ("TBL") are named "AKTB_Nr0", "AKTB_Nr1", ... first.
 // One entry per check-box table ("AKTB_..."): the states of its check boxes, one line each.
 bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste);

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 #include <QSqlRecord>
 
@@ -36,7 +37,7 @@ Feld feldArt(const QString &fachKZ)
 int ganzeZahl(const QString &n)
 {
     static const QRegularExpression zahl(
-        QStringLiteral("^(\\d+)\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
+        QStringLiteral("^([0-9]+)\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
     const QRegularExpressionMatch m = zahl.match(n);
     if (!m.hasMatch())
         return -1;
@@ -47,7 +48,7 @@ int ganzeZahl(const QString &n)
 // A decimal number written with "," or "."; nullopt for any other text.
 std::optional<double> dezimal(const QString &n)
 {
-    static const QRegularExpression zahl(QStringLiteral("^(\\d{1,4})[,.](\\d{1,4})$"));
+    static const QRegularExpression zahl(QStringLiteral("^([0-9]{1,4})[,.]([0-9]{1,4})$"));
     const QRegularExpressionMatch m = zahl.match(n);
     if (!m.hasMatch())
         return std::nullopt;
@@ -110,15 +111,30 @@ const Regel kRegeln[] = {
          return buchstabe.match(n).hasMatch();
      },
      true, nullptr},
+    // Digits of another script (full width "５２"): typed with the wrong keyboard setting.
+    {"\uFF15\uFF12, \uFF12", Noten,
+     [](const QString &n, const QStringList &) {
+         return std::any_of(n.cbegin(), n.cend(), [](QChar z) { return z.isDigit() && z.unicode() > 0x7F; });
+     },
+     false, "Eine Note wird mit den Ziffern 0 bis 9 geschrieben, nicht in voller Breite oder einer anderen Schrift."},
+    // A letter O among digits stands for a zero.
+    {"1O, O5", Noten,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression mitO(QStringLiteral("^(?=.*[0-9])(?=.*[Oo])[0-9Oo]+\\s*[-+]?$"));
+         return mitO.match(n).hasMatch();
+     },
+     false, "Der Buchstabe O steht hier wohl f\u00FCr die Ziffer 0."},
     {"sehr gut, ne, B", Noten, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true, nullptr},
     {"52, 43-, 16*", Noten, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
      "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
-    // A number split by a blank or ended by a point is still the number typed.
-    {"52., 5 2", Noten,
+    // A number split by a blank or a slash, or ended by a point or a comma, is still
+    // the number typed.
+    {"52., 52,, 5 2, 5/2", Noten,
      [](const QString &n, const QStringList &) {
+         static const QRegularExpression trenner(QStringLiteral("\\s|(?<=[0-9])/(?=[0-9])"));
          QString ziffern = n;
-         ziffern.remove(QRegularExpression(QStringLiteral("\\s")));
-         while (ziffern.endsWith(QLatin1Char('.')))
+         ziffern.remove(trenner);
+         while (ziffern.endsWith(QLatin1Char('.')) || ziffern.endsWith(QLatin1Char(',')))
              ziffern.chop(1);
          return ziffern != n && ganzeZahl(ziffern) > 15;
      },
@@ -170,7 +186,7 @@ QString TNotenskala::grund(const QString &fachKZ, const QString &note) const
 
 bool IstFehlzeitAnzahl(const QString &text)
 {
-    static const QRegularExpression anzahl(QStringLiteral("^\\d{1,4}([,.]\\d{1,2})?$"));
+    static const QRegularExpression anzahl(QStringLiteral("^[0-9]{1,4}([,.][0-9]{1,2})?$"));
     return anzahl.match(text.trimmed()).hasMatch();
 }
 
@@ -180,6 +196,20 @@ QString NotenfeldFach(const QString &datenName)
     if (n.startsWith(QLatin1String("Note_"), Qt::CaseInsensitive))
         return n.mid(5);
     return istFehlzeit(n) ? n : QString();
+}
+
+bool IstZwischennote(const QString &note)
+{
+    static const QRegularExpression zwischen(QStringLiteral("[0-9]\\s*[-+]+\\s*[0-9]"));
+    return zwischen.match(note).hasMatch();
+}
+
+QString ListenNote(const QString &fachKZ, const QString &note)
+{
+    const QString n = note.trimmed();
+    if (!TNotenskala().kennt(fachKZ, n))
+        return n + QStringLiteral(" (?)");
+    return IstZwischennote(n) ? n : n.left(2).trimmed();
 }
 
 QString NotenSchueler(db::Connection &c, int sid)
@@ -211,9 +241,12 @@ QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const Q
 TNotenwert TNotenwert::lesen(const QString &note)
 {
     static const QRegularExpression ganz(
-        QStringLiteral("^(\\d{1,2})\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
+        QStringLiteral("^([0-9]{1,2})\\s*(\\+|-)?\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
     const QString n = note.trimmed();
     TNotenwert w;
+    // A slip ("52", "5 2") is no grade of any scale, and counts nowhere.
+    if (!TNotenskala().kennt(QString(), n))
+        return w;
     if (const QRegularExpressionMatch m = ganz.match(n); m.hasMatch()) {
         const QString ziffern = m.captured(1);
         const int z = ziffern.toInt();
@@ -240,7 +273,7 @@ TNotenwert TNotenwert::lesen(const QString &note)
         return w;
     }
     // A text as "2-3" or "2+-" counts by the grade it begins with.
-    static const QRegularExpression anfang(QStringLiteral("^([1-6])\\D"));
+    static const QRegularExpression anfang(QStringLiteral("^([1-6])[^0-9]"));
     if (const QRegularExpressionMatch m = anfang.match(n); m.hasMatch()) {
         w.skala = Note;
         w.wert = m.captured(1).toInt();
@@ -267,19 +300,31 @@ int TNotenwert::notenstufe() const
     return 0;
 }
 
-TNotenleser::TNotenleser(const QStringList &noten)
+namespace {
+// The upper secondary forms, and the forms whose schools lead there (their levels
+// 11 to 13 are the upper secondary stage), as codes of the school-form list.
+const char *const kOberstufenformen[] = {"GYM SEK II", "IGS SEK II", "KGS GYM SEK II", "ABEND-GYM"};
+const char *const kFormenMitOberstufe[] = {"GY", "GE", "IGS", "KGS", "KGS GY", "OBS", "OBS GY"};
+} // namespace
+
+TSkala SkalaDerKarte(const QString &schulform, int stufe)
 {
-    int punkte = 0, noteSicher = 0, offen = 0;
-    for (const QString &n : noten) {
-        const TNotenwert w = TNotenwert::lesen(n);
-        if (w.skala == TNotenwert::Punkte)
-            ++punkte;
-        else if (w.skala == TNotenwert::Note)
-            ++(w.eindeutig ? noteSicher : offen);
-    }
-    // Plain "1" to "6" are low points when clear points outnumber them and no value
-    // is plainly a grade; else they are grades and the points join them as grades.
-    FPunkte = punkte > 0 && noteSicher == 0 && punkte > offen;
+    const QString form = schulform.simplified().toUpper();
+    for (const char *f : kOberstufenformen)
+        if (form == QLatin1String(f))
+            return TSkala::Punkte;
+    if (stufe >= 11 && stufe <= 13)
+        for (const char *f : kFormenMitOberstufe)
+            if (form == QLatin1String(f))
+                return TSkala::Punkte;
+    return TSkala::Noten;
+}
+
+TSkala SkalaDerKarte(db::Connection &c, int zid)
+{
+    const std::optional<QSqlRecord> z = c.firstRow(
+        QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE ID = :ID"), {{QStringLiteral("ID"), zid}});
+    return z ? SkalaDerKarte(z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
 }
 
 std::optional<int> TNotenleser::wert(const QString &note) const
@@ -290,4 +335,12 @@ std::optional<int> TNotenleser::wert(const QString &note) const
     if (FPunkte)
         return w.skala == TNotenwert::Punkte || !w.eindeutig ? std::optional<int>(w.wert) : std::nullopt;
     return w.notenstufe();
+}
+
+int TNotenleser::notenstufe(const QString &note) const
+{
+    if (!FPunkte)
+        return TNotenwert::lesen(note).notenstufe();
+    const std::optional<int> punkte = wert(note);
+    return punkte ? TNotenwert::PunkteAlsNote(*punkte) : 0;
 }

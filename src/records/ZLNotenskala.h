@@ -18,11 +18,14 @@
 // | decimal grade 1,0 to 6,0 ("2,5")             | grade, conduct       | kept                       |
 // | dashes ("---": no lessons)                   | grade, conduct       | kept                       |
 // | conduct letter A to F ("B")                  | conduct              | kept                       |
+// | digits of another script (full width)        | grade, conduct       | refused: not 0 to 9        |
+// | a letter O among digits ("1O", "O5")         | grade, conduct       | refused: O for 0           |
 // | a word or letter ("sehr gut", "ne", "B")     | grade, conduct       | kept                       |
 // | a whole number above 15 ("52", "43-")        | grade, conduct       | refused: above 15          |
-// | the same split or ended by a point ("5 2", "52.") | grade, conduct  | refused: above 15          |
+// | the same split by a blank or "/", or ended by | grade, conduct      | refused: above 15          |
+// | a point or comma ("5 2", "5/2", "52.", "52,") |                     |                            |
 // | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct       | refused: outside 1,0-6,0   |
-// | any other text ("2-3", "2+-")                | grade, conduct       | kept                       |
+// | any other text ("2-3", "2+-", "1/2")         | grade, conduct       | kept                       |
 //
 // A value a card or the grade collection already stores is kept by the writers
 // (they compare with what they read); on every road out of a card (print, PDF,
@@ -66,6 +69,14 @@ bool IstFehlzeitAnzahl(const QString &text);
 // an absence count "FTGE" -> "FTGE"; empty for every other field.
 QString NotenfeldFach(const QString &datenName);
 
+// A value between two grades ("2-3", "1 - 2", "5+2"): its sign is no tendency.
+bool IstZwischennote(const QString &note);
+
+// A grade as a list prints it: its first two characters ("2-", "12"); a value between
+// two grades whole; a slip ("52", "5 2") whole and marked " (?)", since no card
+// prints it.
+QString ListenNote(const QString &fachKZ, const QString &note);
+
 // The pupil as a refused grade's message names him: "Albers, Anna".
 QString NotenSchueler(db::Connection &c, int sid);
 
@@ -74,9 +85,24 @@ QString NotenSchueler(db::Connection &c, int sid);
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
                           const QString &schueler, int sj, int hj);
 
+// The scale a card is graded on. It is what the card states of itself, its school
+// form and grade level, read here and nowhere else; never guessed from its values.
+//
+// | school form (code)                                    | level   | scale      |
+// |-------------------------------------------------------|---------|------------|
+// | "GYM SEK II", "IGS SEK II", "KGS GYM SEK II",         | any     | points     |
+// | "Abend-GYM" (the upper secondary forms)               |         |            |
+// | "GY", "GE", "IGS", "KGS", "KGS GY", "OBS", "OBS GY"   | 11 - 13 | points     |
+// | (forms whose schools lead to the upper secondary)     | other   | 1 to 6     |
+// | any other form, or none                               | any     | 1 to 6     |
+enum class TSkala { Noten, Punkte };
+TSkala SkalaDerKarte(const QString &schulform, int stufe);
+// The scale of a stored card; 1 to 6 for a card that is not found.
+TSkala SkalaDerKarte(db::Connection &c, int zid);
+
 // A grade read by its scale: a grade 1 to 6 ("2-", "2,5"), or points 0 to 15
-// ("0", "12", "05"). A plain "1" to "6" may be either; the other values of the
-// card or column decide (TNotenleser).
+// ("0", "12", "05"); a slip ("52", "5 2") is none. A plain "1" to "6" may be
+// either; the card's scale decides (TNotenleser).
 struct TNotenwert {
     enum Skala { Keine, Note, Punkte };
     Skala skala = Keine;
@@ -91,16 +117,17 @@ struct TNotenwert {
     int notenstufe() const;
 };
 
-// How the grades of one card are read together. On a card of points (the clear
-// points outnumber the plain "1" to "6", and no value is plainly a grade) every
-// value is points; on any other card every value is a grade 1 to 6, points
-// converted by the table, so that a card mixing the two is averaged in grades.
+// How the grades of one card are read. On a points card every whole number 0 to 15
+// is points and a grade ("2-", "2,5") counts nowhere; on a 1-6 card every value is
+// a grade, a points value converted by the table.
 class TNotenleser {
 public:
-    explicit TNotenleser(const QStringList &noten);
+    explicit TNotenleser(TSkala skala) : FPunkte(skala == TSkala::Punkte) {}
     bool punkte() const { return FPunkte; }
     // The value on the card's scale (points 0-15, or a grade 1-6); nullopt for no grade.
     std::optional<int> wert(const QString &note) const;
+    // The grade step 1 to 6 of the value (points through the table); 0 for no grade.
+    int notenstufe(const QString &note) const;
 
 private:
     bool FPunkte = false;

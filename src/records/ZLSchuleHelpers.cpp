@@ -171,6 +171,9 @@ double NoteToFloat(const QString &note)
 QString NoteToText(const QString &note, bool worte, bool kuerzel)
 {
     QString text = note.trimmed();
+    // A value between two grades ("2-3", "5 - 2") prints as typed: its sign is no tendency.
+    if (IstZwischennote(text))
+        return text;
     text.remove(QLatin1Char('+')).remove(QLatin1Char('-'));
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('.')))
         return text;

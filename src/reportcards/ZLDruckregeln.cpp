@@ -87,7 +87,7 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
     };
 
     if (d.startsWith(QLatin1String("Note_"))) {
-        const bool worte = !r.Punktekarte && (r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") &&
+        const bool worte = r.Skala == TSkala::Noten && (r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") &&
                                                                   r.NotenAlsTextABZeugnis));
         QString note;
         if (!r.Notenkuerzel) {
@@ -185,14 +185,7 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r, QStringList &a
     abgelehnt = DruckNotenPruefen(doc, r);
     if (!abgelehnt.isEmpty())
         return -1;
-    TDruckregeln karte = r;
-    TFormularDaten noten;
-    for (const wp::Range &feld : wp::fields(doc)) {
-        const TZLFieldName name = SplitFieldName(feld.name);
-        if (name.Scope == QLatin1String("zeugnis"))
-            noten.AddData(name.Data, feld.plainText());
-    }
-    karte.Punktekarte = noten.Notenleser().punkte();
+    const TDruckregeln &karte = r;
     QSet<QString> endeImAbsatz;
     const int geaendert = wp::merge(doc, [&](const wp::Range &feld) -> std::optional<QString> {
         bool ende = false;

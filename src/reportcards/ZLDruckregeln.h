@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/ZLDruckeinstellungen.h"
+#include "records/ZLNotenskala.h"
 #include "platform/wp/Objects.h"
 #include "platform/wp/Pages.h"
 
@@ -25,8 +26,9 @@ struct TDruckregeln : TDruckeinstellungen {
     // The grade abbreviations ("NKZ") as read with the settings: code in small
     // letters to its label. Without them they are looked up in the open school.
     std::optional<QHash<QString, QString>> Notenkuerzel;
-    // The card's grades are points: none prints in words (set per card while merging).
-    bool Punktekarte = false;
+    // The card's scale (SkalaDerKarte), set by whoever knows the card: on a points
+    // card no grade prints in words.
+    TSkala Skala = TSkala::Noten;
 
     // The program's current settings; the kind of report card from the document.
     static TDruckregeln Aktuell(const wp::Document *doc = nullptr);

@@ -77,7 +77,8 @@ std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
 
 std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
 {
-    db::Rows q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
+    db::Rows q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp,"
+                                          " z.Schulform, z.Stufe"
                                           " FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID"
                                           " WHERE z.ID = :ID"),
                            {{QStringLiteral("ID"), zid}});
@@ -86,6 +87,7 @@ std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
     TZeugnisKopf k;
     k.SchuelerID = q.value(0).toInt();
     k.Formulartyp = q.value(5).toString();
+    k.Skala = SkalaDerKarte(q.value(6).toString(), q.value(7).toInt());
     k.Schueler = q.value(4).toString() + QLatin1Char(' ') + q.value(3).toString();
     if (q.value(1).toBool())
         k.Sperre = QStringLiteral("Zeugnis gesperrt");

@@ -48,6 +48,7 @@ struct TZeugnisKopf {
     QString Schueler; // "Vorname Name" as on the card
     // "Zeugnis gesperrt" or "Schüler gesperrt" (the card's own lock first); empty when both are free.
     QString Sperre;
+    TSkala Skala = TSkala::Noten; // from the card's school form and level
 };
 
 // Reads and writes report-card rows; db::Error passes through.

@@ -96,7 +96,7 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
         if (mEnableEdit) {
             // What was typed into the form passes the grade check as any card does.
             const QStringList abgelehnt =
-                DruckNotenPruefen(wpt->wpDocument(), TDruckregeln::Aktuell(&wpt->wpDocument()));
+                DruckNotenPruefen(wpt->wpDocument(), regeln(wpt->wpDocument()));
             if (!abgelehnt.isEmpty()) {
                 ShowMessageDialog(this, QStringLiteral("Zeugnis nicht ausgegeben"),
                                   DruckNotenText(windowTitle().section(QStringLiteral(": "), 1), abgelehnt),
@@ -114,6 +114,13 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
 TfrmPreviewZeugnis::~TfrmPreviewZeugnis()
 {
     wpt->wpDocument().clear();
+}
+
+TDruckregeln TfrmPreviewZeugnis::regeln(const wp::Document &doc) const
+{
+    TDruckregeln r = TDruckregeln::Aktuell(&doc);
+    r.Skala = FSkala;
+    return r;
 }
 
 void TfrmPreviewZeugnis::groesseSetzen()
@@ -167,7 +174,7 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
         if (!lesen(doc))
             return false;
         QStringList abgelehnt;
-        if (DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc), abgelehnt) < 0) {
+        if (DruckregelnAnwenden(doc, regeln(doc), abgelehnt) < 0) {
             notenText = DruckNotenText(windowTitle().section(QStringLiteral(": "), 1), abgelehnt);
             return false;
         }

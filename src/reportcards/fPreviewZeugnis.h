@@ -9,6 +9,7 @@
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
 #include "platform/wp/Pages.h"
+#include "reportcards/ZLDruckregeln.h"
 
 namespace wp {
 class PageView;
@@ -24,6 +25,7 @@ public:
     QString FAufdruck;    // overprint kind
     bool mEnableEdit = false;
     int FZID = -1;
+    TSkala FSkala = TSkala::Noten; // the card's scale (an empty template: 1 to 6)
 
     // Shows the document (aTextASString, else the file) modally. False only when
     // loading or merging failed; a missing file is said and gives true.
@@ -49,6 +51,7 @@ private:
     bool laden(const QString &aFileName, const QString &aTextASString,
                const std::function<void(wp::Document &)> &fuellen = {});
     void groesseSetzen();
+    TDruckregeln regeln(const wp::Document &doc) const;
     void statusZeigen();
     void zeigen();
     wp::PageHook seitenmaler() const;

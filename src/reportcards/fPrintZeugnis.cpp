@@ -230,8 +230,10 @@ TZeugnisDruckKarte::~TZeugnisDruckKarte()
 
 bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOptionen &o, QString *fehler)
 {
-    return aufbereiten(TZeugnisRepository(c).loadDocumentData(zid), TDruckregeln::Aktuell(),
-                       TSeitenmaler::Aktuell(o.Aufdruck), o, fehler);
+    TDruckregeln regeln = TDruckregeln::Aktuell();
+    regeln.Skala = SkalaDerKarte(c, zid);
+    return aufbereiten(TZeugnisRepository(c).loadDocumentData(zid), regeln, TSeitenmaler::Aktuell(o.Aufdruck), o,
+                       fehler);
 }
 
 bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln &regeln, const TSeitenmaler &maler,
@@ -290,6 +292,7 @@ struct PdfLauf {
     struct Karte {
         int index = 0;
         QByteArray daten;
+        TSkala skala = TSkala::Noten;
     };
     struct Gemalt {
         bool ok = false;
@@ -349,7 +352,9 @@ struct PdfLauf {
                 g.spur = spur;
                 try {
                     TZeugnisDruckKarte karte;
-                    if (karte.aufbereiten(k.daten, regeln, maler, optionen, &g.fehler)) {
+                    TDruckregeln kartenregeln = regeln;
+                    kartenregeln.Skala = k.skala;
+                    if (karte.aufbereiten(k.daten, kartenregeln, maler, optionen, &g.fehler)) {
                         const QList<int> seiten =
                             DruckSeiten(optionen.Reihenfolge, karte.seiten().pageCount(), optionen.Exemplare);
                         g.ok = bild.add(karte.seiten(), seiten, &g.seiten, &g.fehler);
@@ -1005,7 +1010,8 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
             while (gegeben < anzahl && gegeben - gesehen < 2 * spuren) {
                 const Zeile &z = zeilen.at(beginn + gegeben);
                 try {
-                    PdfLauf::Karte k{gegeben, TZeugnisRepository(FDB).loadDocumentData(z.ZID)};
+                    PdfLauf::Karte k{gegeben, TZeugnisRepository(FDB).loadDocumentData(z.ZID),
+                                     SkalaDerKarte(FDB, z.ZID)};
                     const std::lock_guard l(lauf->sperre);
                     lauf->offen.push_back(std::move(k));
                     lauf->bescheid.notify_one();

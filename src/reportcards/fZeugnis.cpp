@@ -496,6 +496,11 @@ void TfrmZeugnis::LoadZeugnis(int zid, bool mitWarten)
     ladenIntern(zid);
 }
 
+TSkala TfrmZeugnis::kartenSkala()
+{
+    return gZeugnis ? SkalaDerKarte(gZeugnis->Schulform, gZeugnis->Stufe) : TSkala::Noten;
+}
+
 void TfrmZeugnis::ladenIntern(int zid)
 {
     FSuchZID = zid;
@@ -800,7 +805,7 @@ bool TfrmZeugnis::SaveZeugnis()
     if (!LoadSchueler(FSID, FDB)) // its reason is said by the reader
         return nichtGespeichert(QStringLiteral("Die Sch\u00FClerdaten (SID %1) konnten nicht gelesen werden.").arg(FSID));
     QString text;
-    FormularDNotenSetzen(wpt1->wpDocument(), UserSettings.DNotenAnzeige, text);
+    FormularDNotenSetzen(wpt1->wpDocument(), kartenSkala(), UserSettings.DNotenAnzeige, text);
     lbDurchschnittsnote->setText(text);
     QString fehler;
     const QByteArray daten = ZeugnisDokumentDaten(wpt1->wpDocument(), &fehler);

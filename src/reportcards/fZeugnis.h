@@ -3,6 +3,7 @@
 // protected form editor wpt1: walk a class's cards, type grades and texts,
 // change the header data, watch the averages, save, print, write a PDF.
 
+#include "records/ZLNotenskala.h"
 #include "reportcards/ZLZeugnisFenster.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ extern bool gFormularschutzAus;
 class TfrmZeugnis : public QDialog {
     Q_OBJECT
 public:
+    // The scale of the card in work (gZeugnis): its school form and level.
+    static TSkala kartenSkala();
     // Windows of the floors above, set at start-up; an unset one keeps its control hidden.
     struct Services {
         std::function<void(QWidget *owner, int sid)> Zensurenuebersicht;

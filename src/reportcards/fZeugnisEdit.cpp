@@ -274,7 +274,7 @@ QString TfrmZeugnis::Durchschnittstext() const
 void TfrmZeugnis::DurchschnittsLabelAuffrischen()
 {
     QString text;
-    FormularDNotenText(wpt1->wpDocument(), UserSettings.DNotenAnzeige, text);
+    FormularDNotenText(wpt1->wpDocument(), kartenSkala(), UserSettings.DNotenAnzeige, text);
     lbDurchschnittsnote->setText(text);
 }
 
@@ -286,7 +286,7 @@ void TfrmZeugnis::DurchschnitteSetzen(bool labelAuffrischen)
     // Average fields change as part of the keystroke: the undo step stays one.
     QTextCursor block(wpt1->document());
     block.joinPreviousEditBlock();
-    FormularDNotenSetzen(wpt1->wpDocument(), UserSettings.DNotenAnzeige, text);
+    FormularDNotenSetzen(wpt1->wpDocument(), kartenSkala(), UserSettings.DNotenAnzeige, text);
     block.endEditBlock();
     if (labelAuffrischen)
         lbDurchschnittsnote->setText(text);

@@ -31,13 +31,21 @@ namespace {
 // The card as it leaves the window: the own header where it is put in only for
 // printing, then the print rules. The window's document stays unchanged. Null
 // when a grade is a slip (named in abgelehnt).
+// The print rules of the card in the window, on its scale.
+TDruckregeln kartenregeln(const wp::Document &doc)
+{
+    TDruckregeln r = TDruckregeln::Aktuell(&doc);
+    r.Skala = TfrmZeugnis::kartenSkala();
+    return r;
+}
+
 std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QString &zeugniskopf, QStringList &abgelehnt)
 {
     auto out = std::make_unique<wp::Document>();
     wp::load(*out, wp::save(doc), wp::Format::Native);
     if (DatabaseSettings.OhneZeugniskopfSpeichern && !zeugniskopf.isEmpty())
         ZeugniskopfEinsetzen(*out, TZeugniskopfArt::Eigener, zeugniskopf);
-    if (DruckregelnAnwenden(*out, TDruckregeln::Aktuell(out.get()), abgelehnt) < 0)
+    if (DruckregelnAnwenden(*out, kartenregeln(*out), abgelehnt) < 0)
         return nullptr;
     return out;
 }
@@ -46,7 +54,7 @@ std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QStrin
 bool TfrmZeugnis::ausgabeNotenPruefen()
 {
     QStringList felder;
-    const QStringList abgelehnt = DruckNotenPruefen(wpt1->wpDocument(), TDruckregeln::Aktuell(&wpt1->wpDocument()), &felder);
+    const QStringList abgelehnt = DruckNotenPruefen(wpt1->wpDocument(), kartenregeln(wpt1->wpDocument()), &felder);
     if (abgelehnt.isEmpty())
         return true;
     ShowMessageDialog(this, QStringLiteral("Zeugnis nicht ausgegeben"), DruckNotenText(kartenName(), abgelehnt),

@@ -133,7 +133,7 @@ private Q_SLOTS:
                  QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."));
         SetZeugnisKVZFromString(c(), z, "<doc/>");
         QStringList shown;
-        ZeugnisPreviewWindow() = [&](const QString &title, const QString &, const QByteArray &doc) {
+        ZeugnisPreviewWindow() = [&](const QString &title, const QString &, const QByteArray &doc, int) {
             shown << title + QLatin1Char('|') + QString::fromLatin1(doc);
         };
         QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));

@@ -34,6 +34,7 @@
 #include "records/PupilsDB.h"
 #include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPresenter.h"
 
@@ -154,6 +155,8 @@ private Q_SLOTS:
         const QString ueber15 = QStringLiteral("\u00FCber 15");
         const QString dezimal = QStringLiteral("zwischen 1,0 und 6,0");
         const QString anzahl = QStringLiteral("Anzahl");
+        const QString ohneO = QStringLiteral("Ziffer 0");
+        const QString ziffern = QStringLiteral("Ziffern 0 bis 9");
         const struct {
             const char *fach, *note;
             QString grund;
@@ -174,6 +177,11 @@ private Q_SLOTS:
             {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
             {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTG", "drei", anzahl}, {"FTGE", "3 Tage", anzahl},
             {"DE", "52.", ueber15}, {"DE", "5 2", ueber15}, {"MA", "1 6", ueber15},
+            {"DE", "52,", ueber15}, {"DE", "5/2", ueber15}, {"DE", "1O", ohneO}, {"DE", "O5", ohneO},
+            {"DE", "1o-", ohneO}, {"DE", "\uFF15\uFF12", ziffern}, {"DE", "\uFF12", ziffern},
+            {"FTG", "\uFF11\uFF12", anzahl},
+            // kept all the same: a slash between grades, a word with an O
+            {"DE", "1/2", {}}, {"DE", "Note", {}},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))
@@ -192,6 +200,62 @@ private Q_SLOTS:
                      !fach.startsWith(QLatin1String("FT")));
         QVERIFY2(grund.isEmpty() ? skala.grund(fach, note).isEmpty() : skala.grund(fach, note).contains(grund),
                  qPrintable(skala.grund(fach, note)));
+    }
+
+    // A card's scale from its school form and level, never its values: points for
+    // the upper-secondary forms and for the levels 11 to 13 of the forms that lead
+    // there, 1 to 6 otherwise.
+    void skalaDerKarte_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("stufe");
+        QTest::addColumn<bool>("punkte");
+        const struct {
+            const char *form;
+            int stufe;
+            bool punkte;
+        } faelle[] = {
+            {"GYM SEK II", 11, true}, {"GYM SEK II", 0, true}, {"IGS SEK II", 12, true}, {"KGS GYM SEK II", 13, true},
+            {"Abend-GYM", 0, true}, {" gym sek ii ", 12, true},
+            {"GY", 11, true}, {"GY", 13, true}, {"GY", 10, false}, {"GY", 5, false}, {"GY", 14, false},
+            {"GE", 12, true}, {"GE", 9, false}, {"IGS", 11, true}, {"KGS", 12, true}, {"KGS GY", 11, true},
+            {"OBS", 11, true}, {"OBS GY", 12, true}, {"OBS", 10, false},
+            {"GYM SEK I", 11, false}, {"IGS SEK I", 12, false}, {"KGS GYM SEK I", 11, false}, {"OBS RS", 11, false},
+            {"GS", 4, false}, {"HS", 11, false}, {"RS", 12, false}, {"BBS", 12, false}, {"BS", 11, false},
+            {"FS", 13, false}, {"F\u00D6S-L", 11, false}, {"", 12, false},
+        };
+        for (const auto &f : faelle)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromUtf8(f.form)).arg(f.stufe)))
+                << QString::fromUtf8(f.form) << f.stufe << f.punkte;
+    }
+    void skalaDerKarte()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, stufe);
+        QFETCH(bool, punkte);
+        QCOMPARE(SkalaDerKarte(form, stufe) == TSkala::Punkte, punkte);
+    }
+
+    // Lists print a grade's first two characters; a value between two grades whole,
+    // and a slip stored before grades were checked whole and marked.
+    void listenNote_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("gedruckt");
+        QTest::newRow("grade") << " 2- " << "2-";
+        QTest::newRow("points") << "12" << "12";
+        QTest::newRow("suffix") << "2-*" << "2-";
+        QTest::newRow("between two grades") << "2-3" << "2-3";
+        QTest::newRow("slip") << "52" << "52 (?)";
+        QTest::newRow("three digits") << "152" << "152 (?)";
+        QTest::newRow("split slip") << "5 2" << "5 2 (?)";
+        QTest::newRow("slash slip") << "5/2" << "5/2 (?)";
+        QTest::newRow("letter O") << "1O" << "1O (?)";
+    }
+    void listenNote()
+    {
+        QFETCH(QString, note);
+        QTEST(ListenNote(QStringLiteral("DE"), note), "gedruckt");
     }
 
     // Every road into the grade collection and from it into a card, with "43"
@@ -877,6 +941,168 @@ private Q_SLOTS:
         }
         schreiber.sort();
         QCOMPARE(schreiber, belege.keys());
+    }
+
+    // A card's scale is what it says of itself (school form and level), never its
+    // values, on every road that reads one: the average the grade table writes on
+    // saving, the grades in words in the class PDF, the grade table's colours and jump
+    // marks, the conference overview's averages and column means.
+    void skalaJederWeg_data() { addEngineRows(); }
+    void skalaJederWeg()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        gZeugnisnoten->DNotenFormat = 1;
+        gZeugnisnoten->DNotenBerechnungsmethode = 0;
+        const QStringList faecher = {QStringLiteral("DE"), QStringLiteral("MA"), QStringLiteral("EN"),
+                                     QStringLiteral("KU"), QStringLiteral("MU"), QStringLiteral("SP")};
+        struct Fall {
+            const char *name, *form;
+            int stufe;
+            const char *noten; // DE to SP; SP is typed into the grade table
+            const char *vorform;
+            int vorstufe;
+            const char *vornote; // DE of the half-year before
+            const char *schnitt;
+            const char *gedruckt; // with grades in words
+            const char *farben;   // g lime, y yellow, o orange, r red
+            bool sprung;          // DE against the half-year before
+            const char *mittel;   // the overview's mean of DE over both half-years
+        };
+        const Fall faelle[] = {
+            // the card of the review: points read as points, never as "ungenügend"
+            {"Punkte", "GYM SEK II", 12, "9,8,10,6,5,4", "GYM SEK II", 12, "11", "7,0", "9|8|10|6|5|4", "yygyyo", false,
+             "10,0"},
+            // a weak pupil: 2 points is no "gut", and falls from a 1-6 card's 2
+            {"Schwach", "GY", 11, "2,6,12,11,10,13", "GY", 10, "2", "9,0", "2|6|12|11|10|13", "rygggg", true, "3,5"},
+            {"Mittelstufe", "GY", 8, "2,3,1,2-,4,3", "GY", 7, "2", "2,5", "gut|befriedigend|sehr gut|gut|ausreichend|befriedigend",
+             "gyggyy", false, "2,0"},
+            // the same values on a primary card are grades, points through the table
+            {"Grundschule", "GS", 4, "9,8,10,6,5,4", "GS", 3, "4", "3,8", "9|8|10|ungen\u00FCgend|mangelhaft|ausreichend",
+             "yygrry", false, "3,5"},
+            {"Abendschule", "Abend-GYM", 0, "1,5,3,2,1,4", "Abend-GYM", 0, "12", "2,7", "1|5|3|2|1|4", "ryrrro", true,
+             "6,5"},
+            {"Berufsschule", "BBS", 12, "1,2,3,4,5,6", "BBS", 11, "5", "3,5",
+             "sehr gut|gut|befriedigend|ausreichend|mangelhaft|ungen\u00FCgend", "ggyyrr", true, "3,0"},
+        };
+        const auto dokument = [&](const QStringList &noten) {
+            QList<QPair<QString, QString>> felder;
+            for (int i = 0; i < faecher.size(); ++i)
+                felder.append({QStringLiteral("Note_") + faecher.at(i) + QStringLiteral("@zeugnis"), noten.value(i)});
+            felder.append({QStringLiteral("Notendurchschnitt@zeugnis"), QString()});
+            return karteMit(felder);
+        };
+        const auto einfuegen = [&](int sid, const QString &name, const QString &schuljahr, int hj, const QString &form,
+                                   int stufe, const QByteArray &daten) {
+            return int(f.s.db().insert(
+                QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, Name, Vorname, Geburtsdatum, Klasse, Schuljahr, SJ, "
+                               "Halbjahr, Stufe, Schulform, Formulartyp, Formular, Zeugnisdaten, Ausstellungsdatum) VALUES "
+                               "(:G, :P, :N, 'Kim', :GEB, 'K1', :SJ, :J, :HJ, :ST, :SF, 'KVZ', 'Test.kvz', :D, :A)"),
+                {{QStringLiteral("G"), QUuid::createUuid().toString().toUpper()},
+                 {QStringLiteral("P"), sid},
+                 {QStringLiteral("N"), name},
+                 {QStringLiteral("GEB"), QDate(2008, 3, 1)},
+                 {QStringLiteral("SJ"), schuljahr},
+                 {QStringLiteral("J"), schuljahr.left(4).toInt()},
+                 {QStringLiteral("HJ"), hj},
+                 {QStringLiteral("ST"), stufe},
+                 {QStringLiteral("SF"), form},
+                 {QStringLiteral("D"), daten},
+                 {QStringLiteral("A"), QDate(2025, 1, 31)}}));
+        };
+        QHash<QString, int> zid, sid;
+        for (const Fall &fall : faelle) {
+            const QString name = QString::fromLatin1(fall.name);
+            sid[name] = f.s.pupil(name, QStringLiteral("Kim"), QStringLiteral("K1"), {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 1)}});
+            QStringList noten = QString::fromUtf8(fall.noten).split(QLatin1Char(','));
+            noten.last().clear();
+            zid[name] = einfuegen(sid[name], name, QStringLiteral("2024/2025"), 1, QString::fromUtf8(fall.form), fall.stufe,
+                                  dokument(noten));
+            einfuegen(sid[name], name, QStringLiteral("2023/2024"), 2, QString::fromUtf8(fall.vorform), fall.vorstufe,
+                      dokument({QString::fromLatin1(fall.vornote)}));
+        }
+
+        // The grade table: SP typed in, saved with each card's average; colours and jumps.
+        UserSettings.DNotenImFormular = true;
+        UserSettings.Zensurentabelle = faecher.join(QLatin1Char(','));
+        UserSettings.ZTBVorzensur = true;
+        UserSettings.ZTBZensurensprung = true;
+        UserSettings.ZTBNotenstufenFarbe = true;
+        {
+            TfrmZensurentabelle w(f.s.db());
+            QVERIFY(w.Vorbereiten(QStringLiteral("K1")));
+            TZensurentabelle &t = w.Tabelle();
+            ui::StringGridModel *m = w.Grid()->grid();
+            const int sp = TZensurentabelle::ErsteSchluesselSpalte + 5;
+            for (const Fall &fall : faelle) {
+                int row = -1;
+                for (int r = 1; r < m->gridRows(); ++r)
+                    if (t.ZeugnisID(r) == zid.value(QString::fromLatin1(fall.name)))
+                        row = r;
+                QVERIFY(row > 0);
+                QVERIFY(m->setData(m->cellIndex(row, sp), QString::fromUtf8(fall.noten).section(QLatin1Char(','), 5)));
+                QString farben;
+                for (int i = 0; i < faecher.size(); ++i) {
+                    const QColor c = m->data(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte + i),
+                                             Qt::BackgroundRole).value<QColor>();
+                    // The jump mark paints over DE's level.
+                    if (i == 0 && c == kZensurensprungFarbe) {
+                        farben += QLatin1Char('s');
+                        continue;
+                    }
+                    farben += c == QColor(0x00, 0xFF, 0x00) ? QLatin1Char('g')
+                              : c == QColor(0xFF, 0xFF, 0x00) ? QLatin1Char('y')
+                              : c == QColor(0xF5, 0xB9, 0x67) ? QLatin1Char('o')
+                              : c == QColor(0xFF, 0x00, 0x00) ? QLatin1Char('r')
+                                                              : QLatin1Char('?');
+                }
+                QString erwartet = QString::fromLatin1(fall.farben);
+                if (fall.sprung)
+                    erwartet[0] = QLatin1Char('s');
+                QVERIFY2(farben == erwartet, fall.name);
+            }
+            const TZensurenSpeicherErgebnis erg = t.Speichern(-1, QStringLiteral("D"), {});
+            QVERIFY2(erg.Fehler.isEmpty(), qPrintable(erg.Fehler.join(QLatin1Char('\n'))));
+            QCOMPARE(erg.Gespeichert, int(std::size(faelle)));
+        }
+        for (const Fall &fall : faelle)
+            QVERIFY2(feld(f.s.db(), zid.value(QString::fromLatin1(fall.name)), QStringLiteral("Notendurchschnitt@zeugnis")) ==
+                         QString::fromLatin1(fall.schnitt),
+                     fall.name);
+
+        // The conference overview: the card's average, and DE's mean over both half-years.
+        for (const Fall &fall : faelle) {
+            ui::StringGridModel g;
+            TZensurenuebersicht u(f.s.db(), &g);
+            u.SetHalbjahr(QStringLiteral("2024/2025"), 1);
+            QString fehler;
+            QVERIFY2(u.Laden(sid.value(QString::fromLatin1(fall.name)), faecher.join(QLatin1Char(',')), false, &fehler),
+                     qPrintable(fehler));
+            const int aktuell = u.ZeileVonZID(zid.value(QString::fromLatin1(fall.name)));
+            QVERIFY2(g.cell(aktuell, u.ErsteDurchschnittsSpalte()) == QString::fromLatin1(fall.schnitt), fall.name);
+            const QString mittel = g.cell(g.gridRows() - 1, TZensurenuebersicht::ErsteSchluesselSpalte);
+            QVERIFY2(mittel == QString::fromLatin1(fall.mittel),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(fall.name), mittel)));
+        }
+
+        // The class PDF with grades in words: each card on its own scale.
+        CaseFolder ordner;
+        const QString pdf = ordner.file(QStringLiteral("klasse.pdf"));
+        DatabaseSettings.NotenAlsText = true;
+        const auto zurueck = qScopeGuard([] { DatabaseSettings.NotenAlsText = false; });
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("K1"), -1, QString());
+        presenter().answerFile(pdf);
+        const QList<TDruckErgebnis> erg = w.btPDFClick();
+        QCOMPARE(erg.size(), int(std::size(faelle)));
+        QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        text = QLatin1Char('|') + text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("|"));
+        for (const Fall &fall : faelle) {
+            const QString gedruckt = QString::fromUtf8(fall.gedruckt).replace(QLatin1Char(' '), QLatin1Char('|')) +
+                                     QLatin1Char('|') + QString::fromLatin1(fall.schnitt);
+            QVERIFY2(text.contains(QLatin1Char('|') + gedruckt + QLatin1Char('|')), qPrintable(gedruckt + QStringLiteral(" in ") + text));
+        }
     }
 
     // The sample school is the other writer: every grade it gathers is on the scale.

@@ -227,6 +227,9 @@ private Q_SLOTS:
         QCOMPARE(SpaltenSchluessel(QStringLiteral("CH,,AS")), QStringList({QStringLiteral("CH"), QString(), QStringLiteral("AS")}));
     }
 
+    // Colours and jump marks read each value on its card's scale: a points row in
+    // grade steps through the table, a 1-6 row as grades (a points value through the
+    // table too). "P" marks a points card.
     void farben_data()
     {
         QTest::addColumn<QString>("note");
@@ -240,14 +243,25 @@ private Q_SLOTS:
         QTest::newRow("4") << "4" << "" << "#ffff00" << false;
         QTest::newRow("4+") << "4+" << "" << "#ffff00" << false;
         QTest::newRow("5") << "5" << "2" << "#ff0000" << true;
-        QTest::newRow("12") << "12" << "" << "" << false;
+        QTest::newRow("12 on a 1-6 card") << "12" << "" << "#00ff00" << false;
         QTest::newRow("NE") << "NE" << "4" << "" << false;
-        // Jumps in grade steps: points through the table, 0 points a 6.
-        QTest::newRow("12 points after 1") << "12" << "1" << "" << false;
-        QTest::newRow("0 points after 1") << "0" << "1" << "" << true;
-        QTest::newRow("10 after 12 points") << "10" << "12" << "" << false;
-        QTest::newRow("9 after 13 points") << "9" << "13" << "" << true;
-        QTest::newRow("07 after 3") << "07" << "3" << "" << false;
+        QTest::newRow("12 points after 1") << "12" << "1" << "#00ff00" << false;
+        QTest::newRow("0 points after 1") << "0" << "1" << "#ff0000" << true;
+        QTest::newRow("07 after 3") << "07" << "3" << "#ffff00" << false;
+        // points rows
+        QTest::newRow("P 10 after P 12") << "P10" << "P12" << "#00ff00" << false;
+        QTest::newRow("P 9 after P 13") << "P9" << "P13" << "#ffff00" << true;
+        QTest::newRow("P 5 after P 8") << "P5" << "P8" << "#ffff00" << false;
+        QTest::newRow("P 3 after P 8") << "P3" << "P8" << "#ff0000" << true;
+        QTest::newRow("P 2 after P 10") << "P2" << "P10" << "#ff0000" << true;
+        QTest::newRow("P 2 after P 1") << "P2" << "P1" << "#ff0000" << false;
+        QTest::newRow("P 4 the lowest pass") << "P4" << "" << "#f5b967" << false;
+        QTest::newRow("P 6") << "P6" << "" << "#ffff00" << false;
+        QTest::newRow("P 2- is no points") << "P2-" << "" << "" << false;
+        // a card of points after one of grades (level 10 to 11), and back
+        QTest::newRow("P 2 after a 2") << "P2" << "2" << "#ff0000" << true;
+        QTest::newRow("P 11 after a 2") << "P11" << "2" << "#00ff00" << false;
+        QTest::newRow("2 after P 2") << "2" << "P2" << "#00ff00" << true;
     }
     void farben()
     {
@@ -255,21 +269,35 @@ private Q_SLOTS:
         QFETCH(QString, vornote);
         QFETCH(QString, farbe);
         QFETCH(bool, sprung);
-        const QColor c = NotenstufenFarbe(note);
+        const auto skala = [](QString &text) {
+            if (!text.startsWith(QLatin1Char('P')))
+                return TSkala::Noten;
+            text.remove(0, 1);
+            return TSkala::Punkte;
+        };
+        const TSkala s = skala(note), vs = skala(vornote);
+        const QColor c = NotenstufenFarbe(note, s);
         QCOMPARE(c.isValid() ? c.name() : QString(), farbe);
-        QCOMPARE(IstZensurensprung(note, vornote), sprung);
+        QCOMPARE(IstZensurensprung(note, s, vornote, vs), sprung);
+        // The cell as the grid paints it, jump mark on.
+        ui::StringGridModel::Colors colors;
+        NotenzelleFaerben({note, s}, {vornote, vs}, true, TNotenzellenFarben{}, colors);
+        QCOMPARE(colors.background == kZensurensprungFarbe, sprung);
     }
 
-    // A column's mean reads its grades by their scale: points with their 0, a points
-    // grade among 1-6 grades through the table.
+    // A column's mean reads each value on its card's scale: points as points with
+    // their 0 when every card is a points card, else in grades. "P" marks a points card.
     void notenMittel_data()
     {
         QTest::addColumn<QString>("noten");
         QTest::addColumn<QString>("mittel");
         QTest::newRow("grades") << "2-,3,2,5" << "3,0";
         QTest::newRow("decimal grades") << "2,5;1,5" << "2,0";
-        QTest::newRow("points with 0") << "12,9,0,11" << "8,0";
+        QTest::newRow("points with 0") << "P12,P9,P0,P11" << "8,0";
+        QTest::newRow("low points") << "P2,P1,P5" << "2,7";
         QTest::newRow("points among grades") << "2,3,12,1" << "2,0";
+        QTest::newRow("a points card among grade cards") << "2,P2" << "3,5";
+        QTest::newRow("between two grades") << "2-3,4" << "3,0";
         QTest::newRow("nothing") << "NE,," << "";
     }
     void notenMittel()
@@ -283,7 +311,11 @@ private Q_SLOTS:
         TZLZeugnisnoten *vorher = std::exchange(gZeugnisnoten, &format);
         const auto zurueck = qScopeGuard([vorher] { gZeugnisnoten = vorher; });
         const QChar trenner = noten.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
-        QCOMPARE(NotenMittel(noten.split(trenner)), mittel);
+        QList<TNotenzelle> zellen;
+        for (const QString &n : noten.split(trenner))
+            zellen.append(n.startsWith(QLatin1Char('P')) ? TNotenzelle{n.mid(1), TSkala::Punkte}
+                                                         : TNotenzelle{n, TSkala::Noten});
+        QCOMPARE(NotenMittel(zellen), mittel);
     }
 
     void halbjahr()

@@ -228,7 +228,7 @@ private Q_SLOTS:
         // Colours: the mean row and average columns light, the code column as a hint, absences white.
         QCOMPARE(m->cellColors(1, spalte("FTG"), false).background, QColor(Qt::white));
         QCOMPARE(m->cellColors(1, spalte("MA"), false).background, QColor(0xFF, 0xFF, 0x00));
-        QCOMPARE(m->cellColors(2, spalte("DE"), false).background, NotenstufenFarbe(QStringLiteral("3")));
+        QCOMPARE(m->cellColors(2, spalte("DE"), false).background, NotenstufenFarbe(QStringLiteral("3"), TSkala::Noten));
         QVERIFY(m->cellColors(1, 1, false).symbols.size() == 1);
 
         // "MA" 3 -> 1 moves (D), (D2), the primary averages and the means before saving.

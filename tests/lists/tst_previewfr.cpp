@@ -386,6 +386,62 @@ private Q_SLOTS:
         QCOMPARE(texts(r, QStringLiteral("Memo4")).first(), QStringLiteral("3|0"));
     }
 
+    // A grade list reads each card on its own scale (school form and level): a
+    // points card's average in points, the same values on a 1-6 card in grades. A
+    // value between two grades prints whole, and a slip stored before grades were
+    // checked prints whole and marked, never cut to its first characters.
+    void gradeListByScale_data() { addEngineRows(); }
+    void gradeListByScale()
+    {
+        KV_PUPILS_DB(school);
+        gZeugnisnoten->DNotenFormat = 1;
+        gZeugnisnoten->DNotenBerechnungsmethode = 0;
+        const struct {
+            const char *name, *form;
+            int stufe;
+            const char *de, *schnitt;
+        } faelle[] = {
+            {"Albers", "GYM SEK II", 12, "9", "7,0"},
+            {"Brandt", "GS", 4, "9", "3,8"},
+            {"Cordes", "GS", 4, "2-3", "3,7"},
+            {"Dietz", "GS", 4, "52", "4,0"},
+            {"Ebert", "GS", 4, "5 2", "4,0"},
+        };
+        for (const auto &f : faelle) {
+            const int pid = school.pupil(QLatin1String(f.name), QStringLiteral("Kim"), QStringLiteral("11a"));
+            const QString card = reportCard({{QStringLiteral("Note_DE@zeugnis"), QString::fromLatin1(f.de)},
+                                             {QStringLiteral("Note_MA@zeugnis"), QStringLiteral("8")},
+                                             {QStringLiteral("Note_EN@zeugnis"), QStringLiteral("10")},
+                                             {QStringLiteral("Note_KU@zeugnis"), QStringLiteral("6")},
+                                             {QStringLiteral("Note_MU@zeugnis"), QStringLiteral("5")},
+                                             {QStringLiteral("Note_SP@zeugnis"), QStringLiteral("4")}});
+            const int zid = addReportCard(school, pid, QStringLiteral("2024/2025"), 1, QStringLiteral("11a"), card);
+            school.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = :F, Stufe = :S WHERE ID = :Z"),
+                             {{QStringLiteral("F"), QLatin1String(f.form)},
+                              {QStringLiteral("S"), f.stufe},
+                              {QStringLiteral("Z"), zid}});
+        }
+        const QString file = writeTemplate(
+            school.folder().file(QStringLiteral("Zensuren.fr3")),
+            listTemplate(QStringLiteral("Zeugnisse"), {QStringLiteral("[Zeugnis.Note_DE]"),
+                                                       QStringLiteral("[Zeugnis.Notendurchschnitt]")}));
+        db::Rows q = school.db().query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name"));
+        report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
+        presenter().answerDialog([](QDialog *) { return 1; });
+        TfrmPreviewFR w;
+        w.execute(QString(), file, &rows, QString());
+        const report::PreparedReport &r = w.Report().prepared();
+        QStringList noten, schnitte;
+        for (const auto &f : faelle) {
+            noten << (QLatin1String(f.de) == QLatin1String("52") || QLatin1String(f.de) == QLatin1String("5 2")
+                          ? QString::fromLatin1(f.de) + QStringLiteral(" (?)")
+                          : QString::fromLatin1(f.de));
+            schnitte << QString::fromLatin1(f.schnitt);
+        }
+        QCOMPARE(texts(r, QStringLiteral("Memo0")), noten);
+        QCOMPARE(texts(r, QStringLiteral("Memo1")), schnitte);
+    }
+
     // One report per class; the leavers' class is never listed; a grade list of
     // an earlier half-year iterates the classes of that half-year.
     void everyClass_data() { addEngineRows(); }

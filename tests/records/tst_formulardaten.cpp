@@ -3,10 +3,14 @@
 #include "support/TestApp.h"
 
 namespace {
-// "Note_DE=2;Kurs_EN=E" -> a list in that order.
-TFormularDaten daten(const QString &felder)
+// "Note_DE=2;Kurs_EN=E" -> a list in that order; "P:" before the fields: a points card.
+TFormularDaten daten(QString felder)
 {
     TFormularDaten d;
+    if (felder.startsWith(QLatin1String("P:"))) {
+        d.Skala = TSkala::Punkte;
+        felder.remove(0, 2);
+    }
     for (const QString &feld : felder.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         d.AddData(feld.section(QLatin1Char('='), 0, 0), feld.section(QLatin1Char('='), 1));
     return d;
@@ -113,21 +117,21 @@ private slots:
                                              << "2,0"
                                              << "2,0"
                                              << "2,5";
-        QTest::newRow("points scale") << "Note_DE=12;Note_MA=10"
+        QTest::newRow("points scale") << "P:Note_DE=12;Note_MA=10"
                                       << "11,0"
                                       << "11,0"
                                       << "11,0"
                                       << ""
                                       << "11,0";
-        // Points average as points, 0 points counted; a card of 1-6 grades reads a
+        // A points card averages points, 0 points counted; a card of 1-6 grades reads a
         // points subject through the table (12 points = 2).
-        QTest::newRow("points with 0") << "Note_DE=12;Note_MA=13;Note_EN=11;Note_MU=0"
+        QTest::newRow("points with 0") << "P:Note_DE=12;Note_MA=13;Note_EN=11;Note_MU=0"
                                        << "9,0"
                                        << "9,0"
                                        << "12,0"
                                        << "0,0"
                                        << "9,0";
-        QTest::newRow("low points stay points") << "Note_DE=12;Note_MA=9;Note_EN=5;Note_BIO=8"
+        QTest::newRow("low points stay points") << "P:Note_DE=12;Note_MA=9;Note_EN=5;Note_BIO=8"
                                                 << "8,5"
                                                 << "8,5"
                                                 << "8,7"
@@ -145,6 +149,32 @@ private slots:
                                                << "3,7"
                                                << "1,0"
                                                << "3,0";
+        // The card of the review: as many plain 1-6 values as clear points, on a points
+        // card still points; the same values on a 1-6 card are grades.
+        QTest::newRow("points card of low points") << "P:Note_DE=9;Note_MA=8;Note_EN=10;Note_KU=6;Note_MU=5;Note_SP=4"
+                                                   << "7,0"
+                                                   << "7,0"
+                                                   << "9,0"
+                                                   << "5,0"
+                                                   << "7,6";
+        QTest::newRow("the same on a 1-6 card") << "Note_DE=9;Note_MA=8;Note_EN=10;Note_KU=6;Note_MU=5;Note_SP=4"
+                                                << "3,8"
+                                                << "3,8"
+                                                << "2,7"
+                                                << "5,0"
+                                                << "3,8";
+        QTest::newRow("weak pupil on points") << "P:Note_DE=2;Note_MA=6;Note_EN=3"
+                                              << "3,7"
+                                              << "3,7"
+                                              << "3,7"
+                                              << ""
+                                              << "3,7";
+        QTest::newRow("a grade on a points card counts nowhere") << "P:Note_DE=11;Note_MA=2-;Note_EN=2,5"
+                                                                 << "11,0"
+                                                                 << "11,0"
+                                                                 << "11,0"
+                                                                 << ""
+                                                                 << "11,0";
         QTest::newRow("47/20 rounds up") << viele(QStringLiteral("Note_A"), 13, QStringLiteral("2")) +
                                                 viele(QStringLiteral("Note_B"), 7, QStringLiteral("3"))
                                          << "2,4"
@@ -210,7 +240,7 @@ private slots:
     // The fixed sets and the subject lists read a points card as points too.
     void pointsInEveryAverage()
     {
-        const TFormularDaten d = daten(QStringLiteral("Note_DE=12;Note_MA=0;Note_SU=9;Note_EN=11"));
+        const TFormularDaten d = daten(QStringLiteral("P:Note_DE=12;Note_MA=0;Note_SU=9;Note_EN=11"));
         QCOMPARE(d.GetDurchschnittsnoteDeMaSUStr(), QStringLiteral("7,0"));
         QCOMPARE(d.GetDurchschnittsnote2De2MaSUStr(), QStringLiteral("6,6"));
         QCOMPARE(d.GetDurchschnittsnoteDeMaENStr(), QStringLiteral("7,7"));

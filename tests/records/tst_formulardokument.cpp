@@ -70,16 +70,16 @@ private slots:
         wp::Document doc;
         zeugnis(doc);
         QString text = QStringLiteral("x");
-        FormularDNotenText(doc, QStringLiteral("D1,D2,DX3"), text);
+        FormularDNotenText(doc, TSkala::Noten, QStringLiteral("D1,D2,DX3"), text);
         QCOMPARE(text, QStringLiteral("Ø=2,7   D1=2,7   D2=2,7"));
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?")); // text only, nothing written
 
         UserSettings.DNotenImFormular = false;
-        FormularDNotenText(doc, QStringLiteral("D1"), text);
+        FormularDNotenText(doc, TSkala::Noten, QStringLiteral("D1"), text);
         UserSettings.DNotenImFormular = true;
         QCOMPARE(text, QString());
         wp::Document leer;
-        FormularDNotenText(leer, QStringLiteral("D1"), text);
+        FormularDNotenText(leer, TSkala::Noten, QStringLiteral("D1"), text);
         QCOMPARE(text, QString());
     }
 
@@ -89,7 +89,7 @@ private slots:
         zeugnis(doc);
         DNotenListen[1] = QStringLiteral("DE*2+MA");
         QString text;
-        FormularDNotenSetzen(doc, QStringLiteral("D2"), text);
+        FormularDNotenSetzen(doc, TSkala::Noten, QStringLiteral("D2"), text);
         QCOMPARE(text, QStringLiteral("Ø=2,7   D2=2,7"));
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("2,7"));
         QCOMPARE(feld(doc, "NotendurchschnittW@zeugnis"), QStringLiteral("Zwei-Komma-Sieben"));
@@ -145,7 +145,7 @@ private slots:
         for (const char *name : namen)
             b.field(QString::fromLatin1(name), QStringLiteral("alt")).paragraph();
         QString text;
-        FormularDNotenSetzen(doc, QString(), text);
+        FormularDNotenSetzen(doc, TSkala::Noten, QString(), text);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(feld(doc, namen[i]), erwartet.at(i));
     }
@@ -156,7 +156,7 @@ private slots:
         zeugnis(doc);
         QString text = QStringLiteral("x");
         UserSettings.DNotenImFormular = false;
-        FormularDNotenSetzen(doc, QStringLiteral("D1"), text);
+        FormularDNotenSetzen(doc, TSkala::Noten, QStringLiteral("D1"), text);
         UserSettings.DNotenImFormular = true;
         QCOMPARE(text, QString());
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?"));

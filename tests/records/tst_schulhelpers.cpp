@@ -140,6 +140,12 @@ private slots:
         QTest::newRow("points 12") << "12" << true << "12";
         QTest::newRow("points 0") << "0" << true << "0";
         QTest::newRow("unknown") << "xy" << true << "xy";
+        // A value between two grades is no grade with a tendency: it stays as typed.
+        QTest::newRow("2-3") << "2-3" << true << "2-3";
+        QTest::newRow("1-2 no words") << "1-2" << false << "1-2";
+        QTest::newRow("5-2") << " 5-2 " << false << "5-2";
+        QTest::newRow("2+-") << "2+-" << true << "gut";
+        QTest::newRow("dashes print nothing") << "---" << true << "";
     }
     void noteToText()
     {

@@ -324,20 +324,27 @@ private Q_SLOTS:
         QCOMPARE(DruckregelText(name, text, r).value_or(text), gedruckt);
     }
 
-    // Grades in words only where the card holds grades 1 to 6: a points card prints
-    // every grade as its number, a plain "1" there too; an absence that is no count is
-    // cancelled, never refused as a grade.
+    // Grades in words only on a card of grades 1 to 6, by the card's own scale: a
+    // points card prints every grade as its number, a plain "1" there too, whatever
+    // its values look like; a value between two grades prints as typed, a tendency
+    // sign of a single grade goes; an absence that is no count is cancelled, never
+    // refused as a grade.
     void worteNachSkala_data()
     {
+        QTest::addColumn<bool>("punkte");
         QTest::addColumn<QString>("noten"); // DE, MA, KU
         QTest::addColumn<QString>("gedruckt");
-        QTest::newRow("grades") << "2,1,3-" << "gut,sehr gut,befriedigend";
-        QTest::newRow("points") << "12,1,9" << "12,1,9";
-        QTest::newRow("low points") << "05,02,1" << "05,02,1";
-        QTest::newRow("one points subject") << "2,1,12" << "gut,sehr gut,12";
+        QTest::newRow("grades") << false << "2,1,3-" << "gut,sehr gut,befriedigend";
+        QTest::newRow("points") << true << "12,1,9" << "12,1,9";
+        QTest::newRow("low points") << true << "05,02,1" << "05,02,1";
+        QTest::newRow("points that look like grades") << true << "2,6,5" << "2,6,5";
+        QTest::newRow("one points subject") << false << "2,1,12" << "gut,sehr gut,12";
+        QTest::newRow("between two grades") << false << "2-3,1-2,5-2" << "2-3,1-2,5-2";
+        QTest::newRow("between two grades, blanks") << false << "2 - 3,3+,4-" << "2 - 3,befriedigend,ausreichend";
     }
     void worteNachSkala()
     {
+        QFETCH(bool, punkte);
         QFETCH(QString, noten);
         QFETCH(QString, gedruckt);
         const QStringList n = noten.split(QLatin1Char(','));
@@ -352,6 +359,7 @@ private Q_SLOTS:
             .field(QStringLiteral("FTG@zeugnis"), QStringLiteral("keine"));
         TDruckregeln r;
         r.NotenAlsText = true;
+        r.Skala = punkte ? TSkala::Punkte : TSkala::Noten;
         QStringList abgelehnt;
         QVERIFY(DruckregelnAnwenden(doc, r, abgelehnt) >= 0);
         QVERIFY2(abgelehnt.isEmpty(), qPrintable(abgelehnt.join(QLatin1Char('\n'))));
