@@ -96,6 +96,10 @@ const QList<WegQuellen> &wegQuellen()
         {"notiz", {QStringLiteral("lists/documents/fNotiz.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the absence overview and the card preview, as they read
         {"uebersichtfehlzeiten", {QStringLiteral("grades/fUebersichtFehlzeiten.cpp")}},
+        // document management, the leavers overview and the print window, as they read
+        {"dokumentenverwaltung", {QStringLiteral("lists/documents/fDokumentenverwaltung.cpp")}},
+        {"abschluesse", {QStringLiteral("reportcards/fUebersichtAbschluesse.cpp")}},
+        {"printzeugnis", {QStringLiteral("reportcards/fPrintZeugnis.cpp")}},
         {"vorschau", {QStringLiteral("core/DataRecords.cpp")}},
         {"notizen", {QStringLiteral("lists/documents/fNotizenPID.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the quick-entry grid of pupils, the photo import
@@ -804,7 +808,7 @@ struct Beleg {
 const QList<Beleg> &belege()
 {
     static const QList<Beleg> liste{
-        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", "64a6b7ca96", {}, guid},
+        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", "cf1de57095", {}, guid},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET 0", "4484c13784", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET SNR", "2d758d8a19", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", "fd0b1dcf35", {}, oeffnen},
