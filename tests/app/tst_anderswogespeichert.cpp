@@ -897,7 +897,7 @@ private Q_SLOTS:
     // while the other machine deletes the group or the pupil, locks him, or adds the
     // same pupil at that very moment: only a membership that holds is stored, and once;
     // a refusal is said, a drop's refused pupils in one box, and the window shows what
-    // is stored. The pupil's lock holds in the pupil window, not in the groups window.
+    // is stored. The pupil's lock holds in both windows: a locked pupil is refused at the drop.
     void gruppenmitglied_data()
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("gruppenmitglied"), QStringLiteral("gruppenablage")},
@@ -978,14 +978,14 @@ private Q_SLOTS:
         QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB m WHERE NOT EXISTS (SELECT 1 FROM PGruppen g WHERE g.ID=m.GID) "
                                        "OR NOT EXISTS (SELECT 1 FROM Schueler s WHERE s.ID=m.PID)")),
                  0);
-        const bool annaDabei = fall == QLatin1String("schonmitglied") || (!fenster && fall == QLatin1String("gesperrt"));
+        const bool annaDabei = fall == QLatin1String("schonmitglied");
         QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), anna}}),
                  annaDabei ? 1 : 0);
         if (!fenster) {
             const bool benDabei = fall != QLatin1String("geloescht");
             QCOMPARE(anzahl(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB WHERE PID=:P"), {{QStringLiteral("P"), ben}}),
                      benDabei ? 1 : 0);
-            QCOMPARE(aufgenommen, int(benDabei) + int(fall == QLatin1String("gesperrt")));
+            QCOMPARE(aufgenommen, int(benDabei));
         }
         if (annaDabei) {
             QCOMPARE(presenter().messageCount(), 0); // already a member is no failure
