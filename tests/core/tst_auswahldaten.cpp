@@ -18,6 +18,7 @@
 #include "support/SchoolDatabase.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUrl>
 
 using kvtest::SchoolDatabase;
 
@@ -551,7 +553,13 @@ private Q_SLOTS:
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5) == "%PDF-");
-        QCOMPARE(opened, QUrl::fromLocalFile(pdf).toString());
+        // The viewer gets a private copy of the file written, under the same name.
+        const QString gezeigt = QUrl(opened).toLocalFile();
+        QCOMPARE(QFileInfo(gezeigt).fileName(), QFileInfo(pdf).fileName());
+        QFile kopie(gezeigt);
+        QVERIFY(kopie.open(QIODevice::ReadOnly));
+        QVERIFY(file.seek(0));
+        QCOMPARE(kopie.readAll(), file.readAll());
 
         // One list on one page.
         kvtest::presenter().answerDialog([&](QDialog *d) {
