@@ -1426,7 +1426,17 @@ private Q_SLOTS:
         QCOMPARE(presenter().instructions().first(), QStringLiteral("PDF-Datei gespeichert"));
         QCOMPARE(gestartet, QStringList());
         QVERIFY(!QFileInfo::exists(gelaufen));
-        QCOMPARE(geoeffnet, ersatz.isEmpty() ? QStringList{QUrl::fromLocalFile(pdf).toString()} : QStringList());
+        if (!ersatz.isEmpty()) {
+            QCOMPARE(geoeffnet, QStringList());
+            return;
+        }
+        // The viewer gets a private copy of the PDF written, under its name.
+        QCOMPARE(geoeffnet.size(), 1);
+        const QString gezeigt = QUrl(geoeffnet.first()).toLocalFile();
+        QCOMPARE(QFileInfo(gezeigt).fileName(), QFileInfo(pdf).fileName());
+        QFile kopie(gezeigt), original(pdf);
+        QVERIFY(kopie.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(kopie.readAll(), original.readAll());
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.
