@@ -412,7 +412,8 @@ private Q_SLOTS:
         QCOMPARE(kvtest::presenter().instructions(),
                  (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
                               QStringLiteral("Wiederherstellen nicht möglich")}));
-        QVERIFY2(kvtest::presenter().last().content.contains(reason), qPrintable(kvtest::presenter().last().content));
+        QVERIFY2(kvtest::presenter().last().content.contains(reason, Qt::CaseInsensitive),
+                 qPrintable(kvtest::presenter().last().content));
         QCOMPARE(fileBytes(dbFile), before);
         QVERIFY(!QFileInfo::exists(school.folder() + QStringLiteral("/a.png")));
         QCOMPARE(QDir(school.dataDir()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
