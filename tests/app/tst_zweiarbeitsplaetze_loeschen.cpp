@@ -24,6 +24,18 @@
 using namespace kvtest;
 using namespace zweiarbeitsplaetze;
 
+// The main window with every pupil and every card listed, as the marks and locks act on them.
+static void alleZeigen(TfrmMain &w)
+{
+    w.FillKlassenListen(true);
+    w.SetKlassenFilter(QStringLiteral("<Alle>"));
+    auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+    if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
+        kartenKlasse->addItem(QStringLiteral("<Alle>"));
+    kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
+    w.ListZeugnisse();
+}
+
 class TestZweiArbeitsplaetzeLoeschen : public ZweiArbeitsplaetzeTest {
     Q_OBJECT
 
@@ -313,13 +325,7 @@ private Q_SLOTS:
         const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
         gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
         TfrmMain w;
-        w.FillKlassenListen(true);
-        w.SetKlassenFilter(QStringLiteral("<Alle>"));
-        auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
-        if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
-            kartenKlasse->addItem(QStringLiteral("<Alle>"));
-        kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
-        w.ListZeugnisse();
+        alleZeigen(w);
         TRecordGridModel *m = druck ? w.ZeugnisModel() : w.SchuelerModel();
         auto *grid = w.findChild<QTableView *>(druck ? QStringLiteral("dbgZeugnisse") : QStringLiteral("dbgDaten"));
         const int row = m->rowOfId(id);
@@ -365,13 +371,7 @@ private Q_SLOTS:
         const auto zurueck = qScopeGuard([&] { gProg->FDataBase = vorher; });
         gProg->FDataBase = x.s.school().name().isEmpty() ? QStringLiteral("Schule") : x.s.school().name();
         TfrmMain w;
-        w.FillKlassenListen(true);
-        w.SetKlassenFilter(QStringLiteral("<Alle>"));
-        auto *kartenKlasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
-        if (kartenKlasse->findText(QStringLiteral("<Alle>")) < 0)
-            kartenKlasse->addItem(QStringLiteral("<Alle>"));
-        kartenKlasse->setCurrentText(QStringLiteral("<Alle>"));
-        w.ListZeugnisse();
+        alleZeigen(w);
         TRecordGridModel *m = karte ? w.ZeugnisModel() : w.SchuelerModel();
         auto *grid = w.findChild<QTableView *>(karte ? QStringLiteral("dbgZeugnisse") : QStringLiteral("dbgDaten"));
         QVERIFY(m->rowOfId(id) >= 0);
