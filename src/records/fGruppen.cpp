@@ -417,9 +417,10 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
         return 0;
     int added = 0;
     QStringList geloescht; // pupils deleted at another machine since the main window listed them
-    QList<int> gesperrt;   // a locked pupil's data (his groups too) stays as it is
+    QStringList gesperrt;  // a locked pupil's data (his groups too) stays as it is
     bool gruppeFehlt = false;
     try {
+        QList<int> gesperrtIDs;
         for (int id : ids) {
             const TMitgliedAufnahme a = GruppeMitgliedAdd(FDB, id, AktiveGruppeID, true);
             if (a == TMitgliedAufnahme::Aufgenommen)
@@ -427,12 +428,13 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
             else if (a == TMitgliedAufnahme::SchuelerFehlt)
                 geloescht << QStringLiteral("ID ") + QString::number(id);
             else if (a == TMitgliedAufnahme::SchuelerGesperrt)
-                gesperrt << id;
+                gesperrtIDs << id;
             else if (a == TMitgliedAufnahme::GruppeFehlt) {
                 gruppeFehlt = true;
                 break;
             }
         }
+        gesperrt = SchuelerMitKlasse(FDB, gesperrtIDs);
     } catch (const db::Error &e) {
         showDbError(this, e);
         if (VerbindungVerloren(e))
@@ -447,7 +449,7 @@ int TfrmGruppen::dropPupils(const QList<int> &ids)
     QStringList nicht;
     if (!gesperrt.isEmpty())
         nicht << QStringLiteral("Diese Sch\u00FCler sind gesperrt und wurden nicht aufgenommen: ") +
-                     MsgText(SchuelerMitKlasse(FDB, gesperrt).join(QStringLiteral(", ")));
+                     MsgText(gesperrt.join(QStringLiteral(", ")));
     if (!geloescht.isEmpty())
         nicht << QStringLiteral("Diese Sch\u00FCler wurden inzwischen an einem anderen Arbeitsplatz "
                                 "gel\u00F6scht und nicht aufgenommen: ") +
