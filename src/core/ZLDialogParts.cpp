@@ -1,5 +1,7 @@
 #include "core/ZLDialogParts.h"
 
+#include <QListWidget>
+
 #include "core/ZLFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
@@ -197,4 +199,15 @@ void ZLBildMitTexten(QDialog *dialog, QWidget *bild, QVBoxLayout *texte, QPushBu
     auto *layout = new QVBoxLayout(dialog);
     layout->addLayout(top);
     layout->addLayout(buttons);
+}
+
+QListWidget *ZLProtokollListe(const QString &objectName, QWidget *parent)
+{
+    auto *l = new QListWidget(parent);
+    l->setObjectName(objectName);
+    l->setWordWrap(true);
+    l->setTextElideMode(Qt::ElideNone);
+    l->setResizeMode(QListView::Adjust);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return l;
 }

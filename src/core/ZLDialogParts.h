@@ -22,6 +22,8 @@ QIcon ZLPasswordIcon(QWidget *widget);
 QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());
 // A word-wrapped label with its object name.
 QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent);
+// A list of log lines that shows each line whole, wrapped at the box's edge.
+QListWidget *ZLProtokollListe(const QString &objectName, QWidget *parent);
 // A check box with its object name, ticked or not.
 QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *parent, bool checked = false);
 // A progress bar with its object name, out of sight until a run shows it; added

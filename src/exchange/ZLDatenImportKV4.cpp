@@ -430,10 +430,11 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     wer.Name = s.Name;
     wer.Vorname = s.Vorname;
     wer.Geburtsdatum = s.Geburtsdatum;
-    // The file's class is where it puts the pupil, no proof of who he is: a
-    // current year's file moves pupils on, an older one names a past class.
-    // The record brings a card, so a name alone does not find him.
-    TSchuelerHinweise h;
+    // The file's class: the pupil's now in a current year's file (which moves
+    // pupils on), a past class in an older one, which only shows who he could
+    // be. The record brings a card, so a name alone does not find him.
+    TSchuelerHinweise h = TSchuelerHinweise::DerKarte(datei.aKlasse, datei.aStufe, datei.aSchuljahr, 0,
+                                                      AktuellesSchuljahr, 0);
     h.Noten = true;
     const auto suchen = [&] { return FZuordnung->Suchen(wer, h); };
     TSchuelerTreffer treffer = suchen();
@@ -590,7 +591,7 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     if (zug)
         zug->commit();
     if (neu)
-        FZuordnung->Neu(sid, wer); // the same pupil twice in the file stays one
+        FZuordnung->Neu(sid, wer, h); // the same pupil twice in the file stays one
     ++(neu ? AnzInsertSchueler : AnzEditSchueler);
     if (!gelassen.isEmpty())
         slMessage << kopf + QStringLiteral(":  ") + gelassen;

@@ -1100,8 +1100,9 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         ident.Vorname = vorname;
         ident.Geburtsdatum = geb;
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
-        // The class the file gives: a pupil renamed here may stand in it.
-        const TSchuelerHinweise hinweise{s.value(QStringLiteral("Klasse")).toString().trimmed()};
+        // The class and level the file gives: who he could be here.
+        const TSchuelerHinweise hinweise{s.value(QStringLiteral("Klasse")).toString().trimmed(),
+                                         s.value(QStringLiteral("Stufe")).toInt()};
         const auto suchen = [&] { return FZuordnung->Suchen(ident, hinweise, {0, dateiGuid}); };
         TSchuelerTreffer t = suchen();
         // Another machine may have made him since the lookup was read.
@@ -1211,7 +1212,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                 zug->commit();
             st.commit();
             // the same pupil twice in the file stays one
-            FZuordnung->Neu(int(id), ident, {}, p.value(QStringLiteral("GUID")).toString());
+            FZuordnung->Neu(int(id), ident, hinweise, p.value(QStringLiteral("GUID")).toString());
             return Ergebnis::Neu;
         }
         // Another machine's save or lock since the read holds, and the row stays to be taken later.

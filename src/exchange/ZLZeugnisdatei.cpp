@@ -535,12 +535,15 @@ TSchuelerHinweise TZeugnisdateiImport::Hinweise(const QSqlRecord &zeile)
             h.SNR = snr;
         return h;
     }
-    // A card of the current half-year names the pupil's class; older cards name
-    // the class of their year.
-    if (gSchule && text(zeile, QStringLiteral("ZG_Schuljahr")) == gSchule->Schuljahr &&
-        feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt() == gSchule->Halbjahr) {
-        h.Klasse = text(zeile, QStringLiteral("ZG_Klasse")).trimmed();
-        h.Stufe = feld(zeile, QStringLiteral("ZG_Stufe")).toInt();
+    // A card of the current half-year names the pupil's class; older cards the
+    // class of their year, which only shows who he could be.
+    if (gSchule) {
+        const int snr = h.SNR;
+        h = TSchuelerHinweise::DerKarte(text(zeile, QStringLiteral("ZG_Klasse")), feld(zeile, QStringLiteral("ZG_Stufe")).toInt(),
+                                        text(zeile, QStringLiteral("ZG_Schuljahr")),
+                                        feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt(), gSchule->Schuljahr,
+                                        gSchule->Halbjahr);
+        h.SNR = snr;
     }
     return h;
 }

@@ -48,8 +48,7 @@ TfrmImportFotosSchueler::TfrmImportFotosSchueler(db::Connection &schule, QWidget
     haupt->addLayout(ordner);
 
     auto *mitte = new QHBoxLayout;
-    lbx = new QListWidget(this);
-    lbx->setObjectName(QStringLiteral("lbx"));
+    lbx = ZLProtokollListe(QStringLiteral("lbx"), this);
     mitte->addWidget(lbx, 1);
     dbBild = new QLabel(this);
     dbBild->setObjectName(QStringLiteral("dbBild"));

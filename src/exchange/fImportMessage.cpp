@@ -21,8 +21,8 @@ TfrmImportMessage::TfrmImportMessage(QWidget *parent) : QDialog(parent)
     lbMeldung->setTextFormat(Qt::PlainText);
     lbMeldung->setWordWrap(true);
     haupt->addWidget(lbMeldung);
-    lbProtokoll = new QListWidget(this);
-    lbProtokoll->setObjectName(QStringLiteral("lbProtokoll"));
+    // A refusal names who the row could be and what to do: every line whole.
+    lbProtokoll = ZLProtokollListe(QStringLiteral("lbProtokoll"), this);
     haupt->addWidget(lbProtokoll, 1);
     auto *unten = new QHBoxLayout;
     unten->addStretch();

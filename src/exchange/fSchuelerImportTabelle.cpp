@@ -585,8 +585,12 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             gelesenMerken(r);
     FZusammenfassung = QStringLiteral("Schüler eingefügt: ") + QString::number(FEingefuegt) + QStringLiteral("<br>") +
                        QStringLiteral("Schüler aktualisiert: ") + QString::number(FAktualisiert);
-    if (FFehler > 0)
-        FZusammenfassung += QStringLiteral("<br>Nicht übernommen: %1 (%2)").arg(FFehler).arg(MsgText(fehler.join(QStringLiteral("; "))));
+    if (FFehler > 0) {
+        // Each refusal says who the row could be and what to do: one whole line each.
+        FZusammenfassung += QStringLiteral("<br>Nicht übernommen: %1").arg(FFehler);
+        for (const QString &f : std::as_const(fehler))
+            FZusammenfassung += QStringLiteral("<br>– ") + MsgText(f);
+    }
     if (!gesperrt.isEmpty())
         FZusammenfassung += QStringLiteral("<br>Gesperrt, nicht geändert: %1 (%2)")
                                 .arg(gesperrt.size())

@@ -1,8 +1,12 @@
 #include "records/ZLSchuelerZuordnung.h"
 
+#include "records/ZLSchuleHelpers.h"
+
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 QDate AustauschDatum(const QVariant &value)
 {
@@ -127,6 +131,20 @@ QString TSchuelerHinweise::Text() const
     return teile.join(QStringLiteral(", "));
 }
 
+TSchuelerHinweise TSchuelerHinweise::DerKarte(const QString &klasse, int stufe, const QString &schuljahr, int halbjahr,
+                                              const QString &jetzt, int jetztHalbjahr)
+{
+    TSchuelerHinweise h;
+    h.Klasse = klasse.trimmed();
+    h.Stufe = std::max(0, stufe);
+    if (schuljahr.trimmed() == jetzt.trimmed() && (halbjahr == 0 || halbjahr == jetztHalbjahr))
+        return h;
+    h.Frueher = true;
+    const int von = SchuljahrToJahr(schuljahr), bis = SchuljahrToJahr(jetzt);
+    h.Jahre = von > 0 && bis > von ? bis - von : 0;
+    return h;
+}
+
 namespace {
 
 QString klasseGefaltet(const QString &t)
@@ -135,8 +153,14 @@ QString klasseGefaltet(const QString &t)
 }
 
 // What of the file's word contradicts the pupil's own row; empty when nothing does.
-QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
+QString widerspruch(const TSchuelerHinweise &dateiWort, const TSchuelerHinweise &hier)
 {
+    // A card of an earlier half-year names the class of its year, not his class now.
+    TSchuelerHinweise datei = dateiWort;
+    if (datei.Frueher) {
+        datei.Klasse.clear();
+        datei.Stufe = 0;
+    }
     TSchuelerHinweise d, h;
     if (!datei.Klasse.trimmed().isEmpty() && !hier.Klasse.trimmed().isEmpty() &&
         klasseGefaltet(datei.Klasse) != klasseGefaltet(hier.Klasse)) {
@@ -159,6 +183,8 @@ QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hie
 // Whether the file's class, level or number names the pupil's own.
 bool bestaetigt(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
 {
+    if (datei.Frueher)
+        return datei.SNR > 0 && datei.SNR == hier.SNR;
     return (!datei.Klasse.trimmed().isEmpty() && klasseGefaltet(datei.Klasse) == klasseGefaltet(hier.Klasse)) ||
            (datei.Stufe > 0 && datei.Stufe == hier.Stufe) || (datei.SNR > 0 && datei.SNR == hier.SNR);
 }
@@ -179,10 +205,106 @@ bool abgaenger(const TSchuelerHinweise &h)
     return h.Klasse.trimmed() == QLatin1String("<AB>");
 }
 
-// First name and birth date: who a renamed pupil may be.
+// A name and a birth date: who a renamed pupil may be.
 QString vornameTag(const QString &vorname, const QDate &geb)
 {
     return SchuelerNameGefaltet(vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
+}
+
+// The Cologne phonetic key of a folded name: how it sounds in German
+// ("Mohammed" and "Muhammad" alike).
+QString phonetik(const QString &gefaltet)
+{
+    QString buchstaben;
+    for (const QChar c : gefaltet)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            buchstaben += c;
+    const auto bei = [&](qsizetype i) { return i >= 0 && i < buchstaben.size() ? buchstaben.at(i).toLatin1() : '\0'; };
+    const auto in = [](char c, const char *menge) { return c != '\0' && std::strchr(menge, c) != nullptr; };
+    QString roh;
+    for (qsizetype i = 0; i < buchstaben.size(); ++i) {
+        const char c = bei(i), vor = bei(i - 1), nach = bei(i + 1);
+        switch (c) {
+        case 'a': case 'e': case 'i': case 'j': case 'o': case 'u': case 'y': roh += QLatin1Char('0'); break;
+        case 'h': break;
+        case 'b': roh += QLatin1Char('1'); break;
+        case 'p': roh += QLatin1Char(nach == 'h' ? '3' : '1'); break;
+        case 'd': case 't': roh += QLatin1Char(in(nach, "csz") ? '8' : '2'); break;
+        case 'f': case 'v': case 'w': roh += QLatin1Char('3'); break;
+        case 'g': case 'k': case 'q': roh += QLatin1Char('4'); break;
+        case 'c':
+            if (i == 0)
+                roh += QLatin1Char(in(nach, "ahkloqrux") ? '4' : '8');
+            else
+                roh += QLatin1Char(in(nach, "ahkoqux") && !in(vor, "sz") ? '4' : '8');
+            break;
+        case 'x': roh += in(vor, "ckq") ? QStringLiteral("8") : QStringLiteral("48"); break;
+        case 'l': roh += QLatin1Char('5'); break;
+        case 'm': case 'n': roh += QLatin1Char('6'); break;
+        case 'r': roh += QLatin1Char('7'); break;
+        case 's': case 'z': roh += QLatin1Char('8'); break;
+        default: break;
+        }
+    }
+    QString out;
+    for (qsizetype i = 0; i < roh.size(); ++i)
+        if ((i == 0 || roh.at(i) != roh.at(i - 1)) && (roh.at(i) != QLatin1Char('0') || out.isEmpty()))
+            out += roh.at(i);
+    return out;
+}
+
+// One typing slip apart: a letter or digit added, dropped, replaced, or two
+// neighbouring ones swapped.
+bool einTippfehler(const QString &a, const QString &b)
+{
+    if (a == b || std::abs(a.size() - b.size()) > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+        ++i;
+    if (a.size() == b.size()) {
+        if (a.mid(i + 1) == b.mid(i + 1))
+            return true; // replaced
+        return i + 1 < a.size() && a.at(i) == b.at(i + 1) && a.at(i + 1) == b.at(i) && a.mid(i + 2) == b.mid(i + 2);
+    }
+    return a.size() > b.size() ? a.mid(i + 1) == b.mid(i) : a.mid(i) == b.mid(i + 1);
+}
+
+// Two first names one child may have been written with: the same sound or one
+// typing slip apart. Twins are usually further apart ("Ece", "Ela"); where they
+// are not ("Tim", "Tom"), the row is refused and named, never merged.
+bool naheVornamen(const QString &a, const QString &b)
+{
+    const QString fa = SchuelerNameGefaltet(a), fb = SchuelerNameGefaltet(b);
+    if (fa == fb)
+        return false;
+    const QString pa = phonetik(fa);
+    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb);
+}
+
+// Two birth dates one typing slip apart: one digit, two neighbouring digits
+// swapped, or day and month swapped.
+bool datumVertippt(const QDate &a, const QDate &b)
+{
+    if (!a.isValid() || !b.isValid() || a == b)
+        return false;
+    if (a.year() == b.year() && a.day() == b.month() && a.month() == b.day())
+        return true;
+    const QString ta = a.toString(QStringLiteral("ddMMyyyy")), tb = b.toString(QStringLiteral("ddMMyyyy"));
+    QList<qsizetype> anders;
+    for (qsizetype i = 0; i < ta.size(); ++i)
+        if (ta.at(i) != tb.at(i))
+            anders << i;
+    return anders.size() == 1 || (anders.size() == 2 && anders.at(1) == anders.at(0) + 1 &&
+                                  ta.at(anders.at(0)) == tb.at(anders.at(1)) && ta.at(anders.at(1)) == tb.at(anders.at(0)));
+}
+
+// What a refusal of a row that could be somebody here tells the user to do.
+const QString &kAnderesKind()
+{
+    static const QString t = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
+                                            "„Neu“ anlegen und noch einmal einlesen");
+    return t;
 }
 
 } // namespace
@@ -214,7 +336,8 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
 {
     if (!Hier)
         return QString();
-    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)").arg(wer.Text(), Hier->Text());
+    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche %3)")
+        .arg(wer.Text(), Hier->Text(), PerGuid ? QStringLiteral("GUID") : QStringLiteral("Schüler-ID"));
 }
 
 TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle) : FTabelle(tabelle)
@@ -275,14 +398,19 @@ void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchu
                              const QString &guid)
 {
     aufnehmen(id, wer, hinweise, guid, true);
+    if (FOhneTreffer)
+        FBedient[id] = {*FOhneTreffer};
+    FOhneTreffer.reset();
 }
 
 void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                    const QString &guid, bool neu)
 {
     FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise, neu});
-    if (wer.Geburtsdatum.isValid())
+    if (wer.Geburtsdatum.isValid()) {
         FVornamen[vornameTag(wer.Vorname, wer.Geburtsdatum)].append(id);
+        FNachnamen[vornameTag(wer.Name, wer.Geburtsdatum)].append(id);
+    }
     const QString g = guidSchluessel(guid);
     FPersonen.insert(id, {wer, g, {}, hinweise, neu});
     if (!g.isEmpty())
@@ -403,7 +531,49 @@ QString TSchuelerZuordnung::nennen(int id) const
            QLatin1Char(')');
 }
 
+bool TSchuelerZuordnung::DateiSchueler::gleich(const DateiSchueler &o) const
+{
+    if (!GUID.isEmpty() && !o.GUID.isEmpty())
+        return GUID == o.GUID;
+    if (ID > 0 && o.ID > 0)
+        return ID == o.ID;
+    // By names: a row without the birth date is of the same child as one with it.
+    return SchuelerNamenSchluessel(Wer.Name, Wer.Vorname) == SchuelerNamenSchluessel(o.Wer.Name, o.Wer.Vorname) &&
+           (!Wer.Geburtsdatum.isValid() || !o.Wer.Geburtsdatum.isValid() || Wer.Geburtsdatum == o.Wer.Geburtsdatum);
+}
+
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                            const TSchuelerHerkunft &herkunftDatei) const
+{
+    const DateiSchueler d{guidSchluessel(herkunftDatei.GUID), herkunftDatei.ID, wer};
+    return bedienen(suchen(wer, hinweise, herkunftDatei), d);
+}
+
+TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSchueler &d) const
+{
+    if (!t.gefunden()) {
+        if (t.art != TSchuelerTreffer::Unsicher)
+            FOhneTreffer = d;
+        return t;
+    }
+    FOhneTreffer.reset();
+    QList<DateiSchueler> &schon = FBedient[t.ID];
+    if (schon.isEmpty() || std::any_of(schon.cbegin(), schon.cend(), [&](const DateiSchueler &s) { return s.gleich(d); })) {
+        if (schon.isEmpty())
+            schon << d;
+        return t;
+    }
+    // Two pupils of one file are never one pupil here: which of them is the
+    // child's right one only a person can tell.
+    TSchuelerTreffer r;
+    r.art = TSchuelerTreffer::Unsicher;
+    r.Grund = QStringLiteral("Schüler nicht eingelesen: %1 ist hier schon %2 aus derselben Datei zugeordnet – steht "
+                             "das Kind dort zweimal? bitte prüfen")
+                  .arg(nennen(t.ID), schon.first().Wer.Text());
+    return r;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
     bool perGuid = false;
@@ -431,12 +601,14 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     // A number is only a number: two databases give the same new number to two
     // children, twins among them, so it confirms only with his first name and
     // his surname or birth date, and never against another birth date. A GUID
-    // is the child's own.
-    const bool bestaetigt = perGuid ? (name && vorname) || (datum && (name || vorname))
+    // is the child's own, but twins share surname and birth date: his first
+    // name must be his too. A GUID learned here was learned from a pupil
+    // confirmed so, and counts the same: the office renames a child while a
+    // teacher's file, which knows him by her own GUID, is out.
+    const bool bestaetigt = perGuid ? vorname && (name || datum)
                                     : vorname && (name || datum) && !datumWiderspricht;
     if (!perGuid && !bestaetigt)
         return nachName(wer, hinweise, *id);
-    const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
     // Row 2: another pupil here has the row's names and P has not, with or
     // without a birth date (twins differ in the first name only); or the row
     // is, to the letter, another pupil here and not P (where it is both, as
@@ -458,18 +630,19 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     }
     if (q) {
         t.art = TSchuelerTreffer::Unsicher;
-        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, %3 zu %4")
-                      .arg(woher, hier.Text(),
-                           q->Geburtsdatum == wer.Geburtsdatum ? QStringLiteral("Name und Geburtsdatum")
-                                                               : QStringLiteral("der Name"),
-                           FPersonen.value(q->ID).Wer.Text());
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2 %3 – bitte prüfen")
+                      .arg(nennen(*id),
+                           q->Geburtsdatum == wer.Geburtsdatum ? QStringLiteral("Name und Geburtsdatum sind die von")
+                                                               : QStringLiteral("der Name ist der von"),
+                           nennen(q->ID));
         return t;
     }
     // Row 4: a GUID of a pupil whom nothing of the row confirms.
     if (!bestaetigt) {
         t.art = TSchuelerTreffer::Unsicher;
-        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum passen nicht")
-                      .arg(woher, hier.Text());
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2 – bitte prüfen")
+                      .arg(nennen(*id), name && datum && !vorname ? QStringLiteral("der Vorname ist ein anderer")
+                                                                  : QStringLiteral("Name und Geburtsdatum passen nicht"));
         return t;
     }
     // Row 3a: a leaver typed in again: the old row and the new one are the same child,
@@ -482,15 +655,16 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
                  klasseGefaltet(k.Hinweise.Klasse) != klasseGefaltet(hinweise.Klasse)))
                 continue;
             t.art = TSchuelerTreffer::Unsicher;
-            t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zum Abgänger %2, in der Klasse steht %3 "
-                                     "– bitte prüfen")
-                          .arg(woher, nennen(*id), nennen(k.ID));
+            t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier der Abgänger %1, in der Klasse "
+                                     "steht %2 – bitte prüfen")
+                          .arg(nennen(*id), nennen(k.ID));
             return t;
         }
     }
     t.art = TSchuelerTreffer::Gefunden;
     t.ID = *id;
     t.PerHerkunft = true;
+    t.PerGuid = perGuid;
     if (!namenP || datumWiderspricht)
         t.Hier = hier;
     return t;
@@ -503,7 +677,7 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) cons
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const
 {
-    return nachName(wer, hinweise, std::nullopt);
+    return Suchen(wer, hinweise, TSchuelerHerkunft{});
 }
 
 TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
@@ -606,14 +780,29 @@ TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchue
         if (!ids.contains(id) && !person(id).Neu)
             ids << id;
     };
-    // The same names with another birth date: a date corrected on one side.
-    for (const Kandidat &k : namensvettern)
-        dazu(k.ID);
-    // The same first name and birth date in the row's class: a name corrected.
-    if (wer.Geburtsdatum.isValid() && !hinweise.Klasse.trimmed().isEmpty())
+    // The same names with another birth date: a date corrected on one side,
+    // where that is plausible. A namesake of another age elsewhere is another
+    // child, and a leaver is none for a row of a class that is taught now.
+    const QString klasse = klasseGefaltet(hinweise.Klasse);
+    const bool aktiv = !klasse.isEmpty() && !hinweise.Frueher && !abgaenger(hinweise);
+    for (const Kandidat &k : namensvettern) {
+        if (aktiv && abgaenger(k.Hinweise))
+            continue;
+        const bool stufe = hinweise.Stufe > 0 && k.Hinweise.Stufe >= hinweise.Stufe &&
+                           k.Hinweise.Stufe <= hinweise.Stufe + (hinweise.Frueher ? std::max(0, hinweise.Jahre) : 0);
+        if (datumVertippt(k.Geburtsdatum, wer.Geburtsdatum) ||
+            (!klasse.isEmpty() && klasseGefaltet(k.Hinweise.Klasse) == klasse) || stufe)
+            dazu(k.ID);
+    }
+    if (wer.Geburtsdatum.isValid()) {
+        // The same first name and birth date in any class: a surname corrected.
         for (const int id : FVornamen.value(vornameTag(wer.Vorname, wer.Geburtsdatum)))
-            if (klasseGefaltet(person(id).Hinweise.Klasse) == klasseGefaltet(hinweise.Klasse))
+            dazu(id);
+        // The same surname and birth date, a close first name: a first name corrected.
+        for (const int id : FNachnamen.value(vornameTag(wer.Name, wer.Geburtsdatum)))
+            if (naheVornamen(person(id).Wer.Vorname, wer.Vorname))
                 dazu(id);
+    }
     // The pupil the row's number names, where a name or the birth date is his.
     if (genannt) {
         const TSchuelerIdentitaet &p = person(*genannt).Wer;
@@ -629,6 +818,7 @@ TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchue
         namen << nennen(id);
     t.art = TSchuelerTreffer::Unsicher;
     t.ID = -1;
-    t.Grund = QStringLiteral("Schüler nicht eingelesen: vielleicht %1 – bitte prüfen").arg(namen.join(QStringLiteral(" oder ")));
+    t.Grund = QStringLiteral("Schüler nicht eingelesen: vielleicht %1").arg(namen.join(QStringLiteral(" oder "))) +
+              kAnderesKind();
     return t;
 }

@@ -62,8 +62,17 @@ struct TSchuelerHinweise {
     // The row brings grades, texts or a card: a name alone is then no proof,
     // something of the file must confirm the pupil (see the table below).
     bool Noten = false;
+    // Class and level are those of a card of an earlier half-year, this many
+    // school years back (0: the same year): they only show who the row could
+    // be, never where the pupil stands now.
+    bool Frueher = false;
+    int Jahre = 0;
 
     bool leer() const { return Klasse.trimmed().isEmpty() && Stufe <= 0 && SNR <= 0; }
+    // The class and level a card names, of its school year and half-year (0:
+    // the whole year), seen from the school's present ones.
+    static TSchuelerHinweise DerKarte(const QString &klasse, int stufe, const QString &schuljahr, int halbjahr,
+                                      const QString &jetzt, int jetztHalbjahr);
     // "Klasse 3a, Stufe 3, Nr. 17", as far as given.
     QString Text() const;
 };
@@ -88,24 +97,28 @@ struct TSchuelerHinweise {
 //     GUID does, its ID names P and P's GUIDs do not contradict the row's;
 //     an ID counts only in a file of this school's database or beside the
 //     row's GUID (elsewhere the same number is another child).
-//     A GUID the writing database had learned for him counts like his own.
-//     By the GUID, P is confirmed when both names are his, or his birth date
-//     and one name. By the ID, both names confirm, or the first name and the
-//     birth date (a surname corrected), never a first name that differs (the
-//     same new number may be two children in two databases, twins among
-//     them), and only where the birth dates do not differ; an unconfirmed ID
-//     goes to row 5, where P counts among those the row could be.
+//     A GUID the writing database had learned for him counts like his own,
+//     and so does one this school learned for him. By the GUID, P is
+//     confirmed by his first name and his surname or birth date: a first
+//     name that differs never confirms (twins share the surname and the
+//     birth date). By the ID, both names confirm, or the first name and the
+//     birth date (a surname corrected), and only where the birth dates do
+//     not differ; an unconfirmed ID goes to row 5, where P counts among
+//     those the row could be.
 //  2  P named, and another pupil Q here has the row's names while P has not
 //     (with or without a birth date: twins), or the row's name and birth
 //     date are exactly Q's and not P's own
-//                                                            -> refused: "... gehört hier zu P, Name und
-//                                                               Geburtsdatum zu Q" / "..., der Name zu Q"
-//  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or
-//                                                               birth date here differs: his master data
-//                                                               is then not overwritten)
+//                                                            -> refused: "laut Datei ist es hier P, doch Name
+//                                                               und Geburtsdatum sind die von Q" / "..., doch
+//                                                               der Name ist der von Q"
+//  3  P named and confirmed                                  -> P (PerHerkunft, PerGuid; Hier set when his
+//                                                               name or birth date here differs: his master
+//                                                               data is then not overwritten)
 //  3a   but P is a leaver, and an active pupil of his names and birth date
 //       stands in the row's class (a leaver typed in again) -> refused, both named
-//  4  P named by the GUID, nothing of the row confirms him   -> refused: "... gehört hier zu P, Name und
+//  4  P named by the GUID, nothing of the row confirms him   -> refused: "laut Datei ist es hier P, doch
+//                                                               der Vorname ist ein anderer" (surname and
+//                                                               birth date his) / "..., doch Name und
 //                                                               Geburtsdatum passen nicht"
 //  5  no GUID or ID names anybody here; by name. First, two pupils here whose
 //     names fold alike but are written otherwise ("Groß", "Gross")
@@ -125,13 +138,28 @@ struct TSchuelerHinweise {
 //                                                            -> refused: "nichts in der Datei bestätigt ihn"
 //  5i   no birth date, one namesake otherwise                -> him
 //
-// (*) Before a reader may make a pupil, the table looks for who he could be:
-// a namesake with another birth date (a date corrected on one side), a pupil
-// of the row's first name and birth date in the row's class (a name
-// corrected), or the pupil an unconfirmed ID names where a name or the birth
-// date is his. Any such pupil, unless this very read made him, turns the row
-// into a refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
-// <Datum>) – bitte prüfen".
+// (*) Before a reader may make a pupil, the table looks for who he could be,
+// in every class:
+//   - a pupil of the row's birth date and first name (a surname corrected),
+//     or of its surname and a close first name (a first name corrected: the
+//     same German phonetic key, or one typing slip: "Mohammed", "Muhammad");
+//     twins with first names apart ("Ece", "Ela") are two children;
+//   - a namesake with another birth date where a correction is plausible: he
+//     stands in the row's class or level (for a card of an earlier year, a
+//     level he may have reached since), or the dates are one typing slip
+//     apart (one digit, two neighbouring digits swapped, day and month
+//     swapped); never a leaver for a row of an active class. A namesake of
+//     another age elsewhere is another child;
+//   - the pupil an unconfirmed ID names where a name or the birth date is his.
+// Any such pupil, unless this very read made him, turns the row into a
+// refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
+// <Datum>) – bitte prüfen; ist es ein anderes Kind, ..." (what to do then).
+//
+// One read, one child each: the table remembers which pupil of the file each
+// pupil here served in this read (by the file's GUID, else its ID, else names
+// and birth date). A second pupil of the file that comes to a pupil already
+// served is refused, both named: a child typed twice in the writer's database
+// never overwrites his own card with the blank one.
 //
 // A refusal is never guessed around: the reader logs the reason with the row.
 struct TSchuelerTreffer {
@@ -148,9 +176,11 @@ struct TSchuelerTreffer {
     // or birth date here differs: the pupil as written here; else empty.
     std::optional<TSchuelerIdentitaet> Hier;
     bool PerHerkunft = false; // found by the ID or GUID the record left with
+    bool PerGuid = false;     // ... and it was the GUID
 
     bool gefunden() const { return art == Gefunden; }
-    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche Schüler-ID)"; empty without Hier.
+    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche GUID)" or "(gleiche
+    // Schüler-ID)"; empty without Hier.
     QString UmbenanntText(const TSchuelerIdentitaet &wer) const;
 };
 
@@ -207,7 +237,7 @@ public:
     void Nachladen(db::Connection &schule);
     // A pupil added during the read, so that later rows find it. The read
     // named him apart from everybody else: no later row is taken for him by a
-    // guess.
+    // guess. He serves the pupil of the file the last lookup found nobody for.
     void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
              const QString &guid = QString());
 
@@ -230,6 +260,19 @@ private:
     const Person &person(int id) const;
     // "Baur, Ben (3a, geb. 02.02.2015)".
     QString nennen(int id) const;
+    // Who of the file a lookup was for: his GUID there, else his ID there,
+    // else his names and birth date.
+    struct DateiSchueler {
+        QString GUID;
+        qint64 ID = 0;
+        TSchuelerIdentitaet Wer;
+        bool gleich(const DateiSchueler &o) const;
+    };
+    // The whole table before the one-read-one-child rule.
+    TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                            const TSchuelerHerkunft &herkunft) const;
+    // t, or a refusal where a pupil already served another pupil of the file.
+    TSchuelerTreffer bedienen(TSchuelerTreffer t, const DateiSchueler &d) const;
     // Row 5; genannt: the pupil an unconfirmed ID named.
     TSchuelerTreffer nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                               std::optional<int> genannt) const;
@@ -248,5 +291,10 @@ private:
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;    // own GUIDs and those learned
     QHash<QString, QList<int>> FVornamen; // folded first name and birth date
+    QHash<QString, QList<int>> FNachnamen; // folded surname and birth date
+    // This read: the pupils of the file each pupil here served, and the pupil
+    // of the file the last lookup found nobody for.
+    mutable QHash<int, QList<DateiSchueler>> FBedient;
+    mutable std::optional<DateiSchueler> FOhneTreffer;
     bool FMitAliasen = false;             // the school keeps the GUIDs it learned
 };

@@ -668,6 +668,7 @@ QStringList schuelerLesen(PupilsDB &b, const QString &pfad)
         return {QStringLiteral("Zwischentabelle nicht geöffnet")};
     TSchuelerLeser l(*st);
     l.Kennwort = [](const QString &) { return kKennwort; };
+    l.FSchuljahr = kSchuljahr;
     const TLeseErgebnis r = l.Lesen(pfad);
     if (!r.Ok)
         return {QStringLiteral("nicht gelesen: ") + r.Meldung};
@@ -675,6 +676,45 @@ QStringList schuelerLesen(PupilsDB &b, const QString &pfad)
     for (const qint64 id : st->IDs(false, QStringLiteral("ID")))
         u.MergeImportedSchueler(id);
     return u.Protokoll;
+}
+
+// Class 3a as the school-administration program's file gives it: names, sex,
+// birth date, and the class and level of the school year.
+QString verwaltungSchreiben(PupilsDB &a, const QString &pfad)
+{
+    QString xml = QStringLiteral("<danis>\n");
+    for (const QSqlRecord &p : klasse3a(a)) {
+        const QDate geb = AustauschDatum(p.value(3));
+        xml += QStringLiteral("<s><person><nachname>%1</nachname><rufname>%2</rufname><geschlecht>%3</geschlecht>%4"
+                              "</person><jahrgangsdatenliste><j><schulgliederungsbezeichnung>%5"
+                              "</schulgliederungsbezeichnung><jahrgangsstufe>3</jahrgangsstufe><gruppenbezeichnung>3a"
+                              "</gruppenbezeichnung></j></jahrgangsdatenliste></s>\n")
+                   .arg(p.value(1).toString().toHtmlEscaped(), p.value(2).toString().toHtmlEscaped(),
+                        p.value(5).toString().toUpper() == QLatin1String("W") ? QStringLiteral("gWeiblich")
+                                                                               : QStringLiteral("gMaennlich"),
+                        geb.isValid() ? QStringLiteral("<geburtsdatum>") + geb.toString(Qt::ISODate) +
+                                            QStringLiteral("</geburtsdatum>")
+                                      : QString(),
+                        kSchuljahr.mid(2, 3) + kSchuljahr.right(2));
+    }
+    xml += QStringLiteral("</danis>\n");
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml.toUtf8()) < 0)
+        return f.errorString();
+    return QString();
+}
+
+QList<Weg> schuelerWege()
+{
+    Weg datei{QStringLiteral("Schülerimport (Schüleraustauschdatei)"),
+              [](PupilsDB &a, const QString &p) { return schuelerSchreiben(a, p + QStringLiteral(".zlsdat")); },
+              [](PupilsDB &b, const QString &p) { return schuelerLesen(b, p + QStringLiteral(".zlsdat")); }};
+    datei.Karten = false;
+    Weg verwaltung{QStringLiteral("Schülerimport (Datei der Schulverwaltung)"),
+                   [](PupilsDB &a, const QString &p) { return verwaltungSchreiben(a, p + QStringLiteral(".xml")); },
+                   [](PupilsDB &b, const QString &p) { return schuelerLesen(b, p + QStringLiteral(".xml")); }};
+    verwaltung.Herkunft = verwaltung.Karten = false;
+    return {datei, verwaltung};
 }
 
 // --- the single-mark grid: saved as a spreadsheet where the marks were kept,
@@ -1249,13 +1289,13 @@ QList<Weg> wege()
         {QStringLiteral("Zeugnisdatei"), zeugnisdateiSchreiben, zeugnisdateiLesen},
         {QStringLiteral("Klassendatei Version 4"),
          [](PupilsDB &a, const QString &p) { return kv4Schreiben(a, p + QStringLiteral(".z34")); },
-         [](PupilsDB &b, const QString &p) { return kv4Lesen(b, p + QStringLiteral(".z34")); }},
+         [](PupilsDB &b, const QString &p) { return kv4Lesen(b, p + QStringLiteral(".z34")); }, false},
     };
 }
 
 Weg weg(const QString &name)
 {
-    for (const Weg &w : wege())
+    for (const Weg &w : wege() + schuelerWege())
         if (w.Name == name)
             return w;
     return {};

@@ -208,8 +208,15 @@ struct Weg {
     QString Name;
     std::function<QString(PupilsDB &, const QString &)> Schreiben; // an error text or empty
     std::function<QStringList(PupilsDB &, const QString &)> Lesen;  // the log
+    // The file says who each pupil is in the database that wrote it (his GUID or ID there).
+    bool Herkunft = true;
+    // It brings cards (else only pupils' data).
+    bool Karten = true;
 };
+// The roads of cards, and those of pupils' data only (the pupil import of a
+// pupil exchange file, and of a school-administration file).
 QList<Weg> wege();
+QList<Weg> schuelerWege();
 Weg weg(const QString &name);
 // Engine rows of every road but those left out.
 void wegeZeilen(const QStringList &ohne = {});

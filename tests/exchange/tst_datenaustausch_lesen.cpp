@@ -36,6 +36,10 @@
 using namespace kvtest;
 using namespace datenaustausch;
 
+// What every refusal of a row that could be somebody here adds.
+const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
+                                            "„Neu“ anlegen und noch einmal einlesen");
+
 class TestDatenaustauschLesen : public AustauschTest {
     Q_OBJECT
 
@@ -401,7 +405,7 @@ private Q_SLOTS:
             QVERIFY(enthaelt(log,
                              QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
             QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Celik, Cem (3a, geb. "
-                                                  "01.01.2014) – bitte prüfen): Note: Celik, Cem")));
+                                                  "01.01.2014)") + kAnderesKind + QStringLiteral("): Note: Celik, Cem")));
             QVERIFY(enthaelt(
                 log,
                 QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
@@ -435,7 +439,8 @@ private Q_SLOTS:
         QVERIFY(enthaelt(
             log, QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Albers, Anna 01.03.2015")));
         QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Celik, Cem (3a, geb. "
-                                             "01.01.2014) – bitte prüfen): Schülerdaten: Celik, Cem 07.07.2015")));
+                                             "01.01.2014)") + kAnderesKind +
+                                  QStringLiteral("): Schülerdaten: Celik, Cem 07.07.2015")));
         QCOMPARE(b.count(QStringLiteral("Schueler"), QStringLiteral("Name='Celik'")), 1);
         QCOMPARE(b.count(QStringLiteral("Zeugnisse")), 2);
         QCOMPARE(b.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"),
@@ -609,8 +614,9 @@ private Q_SLOTS:
                      QString());
         for (const char *fach : {"DE", "MA"}) {
             if (f == u'a')
-                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Öztürk, Ümit (4b, "
-                                                     "geb. 06.06.2016) – bitte prüfen): Note: Öztürk, Ümit 2024-1 %1 – "
+                // Namesakes of another age elsewhere, the dates far apart: another child.
+                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
+                                                     "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 %1 – "
                                                      "Öztürk, Ümit (geb. 01.03.2015)")
                                           .arg(QLatin1String(fach))),
                          qPrintable(log));

@@ -416,10 +416,10 @@ private Q_SLOTS:
         const auto karten = [&s](int id) {
             return s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), id}});
         };
-        // A namesake of another birth date may be Tom with a date corrected on
-        // one side: refused and named, never made a second time.
-        const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked")) ||
-                                fall.startsWith(QLatin1String("namesake"));
+        // A namesake of another age in another class is another child: Tom
+        // is made in 4b with his card, and the namesake keeps none of it.
+        const bool namensvetter = fall.startsWith(QLatin1String("namesake"));
+        const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), verweigert ? 0 : 1);
         // The file is of an earlier year: a pupil it reaches keeps his class, and the message says so.
         QCOMPARE(im.slMessage.size(), 1);
@@ -430,12 +430,11 @@ private Q_SLOTS:
                      qPrintable(im.slMessage.first()));
         if (zweiter > 0)
             QCOMPARE(karten(zweiter), 0);
-        QCOMPARE(s.count(QStringLiteral("Schueler")), vorher);
-        if (fall.startsWith(QLatin1String("namesake"))) {
-            QCOMPARE(im.AnzInsertSchueler, 0);
-            QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  Schüler nicht eingelesen: vielleicht "
-                                                                    "Meier, Tom")),
-                     qPrintable(im.slMessage.first()));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), vorher + (namensvetter ? 1 : 0));
+        if (namensvetter) {
+            QCOMPARE(im.AnzInsertSchueler, 1);
+            hier = s.value(QStringLiteral("SELECT MAX(ID) FROM Schueler")).toInt();
+            QCOMPARE(spalte("Geburtsdatum", hier).toDate(), QDate(2012, 2, 1));
         }
         if (verweigert) {
             QCOMPARE(karten(hier), 0);

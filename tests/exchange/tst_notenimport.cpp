@@ -167,6 +167,10 @@ qint64 stage(TImportStaging &st, const QString &name, const QString &fach, const
 
 } // namespace
 
+// What every refusal of a row that could be somebody here adds.
+const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
+                                            "„Neu“ anlegen und noch einmal einlesen");
+
 class TestNotenImport : public QObject {
     Q_OBJECT
 
@@ -615,8 +619,11 @@ private Q_SLOTS:
                                              "(geb. 04.03.2008)"),
                               QStringLiteral("Leer, Tom 2019-1 DE: Unvollständiger Eintrag (Schuljahr, Halbjahr, "
                                              "Fach, Note oder Text fehlt)"),
-                              QStringLiteral("Fremd, Tom 2019-1 DE: Schüler nicht gefunden – Fremd, Tom (geb. "
-                                             "04.03.2008)")}));
+                              // Toms of his birth date anywhere: a surname corrected.
+                              QStringLiteral("Fremd, Tom 2019-1 DE: Schüler nicht eingelesen: vielleicht Neu, Tom (7a, "
+                                             "geb. 04.03.2008) oder Zwilling, Tom (7a, geb. 04.03.2008) oder "
+                                             "Zwilling, Tom (7b, geb. 04.03.2008)") +
+                                  kAnderesKind + QStringLiteral(" – Fremd, Tom (geb. 04.03.2008)")}));
         QCOMPARE(st->Zeile(c).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(c).value(QStringLiteral("MImport")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("M")).toInt(), 0);
@@ -685,17 +692,15 @@ private Q_SLOTS:
             QCOMPARE(feld(s, zVetter, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
         const QString ohneDatum = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eindeutig: 2 Schüler dieses "
                                                  "Namens, Geburtsdatum fehlt – Öztürk, Ümit (ohne Geburtsdatum)");
-        // A namesake of another birth date may be the child with a date
-        // corrected on one side: named, never given the grade.
-        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eingelesen: vielleicht %1 – bitte "
-                                               "prüfen – Öztürk, Ümit (geb. %2)");
-        const QString vetter7b = QStringLiteral("Öztürk, Ümit (7b, geb. 06.06.2016)");
+        // Namesakes of another age, the dates far apart and no class to join
+        // them: another child, never given the grade.
+        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht gefunden: Schüler dieses Namens "
+                                               "mit anderem Geburtsdatum vorhanden – Öztürk, Ümit (geb. %1)");
         if (f == u'a')
-            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(vetter7b, QStringLiteral("01.03.2015"))));
+            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(QStringLiteral("01.03.2015"))));
         if (f == u'd') {
             QVERIFY2(u.Protokoll.contains(ohneDatum), qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
-            QVERIFY2(u.Protokoll.contains(anderes.arg(QStringLiteral("Öztürk, Ümit (7a, geb. 01.03.2015) oder ") + vetter7b,
-                                                      QStringLiteral("07.07.2017"))),
+            QVERIFY2(u.Protokoll.contains(anderes.arg(QStringLiteral("07.07.2017"))),
                      qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
         }
     }
@@ -761,13 +766,15 @@ private Q_SLOTS:
         QStringList erwartet;
         if (fall.startsWith(QLatin1String("renamed")))
             erwartet << QStringLiteral("Hinweis: Bauer, Ben (geb. 04.03.2008) in der Datei ist hier Baur, Ben (geb. "
-                                       "04.03.2008) (gleiche Schüler-ID)");
+                                       "04.03.2008) (gleiche %1)")
+                            .arg(fall == QLatin1String("renamed while out") ? QStringLiteral("GUID")
+                                                                            : QStringLiteral("Schüler-ID"));
         else if (fall.startsWith(QLatin1String("ID of another")))
             // Refused, naming who he could be: the pupil of his first name and
             // birth date in the class, and the one the ID names.
             erwartet << QStringLiteral("Kunz, Ben 2019-1 DE: Schüler nicht eingelesen: vielleicht Bauer, Ben (7a, geb. "
-                                       "04.03.2008) oder Albers, Ben (7a, ohne Geburtsdatum) – bitte prüfen – Kunz, Ben "
-                                       "(geb. 04.03.2008)");
+                                       "04.03.2008) oder Albers, Ben (7a, ohne Geburtsdatum)") +
+                        kAnderesKind + QStringLiteral(" – Kunz, Ben (geb. 04.03.2008)");
         else if (fall == QLatin1String("pupil deleted"))
             erwartet << QStringLiteral("Bauer, Ben 2019-1 DE: Schüler nicht gefunden – Bauer, Ben (geb. 04.03.2008)");
         QCOMPARE(u.Protokoll, erwartet);

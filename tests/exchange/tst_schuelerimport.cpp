@@ -721,14 +721,11 @@ private Q_SLOTS:
         QCOMPARE(spalte("Klasse", vetter), QStringLiteral("9c"));
         QCOMPARE(spalte("Ort", vetter), QString());
         if (andere) {
-            // A namesake of another birth date may be Anna with her date
-            // corrected on one side: named, and no second Anna is made.
-            QCOMPARE(ergebnisse, QList<E>{E::Mehrdeutig});
-            QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+            // Namesakes of another age, the dates far apart and no class to
+            // join them: another child, made; neither namesake takes his data.
+            QCOMPARE(ergebnisse, QList<E>{E::Neu});
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
             QCOMPARE(spalte("Ort", hier), QStringLiteral("Celle"));
-            QVERIFY2(u.Protokoll.join(QLatin1Char('\n'))
-                         .contains(QStringLiteral("Schüler nicht eingelesen: vielleicht MÜLLER, Anna (4a, geb. 01.02.2012)")),
-                     qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
             return;
         }
         QCOMPARE(s.count(QStringLiteral("Schueler")), 2);

@@ -116,7 +116,7 @@ private Q_SLOTS:
         TfrmSchuelerImportTabelle w(s.db());
         const QStringList zeilen[] = {
             {"", "5", "5a", "MEIER", "tom", "m", "01.01.2012", "", "", "", "12", "", "", "Celle"},
-            {"", "5", "5a", "Lenz", "Lea", "w", "02.02.2013"},
+            {"", "5", "5a", "Lenz", "Lea", "w", "05.05.2013"},
             {"", "", "5a", "Ohne", "Datum", "m", ""}};
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < zeilen[r].size(); ++c)
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(w.Eingefuegt(), 0);
         QCOMPARE(w.Aktualisiert(), 1);
         QVERIFY(presenter().last().content.startsWith(QStringLiteral("Schüler eingefügt: 0<br>Schüler aktualisiert: 1")));
-        QVERIFY2(presenter().last().content.contains(QStringLiteral("Lenz, Lea (02.02.2013): Schüler nicht eingelesen: "
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Lenz, Lea (05.05.2013): Schüler nicht eingelesen: "
                                                                     "vielleicht Lenz, Lea (4a, geb. 05.05.2012) – bitte "
                                                                     "prüfen")),
                  qPrintable(presenter().last().content));
@@ -139,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QString());
         QCOMPARE(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:ID"), id).toInt(), 12);
         // Lea with the other birth date stays as she was, and the grid's Lea, who
-        // may be she with a date corrected, is named instead of made twice.
+        // may be she with a date corrected (one digit apart, though in another
+        // level), is named instead of made twice.
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), lea}}).toString(),
                  QStringLiteral("4a"));
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 1);

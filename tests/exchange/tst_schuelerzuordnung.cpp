@@ -35,13 +35,13 @@ const QList<Satz> &saetze()
     static const QList<Satz> t{
         {"1 Vorname fehlt", "Albers", "", QDate(2015, 3, 1), "Anna", nullptr, "", false, "-Name oder Vorname fehlt"},
         {"2 GUID von Anna, Name und Datum von Ben 3a", "Brandt", "Ben", QDate(2015, 5, 5), "Anna", nullptr, "", true,
-         "-Name und Geburtsdatum zu Brandt, Ben"},
+         "-Name und Geburtsdatum sind die von Brandt, Ben (3a"},
         {"2 GUID von Anna, Name und Datum eines anderen, Großschrift", "BRANDT", "ben", QDate(2015, 5, 5), "Anna",
-         nullptr, "", false, "-Name und Geburtsdatum zu"},
+         nullptr, "", false, "-Name und Geburtsdatum sind die von"},
         {"5b ID von Tom bestätigt ihn nicht, Name und Datum sind Tims", "Zwilling", "Tim", QDate(2015, 1, 1), nullptr,
          "Tom", "", true, "Tim"},
         {"2 GUID von Tom, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1), "Tom 2", nullptr, "",
-         true, "-der Name zu Zwo, Tim"},
+         true, "-der Name ist der von Zwo, Tim"},
         {"5d ID von Tom bestätigt ihn nicht, Name seines Zwillings hier ohne Datum", "Zwo", "Tim", QDate(2015, 1, 1),
          nullptr, "Tom 2", "", true, "-ohne Geburtsdatum vorhanden"},
         {"3 GUID eines von zwei Gleichnamigen ohne Geburtsdatum", "Ohne", "Olga", QDate(), "Olga 2", nullptr, "", true,
@@ -60,7 +60,7 @@ const QList<Satz> &saetze()
         {"5e ID, anderes Geburtsdatum: vielleicht berichtigt", "Müller", "Max", QDate(2016, 6, 6), nullptr, "Max", "",
          true, "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
         {"3 ID einer anderen Datenbank zählt nicht: nach Namen", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur",
-         "", true, "~", false, true},
+         "", true, "-vielleicht Baur, Ben (3a, geb. 02.02.2015)", false, true},
         {"4 GUID von Anna, unbekanntes Kind", "Zorn", "Xaver", QDate(2016, 4, 4), "Anna", nullptr, "", true,
          "-Name und Geburtsdatum passen nicht"},
         {"4 GUID von Anna, Geschwister mit anderem Datum", "Albers", "Arne", QDate(2017, 7, 7), "Anna", nullptr, "",
@@ -80,14 +80,24 @@ const QList<Satz> &saetze()
          "-Weiß, Wanda (3a, geb. 12.12.2015) und Weiss, Wanda (4b, geb. 12.12.2014)"},
         {"5a Vorname und Datum in der Klasse der Zeile: umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, nullptr,
          "3a", true, "-vielleicht Baur, Ben (3a, geb. 02.02.2015)"},
-        {"5a Vorname und Datum in einer anderen Klasse", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, nullptr, "4b", true,
+        {"5a Vorname und Datum in einer anderen Klasse: umbenannt und versetzt", "Bauer", "Ben", QDate(2015, 2, 2),
+         nullptr, nullptr, "4b", true, "-vielleicht Baur, Ben (3a, geb. 02.02.2015)"},
+        {"5a Vorname und Datum, die Datei nennt keine Klasse", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, nullptr, "",
+         true, "-vielleicht Baur, Ben (3a, geb. 02.02.2015)"},
+        {"5a Vorname berichtigt, gleicher Klang", "Yilmaz", "Mohammed", QDate(2015, 6, 15), nullptr, nullptr, "4b",
+         true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)"},
+        {"5a Vorname vertippt", "Müller", "Mac", QDate(2015, 4, 4), nullptr, nullptr, "", true,
+         "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
+        {"5a Zwilling mit anderem Vornamen ist ein anderes Kind", "Kaya", "Ela", QDate(2016, 2, 2), nullptr, nullptr,
+         "3a", true, "~"},
+        {"5a anderer Vorname, anderes Datum", "Yilmaz", "Mohammed", QDate(2015, 6, 16), nullptr, nullptr, "3a", true,
          "~"},
         {"5a ID eines Zwillings, anderer Vorname: vielleicht er", "Zwei", "Tom", QDate(2016, 1, 1), nullptr, "Tim 3",
          "", true, "-vielleicht Zwei, Tim (3a, geb. 01.01.2016)"},
         {"3a GUID eines Abgängers, wieder eingetragen in der Klasse", "Lange", "Lea", QDate(2015, 3, 3), "Lea AB",
-         nullptr, "3a", true, "-zum Abgänger Lange, Lea (<AB>, geb. 03.03.2015), in der Klasse steht Lange, Lea (3a"},
+         nullptr, "3a", true, "-der Abgänger Lange, Lea (<AB>, geb. 03.03.2015), in der Klasse steht Lange, Lea (3a"},
         {"3a ID eines Abgängers, wieder eingetragen", "Lange", "Lea", QDate(2015, 3, 3), nullptr, "Lea AB", "", true,
-         "-zum Abgänger Lange, Lea"},
+         "-der Abgänger Lange, Lea"},
         {"3 GUID eines Abgängers, niemand wieder eingetragen", "Celik", "Cem", QDate(2010, 1, 1), "Cem AB", nullptr,
          "3a", true, "Cem AB"},
         {"5b ein Namensvetter mit dem Datum", "Brandt", "Ben", QDate(2015, 5, 5), nullptr, nullptr, "", true, "Ben"},
@@ -96,8 +106,27 @@ const QList<Satz> &saetze()
          "-Schüler mehrfach vorhanden"},
         {"5d Namensvetter ohne Datum", "Groß", "Greta", QDate(2015, 6, 6), nullptr, nullptr, "", false,
          "-ohne Geburtsdatum vorhanden"},
-        {"5e nur andere Geburtsdaten: vielleicht berichtigt", "Albers", "Anna", QDate(2016, 1, 1), nullptr, nullptr, "",
-         false, "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen"},
+        {"5e anderes Datum in der Klasse der Zeile: vielleicht berichtigt", "Albers", "Anna", QDate(2016, 1, 1), nullptr,
+         nullptr, "3a", false,
+         "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen; ist es ein anderes "
+         "Kind, bitte im Schülerfenster mit „Neu“ anlegen und noch einmal einlesen"},
+        {"5e eine Ziffer vertippt", "Albers", "Anna", QDate(2015, 3, 4), nullptr, nullptr, "", false,
+         "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
+        {"5e Tag und Monat vertauscht", "Albers", "Anna", QDate(2015, 1, 3), nullptr, nullptr, "1a", false,
+         "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
+        {"5e zwei Ziffern vertauscht", "Albers", "Anna", QDate(2015, 3, 10), nullptr, nullptr, "", false,
+         "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
+        {"5e neuer Erstklässler, Namensvetter älter", "Albers", "Anna", QDate(2018, 8, 8), nullptr, nullptr, "1a", false,
+         "!"},
+        {"5e ohne Klasse, Daten weit auseinander", "Albers", "Anna", QDate(2016, 1, 1), nullptr, nullptr, "", false, "!"},
+        {"5e Abgänger ist kein Kandidat für eine Klasse", "Celik", "Cem", QDate(2015, 7, 7), nullptr, nullptr, "3a",
+         false, "!"},
+        {"5e Abgänger mit vertipptem Datum", "Celik", "Cem", QDate(2010, 1, 10), nullptr, nullptr, "", false,
+         "-vielleicht Celik, Cem (<AB>, geb. 01.01.2010)"},
+        {"4 GUID des Zwillings, er selbst noch nicht hier", "Zwei", "Tom", QDate(2016, 1, 1), "Tim 3", nullptr, "",
+         true, "-laut Datei ist es hier Zwei, Tim (3a, geb. 01.01.2016), doch der Vorname ist ein anderer"},
+        {"4 GUID, Vorname hier berichtigt", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Muhammad", nullptr, "", true,
+         "-doch der Vorname ist ein anderer"},
         {"5f ohne Datum, zwei Namensvettern", "Brandt", "Ben", QDate(), nullptr, nullptr, "", false,
          "-2 Schüler dieses Namens"},
         {"5g ohne Datum, Klasse widerspricht", "Graf", "Gero", QDate(), nullptr, nullptr, "3a", false,
@@ -160,10 +189,12 @@ private Q_SLOTS:
         schueler("Lea AB", "Lange", "Lea", "<AB>", QDate(2015, 3, 3));
         schueler("Lea", "Lange", "Lea", "3a", QDate(2015, 3, 3)); // typed in again when she came back
         schueler("Cem AB", "Celik", "Cem", "<AB>", QDate(2010, 1, 1));
+        schueler("Muhammad", "Yilmaz", "Muhammad", "3a", QDate(2015, 6, 15)); // "Mohammed" until corrected
+        schueler("Ece", "Kaya", "Ece", "3a", QDate(2016, 2, 2)); // her twin Ela is not here yet
 
-        const TSchuelerZuordnung z(s.db());
         QStringList fehler;
         for (const Satz &satz : saetze()) {
+            const TSchuelerZuordnung z(s.db()); // each record a read of its own
             TSchuelerIdentitaet wer;
             wer.Name = QString::fromUtf8(satz.name);
             wer.Vorname = QString::fromUtf8(satz.vorname);
@@ -217,11 +248,73 @@ private Q_SLOTS:
         TSchuelerIdentitaet zweite = erste;
         zweite.Geburtsdatum = QDate(2016, 6, 6);
         QCOMPARE(z.Suchen(zweite).art, TSchuelerTreffer::AnderesGeburtsdatum);
-        // The school's own namesake is somebody the row could be.
+        // The school's own namesake, a date one slip apart, is somebody the row could be.
         const TSchuelerTreffer t =
-            z.Suchen({QStringLiteral("Albers"), QStringLiteral("Anna"), {}, {}, QDate(2016, 1, 1)});
+            z.Suchen({QStringLiteral("Albers"), QStringLiteral("Anna"), {}, {}, QDate(2015, 1, 3)});
         QCOMPARE(t.art, TSchuelerTreffer::Unsicher);
         QVERIFY2(t.Grund.contains(QStringLiteral("vielleicht Albers, Anna")), qPrintable(t.Grund));
+    }
+
+    // Two pupils of one file are never one pupil here: a child typed twice in
+    // the writer's database (by his GUID there, else his number there, else
+    // his names and birth date) is refused the second time, both named; the
+    // rows of one pupil of the file keep finding him.
+    void einKindZweimalInDerDatei_data()
+    {
+        addEngineRows({QStringLiteral("GUID"), QStringLiteral("ID"), QStringLiteral("Name")});
+    }
+    void einKindZweimalInDerDatei()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const QString &wie = fall;
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const QDate geb(2015, 3, 1);
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), geb}});
+        s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 5, 5)}});
+        TSchuelerZuordnung z(s.db());
+        // The finished one and the blank leftover: the same names, the same birth
+        // date; by names alone one has no birth date.
+        const TSchuelerIdentitaet fertig{QStringLiteral("Albers"), QStringLiteral("Anna"), {}, {}, geb};
+        TSchuelerIdentitaet rest = fertig;
+        TSchuelerHerkunft erste, zweite;
+        if (wie == QLatin1String("GUID")) {
+            erste.GUID = QUuid::createUuid().toString();
+            zweite.GUID = QUuid::createUuid().toString();
+        } else if (wie == QLatin1String("ID")) {
+            erste = {3, {}, false};
+            zweite = {9, {}, false};
+        } else {
+            rest.Vorname = QStringLiteral("ANNA");
+            rest.Geburtsdatum = QDate();
+        }
+        const TSchuelerHinweise h{QStringLiteral("3a")};
+        QCOMPARE(z.Suchen(fertig, h, erste).ID, anna);
+        QCOMPARE(z.Suchen(fertig, h, erste).ID, anna); // his next row
+        const TSchuelerTreffer t = z.Suchen(rest, h, zweite);
+        if (wie == QLatin1String("Name")) {
+            QCOMPARE(t.ID, anna); // by names alone, one pupil of the file
+            return;
+        }
+        QCOMPARE(t.art, TSchuelerTreffer::Unsicher);
+        QVERIFY2(t.Grund.contains(QStringLiteral("Albers, Anna (3a, geb. 01.03.2015) ist hier schon Albers, Anna "
+                                                 "(geb. 01.03.2015) aus derselben Datei zugeordnet")),
+                 qPrintable(t.Grund));
+        QCOMPARE(z.Suchen(fertig, h, erste).ID, anna);
+        // A pupil the read made serves the row it was made for, and no second one.
+        const bool perGuid = wie == QLatin1String("GUID");
+        const TSchuelerHerkunft ninaHer = perGuid ? TSchuelerHerkunft{0, QStringLiteral("{a}")} : TSchuelerHerkunft{4};
+        const TSchuelerHerkunft andere = perGuid ? TSchuelerHerkunft{0, QStringLiteral("{b}")} : TSchuelerHerkunft{5};
+        const TSchuelerIdentitaet nina{QStringLiteral("Neumann"), QStringLiteral("Nina"), {}, {}, QDate(2016, 6, 6)};
+        TSchuelerZuordnung &lesen = z;
+        QCOMPARE(lesen.Suchen(nina, h, ninaHer).art, TSchuelerTreffer::NichtVorhanden);
+        const int neu = s.pupil(nina.Name, nina.Vorname, QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), nina.Geburtsdatum}});
+        lesen.Neu(neu, nina, h);
+        QCOMPARE(lesen.Suchen(nina, h, ninaHer).ID, neu);
+        QCOMPARE(lesen.Suchen(nina, h, andere).art, TSchuelerTreffer::Unsicher);
     }
 
     // A GUID learned from one database keeps the one the others know: the
@@ -252,12 +345,22 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), ben}}).toString(),
                  buero);
         s.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), ben}});
-        const TSchuelerZuordnung z(s.db());
-        for (const QString &g : {buero.toLower(), fachlehrer}) {
-            const TSchuelerTreffer t = z.Suchen(bauer, {QStringLiteral("3a")}, {3, g, false});
-            QVERIFY2(t.gefunden() && t.ID == ben, qPrintable(g + QStringLiteral(": ") + t.Grund));
-            QVERIFY(t.Hier.has_value());
-        }
+        // His own GUID confirms him by first name and birth date, and the note says so.
+        TSchuelerTreffer t = TSchuelerZuordnung(s.db()).Suchen(bauer, {QStringLiteral("3a")}, {3, buero.toLower(), false});
+        QVERIFY2(t.gefunden() && t.ID == ben, qPrintable(t.Grund));
+        QVERIFY(t.Hier.has_value());
+        QVERIFY2(t.UmbenanntText(bauer).endsWith(QStringLiteral("(gleiche GUID)")), qPrintable(t.UmbenanntText(bauer)));
+        // A GUID learned here confirms as his own does: the subject teacher's
+        // file still finds him renamed, his data here not overwritten; a
+        // first name that differs never confirms.
+        t = TSchuelerZuordnung(s.db()).Suchen(bauer, {QStringLiteral("3a")}, {3, fachlehrer, false});
+        QVERIFY2(t.gefunden() && t.ID == ben && t.PerGuid && t.Hier.has_value(), qPrintable(t.Grund));
+        const TSchuelerIdentitaet baur{QStringLiteral("Baur"), QStringLiteral("Ben"), {}, {}, geb};
+        t = TSchuelerZuordnung(s.db()).Suchen(baur, {QStringLiteral("3a")}, {3, fachlehrer, false});
+        QVERIFY2(t.gefunden() && t.ID == ben && t.PerGuid, qPrintable(t.Grund));
+        const TSchuelerIdentitaet bea{QStringLiteral("Baur"), QStringLiteral("Bea"), {}, {}, geb};
+        t = TSchuelerZuordnung(s.db()).Suchen(bea, {QStringLiteral("3a")}, {3, fachlehrer, false});
+        QVERIFY2(!t.gefunden() && t.Grund.contains(QStringLiteral("Baur, Ben (3a, geb. 02.02.2015)")), qPrintable(t.Grund));
         // A number given again to another child does not inherit the GUIDs
         // learned for the one who had it.
         s.db().exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),

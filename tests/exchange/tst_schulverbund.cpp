@@ -8,6 +8,8 @@
 
 #include "SchuelerwegeFixture.h"
 
+#include "records/ZLSchule.h"
+
 #include <QTemporaryDir>
 
 using namespace kvtest;
@@ -23,8 +25,10 @@ private Q_SLOTS:
     // and a subject teacher who typed her class by hand. The subject teacher's
     // file (pupil part ticked) reaches the office first; then the office
     // writes "Baur" for "Bauer"; then the class teacher's card for Ben comes
-    // back. It reaches Baur, and the office still has three pupils.
-    void dreiDatenbanken_data() { wegeZeilen({QStringLiteral("Klassendatei Version 4")}); }
+    // back. It reaches Baur, and the office still has three pupils; a file
+    // that does not say who he was there (the version-4 file) is refused for
+    // him and names Baur.
+    void dreiDatenbanken_data() { wegeZeilen(); }
     void dreiDatenbanken()
     {
         KV_ENGINE_ROW();
@@ -51,12 +55,79 @@ private Q_SLOTS:
         const QString log = ueberbringen(w, klassenlehrer, buero, dir.filePath(QStringLiteral("klasse.datei")));
         const QString alles = logFach + QStringLiteral("\n---\n") + log;
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(alles));
-        QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"), qPrintable(karteVon(buero, k.ben) + QLatin1Char('\n') + alles));
+        if (w.Herkunft)
+            QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"),
+                     qPrintable(karteVon(buero, k.ben) + QLatin1Char('\n') + alles));
+        else
+            QVERIFY2(karteVon(buero, k.ben) == QString() &&
+                         log.contains(QStringLiteral("vielleicht Baur, Ben (3a, geb. 02.02.2015) – bitte prüfen; ist es "
+                                                     "ein anderes Kind")),
+                     qPrintable(alles));
         QCOMPARE(buero.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), k.ben}})
                      .toString(),
                  QStringLiteral("Baur"));
         for (const int andere : {k.anna, k.cem})
             QCOMPARE(karteVon(buero, andere), QString());
+    }
+
+    // The office corrected a name the teacher's database still has: Ben's
+    // first name ("Muhammad" for "Mohammed"), or his surname ("Baur" for
+    // "Bauer") and moved him to 3b, or promoted the class over the summer (the
+    // teacher's file is then of the past year). The teacher typed her class
+    // herself. On every road, cards and pupils' data alike, no second child is
+    // made: the row is refused and names him; the rest of the file goes on.
+    void berichtigt_data()
+    {
+        QStringList faelle;
+        for (const Weg &w : wege() + schuelerWege())
+            for (const char *f : {"Vorname", "Nachname, andere Klasse", "Nachname, versetzt"})
+                faelle << w.Name + QStringLiteral(": ") + QLatin1String(f);
+        addEngineRows(faelle);
+    }
+    void berichtigt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const qsizetype trenner = fall.lastIndexOf(QStringLiteral(": "));
+        const Weg w = weg(fall.left(trenner));
+        const QString was = fall.mid(trenner + 2);
+        const bool vorname = was == QLatin1String("Vorname"), versetzt = was.endsWith(QLatin1String("versetzt"));
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        const QDate geb(2015, 6, 15);
+        const Klasse k = klasse(buero, QStringLiteral("Yilmaz"), geb);
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        halbjahr();
+        const Klasse dort = klasse(lehrerin, QStringLiteral("Yilmaz"), geb);
+        lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
+                           {{QStringLiteral("S"), dort.ben}});
+        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
+        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
+        const QString ben = vorname ? QStringLiteral("Yilmaz, Muhammad") : QStringLiteral("Yildiz, Mohammed");
+        const QString nach = vorname ? QStringLiteral("3a") : versetzt ? QStringLiteral("4a") : QStringLiteral("3b");
+        buero.db().exec(QStringLiteral("UPDATE Schueler SET Name=:N, Vorname=:V, Klasse=:K, Stufe=:St WHERE ID=:S"),
+                        {{QStringLiteral("N"), ben.section(QStringLiteral(", "), 0, 0)},
+                         {QStringLiteral("V"), ben.section(QStringLiteral(", "), 1, 1)},
+                         {QStringLiteral("K"), nach},
+                         {QStringLiteral("St"), nach.left(1).toInt()},
+                         {QStringLiteral("S"), k.ben}});
+        const QString vorher = karteVon(buero, k.ben);
+        halbjahr();
+        QString log = w.Schreiben(lehrerin, dir.filePath(QStringLiteral("3a.datei")));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
+        if (versetzt) {
+            buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4"));
+            gSchule->Schuljahr = QStringLiteral("2025/2026");
+        }
+        log = protokoll(w.Lesen(buero, dir.filePath(QStringLiteral("3a.datei"))));
+        halbjahr();
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("vielleicht %1 (%2, geb. 15.06.2015)").arg(ben, nach)), qPrintable(log));
+        QVERIFY2(karteVon(buero, k.ben) == vorher, qPrintable(log));
+        // The rest of the file goes on.
+        if (w.Karten && !versetzt)
+            QVERIFY2(karteVon(buero, k.anna) == QLatin1String("3"), qPrintable(log));
     }
 
     // The office corrected Ben's birth date from 02.02.2015 to 20.02.2015; the
@@ -144,8 +215,8 @@ private Q_SLOTS:
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
         QVERIFY2(karteVon(buero, k.ben) == QString(), qPrintable(log));
         QVERIFY2(karteVon(buero, neu) == QString(), qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("zum Abgänger Lange, Ben (<AB>, geb. 03.03.2015), in der Klasse steht Lange, "
-                                             "Ben (3a, geb. 03.03.2015)")),
+        QVERIFY2(log.contains(QStringLiteral("der Abgänger Lange, Ben (<AB>, geb. 03.03.2015), in der Klasse steht "
+                                             "Lange, Ben (3a, geb. 03.03.2015)")),
                  qPrintable(log));
     }
 };

@@ -82,7 +82,8 @@ private Q_SLOTS:
 
     // A stick's report card reaches its pupil or nobody: the stick's pupil row
     // knows the birth date, the card's copy does not.
-    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // a: the pupil was deleted here, a namesake of another birth date has a card
+    //    (in another class and level, the dates far apart: another child);
     // b: the pupil and that namesake are both here;
     // c: the pupil is here with the name in other letter case and Unicode form;
     // d: the stick has no birth date, two namesakes are here.
@@ -133,8 +134,8 @@ private Q_SLOTS:
         QCOMPARE(im.AnzEditZeugnis, erwartetA ? 1 : 0);
         if (f == u'a')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
-                                                           "nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
-                                                           "06.06.2016) – bitte prüfen)"));
+                                                           "nicht gefunden: Schüler dieses Namens mit anderem "
+                                                           "Geburtsdatum vorhanden)"));
         if (f == u'd')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
                                                            "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum "

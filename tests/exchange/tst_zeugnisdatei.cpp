@@ -313,8 +313,11 @@ private Q_SLOTS:
         const QString pfad = dir.filePath(QStringLiteral("k.kvx"));
         {
             KV_PUPILS_DB(a);
-            for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
-                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"),
+            // Four children: one first name and birth date for all would make
+            // the others a surname corrected of Albers here.
+            for (const auto &[name, vorname] : {std::pair{"Albers", "Kim"}, {"Brandt", "Ben"}, {"Celik", "Cem"},
+                                                {"Dahl", "Dora"}}) {
+                const int id = a.pupil(QString::fromLatin1(name), QString::fromLatin1(vorname), QStringLiteral("5a"),
                                        {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
                 zeugnis(a, id, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
             }
@@ -448,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(z.size(), 3);
 
         KV_PUPILS_DB(s);
-        // Tom's namesake with another birth date may be Tom with a corrected date:
+        // Tom's namesake of another age in another class is another child:
         // neither his card goes there nor is a second Tom made beside him.
         const int andererTom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("9c"),
                                        {{QStringLiteral("Geburtsdatum"), QDate(2005, 1, 1)}});
@@ -476,8 +479,8 @@ private Q_SLOTS:
         QCOMPARE(im.AnzGesperrt, 1);
         QVERIFY(im.Zusammenfassung().contains(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
         QVERIFY2(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
-                                                      "eingelesen: vielleicht Meier, Tom (9c, geb. 01.01.2005) – bitte "
-                                                      "prüfen)")),
+                                                      "gefunden: Schüler dieses Namens mit anderem Geburtsdatum "
+                                                      "vorhanden; Klasse 5a)")),
                  qPrintable(im.slMessage.join(QLatin1Char('\n'))));
         QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
@@ -490,7 +493,8 @@ private Q_SLOTS:
 
     // A pupil's report cards reach that pupil or nobody; the file's pupil columns
     // know the birth date, the card's copy does not.
-    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // a: the pupil was deleted here, a namesake of another birth date has a card
+    //    (in another class and level, the dates far apart: another child);
     // b: the pupil and that namesake are both here;
     // c: the pupil is here with the name in other letter case and Unicode form;
     // d: the file has no birth date, two namesakes are here.
@@ -540,10 +544,10 @@ private Q_SLOTS:
             QCOMPARE(daten(zA), QStringLiteral("Zeugnis Öztürk 2019/2020-2").toUtf8());
         else if (zA > 0)
             QCOMPARE(daten(zA), QByteArray("eigen"));
-        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
-                                                         "06.06.2016) – bitte prüfen")
+        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem "
+                                                         "Geburtsdatum vorhanden; Klasse 5a")
                                         : QStringLiteral("Schüler nicht eindeutig: 2 Schüler dieses Namens, "
-                                                         "Geburtsdatum fehlt");
+                                                         "Geburtsdatum fehlt; Klasse 5a");
         if (!erwartetA)
             QCOMPARE(im.slMessage,
                      (QStringList{f == u'a' ? QStringLiteral("Öztürk, Ümit geb. 01.03.2015:")
