@@ -20,6 +20,11 @@
 #include "platform/os/Scanner.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/WorkLock.h"
+#include "platform/report/Output.h"
+#include "platform/report/Prepared.h"
+#include "platform/report/Template.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "support/CommitFault.h"
 #include "support/FileModes.h"
@@ -29,7 +34,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
@@ -241,6 +248,66 @@ QString scanbildSpeichern(const QString &datei)
     return letzteMeldung();
 }
 
+// A list as the list engine prepares it: pages of a picture no compression makes smaller.
+report::PreparedReport druckliste(int seiten)
+{
+    static const report::Object stil = [] {
+        report::Object o;
+        o.kind = report::ObjectKind::Picture;
+        return o;
+    }();
+    QImage bild(500, 500, QImage::Format_RGB888);
+    const QByteArray r = rauschen(int(bild.sizeInBytes()));
+    memcpy(bild.bits(), r.constData(), size_t(r.size()));
+    report::PreparedReport liste;
+    for (int i = 0; i < seiten; ++i) {
+        report::PreparedObject o;
+        o.kind = report::ObjectKind::Picture;
+        o.style = &stil;
+        o.rect = QRectF(20, 20, 170, 170);
+        o.image = bild;
+        liste.pages << report::PreparedPage{QSizeF(210, 297), {o}};
+    }
+    return liste;
+}
+
+// The pupils of a grade table or overview, printed through the grid printer on a
+// printer that prints into the file. Empty when printed, else the reason.
+QString tabelleDrucken(const QString &datei)
+{
+    ui::StringGrid grid;
+    grid.grid()->setGridSize(400, 4);
+    grid.grid()->setFixed(1, 0);
+    for (int r = 1; r < 400; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid.grid()->setCell(r, c, QStringLiteral("Schüler %1 Telefon 0%2").arg(r).arg(r * 7919 + c));
+    QPrinter drucker(QPrinter::HighResolution);
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(datei);
+    QString fehler;
+    return ui::GridPrint(&grid).print(&drucker, &fehler) ? QString() : fehler + QStringLiteral(" ");
+}
+
+// A list printed through the print dialog into the file. Empty when printed,
+// else what was said.
+QString listeDrucken(const QString &datei, int seiten)
+{
+    QPrinter drucker(QPrinter::HighResolution);
+    presenter().answerPrinterFile(datei);
+    return report::print(druckliste(seiten), nullptr, &drucker) ? QString() : letzteMeldung() + QStringLiteral(" ");
+}
+
+// Fills a disk but for a few bytes, so that a writer starts and finds no room halfway.
+void fastVoll(const QString &ordner, qint64 rest)
+{
+    QFile f(QDir(ordner).filePath(QStringLiteral(".fuellung")));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (QStorageInfo(ordner).bytesAvailable() > rest + block.size() && f.write(block) == block.size())
+        f.flush();
+}
+
 } // namespace
 
 class TestDateischreiber : public QObject {
@@ -257,7 +324,7 @@ private slots:
     {
         QTest::addColumn<QString>("schreiber");
         for (const char *s : {"ZIP-Sicherung", "Zeugnisdatei", "Formularsammlung", "Austauschdatei",
-                              "Datenbanksicherung", "Scanbild", "Einstellungen"})
+                              "Datenbanksicherung", "Scanbild", "Einstellungen", "Liste gedruckt", "Tabelle gedruckt"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void privatWaehrendDesSchreibens()
@@ -317,6 +384,16 @@ private slots:
                 einstellungen.setValue(QStringLiteral("Schule/Klassen"), QString(2000, u'x'));
                 ok = os::syncPrivate(einstellungen);
             }
+        } else if (schreiber == QLatin1String("Liste gedruckt")) {
+            datei = QDir(ordner).filePath(QStringLiteral("Adressliste.pdf"));
+            const QString fehler = listeDrucken(datei, 6);
+            ok = fehler.isEmpty();
+            QVERIFY2(ok, qPrintable(fehler));
+        } else if (schreiber == QLatin1String("Tabelle gedruckt")) {
+            datei = QDir(ordner).filePath(QStringLiteral("Zensurentabelle.pdf"));
+            const QString fehler = tabelleDrucken(datei);
+            ok = fehler.isEmpty();
+            QVERIFY2(ok, qPrintable(fehler));
         } else {
             datei = QDir(ordner).filePath(QStringLiteral("Seite.png"));
             ok = scanbildSpeichern(datei).isEmpty();
@@ -356,6 +433,8 @@ private slots:
         QTest::newRow("Zeugnisdatei Datenträger voll") << "Zeugnisdatei voll" << voll << "No space";
         QTest::newRow("Zeugnisdatei temporärer Ordner voll") << "Zeugnisdatei Temp voll" << voll << "No space";
         QTest::newRow("Scanbild Datenträger voll") << "Scanbild voll" << voll << QString();
+        QTest::newRow("Liste gedruckt Datenträger voll") << "Liste voll" << voll << QString();
+        QTest::newRow("Tabelle gedruckt Datenträger voll") << "Tabelle voll" << voll << QString();
     }
     void ursacheGenannt()
     {
@@ -463,6 +542,21 @@ private slots:
             const auto d = platte(ordner);
             meldung = scanbildSpeichern(QDir(ordner).filePath(QStringLiteral("Seite.png")));
             QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(QStringLiteral("Seite.png"))));
+        } else if (fall == QLatin1String("Liste voll") || fall == QLatin1String("Tabelle voll")) {
+            // The printer finds no room halfway: the earlier file stays whole, nothing half-written is left.
+            const QString ordner = arbeit.filePath(QStringLiteral("Listen"));
+            QVERIFY(QDir().mkpath(ordner));
+            const auto d = platte(ordner);
+            const QString datei = QDir(ordner).filePath(QStringLiteral("Liste.pdf"));
+            QVERIFY(schreiben(datei, "%PDF-1.4 die Liste von gestern"));
+            fastVoll(ordner, 16 << 10);
+            meldung = fall == QLatin1String("Liste voll") ? listeDrucken(datei, 2) : tabelleDrucken(datei);
+            QVERIFY2(!meldung.isEmpty(), "printed on a full disk");
+            QFile alt(datei);
+            QVERIFY(alt.open(QIODevice::ReadOnly));
+            QCOMPARE(alt.readAll(), QByteArray("%PDF-1.4 die Liste von gestern"));
+            QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral(".fuellung"), QStringLiteral("Liste.pdf")}));
         } else {
             QFAIL(qPrintable(fall));
         }

@@ -94,6 +94,75 @@ QStringList otherWriters(const QString &path, const QString &relative)
     return found;
 }
 
+// Names a file declares as printers or paged devices (a printer may print into a file).
+QSet<QString> printers(const QString &source)
+{
+    static const QRegularExpression declared(
+        QStringLiteral(R"(\bQ(?:Printer|PagedPaintDevice)\b\s*>?\s*[*&]?\s*(\w+)\s*[()\[;,={])"));
+    QSet<QString> names;
+    auto it = declared.globalMatch(source);
+    while (it.hasNext())
+        names.insert(it.next().captured(1));
+    return names;
+}
+
+// The lines of one source file that start painting on a printer (a painter made
+// or begun on it, a document printed or a widget rendered on it) with no
+// ui::PrinterFile made for that printer before, in the same function: a printer
+// that prints into a file would write it past the private writer.
+QStringList printersPastThePrivateWriter(const QString &path, const QString &relative)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {relative + QStringLiteral(": unreadable")};
+    const QString source = QString::fromUtf8(file.readAll());
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    const QSet<QString> devices = printers(source);
+    // A grid printed on a printer is painted by the grid printer, which is such a road itself.
+    static const QRegularExpression gridPrintDeclared(QStringLiteral(R"(\bGridPrint\s+(\w+)\s*[({])"));
+    QSet<QString> gridPrints;
+    for (auto it = gridPrintDeclared.globalMatch(source); it.hasNext();)
+        gridPrints.insert(it.next().captured(1));
+    static const QList<QRegularExpression> painting{
+        QRegularExpression(QStringLiteral(R"(\bQPainter\s+\w+\s*[({]\s*([^)};]+))")),
+        QRegularExpression(QStringLiteral(R"(\bbegin\s*\(\s*([^)]+))")),
+        QRegularExpression(QStringLiteral(R"((\w*)\s*(?:\.|->)\s*(?:print|render)\s*\(\s*([^),]+))")),
+    };
+    static const QRegularExpression lastName(QStringLiteral(R"((\w+)\W*$)"));
+    QStringList found;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.trimmed().startsWith(QLatin1String("//")))
+            continue;
+        QString device;
+        for (const QRegularExpression &re : painting) {
+            const QRegularExpressionMatch m = re.match(line);
+            if (!m.hasMatch())
+                continue;
+            if (m.lastCapturedIndex() == 2 && gridPrints.contains(m.captured(1)))
+                continue;
+            const QString arg = m.captured(m.lastCapturedIndex()).remove(QStringLiteral(".get()"));
+            const QString name = lastName.match(arg).captured(1);
+            if (devices.contains(name))
+                device = name;
+        }
+        if (device.isEmpty())
+            continue;
+        // Back to the start of the function (its brace at the line's start).
+        bool guarded = false;
+        const QRegularExpression made(
+            QStringLiteral(R"(\bPrinterFile\b[^;]*\(\s*[&*]?\s*%1\s*\))").arg(QRegularExpression::escape(device)));
+        for (int j = i - 1; j >= 0 && !guarded; --j) {
+            guarded = made.match(lines.at(j)).hasMatch();
+            if (lines.at(j).startsWith(QLatin1Char('{')))
+                break;
+        }
+        if (!guarded)
+            found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestPrivateWrites : public QObject {
@@ -113,6 +182,59 @@ private Q_SLOTS:
             &files);
         QVERIFY(files > 100);
         QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
+    }
+
+    // A printer prints into a file when the user chooses so in the print dialog:
+    // every road that paints on a printer makes that file through the private writer.
+    void everyPrinterPrintsIntoAFileThroughThePrivateWriter()
+    {
+        int files = 0;
+        int roads = 0;
+        const QStringList all = kvtest::scanProgramSources(
+            [&roads](const QString &path, const QString &relative) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly) && !printers(QString::fromUtf8(file.readAll())).isEmpty())
+                    ++roads;
+                return printersPastThePrivateWriter(path, relative);
+            },
+            &files);
+        QVERIFY(files > 100);
+        QVERIFY(roads >= 5);
+        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
+    }
+
+    void theScanFindsPrintersPastTheWriter_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("painter on a printer") << "{\n    QPrinter printer;\n    QPainter p(&printer);" << true;
+        QTest::newRow("painter begun on a device")
+            << "{\n    bool f(QPagedPaintDevice *device)\n    painter.begin(device);" << true;
+        QTest::newRow("painter begun on a member printer")
+            << "{\n    QPrinter &printer = d->printer;\n    d->painter.begin(&printer);" << true;
+        QTest::newRow("document printed") << "{\n    QPrinter printer;\n    doc->document()->print(&printer);" << true;
+        QTest::newRow("printer of a preview") << "{\n    [](QPrinter *p) {\n        QPainter painter(p);" << true;
+        QTest::newRow("private file in another function")
+            << "{\n    ui::PrinterFile f(&printer);\n}\n{\n    QPrinter printer;\n    QPainter p(&printer);" << true;
+        QTest::newRow("private file first")
+            << "{\n    QPrinter printer;\n    ui::PrinterFile datei(&printer);\n    QPainter p(&printer);" << false;
+        QTest::newRow("private file of the device")
+            << "{\n    bool f(QPagedPaintDevice *device)\n    PrinterFile file(device);\n    painter.begin(device);"
+            << false;
+        QTest::newRow("private file made for a member")
+            << "{\n    QPrinter &printer = d->printer;\n    d->datei = std::make_unique<ui::PrinterFile>(&printer);\n"
+               "    d->painter.begin(&printer);"
+            << false;
+        QTest::newRow("grid printer") << "{\n    QPrinter printer;\n    ui::GridPrint print(sg);\n    print.print(&printer);"
+                                      << false;
+        QTest::newRow("painter on a PDF writer") << "{\n    QPdfWriter writer(&buffer);\n    QPainter p(&writer);" << false;
+    }
+
+    void theScanFindsPrintersPastTheWriter()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        QCOMPARE(!kvtest::scanProbe(code, QStringLiteral("probe.cpp"), printersPastThePrivateWriter).isEmpty(), found);
     }
 
     // The run's folder is taken through its one accessor, which checks it as the

@@ -877,11 +877,19 @@ TSperrErgebnis gegenteilSetzen(db::Connection &c, const QString &tableName, cons
 
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark)
 {
-    return guarded(
-        QStringLiteral("Fehler beim Setzen der Druckmarkierung für Zeugnis ") + QString::number(zid), 0, [&] {
-            return c.exec(QStringLiteral("UPDATE Zeugnisse SET MDruck = :MDruck WHERE ID = :ZID"),
-                          {{QStringLiteral("MDruck"), mark}, {QStringLiteral("ZID"), zid}});
-        });
+    return guarded(QStringLiteral("Fehler beim Setzen der Druckmarkierung für Zeugnis ") + QString::number(zid), 0,
+                   [&] { return ZeugnisseSetPrintMarkierung(c, {zid}, mark); });
+}
+
+int ZeugnisseSetPrintMarkierung(db::Connection &c, const QList<int> &zids, bool mark)
+{
+    db::Transaction t(c);
+    int n = 0;
+    for (int zid : zids)
+        n += c.exec(QStringLiteral("UPDATE Zeugnisse SET MDruck = :MDruck WHERE ID = :ZID"),
+                    {{QStringLiteral("MDruck"), mark}, {QStringLiteral("ZID"), zid}});
+    t.commit();
+    return n;
 }
 
 std::optional<TSperrErgebnis> ZeugnisTogglePrintmarkierung(db::Connection &c, int zid, bool gesehen)

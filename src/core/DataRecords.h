@@ -249,6 +249,9 @@ int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark);
 // Sets the print mark to the opposite of gesehen, what the user's list showed (as
 // DSZLock the lock); nothing after an error (said).
 std::optional<TSperrErgebnis> ZeugnisTogglePrintmarkierung(db::Connection &c, int zid, bool gesehen);
+// The marks of several cards in one transaction: all or none; the number of
+// cards changed. Throws db::Error.
+int ZeugnisseSetPrintMarkierung(db::Connection &c, const QList<int> &zids, bool mark);
 // Copies every pupil's number into its report cards (cleared where the pupil has none).
 int ZeugnisseUpdateSNR(db::Connection &c);
 

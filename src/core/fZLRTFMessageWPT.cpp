@@ -3,6 +3,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/PrinterFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,7 +93,11 @@ void TfrmZLRTFMessageWPT::Print()
     printer.setPageSize(QPageSize(QPageSize::A4));
     if (!ui::Presenter::instance().choosePrinter(this, &printer))
         return;
-    wpt1->document()->print(&printer);
+    ui::PrinterFile datei(&printer);
+    if (datei.ok())
+        wpt1->document()->print(&printer);
+    if (!datei.finish(true, -1))
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"), MsgText(datei.errorString()), QStringLiteral("W"));
 }
 
 bool ShowRTFMessage(const QString &resName, const QString &title)

@@ -1130,13 +1130,11 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
     std::unique_ptr<wp::PrintJob> job;
     if (UserSettings.DruckPSJ || !printer.outputFileName().isEmpty())
         job = std::make_unique<wp::PrintJob>(printer, po.jobTitle);
+    QList<Zeile> markieren; // the cards printed; their marks are set together after the run
     auto gedruckt = [&](TDruckErgebnis &e, int row) {
         e.OK = true;
         g->setCell(row, SpHaken, QStringLiteral("0"));
-        g->setCell(row, SpGedruckt, QStringLiteral("1"));
-        // A draft is no finished report card.
-        if (FAufdruck != kEntwurf)
-            ZeugnisSetPrintMarkierung(FDB, e.ZID, true);
+        markieren << Zeile{row, e.ZID, e.Name};
     };
     QSet<int> imJob; // the cards sent into the open job
     int uebersprungen = 0;
@@ -1153,6 +1151,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
         if (eigener.addDocument(karte.seiten(), po, &e.Fehler) && eigener.finish(&e.Fehler))
             gedruckt(e, z.row);
     });
+    QString auftragFehler; // the run's one job failed as a whole
     if (job) {
         QString fehler;
         const bool ok = job->finish(&fehler);
@@ -1167,8 +1166,31 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
                 e.Fehler = fehler;
             }
         }
+        if (!ok && !imJob.isEmpty())
+            auftragFehler = fehler;
     }
+    // A draft is no finished report card.
+    if (FAufdruck != kEntwurf)
+        druckmarkierungenSetzen(markieren);
+    else
+        for (const Zeile &z : std::as_const(markieren))
+            g->setCell(z.row, SpGedruckt, QStringLiteral("1"));
     laufBeenden();
+    if (!auftragFehler.isEmpty()) {
+        // Nothing of the job reached paper or its file: one reason for all its cards,
+        // and the cards that failed on their own beside it.
+        QList<TDruckErgebnis> eigene;
+        for (const TDruckErgebnis &e : std::as_const(ergebnisse))
+            if (!imJob.contains(e.ZID) && e.Fehler != auftragFehler)
+                eigene << e;
+        const QString titel = printer.outputFileName().isEmpty() ? QStringLiteral("Fehler beim Drucken")
+                                                                 : QStringLiteral("PDF-Datei nicht erstellt");
+        if (eigene.isEmpty() && uebersprungen == 0)
+            ShowMessageDialog(this, titel, MsgText(auftragFehler), QStringLiteral("W"));
+        else
+            zusammenfassen(titel, MsgText(auftragFehler), eigene, uebersprungen);
+        return ergebnisse;
+    }
     int ok = 0;
     for (const TDruckErgebnis &e : ergebnisse)
         ok += e.OK;
@@ -1176,6 +1198,30 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
                    CountText(ok, QStringLiteral("Zeugnis gedruckt."), QStringLiteral("Zeugnisse gedruckt.")), ergebnisse,
                    uebersprungen);
     return ergebnisse;
+}
+
+void TfrmPrintZeugnis::druckmarkierungenSetzen(const QList<Zeile> &gedruckt)
+{
+    ui::StringGridModel *g = sgZeugnisse->grid();
+    QList<int> ids;
+    for (const Zeile &z : gedruckt)
+        ids << z.ZID;
+    try {
+        ZeugnisseSetPrintMarkierung(FDB, ids, true);
+        for (const Zeile &z : gedruckt)
+            g->setCell(z.row, SpGedruckt, QStringLiteral("1"));
+    } catch (const db::Error &e) {
+        // Printed, but not marked: one box names every card.
+        QStringList namen;
+        for (const Zeile &z : gedruckt)
+            namen << MsgText(z.Name) + QStringLiteral(" [ZID ") + QString::number(z.ZID) + QLatin1Char(']');
+        if (!VerbindungVerloren(e))
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Setzen der Druckmarkierung"),
+                              QStringLiteral("Diese Zeugnisse wurden gedruckt, ihre Druckmarkierung wurde aber nicht "
+                                             "gesetzt:<br>") +
+                                  namen.join(QStringLiteral("<br>")) + QStringLiteral("<br><br>") + MsgText(e.message()),
+                              QStringLiteral("W"));
+    }
 }
 
 QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
@@ -1364,10 +1410,10 @@ void TfrmPrintZeugnis::DruckmarkierungenEntfernen()
                            QStringLiteral("Markierungen l\u00F6schen"), QStringLiteral("Abbrechen")) != 1)
         return;
     try {
-        db::Transaction t(FDB);
+        QList<int> ids;
         for (const Zeile &z : angekreuzt())
-            ZeugnisSetPrintMarkierung(FDB, z.ZID, false);
-        t.commit();
+            ids << z.ZID;
+        ZeugnisseSetPrintMarkierung(FDB, ids, false);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Druckmarkierungen nicht entfernt"), MsgText(e.message()), QStringLiteral("W"));
     }

@@ -155,6 +155,8 @@ private:
     void kartenFehler(int zid, const QString &code, const QString &fehler);
     void zusammenfassen(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
                         int uebersprungen);
+    // Marks the printed cards in one change; when that fails one box names them all.
+    void druckmarkierungenSetzen(const QList<Zeile> &gedruckt);
     void druckerFuellen();
 
     db::Connection &FDB;

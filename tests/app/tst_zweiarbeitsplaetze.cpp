@@ -716,7 +716,7 @@ const QList<Ausnahme> &ausnahmen()
          QStringLiteral(
              "TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)")},
         {"reportcards/fPrintZeugnis.cpp", "sets or clears the cards' print mark alone, which no window edits",
-         QStringLiteral("ZeugnisSetPrintMarkierung(FDB, e.ZID, true);")},
+         QStringLiteral("ZeugnisseSetPrintMarkierung(FDB, ids, true);")},
         {"reportcards/fZeugnisOutput.cpp", "sets the card's print mark alone, which no window edits",
          QStringLiteral("ZeugnisSetPrintMarkierung(FDB, FZID, true);")},
         // The start-up wiring hands the writers to the windows as commands; each runs
@@ -827,7 +827,7 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "ZeugnisLoeschenWennUnveraendert", "DELETE FROM Zeugnisse WHERE ID", "35bcbd4eb2",
          {"hjverschieben"}},
         {"core/DataRecords.cpp", "GridZeilenSpeichern", "DELETE FROM ? WHERE ID", "5510dc3709", {}, loeschen},
-        {"core/DataRecords.cpp", "ZeugnisSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", "a2c8c736e5", {}, markierung},
+        {"core/DataRecords.cpp", "ZeugnisseSetPrintMarkierung", "UPDATE Zeugnisse SET MDruck", "a2c8c736e5", {}, markierung},
         {"core/DataRecords.cpp", "ZeugnisseUpdateSNR", "UPDATE Zeugnisse SET SchuelerNr", "c941fed4a2", {}, schuelernummer},
         {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", "81fcd6ea40", {}, markierung},
         {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", "b35ce3a19a", {}, markierung},

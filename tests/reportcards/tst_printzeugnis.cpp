@@ -14,6 +14,7 @@
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fPrintZeugnis.h"
+#include "support/CommitFault.h"
 #include "support/PdfText.h"
 
 #include "../platform/wp/SampleCard.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QStorageInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlockFormat>
@@ -53,7 +55,7 @@ QByteArray karte(const QString &name, bool kaestchen = false)
 }
 
 // A card with a table of grades in a template's font and pictures, one of them
-// sized by its width alone, two pages long.
+// sized by its width alone, three pages long.
 QByteArray bildKarte(const QString &name)
 {
     wp::Document doc;
@@ -430,6 +432,109 @@ private Q_SLOTS:
             QVERIFY(f.gedruckt(zid));
         QVERIFY(!f.gedruckt(kaputt));
         QVERIFY(presenter().last().content.contains(QStringLiteral("3 Zeugnisse gedruckt.")));
+    }
+
+    // "Drucken" into a file on a disk that fills halfway: the earlier file stays
+    // as it was, no card is marked or unticked, and one box says the disk is full,
+    // as the class PDF says it. With room again the same run prints them all.
+    void druckenInVolleDatei_data() { addEngineRows(); }
+    void druckenInVolleDatei()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QString ordner = f.ordner.file(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(ordner));
+        const KleinerDatentraeger platte(512, ordner);
+        if (!platte.ok())
+            QSKIP("a small disk needs the right to mount");
+        QList<int> karten;
+        for (int i = 0; i < 10; ++i)
+            karten << f.zeugnis(QStringLiteral("Schüler%1").arg(i), QStringLiteral("Kim"), QStringLiteral("9c"),
+                                {{QStringLiteral("Zeugnisdaten"), bildKarte(QStringLiteral("Kim %1").arg(i))}});
+        const QString datei = QDir(ordner).filePath(QStringLiteral("Klasse 9c.pdf"));
+        const QByteArray gestern("%PDF-1.4 die Zeugnisse von gestern");
+        {
+            QFile alt(datei);
+            QVERIFY(alt.open(QIODevice::WriteOnly) && alt.write(gestern) == gestern.size());
+        }
+        QFile fuellung(QDir(ordner).filePath(QStringLiteral(".fuellung")));
+        QVERIFY(fuellung.open(QIODevice::WriteOnly));
+        while (QStorageInfo(ordner).bytesAvailable() > (8 << 10) && fuellung.write(QByteArray(4096, 'f')) == 4096)
+            fuellung.flush();
+        fuellung.close();
+
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("9c"), -1, QString());
+        presenter().clear();
+        presenter().answerPrinterFile(datei);
+        const QList<TDruckErgebnis> erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 10);
+        for (const TDruckErgebnis &e : erg)
+            QVERIFY2(!e.OK, qPrintable(QString::number(QFileInfo(datei).size())));
+        QFile alt(datei);
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), gestern);
+        alt.close();
+        QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".fuellung"), QStringLiteral("Klasse 9c.pdf")}));
+        for (int zid : karten)
+            QVERIFY(!f.gedruckt(zid));
+        for (const QString &zeile : namen(w))
+            QVERIFY2(zeile.startsWith(QLatin1String("x ")) && !zeile.endsWith(QLatin1String("(gedruckt)")),
+                     qPrintable(zeile));
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei nicht erstellt"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("nicht genug Platz frei (der Datenträger ist voll)")),
+                 qPrintable(presenter().last().content));
+        QVERIFY(!presenter().last().content.contains(QStringLiteral("gedruckt.")));
+
+        // Room again: the same ten cards go into the file, all marked.
+        QVERIFY(fuellung.remove());
+        presenter().clear();
+        presenter().answerPrinterFile(datei);
+        QCOMPARE(w.btPrintClick().size(), 10);
+        // Three pages a card: the grades run onto a second page before the break.
+        QCOMPARE(pdfPages(datei), 30);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(pdfText(datei, 3 * i + 1).contains(QStringLiteral("Zeugnis f\u00FCr Kim %1").arg(i)));
+        for (int zid : karten)
+            QVERIFY(f.gedruckt(zid));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("10 Zeugnisse gedruckt.")));
+    }
+
+    // The cards were printed but their marks cannot be written: one box names
+    // them all, and none is shown as printed.
+    void druckmarkierungNichtGesetzt_data() { addEngineRows(); }
+    void druckmarkierungNichtGesetzt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        QList<int> karten;
+        for (const char *name : {"Albers", "Brandt", "Celik"})
+            karten << f.zeugnis(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("8b"));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("8b"), -1, QString());
+        commitScheitertNach(f.s.db(), QStringLiteral("Zeugnisse"));
+        presenter().clear();
+        presenter().answerPrinterFile(f.ordner.file(QStringLiteral("8b.pdf")));
+        const QList<TDruckErgebnis> erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 3);
+        QCOMPARE(pdfPages(f.ordner.file(QStringLiteral("8b.pdf"))), 6);
+        const QList<Shown> boxen = presenter().shown(Shown::Message);
+        QCOMPARE(boxen.size(), 2);
+        QCOMPARE(boxen.first().instruction, QStringLiteral("Fehler beim Setzen der Druckmarkierung"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(boxen.first().content.contains(QStringLiteral("%1, Kim [ZID %2]")
+                                                        .arg(QStringList{QStringLiteral("Albers"), QStringLiteral("Brandt"),
+                                                                         QStringLiteral("Celik")}
+                                                                 .at(i))
+                                                        .arg(karten.at(i))),
+                     qPrintable(boxen.first().content));
+        QVERIFY(boxen.last().content.contains(QStringLiteral("3 Zeugnisse gedruckt.")));
+        for (int zid : karten)
+            QVERIFY(!f.gedruckt(zid));
+        for (const QString &zeile : namen(w))
+            QVERIFY2(!zeile.endsWith(QLatin1String("(gedruckt)")), qPrintable(zeile));
     }
 
     void pdf_data() { addEngineRows(); }

@@ -7,6 +7,7 @@
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Scanner.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/PrinterFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1019,16 +1020,26 @@ void TfrmDokumentScan::drucken()
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [bild](QPrinter *p) {
-        QPainter painter(p);
-        // Black-and-white pages are scaled without smoothing, so that lines stay sharp.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, bild.depth() != 1);
-        const QRect seite = painter.viewport();
-        QSize groesse = bild.size();
-        groesse.scale(seite.size(), Qt::KeepAspectRatio);
-        painter.setViewport(seite.x(), seite.y(), groesse.width(), groesse.height());
-        painter.setWindow(bild.rect());
-        painter.drawImage(0, 0, bild);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, bild](QPrinter *p) {
+        ui::PrinterFile datei(p);
+        QPainter painter;
+        bool ok = datei.ok() && painter.begin(p);
+        if (ok) {
+            // Black-and-white pages are scaled without smoothing, so that lines stay sharp.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, bild.depth() != 1);
+            const QRect seite = painter.viewport();
+            QSize groesse = bild.size();
+            groesse.scale(seite.size(), Qt::KeepAspectRatio);
+            painter.setViewport(seite.x(), seite.y(), groesse.width(), groesse.height());
+            painter.setWindow(bild.rect());
+            painter.drawImage(0, 0, bild);
+            ok = painter.end();
+        }
+        if (!datei.finish(ok, 1) || !ok)
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"),
+                              MsgText(datei.errorString().isEmpty() ? QStringLiteral("Der Drucker konnte nicht angesprochen werden.")
+                                                                    : datei.errorString()),
+                              QStringLiteral("W"));
     });
     ui::Presenter::instance().execDialog(&preview);
 }

@@ -6,6 +6,7 @@
 #include "platform/formats/PdfInfo.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/PrinterFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,24 +36,41 @@ QPageLayout layoutFor(const PreparedPage &page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// Paints all pages on a paged device whose layout has no margins.
-bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resolution)
+bool failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Paints all pages on a paged device whose layout has no margins. A printer that
+// prints into a file writes it privately and whole (error says why not).
+bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resolution, QString *error = nullptr)
 {
     if (report.pages.isEmpty())
         return false;
     device->setPageLayout(layoutFor(report.pages.first()));
+    ui::PrinterFile file(device);
+    if (!file.ok())
+        return failWith(error, file.errorString());
     QPainter painter;
     if (!painter.begin(device))
-        return false;
+        return failWith(error, QStringLiteral("Der Drucker konnte nicht angesprochen werden."));
     const double pxPerMm = resolution / 25.4;
+    bool ok = true;
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
             device->setPageLayout(layoutFor(report.pages.at(i)));
-            device->newPage();
+            ok = device->newPage() && ok;
         }
         paintPage(painter, report.pages.at(i), pxPerMm, false);
     }
-    return painter.end();
+    ok = painter.end() && ok;
+    if (!file.finish(ok, report.pageCount()) && ok)
+        return failWith(error, file.errorString());
+    if (!ok)
+        return failWith(error, QStringLiteral("Der Drucker hat den Druck abgebrochen."));
+    return true;
 }
 
 // --- grid of cells for spreadsheet output -----------------------------------
@@ -178,13 +196,6 @@ lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache
     return f;
 }
 
-bool failWith(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
 } // namespace
 
 bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options,
@@ -218,10 +229,10 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
     return true;
 }
 
-bool printTo(const PreparedReport &report, QPrinter *printer)
+bool printTo(const PreparedReport &report, QPrinter *printer, QString *error)
 {
     printer->setFullPage(true);
-    return paintAll(report, printer, printer->resolution());
+    return paintAll(report, printer, printer->resolution(), error);
 }
 
 bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
@@ -238,14 +249,20 @@ bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
     printer->setFromTo(0, 0);
     if (!ui::Presenter::instance().choosePrinter(owner, printer))
         return false;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+    PreparedReport part;
+    const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
+    if (range) {
         // A page range chosen in the dialog: print just those pages.
-        PreparedReport part;
         for (int i = printer->fromPage() - 1; i < qMin(printer->toPage(), report.pageCount()); ++i)
             part.pages << report.pages.at(i);
-        return printTo(part, printer);
     }
-    return printTo(report, printer);
+    QString error;
+    if (printTo(range ? part : report, printer, &error))
+        return true;
+    ui::showNotice(owner, QStringLiteral("Drucken"), QStringLiteral("Fehler beim Drucken"),
+                   error.isEmpty() ? QStringLiteral("Die Liste konnte nicht gedruckt werden.") : error,
+                   ui::Icon::Error);
+    return false;
 }
 
 bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *error)

@@ -19,11 +19,13 @@ struct PdfOptions {
 bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options,
                QString *error = nullptr);
 
-// Prints on a printer that is already set up (tests pass a PDF printer).
-bool printTo(const PreparedReport &report, QPrinter *printer);
+// Prints on a printer that is already set up (tests pass a PDF printer). A
+// printer that prints into a file writes it privately and whole. False with
+// `error` set when the printer fails or the file cannot be written.
+bool printTo(const PreparedReport &report, QPrinter *printer, QString *error = nullptr);
 // Sets one copy without collation, asks for the printer through the presenter
 // and prints. False when cancelled, when there is nothing to print or when
-// the printer fails.
+// the printer fails; a failure is said.
 bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer);
 
 // Spreadsheet of the prepared pages: one cell per text, rows in page order,

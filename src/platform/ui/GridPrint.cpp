@@ -1,4 +1,5 @@
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/PrinterFile.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/GridPaint_p.h"
 #include "platform/ui/StringGrid.h"
@@ -165,21 +166,34 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
     painter->restore();
 }
 
-bool GridPrint::print(QPagedPaintDevice *device) const
+bool GridPrint::print(QPagedPaintDevice *device, QString *error) const
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (device->pageLayout().margins().isNull())
         device->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    PrinterFile file(device);
+    if (!file.ok())
+        return fail(file.errorString());
     QPainter painter;
     if (!painter.begin(device))
-        return false;
+        return fail(QStringLiteral("Der Drucker konnte nicht angesprochen werden."));
     const QRectF page(0, 0, device->width(), device->height());
     const int pages = pageCount(page, device->logicalDpiX());
-    for (int i = 0; i < pages; ++i) {
+    bool ok = true;
+    for (int i = 0; i < pages && ok; ++i) {
         if (i > 0 && !device->newPage())
-            return false;
-        paintPage(&painter, page, i);
+            ok = false;
+        else
+            paintPage(&painter, page, i);
     }
-    return painter.end();
+    ok = painter.end() && ok;
+    if (!file.finish(ok, pages) && ok)
+        return fail(file.errorString());
+    return ok || fail(QStringLiteral("Der Drucker hat den Druck abgebrochen."));
 }
 
 }  // namespace ui

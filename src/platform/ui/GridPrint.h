@@ -25,8 +25,10 @@ public:
     int pageCount(const QRectF &page, int dpi) const;
     // Paints one page (0-based) into the area; the painter's device gives the resolution.
     void paintPage(QPainter *painter, const QRectF &page, int pageIndex) const;
-    // All pages on a printer or PDF writer; false when the device cannot be painted on.
-    bool print(QPagedPaintDevice *device) const;
+    // All pages on a printer or PDF writer; a printer that prints into a file
+    // writes it privately and whole. False (error says why) when the device
+    // cannot be painted on or the file not written.
+    bool print(QPagedPaintDevice *device, QString *error = nullptr) const;
 
 private:
     struct Layout {

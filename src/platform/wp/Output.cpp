@@ -4,6 +4,7 @@
 #include "platform/formats/PdfPages.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/PrinterFile.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
 
@@ -70,9 +71,7 @@ bool paintPdfPage(QPdfWriter &writer, std::unique_ptr<QPainter> &painter, PageRe
 
 QString notWritten(const QString &fileName, const QString &reason = QString())
 {
-    if (!reason.isEmpty())
-        return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden: %2").arg(fileName, reason);
-    return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName);
+    return ui::pdfNotWritten(fileName, reason);
 }
 
 // A file that appears only when it is complete: a crash leaves no truncated PDF,
@@ -443,10 +442,11 @@ struct PrintJob::Private {
     QPainter painter;
     bool started = false;
     bool failed = false;
+    QString reason; // why the job failed, said for every document after it
     int pages = 0;
     // Printing into a file: the printer writes a private copy that takes the
-    // file's place whole when the job ends.
-    std::unique_ptr<os::PrivateFile> datei;
+    // file's place when the job ends whole.
+    std::unique_ptr<ui::PrinterFile> datei;
     explicit Private(QPrinter &p) : printer(p) {}
 };
 
@@ -465,7 +465,7 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
 {
     if (d->failed) {
         if (error)
-            *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+            *error = d->reason;
         return false;
     }
     if (!pages.isValid()) {
@@ -488,25 +488,14 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
         printer.setPageLayout(pageLayoutOf(pages, order.value(0)));
         // Copies are painted here, so every printer (and PDF) gives the same result.
         printer.setCopyCount(1);
-        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-            d->datei = std::make_unique<os::PrivateFile>(printer.outputFileName());
-            if (!d->datei->open(QIODevice::WriteOnly)) {
-                d->failed = true;
-                if (error)
-                    *error = d->datei->errorString();
-                d->datei.reset();
-                return false;
-            }
-            // Written without the private writer: the printer fills the private writer's
-            // own copy, which takes the file's place whole on commit.
-            printer.setOutputFileName(d->datei->fileName());
+        d->datei = std::make_unique<ui::PrinterFile>(&printer);
+        if (!d->datei->ok()) {
+            const QString why = d->datei->errorString();
+            d->datei.reset();
+            return fail(why, error);
         }
-        if (!d->painter.begin(&printer)) {
-            d->failed = true;
-            if (error)
-                *error = QStringLiteral("Der Drucker konnte nicht angesprochen werden.");
-            return false;
-        }
+        if (!d->painter.begin(&printer))
+            return fail(QStringLiteral("Der Drucker konnte nicht angesprochen werden."), error);
         d->started = true;
     }
     const int xRes = printer.logicalDpiX();
@@ -515,12 +504,8 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
         for (int page : order) {
             if (d->pages > 0) {
                 printer.setPageLayout(pageLayoutOf(pages, page));
-                if (!printer.newPage()) {
-                    d->failed = true;
-                    if (error)
-                        *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
-                    return false;
-                }
+                if (!printer.newPage())
+                    return fail(QStringLiteral("Der Drucker hat den Druck abgebrochen."), error);
             }
             const QSize twips = pages.paperTwips(page);
             const QRect rect(0, 0, units::twipsToPixels(twips.width(), xRes),
@@ -530,6 +515,17 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
         }
     }
     return true;
+}
+
+bool PrintJob::fail(const QString &why, QString *error)
+{
+    d->failed = true;
+    // Into a file, a printer that broke off on a full disk says so.
+    const QString voll = d->datei ? d->datei->fullDisk() : QString();
+    d->reason = voll.isEmpty() ? why : voll;
+    if (error)
+        *error = d->reason;
+    return false;
 }
 
 bool PrintJob::finish(QString *error)
@@ -543,15 +539,11 @@ bool PrintJob::finish(QString *error)
     d->started = false;
     bool ok = d->painter.end() && !d->failed;
     if (!ok && error)
-        *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+        *error = d->reason.isEmpty() ? QStringLiteral("Der Drucker hat den Druck abgebrochen.") : d->reason;
     if (d->datei) {
-        // Written without the private writer: only names the file back for the caller.
-        d->printer.setOutputFileName(d->datei->targetName());
-        if (!ok)
-            d->datei->cancelWriting();
-        else if (!d->datei->commit()) {
+        if (!d->datei->finish(ok, d->pages)) {
             ok = false;
-            if (error)
+            if (error && !d->datei->errorString().isEmpty())
                 *error = d->datei->errorString();
         }
         d->datei.reset();

@@ -147,6 +147,7 @@ public:
     int pagesPrinted() const;
 
 private:
+    bool fail(const QString &why, QString *error);
     struct Private;
     std::unique_ptr<Private> d;
 };
