@@ -685,8 +685,8 @@ private Q_SLOTS:
             QVERIFY(!w.btnImportClick()); // nothing taken over
             QCOMPARE(w.Eingefuegt(), 0);
             const QString box = presenter().last().content;
-            QVERIFY2(box.contains(QStringLiteral("Nicht \u00FCbernommen: 1 (Adler, Dora (03.03.2016): an einem anderen "
-                                                 "Arbeitsplatz werden gerade Sch\u00FClerdaten eingelesen")),
+            QVERIFY2(box.contains(QStringLiteral("Nicht \u00FCbernommen: 1<br>\u2013 Adler, Dora (03.03.2016): an einem "
+                                                 "anderen Arbeitsplatz werden gerade Sch\u00FClerdaten eingelesen")),
                      qPrintable(box));
             b->rollback(); // the other read is done
             presenter().answerButton(1);

@@ -262,6 +262,11 @@ private Q_SLOTS:
             return s;
         };
         const QStringList vorher = stand();
+        const auto zeilen = [&] {
+            return QList<int>{b.count(QStringLiteral("Fehlzeiten")), b.count(QStringLiteral("Notensammlung")),
+                              b.count(QStringLiteral("Zeugnisse"))};
+        };
+        const QList<int> zeilenVorher = zeilen();
 
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
@@ -277,6 +282,17 @@ private Q_SLOTS:
             QCOMPARE(b.count(QStringLiteral("Notensammlung")), 1); // the key's rows end in one entry
             QCOMPARE(b.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
             QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 9);
+            return;
+        }
+        if (fall.endsWith(QLatin1String("UnterNeuenSids"))) {
+            // Every further SID that names the same child is refused as the file's second
+            // copy of him, so his rows never pile up here: at most the first SID's row lands.
+            QVERIFY2(gelesen, qPrintable(log));
+            const int zweimal = int(log.count(QStringLiteral("steht das Kind dort zweimal? bitte prüfen")));
+            QCOMPARE(zweimal, fall.startsWith(QLatin1String("karten")) ? 1000 : 29);
+            const QList<int> danach = zeilen();
+            for (int i = 0; i < danach.size(); ++i)
+                QVERIFY2(danach[i] - zeilenVorher[i] <= 1, qPrintable(QString::number(danach[i] - zeilenVorher[i])));
             return;
         }
         QVERIFY(!gelesen);
@@ -312,15 +328,6 @@ private Q_SLOTS:
             {"tageEinesSchuelersUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
              "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers1, Kim, "
              "01.03.2015"},
-            // Counted by the pupil the rows reach here, named as the school knows him.
-            {"tagWiederholtUnterNeuenSids", "Fehlzeiten", "Fehlzeiten",
-             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen mehr als 2-mal darin: Albers, Kim, "
-             "01.03.2015, 01.10.2024, 1"},
-            {"notenWiederholtUnterNeuenSids", "Notensammlung", "Notensammlung",
-             "Dieselben Angaben (Schüler, Halbjahr, Fach und Datum) stehen mehr als 4-mal darin: Albers, Kim, "
-             "01.03.2015, 2024, 1, DE, 31.01.2025"},
-            {"kartenUnterNeuenSids", "Zeugnisse", "Zeugnisse",
-             "Ein Schüler hat darin mehr als 1.000 Zeilen, weit mehr, als ein Schüler hat: Albers, Kim, 01.03.2015"},
         };
         for (const auto &e : erwartet) {
             if (fall != QLatin1String(e.fall))
