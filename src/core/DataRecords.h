@@ -303,6 +303,8 @@ struct TSchuelerLoeschung {
 QStringList SchuelerLoeschungGeblieben(const TSchuelerLoeschung &l);
 // "Vorname Name (Klasse)" of each pupil, in the order given; one deleted meanwhile is left out.
 QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids);
+// The same of cards, by their pupil's name and class on the card.
+QStringList ZeugnisseMitKlasse(db::Connection &c, const QList<int> &ids);
 // The pupils of a list that are not locked, each with the same cascade, in the
 // caller's transaction. Each pupil's row is held and his lock and the condition the
 // list was read by (gelesenNach, on Schueler; empty for chosen pupils) read again,
