@@ -158,11 +158,12 @@ struct TGefragteZeilen {
 
 // The rows of tabelle that a question read (gefragt) are deleted, or with setzen
 // ("Spalte = NULL, ..." with its values in werte) those columns are set, each only
-// while it still meets the condition it was read by: on the server the statement
-// reads a row another machine holds again once that machine is done. In the
-// caller's transaction.
+// while it still meets the condition it was read by: on the server a row another
+// machine holds is judged again as that machine committed it. In the caller's
+// transaction.
 TGefragteZeilen nurGefragte(db::Connection &c, const QString &tabelle, const TBedingung &b, const QList<int> &gefragt,
-                            const TLoeschFortschritt &progress, const QString &setzen = QString(), const db::Params &werte = db::Params())
+                            const TLoeschFortschritt &progress, const QString &setzen = QString(),
+                            const db::Params &werte = db::Params())
 {
     TGefragteZeilen z;
     const QString bedingung = b.sql.isEmpty() ? QString() : QStringLiteral(" AND (") + b.sql + QLatin1Char(')');
@@ -176,7 +177,8 @@ TGefragteZeilen nurGefragte(db::Connection &c, const QString &tabelle, const TBe
         if (setzen.isEmpty()) {
             n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + in + bedingung, p);
             if (n < stapel.size()) // those another machine moved out of the question
-                z.anders << ids(c, QStringLiteral("SELECT ID FROM ") + tabelle + in + QStringLiteral(" ORDER BY ID"), nurIDs);
+                z.anders << ids(c, QStringLiteral("SELECT ID FROM ") + tabelle + in + QStringLiteral(" ORDER BY ID"),
+                                nurIDs);
         } else {
             p.insert(werte);
             n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + in + bedingung, p);
@@ -209,7 +211,8 @@ TBenennen alsAnzahl(const char *einzahl, const char *mehrzahl)
 // line, in one transaction.
 TSchuelerLoeschung gefragteLoeschen(db::Connection &c, const QString &text, const QString &tabelle, const TBedingung &b,
                                     const QList<int> &gefragt, const TLoeschFortschritt &progress,
-                                    const TBenennen &benennen, const QString &setzen = QString(), const db::Params &werte = db::Params())
+                                    const TBenennen &benennen, const QString &setzen = QString(),
+                                    const db::Params &werte = db::Params())
 {
     TSchuelerLoeschung l;
     mitProtokoll(c, text, [&] {

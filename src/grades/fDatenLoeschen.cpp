@@ -628,7 +628,8 @@ bool TfrmDatenLoeschen::btDelFacherzuordnungenClick()
             return false;
         return ausfuehren([this, &gefragt] {
             return QStringLiteral("Fächerzuordnungen gelöscht bei ") +
-                   geloescht(LoeschenFaecherzuordnungen(FDB, gefragt, fortschritt()), "Schüler.", "Schülern.");
+                   geloescht(LoeschenFaecherzuordnungen(FDB, gefragt, fortschritt(QStringLiteral("Fächerzuordnungen löschen"))),
+                             "Schüler.", "Schülern.");
         });
     });
 }
@@ -644,8 +645,8 @@ bool TfrmDatenLoeschen::btDelNVMarkierungenClick()
                    QStringLiteral("Betroffen: ") + zahl(int(gefragt.size()), "Schüler", "Schüler") + QLatin1Char('.')))
             return false;
         return ausfuehren([this, &gefragt] {
-            return geloescht(LoeschenNVMarkierungen(FDB, gefragt, fortschritt()), "NV-Markierung wurde gelöscht.",
-                             "NV-Markierungen wurden gelöscht.");
+            return geloescht(LoeschenNVMarkierungen(FDB, gefragt, fortschritt(QStringLiteral("NV-Markierungen löschen"))),
+                             "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
         });
     });
 }
@@ -662,7 +663,9 @@ bool TfrmDatenLoeschen::btDelEBClick()
             return false;
         return ausfuehren([this, &gefragt] {
             return QStringLiteral("Erziehungsberechtigte gelöscht bei ") +
-                   geloescht(LoeschenErziehungsberechtigte(FDB, gefragt, fortschritt()), "Schüler.", "Schülern.");
+                   geloescht(LoeschenErziehungsberechtigte(
+                                 FDB, gefragt, fortschritt(QStringLiteral("Erziehungsberechtigte löschen"))),
+                             "Schüler.", "Schülern.");
         });
     });
 }
