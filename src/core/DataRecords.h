@@ -292,7 +292,8 @@ QString SchuelerStandText(TSchuelerStand s);
 // deleted, for a locked pupil. Throws db::Error.
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
 // What a deletion of listed pupils did: the number deleted and, as
-// "Vorname Name (Klasse)", the pupils it left.
+// "Vorname Name (Klasse)", the pupils it left. The deletion window's other
+// deletions of what a question counted say the same of their rows.
 struct TSchuelerLoeschung {
     int Geloescht = 0;
     QStringList Gesperrt;      // locked
