@@ -1050,17 +1050,33 @@ bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
     return SchuelerLoeschenFreie(c, {sid}).Gesperrt.isEmpty();
 }
 
-QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids)
+namespace {
+
+// Pupils and cards both carry the name and class of their pupil.
+QStringList mitKlasse(db::Connection &c, const QString &tabelle, const QList<int> &ids)
 {
     QStringList namen;
-    for (int sid : ids) {
-        const std::optional<QSqlRecord> r = c.firstRow(
-            QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), sid}});
+    const QString sql = QStringLiteral("SELECT Vorname, Name, Klasse FROM ") + RecordTable(tabelle) +
+                        QStringLiteral(" WHERE ID = :SID");
+    for (int id : ids) {
+        const std::optional<QSqlRecord> r = c.firstRow(sql, {{QStringLiteral("SID"), id}});
         if (r)
             namen << r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
                          r->value(2).toString() + QLatin1Char(')');
     }
     return namen;
+}
+
+} // namespace
+
+QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids)
+{
+    return mitKlasse(c, QStringLiteral("Schueler"), ids);
+}
+
+QStringList ZeugnisseMitKlasse(db::Connection &c, const QList<int> &ids)
+{
+    return mitKlasse(c, QStringLiteral("Zeugnisse"), ids);
 }
 
 QStringList SchuelerLoeschungGeblieben(const TSchuelerLoeschung &l)

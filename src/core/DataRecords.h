@@ -292,7 +292,8 @@ QString SchuelerStandText(TSchuelerStand s);
 // deleted, for a locked pupil. Throws db::Error.
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
 // What a deletion of listed pupils did: the number deleted and, as
-// "Vorname Name (Klasse)", the pupils it left.
+// "Vorname Name (Klasse)", the pupils it left. The deletion window's other
+// deletions of what a question counted say the same of their rows.
 struct TSchuelerLoeschung {
     int Geloescht = 0;
     QStringList Gesperrt;      // locked
@@ -303,6 +304,8 @@ struct TSchuelerLoeschung {
 QStringList SchuelerLoeschungGeblieben(const TSchuelerLoeschung &l);
 // "Vorname Name (Klasse)" of each pupil, in the order given; one deleted meanwhile is left out.
 QStringList SchuelerMitKlasse(db::Connection &c, const QList<int> &ids);
+// The same of cards, by their pupil's name and class on the card.
+QStringList ZeugnisseMitKlasse(db::Connection &c, const QList<int> &ids);
 // The pupils of a list that are not locked, each with the same cascade, in the
 // caller's transaction. Each pupil's row is held and his lock and the condition the
 // list was read by (gelesenNach, on Schueler; empty for chosen pupils) read again,

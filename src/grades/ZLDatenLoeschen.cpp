@@ -3,6 +3,8 @@
 #include "core/DataRecords.h"
 #include "platform/db/Connection.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kMarkiert = QStringLiteral("<M>");
@@ -112,14 +114,134 @@ QStringList ebSpalten()
 }
 
 // Pupils with a value in any of the columns.
-int mitWert(db::Connection &c, const QStringList &spalten)
+TBedingung mitWert(const QStringList &spalten)
 {
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ") +
-                         spaltenNull(spalten, QStringLiteral(" IS NOT NULL")).replace(QStringLiteral(", "),
-                                                                                       QStringLiteral(" OR ")));
+    return {spaltenNull(spalten, QStringLiteral(" IS NOT NULL")).replace(QStringLiteral(", "), QStringLiteral(" OR ")),
+            {}};
 }
 
+TBedingung nvMarkiert()
+{
+    return {QStringLiteral("COALESCE(NV, 0) <> 0"), {}};
+}
+
+// The IDs of the rows of a table that meet a condition (every row for an empty one).
+QList<int> gelesen(db::Connection &c, const QString &tabelle, const TBedingung &b)
+{
+    return ids(c,
+               QStringLiteral("SELECT ID FROM ") + tabelle +
+                   (b.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + b.sql) + QStringLiteral(" ORDER BY ID"),
+               b.p);
+}
+
+// IDs bound one by one: a statement holds at most this many.
+constexpr qsizetype kJeAnweisung = 500;
+
+QString idListe(const QList<int> &liste, db::Params &p)
+{
+    QStringList namen;
+    namen.reserve(liste.size());
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        const QString name = QStringLiteral("GefragtID") + QString::number(i);
+        namen << QLatin1Char(':') + name;
+        p.insert(name, liste.at(i));
+    }
+    return namen.join(QStringLiteral(", "));
+}
+
+// What became of the rows a question read.
+struct TGefragteZeilen {
+    int geaendert = 0; // deleted or cleared
+    QList<int> anders; // (deletions) still there, but no longer meeting the condition
+    QList<int> neu;    // meeting the condition now, not read: another machine put them in
+};
+
+// The rows of tabelle that a question read (gefragt) are deleted, or with setzen
+// ("Spalte = NULL, ..." with its values in werte) those columns are set, each only
+// while it still meets the condition it was read by: on the server a row another
+// machine holds is judged again as that machine committed it. In the caller's
+// transaction.
+TGefragteZeilen nurGefragte(db::Connection &c, const QString &tabelle, const TBedingung &b, const QList<int> &gefragt,
+                            const TLoeschFortschritt &progress, const QString &setzen = QString(),
+                            const db::Params &werte = db::Params())
+{
+    TGefragteZeilen z;
+    const QString bedingung = b.sql.isEmpty() ? QString() : QStringLiteral(" AND (") + b.sql + QLatin1Char(')');
+    for (qsizetype ab = 0; ab < gefragt.size(); ab += kJeAnweisung) {
+        const QList<int> stapel = gefragt.mid(ab, kJeAnweisung);
+        db::Params nurIDs;
+        const QString in = QStringLiteral(" WHERE ID IN (") + idListe(stapel, nurIDs) + QLatin1Char(')');
+        db::Params p = b.p;
+        p.insert(nurIDs);
+        int n = 0;
+        if (setzen.isEmpty()) {
+            n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + in + bedingung, p);
+            if (n < stapel.size()) // those another machine moved out of the question
+                z.anders << ids(c, QStringLiteral("SELECT ID FROM ") + tabelle + in + QStringLiteral(" ORDER BY ID"),
+                                nurIDs);
+        } else {
+            p.insert(werte);
+            n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + in + bedingung, p);
+        }
+        z.geaendert += n;
+        if (progress)
+            progress(int(ab + stapel.size()), int(gefragt.size()));
+    }
+    const QSet<int> gefragtMenge(gefragt.cbegin(), gefragt.cend());
+    for (int id : gelesen(c, tabelle, b))
+        if (!gefragtMenge.contains(id))
+            z.neu << id;
+    return z;
+}
+
+// How the result names the rows a deletion left.
+using TBenennen = std::function<QStringList(db::Connection &, const QList<int> &)>;
+
+// Cards are named by their pupil (ZeugnisseMitKlasse), pupils by themselves
+// (SchuelerMitKlasse); rows no user could tell apart by name by their number.
+TBenennen alsAnzahl(const char *einzahl, const char *mehrzahl)
+{
+    return [einzahl, mehrzahl](db::Connection &, const QList<int> &liste) {
+        return liste.isEmpty() ? QStringList()
+                               : QStringList{LoeschAnzahl(int(liste.size()), einzahl, mehrzahl) + QLatin1Char('.')};
+    };
+}
+
+// A deletion (or with setzen, a clearing) of what its question read, with its log
+// line, in one transaction.
+TSchuelerLoeschung gefragteLoeschen(db::Connection &c, const QString &text, const QString &tabelle, const TBedingung &b,
+                                    const QList<int> &gefragt, const TLoeschFortschritt &progress,
+                                    const TBenennen &benennen, const QString &setzen = QString(),
+                                    const db::Params &werte = db::Params())
+{
+    TSchuelerLoeschung l;
+    mitProtokoll(c, text, [&] {
+        const TGefragteZeilen z = nurGefragte(c, tabelle, b, gefragt, progress, setzen, werte);
+        l.Geloescht = z.geaendert;
+        l.Geaendert = benennen(c, z.anders);
+        l.Hinzugekommen = benennen(c, z.neu);
+        return l.Geloescht;
+    });
+    return l;
+}
+
+// The columns of the pupils a question read emptied, of those that still have a value in any.
+TSchuelerLoeschung spaltenLeeren(db::Connection &c, const QString &text, const QStringList &spalten,
+                                 const QList<int> &gefragt, const TLoeschFortschritt &progress)
+{
+    return gefragteLoeschen(c, text, QStringLiteral("Schueler"), mitWert(spalten), gefragt, progress, SchuelerMitKlasse,
+                            spaltenNull(spalten, QStringLiteral(" = NULL")));
+}
+
+const char *const kEintrag = "Eintrag der Notensammlung";
+const char *const kEintraege = "Einträge der Notensammlung";
+
 } // namespace
+
+QString LoeschAnzahl(int n, const char *einzahl, const char *mehrzahl)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
+}
 
 QString LoeschProtokoll(db::Connection &c, const QString &text, const QDateTime &zeit)
 {
@@ -141,30 +263,29 @@ int LoeschenZeugnis(db::Connection &c, int zid, const QString &schuelerName)
     });
 }
 
-int ZaehlenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
+QList<int> ZeugnisseDerKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
 {
-    const TBedingung b = zeugnisseKlasse(schuljahr, halbjahr, klasse);
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ") + b.sql, b.p);
+    return gelesen(c, QStringLiteral("Zeugnisse"), zeugnisseKlasse(schuljahr, halbjahr, klasse));
 }
 
-int LoeschenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
+TSchuelerLoeschung LoeschenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
+                                           const QString &klasse, const QList<int> &gefragt,
+                                           const TLoeschFortschritt &progress)
 {
-    const TBedingung b = zeugnisseKlasse(schuljahr, halbjahr, klasse);
-    return mitProtokoll(c, QStringLiteral("Löschen - Alle Zeugnisse ") + klasse,
-                        [&] { return c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ") + b.sql, b.p); });
+    return gefragteLoeschen(c, QStringLiteral("Löschen - Alle Zeugnisse ") + klasse, QStringLiteral("Zeugnisse"),
+                            zeugnisseKlasse(schuljahr, halbjahr, klasse), gefragt, progress, ZeugnisseMitKlasse);
 }
 
-int ZaehlenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ)
+QList<int> NotensammlungEintraege(db::Connection &c, int sj, int hj, const QString &fachKZ)
 {
-    const TBedingung b = notensammlung(sj, hj, fachKZ);
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE ") + b.sql, b.p);
+    return gelesen(c, QStringLiteral("Notensammlung"), notensammlung(sj, hj, fachKZ));
 }
 
-int LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ)
+TSchuelerLoeschung LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ,
+                                         const QList<int> &gefragt, const TLoeschFortschritt &progress)
 {
-    const TBedingung b = notensammlung(sj, hj, fachKZ);
-    return mitProtokoll(c, QStringLiteral("Löschen - Notensammlung ") + fachKZ,
-                        [&] { return c.exec(QStringLiteral("DELETE FROM Notensammlung WHERE ") + b.sql, b.p); });
+    return gefragteLoeschen(c, QStringLiteral("Löschen - Notensammlung ") + fachKZ, QStringLiteral("Notensammlung"),
+                            notensammlung(sj, hj, fachKZ), gefragt, progress, alsAnzahl(kEintrag, kEintraege));
 }
 
 QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
@@ -178,28 +299,37 @@ QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
     return list;
 }
 
-int ZaehlenZeugnisseSchueler(db::Connection &c, int sid)
+namespace {
+
+TBedingung zeugnisseSchueler(int sid)
 {
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID = :SID"),
-                  {{QStringLiteral("SID"), sid}});
+    return {QStringLiteral("SchuelerID = :SID"), {{QStringLiteral("SID"), sid}}};
 }
 
-int LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName)
+} // namespace
+
+QList<int> ZeugnisseDesSchuelers(db::Connection &c, int sid)
 {
-    return mitProtokoll(c, QStringLiteral("Löschen - Alle Zeugnisse von ") + schuelerName, [&] {
-        return c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID = :SID"), {{QStringLiteral("SID"), sid}});
-    });
+    return gelesen(c, QStringLiteral("Zeugnisse"), zeugnisseSchueler(sid));
 }
 
-int ZaehlenNotensammlungAlle(db::Connection &c)
+TSchuelerLoeschung LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName,
+                                             const QList<int> &gefragt, const TLoeschFortschritt &progress)
 {
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Notensammlung"));
+    return gefragteLoeschen(c, QStringLiteral("Löschen - Alle Zeugnisse von ") + schuelerName, QStringLiteral("Zeugnisse"),
+                            zeugnisseSchueler(sid), gefragt, progress, ZeugnisseMitKlasse);
 }
 
-int LoeschenNotensammlungAlle(db::Connection &c)
+QList<int> NotensammlungAlleEintraege(db::Connection &c)
 {
-    return mitProtokoll(c, QStringLiteral("Löschen - Komplette Notensammlung"),
-                        [&] { return c.exec(QStringLiteral("DELETE FROM Notensammlung")); });
+    return gelesen(c, QStringLiteral("Notensammlung"), {});
+}
+
+TSchuelerLoeschung LoeschenNotensammlungAlle(db::Connection &c, const QList<int> &gefragt,
+                                             const TLoeschFortschritt &progress)
+{
+    return gefragteLoeschen(c, QStringLiteral("Löschen - Komplette Notensammlung"), QStringLiteral("Notensammlung"), {},
+                            gefragt, progress, alsAnzahl(kEintrag, kEintraege));
 }
 
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt)
@@ -269,61 +399,53 @@ TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klas
                             progress);
 }
 
-int ZaehlenFaecherzuordnungen(db::Connection &c)
+QList<int> SchuelerMitFaecherzuordnungen(db::Connection &c)
 {
-    return mitWert(c, faecherSpalten());
+    return gelesen(c, QStringLiteral("Schueler"), mitWert(faecherSpalten()));
 }
 
-int LoeschenFaecherzuordnungen(db::Connection &c)
+TSchuelerLoeschung LoeschenFaecherzuordnungen(db::Connection &c, const QList<int> &gefragt,
+                                              const TLoeschFortschritt &progress)
 {
-    return mitProtokoll(c, QStringLiteral("Löschen - Alle Fächerzuordnungen"), [&] {
-        const int n = ZaehlenFaecherzuordnungen(c);
-        c.exec(QStringLiteral("UPDATE Schueler SET ") + spaltenNull(faecherSpalten(), QStringLiteral(" = NULL")));
-        return n;
-    });
+    return spaltenLeeren(c, QStringLiteral("Löschen - Alle Fächerzuordnungen"), faecherSpalten(), gefragt, progress);
 }
 
-int ZaehlenNVMarkierungen(db::Connection &c)
+QList<int> SchuelerMitNVMarkierung(db::Connection &c)
 {
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE COALESCE(NV, 0) <> 0"));
+    return gelesen(c, QStringLiteral("Schueler"), nvMarkiert());
 }
 
-int LoeschenNVMarkierungen(db::Connection &c)
+TSchuelerLoeschung LoeschenNVMarkierungen(db::Connection &c, const QList<int> &gefragt, const TLoeschFortschritt &progress)
 {
-    return mitProtokoll(c, QStringLiteral("Löschen - Alle NV-Markierungen"), [&] {
-        const int n = ZaehlenNVMarkierungen(c);
-        c.exec(QStringLiteral("UPDATE Schueler SET NV = :Versetzt"), {{QStringLiteral("Versetzt"), false}});
-        return n;
-    });
+    return gefragteLoeschen(c, QStringLiteral("Löschen - Alle NV-Markierungen"), QStringLiteral("Schueler"), nvMarkiert(),
+                            gefragt, progress, SchuelerMitKlasse, QStringLiteral("NV = :Versetzt"),
+                            {{QStringLiteral("Versetzt"), false}});
 }
 
-int ZaehlenErziehungsberechtigte(db::Connection &c)
+QList<int> SchuelerMitErziehungsberechtigten(db::Connection &c)
 {
-    return mitWert(c, ebSpalten());
+    return gelesen(c, QStringLiteral("Schueler"), mitWert(ebSpalten()));
 }
 
-int LoeschenErziehungsberechtigte(db::Connection &c)
+TSchuelerLoeschung LoeschenErziehungsberechtigte(db::Connection &c, const QList<int> &gefragt,
+                                                 const TLoeschFortschritt &progress)
 {
-    return mitProtokoll(c, QStringLiteral("Löschen - Alle Erziehungsberechtigten"), [&] {
-        const int n = ZaehlenErziehungsberechtigte(c);
-        c.exec(QStringLiteral("UPDATE Schueler SET ") + spaltenNull(ebSpalten(), QStringLiteral(" = NULL")));
-        return n;
-    });
+    return spaltenLeeren(c, QStringLiteral("Löschen - Alle Erziehungsberechtigten"), ebSpalten(), gefragt, progress);
 }
 
-int ZaehlenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
+QList<int> FehlzeitenImZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
 {
-    const TBedingung b = zeitraum(QStringLiteral("Datum"), von, bis);
-    return anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten WHERE ") + b.sql, b.p);
+    return gelesen(c, QStringLiteral("Fehlzeiten"), zeitraum(QStringLiteral("Datum"), von, bis));
 }
 
-int LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
+TSchuelerLoeschung LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis,
+                                              const QList<int> &gefragt, const TLoeschFortschritt &progress)
 {
-    const TBedingung b = zeitraum(QStringLiteral("Datum"), von, bis);
-    return mitProtokoll(c,
-                        QStringLiteral("Löschen - Fehlzeiten ") + von.toString(QStringLiteral("dd.MM.yyyy")) +
-                            QStringLiteral(" bis ") + bis.toString(QStringLiteral("dd.MM.yyyy")),
-                        [&] { return c.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE ") + b.sql, b.p); });
+    return gefragteLoeschen(c,
+                            QStringLiteral("Löschen - Fehlzeiten ") + von.toString(QStringLiteral("dd.MM.yyyy")) +
+                                QStringLiteral(" bis ") + bis.toString(QStringLiteral("dd.MM.yyyy")),
+                            QStringLiteral("Fehlzeiten"), zeitraum(QStringLiteral("Datum"), von, bis), gefragt, progress,
+                            alsAnzahl("Fehlzeiten-Eintrag", "Fehlzeiten-Einträge"));
 }
 
 TAlleDatenAnzahl ZaehlenAlleDaten(db::Connection &c)

@@ -1,8 +1,8 @@
 #pragma once
 // The bulk deletions of the deletion centre. Each runs in one transaction
 // together with its line in the deletion log, throws db::Error and changes
-// nothing when a statement fails, and returns how many rows it removed or
-// changed. The counting functions say beforehand what a deletion would change.
+// nothing when a statement fails, and says how many rows it removed or changed.
+// What a question counts is read beforehand by the functions next to each deletion.
 
 #include <QDate>
 #include <QDateTime>
@@ -21,21 +21,40 @@ inline const QString LoeschAlleFaecher = QStringLiteral("<Alle Fächer>");
 // that second already has a line, so no line is ever replaced. Returns the key.
 QString LoeschProtokoll(db::Connection &c, const QString &text, const QDateTime &zeit = QDateTime::currentDateTime());
 
+// "1 Zeugnis", "3 Zeugnisse".
+QString LoeschAnzahl(int n, const char *einzahl, const char *mehrzahl);
+
+// Each question below reads the IDs of what it counts, and its deletion takes them
+// (gefragt): in one transaction with its log line it deletes or clears only those
+// that still meet the condition they were read by, 500 to a statement, and says in
+// the result what it left (as SchuelerLoeschungGeblieben words it): cards by pupil
+// and class, grade and absence rows by their number, pupils by name and class.
+// Left are the rows another machine moved out of the question meanwhile and those
+// it added after the question; progress goes by rows.
+using TLoeschFortschritt = std::function<void(int done, int total)>;
+
 // --- report cards and the grade collection
 // The current report card; 0 when it is gone already.
 int LoeschenZeugnis(db::Connection &c, int zid, const QString &schuelerName);
 // The report cards of a school year and half-year: of a class, "<M>" the marked
 // ones, "<Alle>" all of them.
-int ZaehlenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
-int LoeschenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
+QList<int> ZeugnisseDerKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
+TSchuelerLoeschung LoeschenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
+                                           const QString &klasse, const QList<int> &gefragt,
+                                           const TLoeschFortschritt &progress = {});
 // The grade collection of a year (SJ) and half-year: one subject, or all for an empty code.
-int ZaehlenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ);
-int LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ);
+QList<int> NotensammlungEintraege(db::Connection &c, int sj, int hj, const QString &fachKZ);
+TSchuelerLoeschung LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ,
+                                         const QList<int> &gefragt, const TLoeschFortschritt &progress = {});
 QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj);
-int ZaehlenZeugnisseSchueler(db::Connection &c, int sid);
-int LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName);
-int ZaehlenNotensammlungAlle(db::Connection &c);
-int LoeschenNotensammlungAlle(db::Connection &c);
+// Every card of a pupil, of all school years.
+QList<int> ZeugnisseDesSchuelers(db::Connection &c, int sid);
+TSchuelerLoeschung LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName,
+                                             const QList<int> &gefragt, const TLoeschFortschritt &progress = {});
+// The whole grade collection, every half-year.
+QList<int> NotensammlungAlleEintraege(db::Connection &c);
+TSchuelerLoeschung LoeschenNotensammlungAlle(db::Connection &c, const QList<int> &gefragt,
+                                             const TLoeschFortschritt &progress = {});
 
 // --- pupils (each with report cards, absences, documents and group memberships);
 // a locked pupil is not deleted (his lock is read again at deletion time) and is
@@ -56,17 +75,22 @@ TSchuelerLoeschung LoeschenAbgaenger(db::Connection &c, int jahr, const QString 
 TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const QList<int> &gefragt,
                                           const std::function<void(int done, int total)> &progress = {});
 
-// --- columns of all pupils; the count is the number of pupils that had a value
-int ZaehlenFaecherzuordnungen(db::Connection &c);
-int LoeschenFaecherzuordnungen(db::Connection &c);
-int ZaehlenNVMarkierungen(db::Connection &c);
-int LoeschenNVMarkierungen(db::Connection &c);
-int ZaehlenErziehungsberechtigte(db::Connection &c);
-int LoeschenErziehungsberechtigte(db::Connection &c);
+// --- columns of all pupils: the pupils that have a value in any of them; a pupil who
+// got one only after the question keeps it
+QList<int> SchuelerMitFaecherzuordnungen(db::Connection &c);
+TSchuelerLoeschung LoeschenFaecherzuordnungen(db::Connection &c, const QList<int> &gefragt,
+                                              const TLoeschFortschritt &progress = {});
+QList<int> SchuelerMitNVMarkierung(db::Connection &c);
+TSchuelerLoeschung LoeschenNVMarkierungen(db::Connection &c, const QList<int> &gefragt,
+                                          const TLoeschFortschritt &progress = {});
+QList<int> SchuelerMitErziehungsberechtigten(db::Connection &c);
+TSchuelerLoeschung LoeschenErziehungsberechtigte(db::Connection &c, const QList<int> &gefragt,
+                                                 const TLoeschFortschritt &progress = {});
 
 // --- date ranges, both days included whole
-int ZaehlenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis);
-int LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis);
+QList<int> FehlzeitenImZeitraum(db::Connection &c, const QDate &von, const QDate &bis);
+TSchuelerLoeschung LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis,
+                                              const QList<int> &gefragt, const TLoeschFortschritt &progress = {});
 
 // --- everything: pupils, report cards, grade collection, documents, absences, group memberships
 struct TAlleDatenAnzahl {

@@ -42,17 +42,25 @@ const QString kSatz = QStringLiteral("ICH WILL ALLES LÖSCHEN");
 
 QString zahl(int n, const char *einzahl, const char *mehrzahl)
 {
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
+    return LoeschAnzahl(n, einzahl, mehrzahl);
 }
 
-// The pupils a deletion left (locked, changed or added on another machine), for its closing box.
-QString gesperrtGeblieben(const TSchuelerLoeschung &l)
+// What a deletion left (locked, changed or added on another machine), for its closing box.
+QString geblieben(const TSchuelerLoeschung &l)
 {
     QString text;
     for (const QString &zeile : SchuelerLoeschungGeblieben(l))
         text += QStringLiteral("<br><br>") + MsgText(zeile);
     return text;
 }
+
+// The closing box of a deletion: how many it deleted and what it left.
+QString geloescht(const TSchuelerLoeschung &l, const char *einzahl, const char *mehrzahl)
+{
+    return zahl(l.Geloescht, einzahl, mehrzahl) + geblieben(l);
+}
+
+const QString kNotensammlung = QStringLiteral("Notensammlung löschen");
 
 QString nameVon(db::Connection &c, const QString &sql, int id)
 {
@@ -68,11 +76,11 @@ void fuellen(QComboBox *box, const QStringList &eintraege, int auswahl)
 }
 
 // The progress of a long deletion in the wait window; the run itself is one transaction.
-std::function<void(int, int)> fortschritt()
+TLoeschFortschritt fortschritt(const QString &was = QStringLiteral("Schüler löschen"))
 {
-    return [](int done, int total) {
-        if (gProg && total > 20 && done % 10 == 0)
-            gProg->ShowWaitInfo(QStringLiteral("Schüler löschen: ") + QString::number(done) + QStringLiteral(" von ") +
+    return [was](int done, int total) {
+        if (gProg && total > 20 && (done % 10 == 0 || done == total))
+            gProg->ShowWaitInfo(was + QStringLiteral(": ") + QString::number(done) + QStringLiteral(" von ") +
                                 QString::number(total));
     };
 }
@@ -405,7 +413,9 @@ bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
         FKlasse = cbKlassen->currentText();
         if (cbKlassen->currentIndex() < 0 || SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse);
+        // What the question counts is what is deleted: a card made meanwhile elsewhere is not.
+        const QList<int> gefragt = ZeugnisseDerKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse);
+        const int n = int(gefragt.size());
         if (!frage(QStringLiteral("Alle Zeugnisse Klasse ") + FKlasse + QStringLiteral(" löschen?"),
                    QStringLiteral("Zeugnisse löschen"),
                    QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
@@ -414,9 +424,10 @@ bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
                        MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
             return false;
-        const bool ok = ausfuehren([this] {
-            return zahl(LoeschenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse), "Zeugnis wurde gelöscht.",
-                        "Zeugnisse wurden gelöscht.");
+        const bool ok = ausfuehren([this, &gefragt] {
+            return geloescht(LoeschenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse, gefragt,
+                                                     fortschritt(QStringLiteral("Zeugnisse löschen"))),
+                             "Zeugnis wurde gelöscht.", "Zeugnisse wurden gelöscht.");
         });
         fillKlassen();
         readZeugnis();
@@ -429,7 +440,8 @@ bool TfrmDatenLoeschen::btDelNotensammlungClick()
     return sicher(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
         if (cbNotenauswahl->currentIndex() < 0 || SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ);
+        const QList<int> gefragt = NotensammlungEintraege(FDB, FSJ, FHalbjahr, FFachKZ);
+        const int n = int(gefragt.size());
         if (!frage(QStringLiteral("Notensammlung löschen"), QStringLiteral("Notensammlung löschen"),
                    QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
                                   "anschließend nicht mehr zur Verfügung.<br><br>") +
@@ -438,9 +450,9 @@ bool TfrmDatenLoeschen::btDelNotensammlungClick()
                        (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
                        QStringLiteral(").")))
             return false;
-        const bool ok = ausfuehren([this] {
-            return zahl(LoeschenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ), "Eintrag der Notensammlung wurde gelöscht.",
-                        "Einträge der Notensammlung wurden gelöscht.");
+        const bool ok = ausfuehren([this, &gefragt] {
+            return geloescht(LoeschenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ, gefragt, fortschritt(kNotensammlung)),
+                             "Eintrag der Notensammlung wurde gelöscht.", "Einträge der Notensammlung wurden gelöscht.");
         });
         fillFaecher();
         return ok;
@@ -453,7 +465,8 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
         readZeugnis();
         if (FSID < 0 || SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenZeugnisseSchueler(FDB, FSID);
+        const QList<int> gefragt = ZeugnisseDesSchuelers(FDB, FSID);
+        const int n = int(gefragt.size());
         if (!frage(QStringLiteral("Alle Zeugnisse eines Schülers löschen"), QStringLiteral("Zeugnisse löschen"),
                    QStringLiteral("Alle Zeugnisse von ") + MsgText(FSchuelerName) +
                        QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
@@ -461,9 +474,9 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
                        T1 + T2,
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
             return false;
-        const bool ok = ausfuehren([this] {
-            return zahl(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName), "Zeugnis wurde gelöscht.",
-                        "Zeugnisse wurden gelöscht.");
+        const bool ok = ausfuehren([this, &gefragt] {
+            return geloescht(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName, gefragt), "Zeugnis wurde gelöscht.",
+                             "Zeugnisse wurden gelöscht.");
         });
         readZeugnis();
         fillKlassen();
@@ -476,19 +489,21 @@ bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
     return sicher(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
         if (SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenNotensammlungAlle(FDB);
+        const QList<int> gefragt = NotensammlungAlleEintraege(FDB);
+        const int n = int(gefragt.size());
         if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
                    QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
                                   "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
                        T2,
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
             return false;
-        const bool ok = ausfuehren([this] {
-            return zahl(LoeschenNotensammlungAlle(FDB), "Eintrag der Notensammlung wurde gelöscht.",
-                        "Einträge der Notensammlung wurden gelöscht.");
+        TSchuelerLoeschung l;
+        const bool ok = ausfuehren([this, &gefragt, &l] {
+            l = LoeschenNotensammlungAlle(FDB, gefragt, fortschritt(kNotensammlung));
+            return geloescht(l, "Eintrag der Notensammlung wurde gelöscht.", "Einträge der Notensammlung wurden gelöscht.");
         });
         fillFaecher();
-        if (ok)
+        if (ok && l.Geaendert.isEmpty() && l.Hinzugekommen.isEmpty()) // nothing left to delete
             btDELNotensammlungAlle->setEnabled(false);
         return ok;
     });
@@ -500,7 +515,7 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
         readSchueler();
         if (FSID_S <= 0 || SchreibschutzMelden(FDB))
             return false;
-        const int z = ZaehlenZeugnisseSchueler(FDB, FSID_S);
+        const int z = int(ZeugnisseDesSchuelers(FDB, FSID_S).size());
         if (!frage(FSchuelerName_S + QStringLiteral(" löschen?"), QStringLiteral("Schüler löschen"),
                    MsgText(FSchuelerName_S) +
                        QStringLiteral(" wird mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus der Datenbank "
@@ -512,7 +527,7 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
         TSchuelerLoeschung l;
         const bool ok = ausfuehren([this, sid, &l] {
             l.Geloescht = LoeschenSchueler(FDB, sid, FSchuelerName_S, &l.Gesperrt);
-            return zahl(l.Geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(l);
+            return geloescht(l, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
         });
         if (ok && l.Gesperrt.isEmpty()) {
             // The pupil that follows in the list becomes the current one.
@@ -559,7 +574,7 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
             return false;
         const bool ok = ausfuehren([this, jahr, auswahl, &gefragt] {
             const TSchuelerLoeschung l = LoeschenAbgaenger(FDB, jahr, auswahl, gefragt, fortschritt());
-            return zahl(l.Geloescht, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(l);
+            return geloescht(l, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.");
         });
         fillAbgangsjahre();
         fillSchuelerKlassen();
@@ -591,7 +606,7 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
             return false;
         const bool ok = ausfuehren([this, klasse, &gefragt] {
             const TSchuelerLoeschung l = LoeschenSchuelerKlasse(FDB, klasse, gefragt, fortschritt());
-            return zahl(l.Geloescht, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(l);
+            return geloescht(l, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
         });
         fillSchuelerKlassen();
         fillAbgangsjahre();
@@ -607,13 +622,14 @@ bool TfrmDatenLoeschen::btDelFacherzuordnungenClick()
     return sicher(QStringLiteral("Fehler beim Löschen der Fächerzuordnungen"), [this] {
         if (SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenFaecherzuordnungen(FDB);
+        const QList<int> gefragt = SchuelerMitFaecherzuordnungen(FDB);
         if (!frage(QStringLiteral("Fächerzuordnungen löschen"), QStringLiteral("Fächerzuordnungen löschen"), N1,
-                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+                   QStringLiteral("Betroffen: ") + zahl(int(gefragt.size()), "Schüler", "Schüler") + QLatin1Char('.')))
             return false;
-        return ausfuehren([this] {
+        return ausfuehren([this, &gefragt] {
             return QStringLiteral("Fächerzuordnungen gelöscht bei ") +
-                   zahl(LoeschenFaecherzuordnungen(FDB), "Schüler.", "Schülern.");
+                   geloescht(LoeschenFaecherzuordnungen(FDB, gefragt, fortschritt(QStringLiteral("Fächerzuordnungen löschen"))),
+                             "Schüler.", "Schülern.");
         });
     });
 }
@@ -623,13 +639,14 @@ bool TfrmDatenLoeschen::btDelNVMarkierungenClick()
     return sicher(QStringLiteral("Fehler beim Löschen der NV-Markierungen"), [this] {
         if (SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenNVMarkierungen(FDB);
+        const QList<int> gefragt = SchuelerMitNVMarkierung(FDB);
         if (!frage(QStringLiteral("NV-Markierungen löschen"), QStringLiteral("NV-Markierungen löschen"),
                    QStringLiteral("Bei allen Schülern werden die NV-Markierungen gelöscht.<br><br>(NV = Nicht versetzt)"),
-                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+                   QStringLiteral("Betroffen: ") + zahl(int(gefragt.size()), "Schüler", "Schüler") + QLatin1Char('.')))
             return false;
-        return ausfuehren([this] {
-            return zahl(LoeschenNVMarkierungen(FDB), "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
+        return ausfuehren([this, &gefragt] {
+            return geloescht(LoeschenNVMarkierungen(FDB, gefragt, fortschritt(QStringLiteral("NV-Markierungen löschen"))),
+                             "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
         });
     });
 }
@@ -639,14 +656,16 @@ bool TfrmDatenLoeschen::btDelEBClick()
     return sicher(QStringLiteral("Fehler beim Löschen der Erziehungsberechtigten"), [this] {
         if (SchreibschutzMelden(FDB))
             return false;
-        const int n = ZaehlenErziehungsberechtigte(FDB);
+        const QList<int> gefragt = SchuelerMitErziehungsberechtigten(FDB);
         if (!frage(QStringLiteral("Erziehungsberechtigte löschen"), QStringLiteral("Erziehungsberechtigte löschen"),
                    QStringLiteral("Bei allen Schülern werden die Daten der Erziehungsberechtigten vollständig gelöscht."),
-                   QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+                   QStringLiteral("Betroffen: ") + zahl(int(gefragt.size()), "Schüler", "Schüler") + QLatin1Char('.')))
             return false;
-        return ausfuehren([this] {
+        return ausfuehren([this, &gefragt] {
             return QStringLiteral("Erziehungsberechtigte gelöscht bei ") +
-                   zahl(LoeschenErziehungsberechtigte(FDB), "Schüler.", "Schülern.");
+                   geloescht(LoeschenErziehungsberechtigte(
+                                 FDB, gefragt, fortschritt(QStringLiteral("Erziehungsberechtigte löschen"))),
+                             "Schüler.", "Schülern.");
         });
     });
 }
@@ -764,11 +783,13 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
                                   "zur Sicherheit vorher eine aktuelle Datensicherung.<br><br>(Datei>Datensicherung>Sichern)</b>");
     const QString zeitraumText = von.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" bis ") +
                                  bis.toString(QStringLiteral("dd.MM.yyyy"));
+    // What the question counts is what is deleted: an absence entered meanwhile elsewhere is not.
+    QList<int> gefragt;
     if (!dok) {
         try {
-            text += QStringLiteral("<br><br>Gelöscht werden ") +
-                    zahl(ZaehlenFehlzeitenZeitraum(FDB, von, bis), "Eintrag", "Einträge") + QStringLiteral(" (") +
-                    zeitraumText + QStringLiteral(").");
+            gefragt = FehlzeitenImZeitraum(FDB, von, bis);
+            text += QStringLiteral("<br><br>Gelöscht werden ") + zahl(int(gefragt.size()), "Eintrag", "Einträge") +
+                    QStringLiteral(" (") + zeitraumText + QStringLiteral(").");
         } catch (const db::Error &e) {
             ShowMessageDialog(this, QStringLiteral("Fehler beim Löschen der Fehlzeiten"), MsgText(e.message()),
                               QStringLiteral("W"));
@@ -780,13 +801,16 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
                            QStringLiteral("Abbrechen")) != 1)
         return -1;
     int n = 0;
+    QString rest;
     try {
         if (dok) {
             n = DokumenteZeitraumLoeschen()(von, bis);
             if (n > 0)
                 LoeschProtokoll(FDB, QStringLiteral("Löschen - Dokumente ") + zeitraumText);
         } else {
-            n = LoeschenFehlzeitenZeitraum(FDB, von, bis);
+            const TSchuelerLoeschung l = LoeschenFehlzeitenZeitraum(FDB, von, bis, gefragt);
+            n = l.Geloescht;
+            rest = geblieben(l);
         }
     } catch (const db::Error &e) {
         ShowMessageDialog(this, dok ? QStringLiteral("Fehler beim Löschen der Dokumente")
@@ -794,10 +818,11 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
                           QStringLiteral("Es wurde nichts gelöscht.<br><br>") + MsgText(e.message()), QStringLiteral("W"));
         return -1;
     }
-    if (n > 0)
+    if (n > 0 || !rest.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Daten gelöscht"),
                           QString::number(n) + (dok ? QStringLiteral(" Dokumente wurden gelöscht")
-                                                    : QStringLiteral(" Fehlzeiten wurden gelöscht.")),
+                                                    : QStringLiteral(" Fehlzeiten wurden gelöscht.")) +
+                              rest,
                           QStringLiteral("I"), dok ? QStringLiteral("signal") : QString());
     else
         ShowMessageDialog(this, QStringLiteral("Nichts gelöscht"),

@@ -9,6 +9,7 @@
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QComboBox>
 #include <QApplication>
@@ -139,16 +140,24 @@ private Q_SLOTS:
         KV_PUPILS_DB(s);
         Schule f(s);
         // Report cards of the half-year: all classes, nothing of other half-years.
-        QCOMPARE(ZaehlenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, QStringLiteral("<M>")), 1);
-        QCOMPARE(LoeschenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, QStringLiteral("5a")), 1);
-        QCOMPARE(LoeschenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, LoeschAlle), 5);
+        const auto karten = [&](const QString &klasse) {
+            return LoeschenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, klasse,
+                                           ZeugnisseDerKlasse(s.db(), QStringLiteral("2024/2025"), 1, klasse))
+                .Geloescht;
+        };
+        QCOMPARE(ZeugnisseDerKlasse(s.db(), QStringLiteral("2024/2025"), 1, QStringLiteral("<M>")).size(), 1);
+        QCOMPARE(karten(QStringLiteral("5a")), 1);
+        QCOMPARE(karten(LoeschAlle), 5);
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 6);
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr = '2024/2025'")), 0);
 
         // The grade collection of the half-year, one subject and then all.
         QCOMPARE(NotensammlungFaecher(s.db(), 2024, 1), (QStringList{"DE", "MA"}));
-        QCOMPARE(LoeschenNotensammlung(s.db(), 2024, 1, QStringLiteral("MA")), 6);
-        QCOMPARE(LoeschenNotensammlung(s.db(), 2024, 1, QString()), 6);
+        const auto noten = [&](const QString &fach) {
+            return LoeschenNotensammlung(s.db(), 2024, 1, fach, NotensammlungEintraege(s.db(), 2024, 1, fach)).Geloescht;
+        };
+        QCOMPARE(noten(QStringLiteral("MA")), 6);
+        QCOMPARE(noten(QString()), 6);
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 6);
 
         // Leavers up to 2020: those of 2019 and the one without a date, with everything.
@@ -165,9 +174,9 @@ private Q_SLOTS:
         QCOMPARE(LoeschenSchueler(s.db(), f.b, QStringLiteral("Ben Berg")), 0); // gone already
 
         // Columns of all pupils.
-        QCOMPARE(LoeschenNVMarkierungen(s.db()), 1);
-        QCOMPARE(LoeschenErziehungsberechtigte(s.db()), 1);
-        QCOMPARE(LoeschenFaecherzuordnungen(s.db()), 1);
+        QCOMPARE(LoeschenNVMarkierungen(s.db(), SchuelerMitNVMarkierung(s.db())).Geloescht, 1);
+        QCOMPARE(LoeschenErziehungsberechtigte(s.db(), SchuelerMitErziehungsberechtigten(s.db())).Geloescht, 1);
+        QCOMPARE(LoeschenFaecherzuordnungen(s.db(), SchuelerMitFaecherzuordnungen(s.db())).Geloescht, 1);
         QVERIFY(s.value(QStringLiteral("SELECT EB1Name FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), f.a}}).isNull());
         QVERIFY(s.value(QStringLiteral("SELECT WPF FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), f.a}}).isNull());
 
@@ -177,6 +186,202 @@ private Q_SLOTS:
                                              "Löschen - Schüler Ben Berg", "Löschen - Schüler Ben Berg",
                                              "Löschen - Alle NV-Markierungen", "Löschen - Alle Erziehungsberechtigten",
                                              "Löschen - Alle Fächerzuordnungen"}));
+    }
+
+    // A big set goes 500 rows to a statement, in one transaction: the rows changed or
+    // added after the question, in either statement's part, stay and are counted.
+    void grosseMenge_data() { addEngineRows(); }
+    void grosseMenge()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        for (int i = 0; i < 7; ++i) // 18 rows become 2304, 768 of them German of 2024/1
+            s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) "
+                                       "SELECT SJ, HJ, SchuelerID, FachKZ FROM Notensammlung"));
+        const QList<int> gefragt = NotensammlungEintraege(s.db(), 2024, 1, QStringLiteral("DE"));
+        QCOMPARE(gefragt.size(), 768);
+        for (int i : {10, 600})
+            s.db().exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = 'EN' WHERE ID = :ID"),
+                        {{QStringLiteral("ID"), gefragt.at(i)}});
+        s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) VALUES (2024, 1, :P, 'DE')"),
+                    {{QStringLiteral("P"), f.a}});
+        QList<QPair<int, int>> schritte;
+        const TSchuelerLoeschung l = LoeschenNotensammlung(s.db(), 2024, 1, QStringLiteral("DE"), gefragt,
+                                                           [&](int done, int total) { schritte.append({done, total}); });
+        QCOMPARE(l.Geloescht, 766);
+        QCOMPARE(schritte, (QList<QPair<int, int>>{{500, 768}, {768, 768}}));
+        QCOMPARE(SchuelerLoeschungGeblieben(l),
+                 (QStringList{"Am anderen Arbeitsplatz geändert, nicht gelöscht: 2 Einträge der Notensammlung.",
+                              "Erst nach der Frage hinzugekommen, nicht gelöscht: 1 Eintrag der Notensammlung."}));
+        QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ = 'DE' AND SJ = 2024")), 1);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ = 'EN'")), 2);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), 2304 - 766 + 1);
+    }
+
+    // Another machine adds a card of the class or of the pupil, a grade, an absence or a
+    // value of a cleared column while the question stands, or moves a counted card or
+    // grade out of it: the click deletes exactly what the question counted, the rest
+    // stays and the result names it (cards and pupils by name, rows by their number).
+    void loeschenWasGezaehlt_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("datenloeschen")},
+                                 {QStringLiteral("zeugnisseklasse"), QStringLiteral("zeugnisseklasse verschoben"),
+                                  QStringLiteral("zeugnisseschueler"), QStringLiteral("notensammlung"),
+                                  QStringLiteral("notensammlung verschoben"), QStringLiteral("notensammlungalle"),
+                                  QStringLiteral("fehlzeiten"), QStringLiteral("faecherzuordnungen"),
+                                  QStringLiteral("nv"), QStringLiteral("erziehungsberechtigte")});
+    }
+    void loeschenWasGezaehlt()
+    {
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(s.db());
+        const QString art = fall.section(u' ', 0, 0);
+        const bool verschoben = fall.endsWith(QLatin1String("verschoben"));
+        const auto lesen = [&](const QString &sql) {
+            QList<int> l;
+            db::Rows q = s.db().query(sql);
+            while (q.next())
+                l << q.value(0).toInt();
+            return l;
+        };
+        // The other machine's row, and the table, condition and IDs the question counts by.
+        const auto neueZeile = [&](const QString &sql, const db::Params &p) { return int(b->insert(sql, p)); };
+        const auto aendern = [&](const QString &sql, int id) { b->exec(sql, {{QStringLiteral("I"), id}}); };
+        const QString hinzu = QStringLiteral("Erst nach der Frage hinzugekommen, nicht gelöscht: ");
+        const QString anders = QStringLiteral("Am anderen Arbeitsplatz geändert, nicht gelöscht: ");
+        QString tabelle = QStringLiteral("Zeugnisse"), spalte;
+        QList<int> gezaehlt;
+        int geblieben = 0; // the row the other machine added or moved out
+        std::function<void()> anderer;
+        QString bericht;
+        const auto karte = [&](int sid, const char *vorname, const char *name, const char *klasse) {
+            return neueZeile(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
+                                            "VALUES (:P, :N, :V, :K, '2024/2025', 1)"),
+                             {{QStringLiteral("P"), sid}, {QStringLiteral("N"), QString::fromUtf8(name)},
+                              {QStringLiteral("V"), QString::fromUtf8(vorname)}, {QStringLiteral("K"), QString::fromUtf8(klasse)}});
+        };
+        const auto note = [&](int sid) {
+            return neueZeile(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) VALUES (2024, 1, :P, 'DE')"),
+                             {{QStringLiteral("P"), sid}});
+        };
+        if (art == QLatin1String("zeugnisseklasse")) {
+            gezaehlt = lesen(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Klasse = '5b' AND Halbjahr = 1 ORDER BY ID"));
+            if (verschoben) {
+                geblieben = gezaehlt.first();
+                anderer = [&] { aendern(QStringLiteral("UPDATE Zeugnisse SET Klasse = '5c' WHERE ID = :I"), geblieben); };
+                bericht = anders + QStringLiteral("Ben Berg (5c)");
+            } else {
+                anderer = [&] { geblieben = karte(f.b, "Ben", "Berg", "5b"); };
+                bericht = hinzu + QStringLiteral("Ben Berg (5b)");
+            }
+        } else if (art == QLatin1String("zeugnisseschueler")) {
+            gezaehlt = lesen(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID = %1 ORDER BY ID").arg(f.a));
+            anderer = [&] { geblieben = karte(f.a, "Anna", "Albers", "5a"); };
+            bericht = hinzu + QStringLiteral("Anna Albers (5a)");
+        } else if (art.startsWith(QLatin1String("notensammlung"))) {
+            tabelle = QStringLiteral("Notensammlung");
+            const bool alle = art == QLatin1String("notensammlungalle");
+            gezaehlt = lesen(alle ? QStringLiteral("SELECT ID FROM Notensammlung ORDER BY ID")
+                                  : QStringLiteral("SELECT ID FROM Notensammlung WHERE SJ = 2024 AND HJ = 1 AND FachKZ = 'DE' "
+                                                   "ORDER BY ID"));
+            if (verschoben) {
+                geblieben = gezaehlt.last();
+                anderer = [&] { aendern(QStringLiteral("UPDATE Notensammlung SET FachKZ = 'EN' WHERE ID = :I"), geblieben); };
+                bericht = anders + QStringLiteral("1 Eintrag der Notensammlung.");
+            } else {
+                anderer = [&] {
+                    geblieben = note(f.a);
+                    note(f.b);
+                };
+                bericht = hinzu + QStringLiteral("2 Einträge der Notensammlung.");
+            }
+        } else if (art == QLatin1String("fehlzeiten")) {
+            tabelle = QStringLiteral("Fehlzeiten");
+            gezaehlt = lesen(QStringLiteral("SELECT ID FROM Fehlzeiten ORDER BY ID"));
+            anderer = [&] {
+                geblieben = neueZeile(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, :D)"),
+                                      {{QStringLiteral("P"), f.b}, {QStringLiteral("D"), QDate(2025, 3, 3)}});
+            };
+            bericht = hinzu + QStringLiteral("1 Fehlzeiten-Eintrag.");
+        } else {
+            // Anna has a value when asked; Ben gets one meanwhile.
+            tabelle = QStringLiteral("Schueler");
+            spalte = art == QLatin1String("nv") ? QStringLiteral("NV")
+                     : art == QLatin1String("faecherzuordnungen") ? QStringLiteral("WPF")
+                                                                   : QStringLiteral("EB1Name");
+            gezaehlt = {f.a};
+            geblieben = f.b;
+            anderer = [&] {
+                b->exec(QStringLiteral("UPDATE Schueler SET %1 = :W WHERE ID = :I").arg(spalte),
+                        {{QStringLiteral("W"), spalte == QLatin1String("NV") ? QVariant(true) : QVariant(QStringLiteral("IF"))},
+                         {QStringLiteral("I"), f.b}});
+            };
+            bericht = hinzu + QStringLiteral("Ben Berg (5b)");
+        }
+
+        presenter().answerButton(1, anderer);
+        if (art == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeitenLoeschen w(s.db());
+            kind<QDateEdit>(w, "eDatumVon")->setDate(QDate(2025, 3, 1));
+            kind<QDateEdit>(w, "eDatumBis")->setDate(QDate(2025, 3, 31));
+            QCOMPARE(w.btLoeschenClick(), int(gezaehlt.size()));
+        } else {
+            const int zid = lesen(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID = %1 AND Halbjahr = 1").arg(f.a)).first();
+            TfrmDatenLoeschen w(s.db());
+            w.SetAuswahl({{f.a, f.b, f.m}, 0, zid});
+            w.Vorbereiten(tabelle == QLatin1String("Schueler") ? QStringLiteral("Schueler") : QStringLiteral("Zeugnis"),
+                          QString());
+            const auto waehlen = [&](const char *box, const QString &text) {
+                auto *cb = kind<QComboBox>(w, box);
+                cb->setCurrentIndex(cb->findText(text));
+                Q_EMIT cb->activated(cb->currentIndex());
+            };
+            bool geloescht = false;
+            if (art == QLatin1String("zeugnisseklasse")) {
+                waehlen("cbKlassen", QStringLiteral("5b"));
+                geloescht = w.btDelZeugnisKlasseClick();
+            } else if (art == QLatin1String("zeugnisseschueler")) {
+                geloescht = w.btDelZeugnisSchuelerAlleClick();
+            } else if (art == QLatin1String("notensammlung")) {
+                waehlen("cbNotenauswahl", QStringLiteral("DE"));
+                geloescht = w.btDelNotensammlungClick();
+            } else if (art == QLatin1String("notensammlungalle")) {
+                geloescht = w.btDELNotensammlungAlleClick();
+            } else if (art == QLatin1String("faecherzuordnungen")) {
+                geloescht = w.btDelFacherzuordnungenClick();
+            } else if (art == QLatin1String("nv")) {
+                geloescht = w.btDelNVMarkierungenClick();
+            } else {
+                geloescht = w.btDelEBClick();
+            }
+            QVERIFY(geloescht);
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QList<Shown> gezeigt = presenter().shown(Shown::Message);
+        QCOMPARE(gezeigt.size(), 2); // the question and the result
+        const QString zahl = QString::number(gezaehlt.size());
+        QVERIFY2(gezeigt.first().content.contains(QStringLiteral("Gelöscht werden ") + zahl) ||
+                     gezeigt.first().content.contains(QStringLiteral("Betroffen: ") + zahl),
+                 qPrintable(gezeigt.first().content));
+        QVERIFY2(gezeigt.last().content.contains(bericht), qPrintable(gezeigt.last().content));
+        QCOMPARE(gezeigt.last().content.count(QStringLiteral("nicht gelöscht")), 1);
+        QVERIFY(geblieben > 0);
+        if (!spalte.isEmpty()) {
+            // Anna's value is gone, Ben's entered meanwhile stays.
+            const auto wert = [&](int id) {
+                return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID = :ID").arg(spalte), {{QStringLiteral("ID"), id}});
+            };
+            QVERIFY(spalte == QLatin1String("NV") ? !wert(f.a).toBool() : wert(f.a).isNull());
+            QVERIFY(spalte == QLatin1String("NV") ? wert(f.b).toBool() : !wert(f.b).isNull());
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 6);
+            return;
+        }
+        const QList<int> da = lesen(QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(tabelle));
+        QVERIFY(da.contains(geblieben));
+        for (int id : gezaehlt)
+            QVERIFY2(da.contains(id) == (id == geblieben), qPrintable(QString::number(id)));
     }
 
     // Absences of a range: both days whole; the log keeps every line of one second.
@@ -189,8 +394,11 @@ private Q_SLOTS:
                     {{QStringLiteral("P"), f.a}, {QStringLiteral("D"), QDate(2025, 3, 3)}});
         s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, :D)"),
                     {{QStringLiteral("P"), f.a}, {QStringLiteral("D"), QDate(2025, 3, 4)}});
-        QCOMPARE(ZaehlenFehlzeitenZeitraum(s.db(), QDate(2025, 3, 2), QDate(2025, 3, 3)), 1);
-        QCOMPARE(LoeschenFehlzeitenZeitraum(s.db(), QDate(2025, 3, 1), QDate(2025, 3, 1)), 6);
+        QCOMPARE(FehlzeitenImZeitraum(s.db(), QDate(2025, 3, 2), QDate(2025, 3, 3)).size(), 1);
+        QCOMPARE(LoeschenFehlzeitenZeitraum(s.db(), QDate(2025, 3, 1), QDate(2025, 3, 1),
+                                            FehlzeitenImZeitraum(s.db(), QDate(2025, 3, 1), QDate(2025, 3, 1)))
+                     .Geloescht,
+                 6);
         QCOMPARE(s.count(QStringLiteral("Fehlzeiten")), 2);
 
         const QDateTime t(QDate(2025, 8, 1), QTime(10, 15, 7));
