@@ -11,15 +11,65 @@
 #include "records/ZLSchule.h"
 
 #include <QTemporaryDir>
+#include <functional>
+#include <map>
 
 using namespace kvtest;
 using namespace schuelerwege;
 
+namespace {
+
+// The office and a teacher's database of a row, and the pupils the row names.
+struct Schulen {
+    std::unique_ptr<PupilsDB> buero, lehrer;
+    QList<int> ids;
+    QString log; // what making them logged
+};
+
+// Both as a test's first row of an engine made them, kept for its later rows.
+struct Vorlage {
+    std::unique_ptr<KeptSchool> buero, lehrer;
+    QList<int> ids;
+    QString log;
+};
+
+} // namespace
+
 class TestSchulverbund : public QObject {
     Q_OBJECT
 
+    std::map<QString, Vorlage> m_vorlagen;
+
+    // The schools of the current row: copies of those bauen made once for the
+    // test and the engine (bauen is handed the office, makes the teacher's
+    // database beside it, and names the pupils). Empty when making them failed.
+    Schulen schulen(const std::function<void(Schulen &)> &bauen)
+    {
+        Vorlage &v = m_vorlagen[QString::fromLatin1(QTest::currentTestFunction()) +
+                                (serverRow() ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))];
+        if (!v.buero) {
+            Schulen neu;
+            neu.buero = std::make_unique<PupilsDB>(wo());
+            bauen(neu);
+            if (QTest::currentTestFailed() || !neu.lehrer)
+                return {};
+            v.lehrer = std::make_unique<KeptSchool>(neu.lehrer->school());
+            v.buero = std::make_unique<KeptSchool>(neu.buero->school());
+            v.ids = neu.ids;
+            v.log = neu.log;
+        }
+        Schulen s;
+        s.buero = std::make_unique<PupilsDB>(*v.buero);
+        s.lehrer = std::make_unique<PupilsDB>(*s.buero, QStringLiteral("Lehrer"), *v.lehrer);
+        s.ids = v.ids;
+        s.log = v.log;
+        halbjahr();
+        return s;
+    }
+
 private Q_SLOTS:
     void cleanup() { aufraeumen(); }
+    void cleanupTestCase() { m_vorlagen.clear(); }
 
     // The office, a class teacher on a copy restored from the office's backup,
     // and a subject teacher who typed her class by hand. The subject teacher's
@@ -35,25 +85,29 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
-        const auto kopie = wiederhergestellteKopie(buero, QStringLiteral("Klassenlehrer"));
-        PupilsDB &klassenlehrer = *kopie;
-        PupilsDB fachlehrerin(buero, QStringLiteral("Fachlehrerin"));
-        lehrerDatenbank(buero, fachlehrerin, Lehrer::VonHand);
-        halbjahr();
+        const Schulen s = schulen([&dir](Schulen &neu) {
+            PupilsDB &buero = *neu.buero;
+            halbjahr();
+            const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+            neu.ids = {k.ben, k.anna, k.cem};
+            neu.lehrer = wiederhergestellteKopie(buero, QStringLiteral("Klassenlehrer"));
+            PupilsDB fachlehrerin(buero, QStringLiteral("Fachlehrerin"));
+            lehrerDatenbank(buero, fachlehrerin, Lehrer::VonHand);
+            halbjahr();
 
-        const QString vonFach = dir.filePath(QStringLiteral("fach.kvdat"));
-        QCOMPARE(austauschSchreiben(fachlehrerin, vonFach, true), QString());
-        halbjahr();
-        const QString logFach = protokoll(austauschLesen(buero, vonFach, true));
-        QCOMPARE(buero.count(QStringLiteral("Schueler")), 3);
-        buero.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
-
-        bewerten(klassenlehrer, k.ben, QStringLiteral("2"));
-        const QString log = ueberbringen(w, klassenlehrer, buero, dir.filePath(QStringLiteral("klasse.datei")));
-        const QString alles = logFach + QStringLiteral("\n---\n") + log;
+            const QString vonFach = dir.filePath(QStringLiteral("fach.kvdat"));
+            QCOMPARE(austauschSchreiben(fachlehrerin, vonFach, true), QString());
+            halbjahr();
+            neu.log = protokoll(austauschLesen(buero, vonFach, true));
+            QCOMPARE(buero.count(QStringLiteral("Schueler")), 3);
+            buero.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+            bewerten(*neu.lehrer, k.ben, QStringLiteral("2"));
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("klasse.datei")));
+        const QString alles = s.log + QStringLiteral("\n---\n") + log;
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(alles));
         if (w.Herkunft)
             QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"),
@@ -93,17 +147,24 @@ private Q_SLOTS:
         const QString was = fall.mid(trenner + 2);
         const bool vorname = was == QLatin1String("Vorname"), versetzt = was.endsWith(QLatin1String("versetzt"));
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
         const QDate geb(2015, 6, 15);
-        const Klasse k = klasse(buero, QStringLiteral("Yilmaz"), geb);
-        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
-        halbjahr();
-        const Klasse dort = klasse(lehrerin, QStringLiteral("Yilmaz"), geb);
-        lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
-                           {{QStringLiteral("S"), dort.ben}});
-        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
-        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
+        const Schulen s = schulen([&geb](Schulen &neu) {
+            halbjahr();
+            const Klasse k = klasse(*neu.buero, QStringLiteral("Yilmaz"), geb);
+            neu.lehrer = std::make_unique<PupilsDB>(*neu.buero, QStringLiteral("Lehrerin"));
+            PupilsDB &lehrerin = *neu.lehrer;
+            halbjahr();
+            const Klasse dort = klasse(lehrerin, QStringLiteral("Yilmaz"), geb);
+            lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
+                               {{QStringLiteral("S"), dort.ben}});
+            bewerten(lehrerin, dort.ben, QStringLiteral("2"));
+            bewerten(lehrerin, dort.anna, QStringLiteral("3"));
+            neu.ids = {k.ben, k.anna, k.cem};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        PupilsDB &lehrerin = *s.lehrer;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
         const QString ben = vorname ? QStringLiteral("Yilmaz, Muhammad") : QStringLiteral("Yildiz, Mohammed");
         const QString nach = vorname ? QStringLiteral("3a") : versetzt ? QStringLiteral("4a") : QStringLiteral("3b");
         buero.db().exec(QStringLiteral("UPDATE Schueler SET Name=:N, Vorname=:V, Klasse=:K, Stufe=:St WHERE ID=:S"),
@@ -141,15 +202,20 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 20));
-        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
-        halbjahr();
-        const Klasse dort = klasse(lehrerin, QStringLiteral("Bauer"), QDate(2015, 2, 2));
-        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
-        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
-        const QString log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a.datei")));
+        const Schulen s = schulen([](Schulen &neu) {
+            halbjahr();
+            const Klasse k = klasse(*neu.buero, QStringLiteral("Bauer"), QDate(2015, 2, 20));
+            neu.lehrer = std::make_unique<PupilsDB>(*neu.buero, QStringLiteral("Lehrerin"));
+            halbjahr();
+            const Klasse dort = klasse(*neu.lehrer, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+            bewerten(*neu.lehrer, dort.ben, QStringLiteral("2"));
+            bewerten(*neu.lehrer, dort.anna, QStringLiteral("3"));
+            neu.ids = {k.ben, k.anna, k.cem};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("vielleicht Bauer, Ben (3a, geb. 20.02.2015) – bitte prüfen")), qPrintable(log));
         QCOMPARE(karteVon(buero, k.ben), QString());
@@ -202,18 +268,24 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Lange"), QDate(2015, 3, 3));
-        const auto kopie = wiederhergestellteKopie(buero, QStringLiteral("Lehrerin"));
-        PupilsDB &lehrerin = *kopie;
-        bewerten(lehrerin, k.ben, QStringLiteral("2"));
-        buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='<AB>' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
-        const int neu = schueler(buero, QStringLiteral("Lange"), QStringLiteral("Ben"), QStringLiteral("3a"), QDate(2015, 3, 3));
-        karteAnlegen(buero, neu, QString());
-        const QString log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a.datei")));
+        const Schulen s = schulen([](Schulen &n) {
+            PupilsDB &buero = *n.buero;
+            halbjahr();
+            const Klasse k = klasse(buero, QStringLiteral("Lange"), QDate(2015, 3, 3));
+            n.lehrer = wiederhergestellteKopie(buero, QStringLiteral("Lehrerin"));
+            bewerten(*n.lehrer, k.ben, QStringLiteral("2"));
+            buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='<AB>' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+            const int wieder =
+                schueler(buero, QStringLiteral("Lange"), QStringLiteral("Ben"), QStringLiteral("3a"), QDate(2015, 3, 3));
+            karteAnlegen(buero, wieder, QString());
+            n.ids = {k.ben, wieder};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const int ben = s.ids.at(0), neu = s.ids.at(1);
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
-        QVERIFY2(karteVon(buero, k.ben) == QString(), qPrintable(log));
+        QVERIFY2(karteVon(buero, ben) == QString(), qPrintable(log));
         QVERIFY2(karteVon(buero, neu) == QString(), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("der Abgänger Lange, Ben (<AB>, geb. 03.03.2015), in der Klasse steht "
                                              "Lange, Ben (3a, geb. 03.03.2015)")),
