@@ -421,9 +421,10 @@ private Q_SLOTS:
         const bool namensvetter = fall.startsWith(QLatin1String("namesake"));
         const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), verweigert ? 0 : 1);
-        // The file is of an earlier year: a pupil it reaches keeps his class, and the message says so.
-        QCOMPARE(im.slMessage.size(), 1);
-        if (!verweigert)
+        // The file is of an earlier year: a pupil it reaches keeps his class, and the message says so;
+        // a pupil it makes has no class here to keep.
+        QCOMPARE(im.slMessage.size(), namensvetter ? 0 : 1);
+        if (!verweigert && !namensvetter)
             QVERIFY2(im.slMessage.first().startsWith(p.name + QStringLiteral(", Tom:  Datei aus dem Schuljahr 2018/2019, "
                                                                              "nicht übernommen: ")) &&
                          im.slMessage.first().contains(QStringLiteral("Klasse 4b (hier ")),
