@@ -1,10 +1,12 @@
 // A school's whole set of databases: the office, a class teacher and a subject
 // teacher, each with a history of its own, and the files that travel between
 // them. Where the office corrects what it typed, where a name is written
-// otherwise, where twins got one new number, or where a leaver was typed in
-// again, no file gives a card to the wrong child, makes a second child, or
-// loses a grade without naming the row. Both engines, classes of several
-// pupils.
+// otherwise, where twins got one new number, where a leaver was typed in
+// again, or where a file is of the past school year, no file gives a card to
+// the wrong child, makes a second child, moves a class back, or loses a
+// grade without naming the row; a child typed in a copy of the office's
+// database beside a namesake is made. Both engines, classes of several
+// pupils; each test's schools are made once per engine and copied per row.
 
 #include "SchuelerwegeFixture.h"
 
@@ -32,6 +34,24 @@ struct Vorlage {
     QList<int> ids;
     QString log;
 };
+
+// The office's class 3a with Ben born hier, and the teacher's class typed by
+// her by hand with Ben born dort (his name there as aendern leaves it), his
+// card there saying "2" and Anna's "3".
+void vonHand(Schulen &n, const QString &name, const QDate &hier, const QDate &dort,
+             const std::function<void(PupilsDB &, int)> &aendern = {})
+{
+    halbjahr();
+    const Klasse k = klasse(*n.buero, name, hier);
+    n.lehrer = std::make_unique<PupilsDB>(*n.buero, QStringLiteral("Lehrerin"));
+    halbjahr();
+    const Klasse bei = klasse(*n.lehrer, name, dort);
+    if (aendern)
+        aendern(*n.lehrer, bei.ben);
+    bewerten(*n.lehrer, bei.ben, QStringLiteral("2"));
+    bewerten(*n.lehrer, bei.anna, QStringLiteral("3"));
+    n.ids = {k.ben, k.anna, k.cem};
+}
 
 } // namespace
 
@@ -149,17 +169,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QDate geb(2015, 6, 15);
         const Schulen s = schulen([&geb](Schulen &neu) {
-            halbjahr();
-            const Klasse k = klasse(*neu.buero, QStringLiteral("Yilmaz"), geb);
-            neu.lehrer = std::make_unique<PupilsDB>(*neu.buero, QStringLiteral("Lehrerin"));
-            PupilsDB &lehrerin = *neu.lehrer;
-            halbjahr();
-            const Klasse dort = klasse(lehrerin, QStringLiteral("Yilmaz"), geb);
-            lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
-                               {{QStringLiteral("S"), dort.ben}});
-            bewerten(lehrerin, dort.ben, QStringLiteral("2"));
-            bewerten(lehrerin, dort.anna, QStringLiteral("3"));
-            neu.ids = {k.ben, k.anna, k.cem};
+            vonHand(neu, QStringLiteral("Yilmaz"), geb, geb, [](PupilsDB &lehrerin, int ben) {
+                lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
+                                   {{QStringLiteral("S"), ben}});
+            });
         });
         QVERIFY(s.buero);
         PupilsDB &buero = *s.buero;
@@ -203,14 +216,7 @@ private Q_SLOTS:
         const Weg w = weg(fall);
         QTemporaryDir dir;
         const Schulen s = schulen([](Schulen &neu) {
-            halbjahr();
-            const Klasse k = klasse(*neu.buero, QStringLiteral("Bauer"), QDate(2015, 2, 20));
-            neu.lehrer = std::make_unique<PupilsDB>(*neu.buero, QStringLiteral("Lehrerin"));
-            halbjahr();
-            const Klasse dort = klasse(*neu.lehrer, QStringLiteral("Bauer"), QDate(2015, 2, 2));
-            bewerten(*neu.lehrer, dort.ben, QStringLiteral("2"));
-            bewerten(*neu.lehrer, dort.anna, QStringLiteral("3"));
-            neu.ids = {k.ben, k.anna, k.cem};
+            vonHand(neu, QStringLiteral("Bauer"), QDate(2015, 2, 20), QDate(2015, 2, 2));
         });
         QVERIFY(s.buero);
         PupilsDB &buero = *s.buero;
@@ -256,6 +262,84 @@ private Q_SLOTS:
         QCOMPARE(buero.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), tim}}),
                  1);
         QVERIFY2(log.contains(QStringLiteral("vielleicht Zwilling, Tim (3a, geb. 09.09.2015)")), qPrintable(log));
+    }
+
+    // The office promoted 3a to 4a over the summer; a teacher's file of the
+    // past year, her class typed by hand, comes back. On every road no pupil
+    // goes back to 3a or is made again, and a road that would have changed
+    // a class says what it left. (The pupil exchange file names no school
+    // year: its classes are taken as they are.)
+    void andererJahrgang_data()
+    {
+        QStringList namen;
+        for (const Weg &w : wege() + schuelerWege())
+            if (w.Name != QStringLiteral("Schülerimport (Schüleraustauschdatei)"))
+                namen << w.Name;
+        addEngineRows(namen);
+    }
+    void andererJahrgang()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        const Schulen s = schulen([](Schulen &n) {
+            vonHand(n, QStringLiteral("Bauer"), QDate(2015, 2, 2), QDate(2015, 2, 2));
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        QString log = w.Schreiben(*s.lehrer, dir.filePath(QStringLiteral("3a.datei")));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
+        buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4"));
+        gSchule->Schuljahr = QStringLiteral("2025/2026");
+        log = protokoll(w.Lesen(buero, dir.filePath(QStringLiteral("3a.datei"))));
+        halbjahr();
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
+        QVERIFY2(buero.count(QStringLiteral("Schueler"), QStringLiteral("Klasse='4a' AND Stufe=4")) == 3, qPrintable(log));
+        if (fall == QStringLiteral("Austauschdatei mit Schülerdaten, Modus 1") ||
+            fall == QStringLiteral("Klassendatei Version 4"))
+            QVERIFY2(log.count(QStringLiteral("Datei aus dem Schuljahr 2024/2025, nicht übernommen: ")) == 3 &&
+                         log.contains(QStringLiteral("Klasse 3a (hier 4a)")),
+                     qPrintable(log));
+    }
+
+    // A teacher's copy restored from the office's backup gets a second Anna
+    // Albers in 3a, born three days after the first: another child, typed
+    // beside her there. Her file comes back with the office's own identity
+    // and her number above every pupil of the office: she is made and gets
+    // her card, and the first Anna keeps hers. (The other roads make no
+    // pupil or do not say which database wrote them.)
+    void neuInDerKopie_data()
+    {
+        wegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten"), QStringLiteral("Zeugnisdatei"),
+                    QStringLiteral("Klassendatei Version 4")});
+    }
+    void neuInDerKopie()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        const QDate geb(2015, 3, 4);
+        const Schulen s = schulen([&geb](Schulen &n) {
+            halbjahr();
+            const Klasse k = klasse(*n.buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+            n.lehrer = wiederhergestellteKopie(*n.buero, QStringLiteral("Lehrerin"));
+            const int zweite = schueler(*n.lehrer, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb);
+            karteAnlegen(*n.lehrer, zweite, QStringLiteral("2"));
+            n.ids = {k.anna};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
+        const int zweite = buero.value(QStringLiteral("SELECT ID FROM Schueler WHERE Name='Albers' AND Geburtsdatum=:G"),
+                                       {{QStringLiteral("G"), geb}})
+                               .toInt();
+        QVERIFY2(zweite > 0 && zweite != s.ids.at(0), qPrintable(log));
+        QVERIFY2(karteVon(buero, zweite) == QLatin1String("2"), qPrintable(log));
+        QVERIFY2(karteVon(buero, s.ids.at(0)) == QString(), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("vielleicht")), qPrintable(log));
     }
 
     // Lea left (class "<AB>") and came back; the office typed her in again. A
