@@ -253,13 +253,18 @@ SchoolDatabase::~SchoolDatabase()
 {
     if (m_beside) {
         m_connection.reset();
-        m_server.reset();
+        // Dropped after the first school: the server drops a database only
+        // when the session just closed on it is gone, and checks again only
+        // after a pause.
+        if (m_server)
+            m_beside->m_nachher.push_back(std::move(m_server));
         return;
     }
     ZLMainBodySteps().freeDataModule();
     DBConnection.Clear();
     m_globals.reset();
     m_server.reset();
+    m_nachher.clear();
 }
 
 bool SchoolDatabase::reopen()

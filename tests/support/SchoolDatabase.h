@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace db { class Connection; }
 
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<PgTestDatabase> m_server;
     SchoolDatabase *m_beside = nullptr;             // the school the data module keeps
     std::unique_ptr<db::Connection> m_connection;   // this one's own, beside it
+    std::vector<std::unique_ptr<PgTestDatabase>> m_nachher; // of second schools, dropped with this one
 };
 
 // A school as a test's first row made it, kept so that every later row starts
