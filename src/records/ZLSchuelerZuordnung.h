@@ -155,9 +155,8 @@ struct TSchuelerHinweise {
 // Any such pupil, unless this very read made him, turns the row into a
 // refusal; so does none of the pupils here when the read began for a row of
 // a file of this school's database whose ID is above all of theirs: a pupil
-// added to a copy of this database (the office's file read back, a
-// teacher's restored copy, a stick) stood in it beside each of them. The
-// refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
+// added to a copy of this database (a teacher's restored copy, a stick)
+// stood in it beside each of them. The refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
 // <Datum>) – bitte prüfen; ist es ein anderes Kind, ..." (what to do then).
 //
 // One read, one child each: the table remembers which pupil of the file each
