@@ -53,6 +53,16 @@ void vonHand(Schulen &n, const QString &name, const QDate &hier, const QDate &do
     n.ids = {k.ben, k.anna, k.cem};
 }
 
+// Engine rows of every road, the pupil imports included, but those left out.
+void alleWegeZeilen(const QStringList &ohne)
+{
+    QStringList namen;
+    for (const Weg &w : wege() + schuelerWege())
+        if (!ohne.contains(w.Name))
+            namen << w.Name;
+    addEngineRows(namen);
+}
+
 } // namespace
 
 class TestSchulverbund : public QObject {
@@ -208,7 +218,7 @@ private Q_SLOTS:
     // teacher typed her class with the old one. On every road that makes
     // pupils, Ben's row is refused and named, no second Ben is made, and his
     // card goes to nobody.
-    void berichtigtesGeburtsdatum_data() { wegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten")}); }
+    void berichtigtesGeburtsdatum_data() { alleWegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten")}); }
     void berichtigtesGeburtsdatum()
     {
         KV_ENGINE_ROW();
@@ -224,6 +234,8 @@ private Q_SLOTS:
         const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("vielleicht Bauer, Ben (3a, geb. 20.02.2015) – bitte prüfen")), qPrintable(log));
+        if (!w.Karten)
+            return;
         QCOMPARE(karteVon(buero, k.ben), QString());
         // The rest of the file goes on.
         QVERIFY2(karteVon(buero, k.anna) == QLatin1String("3"), qPrintable(log));
@@ -269,14 +281,7 @@ private Q_SLOTS:
     // goes back to 3a or is made again, and a road that would have changed
     // a class says what it left. (The pupil exchange file names no school
     // year: its classes are taken as they are.)
-    void andererJahrgang_data()
-    {
-        QStringList namen;
-        for (const Weg &w : wege() + schuelerWege())
-            if (w.Name != QStringLiteral("Schülerimport (Schüleraustauschdatei)"))
-                namen << w.Name;
-        addEngineRows(namen);
-    }
+    void andererJahrgang_data() { alleWegeZeilen({QStringLiteral("Schülerimport (Schüleraustauschdatei)")}); }
     void andererJahrgang()
     {
         KV_ENGINE_ROW();
