@@ -563,7 +563,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
     // from anywhere.
     const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
                                      text(zeile, QStringLiteral("GUID")), USBStick,
-                                     GelernteGuidsAus(text(zeile, QStringLiteral("GUIDs")))};
+                                     GelernteGuidsHierZuerst(text(zeile, QStringLiteral("GUIDs")), *FZuordnung, nullptr)};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     // Another machine may have deleted him since the pupils were read: his cards
     // would belong to nobody. Held from here on, he stays until the read is kept.

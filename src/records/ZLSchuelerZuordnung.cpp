@@ -481,22 +481,37 @@ bool TSchuelerZuordnung::GuidUebernehmen(db::Connection &schule, const TSchueler
     return true;
 }
 
-std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool &perGuid) const
+std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool &perGuid, bool &gelernt) const
 {
     perGuid = true;
+    gelernt = false;
     const QString guid = guidSchluessel(h.GUID);
+    std::optional<int> perAlias; // named only by a GUID he learned here
+    const auto nennt = [&](const QString &g, int id) {
+        if (person(id).GUID == g)
+            return true;
+        if (!perAlias)
+            perAlias = id;
+        return false;
+    };
     if (!guid.isEmpty()) {
         const QList<int> ids = FGuids.value(guid);
-        if (ids.size() == 1)
+        if (ids.size() == 1 && nennt(guid, ids.first()))
             return ids.first();
-        if (ids.contains(int(h.ID)))
+        if (ids.size() > 1 && ids.contains(int(h.ID)) && nennt(guid, int(h.ID)))
             return int(h.ID);
     }
-    // The writer knew him by a GUID from elsewhere, perhaps this school's.
-    for (const QString &gelernt : h.Gelernt) {
-        const QList<int> ids = FGuids.value(guidSchluessel(gelernt));
-        if (ids.size() == 1)
+    // The writer knew him by a GUID from elsewhere, perhaps this school's own:
+    // that counts before one this school only learned.
+    for (const QString &g : h.Gelernt) {
+        const QString schluessel = guidSchluessel(g);
+        const QList<int> ids = FGuids.value(schluessel);
+        if (ids.size() == 1 && nennt(schluessel, ids.first()))
             return ids.first();
+    }
+    if (perAlias) {
+        gelernt = true;
+        return perAlias;
     }
     perGuid = false;
     // Another database's number says nothing here unless the row's GUID stands
@@ -576,10 +591,15 @@ TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSch
 TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
-    bool perGuid = false;
-    const std::optional<int> id = herkunft(herkunftDatei, perGuid);
-    if (!id)
-        return nachName(wer, hinweise, std::nullopt); // row 5
+    bool perGuid = false, gelernt = false;
+    const std::optional<int> id = herkunft(herkunftDatei, perGuid, gelernt);
+    if (!id) {
+        // A pupil added to a copy of this database after it was made (his
+        // number there above every pupil here when the read began) stood in
+        // that copy beside every pupil it had: none of them is who he could be.
+        const bool neuInKopie = herkunftDatei.EigeneDatei && herkunftDatei.ID > FStand.value_or(0);
+        return nachName(wer, hinweise, std::nullopt, neuInKopie); // row 5
+    }
     TSchuelerTreffer t;
     if (wer.Name.trimmed().isEmpty() || wer.Vorname.trimmed().isEmpty()) {
         t.art = TSchuelerTreffer::Unsicher;
@@ -602,10 +622,11 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     // children, twins among them, so it confirms only with his first name and
     // his surname or birth date, and never against another birth date. A GUID
     // is the child's own, but twins share surname and birth date: his first
-    // name must be his too. A GUID learned here was learned from a pupil
-    // confirmed so, and counts the same: the office renames a child while a
-    // teacher's file, which knows him by her own GUID, is out.
-    const bool bestaetigt = perGuid ? vorname && (name || datum)
+    // name must be his too. A GUID this school only learned was learned by
+    // names another database wrote, perhaps for the wrong one of two: it
+    // confirms only with both his names, and otherwise, like a number, shows
+    // whom the row could be.
+    const bool bestaetigt = perGuid ? vorname && (gelernt ? name : name || datum)
                                     : vorname && (name || datum) && !datumWiderspricht;
     if (!perGuid && !bestaetigt)
         return nachName(wer, hinweise, *id);
@@ -637,6 +658,8 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
                            nennen(q->ID));
         return t;
     }
+    if (gelernt && !bestaetigt)
+        return nachName(wer, hinweise, *id);
     // Row 4: a GUID of a pupil whom nothing of the row confirms.
     if (!bestaetigt) {
         t.art = TSchuelerTreffer::Unsicher;
@@ -681,7 +704,7 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
 }
 
 TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
-                                              std::optional<int> genannt) const
+                                              std::optional<int> genannt, bool neuInKopie) const
 {
     TSchuelerTreffer t;
     const QString name = wer.Name.trimmed();
@@ -700,7 +723,7 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     const QList<Kandidat> kandidaten = FNamen.value(SchuelerNamenSchluessel(name, vorname));
     if (kandidaten.isEmpty()) {
         t.Grund = QStringLiteral("Schüler nicht gefunden");
-        return vielleicht(t, wer, hinweise, genannt, {});
+        return vielleicht(t, wer, hinweise, genannt, {}, neuInKopie);
     }
     // Two pupils here whose names fold alike ("Groß" and "Gross"): which of
     // them a file means only a person can tell.
@@ -764,20 +787,22 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     } else {
         t.art = TSchuelerTreffer::AnderesGeburtsdatum;
         t.Grund = QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden");
-        return vielleicht(t, wer, hinweise, genannt, kandidaten);
+        return vielleicht(t, wer, hinweise, genannt, kandidaten, neuInKopie);
     }
     return t;
 }
 
 TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
                                                 const TSchuelerHinweise &hinweise, std::optional<int> genannt,
-                                                const QList<Kandidat> &namensvettern) const
+                                                const QList<Kandidat> &namensvettern, bool neuInKopie) const
 {
     // Only a pupil this read made itself is known to be another child: the
-    // file named him apart.
+    // file named him apart; so are, for a pupil new in a copy of this
+    // database, those read when the read began (another machine's since may
+    // have typed him too).
     QList<int> ids;
     const auto dazu = [&](int id) {
-        if (!ids.contains(id) && !person(id).Neu)
+        if (!ids.contains(id) && !person(id).Neu && !(neuInKopie && id <= FStand.value_or(0)))
             ids << id;
     };
     // The same names with another birth date: a date corrected on one side,

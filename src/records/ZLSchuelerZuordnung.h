@@ -97,14 +97,15 @@ struct TSchuelerHinweise {
 //     GUID does, its ID names P and P's GUIDs do not contradict the row's;
 //     an ID counts only in a file of this school's database or beside the
 //     row's GUID (elsewhere the same number is another child).
-//     A GUID the writing database had learned for him counts like his own,
-//     and so does one this school learned for him. By the GUID, P is
-//     confirmed by his first name and his surname or birth date: a first
-//     name that differs never confirms (twins share the surname and the
-//     birth date). By the ID, both names confirm, or the first name and the
-//     birth date (a surname corrected), and only where the birth dates do
-//     not differ; an unconfirmed ID goes to row 5, where P counts among
-//     those the row could be.
+//     A GUID the writing database had learned for him counts like his own.
+//     By his own GUID, P is confirmed by his first name and his surname or
+//     birth date: a first name that differs never confirms (twins share the
+//     surname and the birth date). By a GUID this school only learned for
+//     him from another database, both names confirm; otherwise it goes to
+//     row 5 like an unconfirmed ID. By the ID, both names confirm, or the
+//     first name and the birth date (a surname corrected), and only where
+//     the birth dates do not differ; an unconfirmed ID goes to row 5, where
+//     P counts among those the row could be.
 //  2  P named, and another pupil Q here has the row's names while P has not
 //     (with or without a birth date: twins), or the row's name and birth
 //     date are exactly Q's and not P's own
@@ -152,7 +153,10 @@ struct TSchuelerHinweise {
 //     another age elsewhere is another child;
 //   - the pupil an unconfirmed ID names where a name or the birth date is his.
 // Any such pupil, unless this very read made him, turns the row into a
-// refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
+// refusal; so does none of the pupils here when the read began for a row of
+// a file of this school's database whose ID is above all of theirs: a pupil
+// added to a copy of this database (a teacher's restored copy, a stick)
+// stood in it beside each of them. The refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
 // <Datum>) – bitte prüfen; ist es ein anderes Kind, ..." (what to do then).
 //
 // One read, one child each: the table remembers which pupil of the file each
@@ -273,15 +277,18 @@ private:
                             const TSchuelerHerkunft &herkunft) const;
     // t, or a refusal where a pupil already served another pupil of the file.
     TSchuelerTreffer bedienen(TSchuelerTreffer t, const DateiSchueler &d) const;
-    // Row 5; genannt: the pupil an unconfirmed ID named.
+    // Row 5; genannt: the pupil an unconfirmed ID named; neuInKopie: the row is
+    // of a pupil added to a copy of this database after it was made.
     TSchuelerTreffer nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
-                              std::optional<int> genannt) const;
+                              std::optional<int> genannt, bool neuInKopie = false) const;
     // (*) of the table: t as it is, or a refusal naming who the row could be.
     TSchuelerTreffer vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
-                                std::optional<int> genannt, const QList<Kandidat> &namensvettern) const;
+                                std::optional<int> genannt, const QList<Kandidat> &namensvettern,
+                                bool neuInKopie) const;
     // The pupil the GUID or ID a record left with names (row 2 of the table);
-    // nullopt for none. perGuid: named by the GUID.
-    std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
+    // nullopt for none. perGuid: named by a GUID; gelernt: only by one this
+    // school learned for him from another database, not his own.
+    std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid, bool &gelernt) const;
     // Reads the rows above FStand (all before the first read) that are not known yet.
     void lesen(db::Connection &schule);
     QString FTabelle;

@@ -603,7 +603,7 @@ QStringList kv4Lesen(PupilsDB &b, const QString &pfad)
     if (!d.Laden(pfad))
         return {QStringLiteral("nicht gelesen")};
     TKV4Import im(b.db());
-    im.AktuellesSchuljahr = kSchuljahr;
+    im.AktuellesSchuljahr = gSchule->Schuljahr; // the school's present one, as the program hands it
     QString fehler;
     if (!im.Einlesen(d, {}, &fehler))
         return {QStringLiteral("abgelehnt: ") + fehler};
@@ -668,7 +668,7 @@ QStringList schuelerLesen(PupilsDB &b, const QString &pfad)
         return {QStringLiteral("Zwischentabelle nicht geöffnet")};
     TSchuelerLeser l(*st);
     l.Kennwort = [](const QString &) { return kKennwort; };
-    l.FSchuljahr = kSchuljahr;
+    l.FSchuljahr = gSchule->Schuljahr;
     const TLeseErgebnis r = l.Lesen(pfad);
     if (!r.Ok)
         return {QStringLiteral("nicht gelesen: ") + r.Meldung};

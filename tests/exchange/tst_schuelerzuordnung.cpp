@@ -20,7 +20,7 @@ struct Satz {
     const char *vorname;
     QDate geb;
     const char *guidVon = nullptr; // the GUID of this pupil here
-    const char *idVon = nullptr;   // the ID of this pupil here
+    const char *idVon = nullptr;   // the ID of this pupil here ("neu": above every pupil here)
     const char *klasse = "";
     bool noten = false;
     // The pupil found (a role), or "-" and a part of the reason, "~" for
@@ -123,6 +123,17 @@ const QList<Satz> &saetze()
          false, "!"},
         {"5e Abgänger mit vertipptem Datum", "Celik", "Cem", QDate(2010, 1, 10), nullptr, nullptr, "", false,
          "-vielleicht Celik, Cem (<AB>, geb. 01.01.2010)"},
+        {"5e neu in einer Kopie dieser Datenbank, Namensvetterin in der Klasse", "Albers", "Anna", QDate(2016, 1, 1),
+         nullptr, "neu", "3a", true, "!"},
+        {"5e neu in einer Kopie dieser Datenbank, Datum eine Ziffer weg", "Albers", "Anna", QDate(2015, 3, 4), nullptr,
+         "neu", "", true, "!"},
+        {"5a neu in einer Kopie dieser Datenbank, Vorname nah", "Yilmaz", "Mohammed", QDate(2015, 6, 15), nullptr, "neu",
+         "3a", true, "~"},
+        {"5a neu in der Datei einer anderen Datenbank, Vorname nah: vielleicht", "Yilmaz", "Mohammed",
+         QDate(2015, 6, 15), nullptr, "neu", "3a", true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)", false,
+         true},
+        {"5e ID einer Kopie dieser Datenbank, die es hier gibt: vielleicht", "Albers", "Anna", QDate(2016, 1, 1),
+         nullptr, "Ben", "3a", true, "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
         {"4 GUID des Zwillings, er selbst noch nicht hier", "Zwei", "Tom", QDate(2016, 1, 1), "Tim 3", nullptr, "",
          true, "-laut Datei ist es hier Zwei, Tim (3a, geb. 01.01.2016), doch der Vorname ist ein anderer"},
         {"4 GUID, Vorname hier berichtigt", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Muhammad", nullptr, "", true,
@@ -206,7 +217,8 @@ private Q_SLOTS:
             if (satz.guidVon)
                 woher.GUID = guid.value(QString::fromUtf8(satz.guidVon)).toLower(); // as another machine may write it
             if (satz.idVon)
-                woher.ID = id.value(QString::fromUtf8(satz.idVon));
+                woher.ID = qstrcmp(satz.idVon, "neu") == 0 ? *std::max_element(id.cbegin(), id.cend()) + 1
+                                                           : id.value(QString::fromUtf8(satz.idVon));
             woher.EigeneDatei = !satz.fremdeDatei;
             const TSchuelerTreffer t = z.Suchen(wer, h, woher);
             const QString erwartet = QString::fromUtf8(satz.erwartet);
@@ -320,7 +332,8 @@ private Q_SLOTS:
     // A GUID learned from one database keeps the one the others know: the
     // office learns the subject teacher's GUID for Ben, renames him, and the
     // class teacher's file, which carries the office's GUID, still finds him;
-    // so does the subject teacher's next one.
+    // the subject teacher's next one only where both his names or his own
+    // GUID confirm him.
     void gelernteGuids_data() { addEngineRows(); }
     void gelernteGuids()
     {
@@ -350,14 +363,25 @@ private Q_SLOTS:
         QVERIFY2(t.gefunden() && t.ID == ben, qPrintable(t.Grund));
         QVERIFY(t.Hier.has_value());
         QVERIFY2(t.UmbenanntText(bauer).endsWith(QStringLiteral("(gleiche GUID)")), qPrintable(t.UmbenanntText(bauer)));
-        // A GUID learned here confirms as his own does: the subject teacher's
-        // file still finds him renamed, his data here not overwritten; a
-        // first name that differs never confirms.
+        // A GUID learned here was learned by names, and confirms only with
+        // both of his: the subject teacher's file that still says "Bauer" is
+        // refused and names him ...
         t = TSchuelerZuordnung(s.db()).Suchen(bauer, {QStringLiteral("3a")}, {3, fachlehrer, false});
+        QVERIFY2(!t.gefunden() && t.Grund.contains(QStringLiteral("vielleicht Baur, Ben (3a, geb. 02.02.2015)")),
+                 qPrintable(t.Grund));
+        // ... unless her file knows him by his own GUID too (learned from the
+        // office's file): then it finds him renamed, his data here not overwritten.
+        t = TSchuelerZuordnung(s.db()).Suchen(bauer, {QStringLiteral("3a")}, {3, fachlehrer, false, {buero}});
         QVERIFY2(t.gefunden() && t.ID == ben && t.PerGuid && t.Hier.has_value(), qPrintable(t.Grund));
         const TSchuelerIdentitaet baur{QStringLiteral("Baur"), QStringLiteral("Ben"), {}, {}, geb};
         t = TSchuelerZuordnung(s.db()).Suchen(baur, {QStringLiteral("3a")}, {3, fachlehrer, false});
-        QVERIFY2(t.gefunden() && t.ID == ben && t.PerGuid, qPrintable(t.Grund));
+        QVERIFY2(t.gefunden() && t.ID == ben && t.PerGuid && !t.Hier, qPrintable(t.Grund));
+        // Both names confirm him also where his birth date was corrected here.
+        const TSchuelerIdentitaet baurAlt{QStringLiteral("Baur"), QStringLiteral("Ben"), {}, {}, QDate(2015, 2, 3)};
+        t = TSchuelerZuordnung(s.db()).Suchen(baurAlt, {QStringLiteral("3a")}, {3, fachlehrer, false});
+        QVERIFY2(t.gefunden() && t.ID == ben && t.Hier.has_value(), qPrintable(t.Grund));
+        QVERIFY2(t.UmbenanntText(baurAlt).endsWith(QStringLiteral("(gleiche GUID)")), qPrintable(t.UmbenanntText(baurAlt)));
+        // A first name that differs never confirms.
         const TSchuelerIdentitaet bea{QStringLiteral("Baur"), QStringLiteral("Bea"), {}, {}, geb};
         t = TSchuelerZuordnung(s.db()).Suchen(bea, {QStringLiteral("3a")}, {3, fachlehrer, false});
         QVERIFY2(!t.gefunden() && t.Grund.contains(QStringLiteral("Baur, Ben (3a, geb. 02.02.2015)")), qPrintable(t.Grund));

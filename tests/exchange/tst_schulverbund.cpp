@@ -1,25 +1,105 @@
 // A school's whole set of databases: the office, a class teacher and a subject
 // teacher, each with a history of its own, and the files that travel between
 // them. Where the office corrects what it typed, where a name is written
-// otherwise, where twins got one new number, or where a leaver was typed in
-// again, no file gives a card to the wrong child, makes a second child, or
-// loses a grade without naming the row. Both engines, classes of several
-// pupils.
+// otherwise, where twins got one new number, where a leaver was typed in
+// again, or where a file is of the past school year, no file gives a card to
+// the wrong child, makes a second child, moves a class back, or loses a
+// grade without naming the row; a child typed in a copy of the office's
+// database beside a namesake is made. Both engines, classes of several
+// pupils; each test's schools are made once per engine and copied per row.
 
 #include "SchuelerwegeFixture.h"
 
 #include "records/ZLSchule.h"
 
 #include <QTemporaryDir>
+#include <functional>
+#include <map>
 
 using namespace kvtest;
 using namespace schuelerwege;
 
+namespace {
+
+// The office and a teacher's database of a row, and the pupils the row names.
+struct Schulen {
+    std::unique_ptr<PupilsDB> buero, lehrer;
+    QList<int> ids;
+    QString log; // what making them logged
+};
+
+// Both as a test's first row of an engine made them, kept for its later rows.
+struct Vorlage {
+    std::unique_ptr<KeptSchool> buero, lehrer;
+    QList<int> ids;
+    QString log;
+};
+
+// The office's class 3a with Ben born hier, and the teacher's class typed by
+// her by hand with Ben born dort (his name there as aendern leaves it), his
+// card there saying "2" and Anna's "3".
+void vonHand(Schulen &n, const QString &name, const QDate &hier, const QDate &dort,
+             const std::function<void(PupilsDB &, int)> &aendern = {})
+{
+    halbjahr();
+    const Klasse k = klasse(*n.buero, name, hier);
+    n.lehrer = std::make_unique<PupilsDB>(*n.buero, QStringLiteral("Lehrerin"));
+    halbjahr();
+    const Klasse bei = klasse(*n.lehrer, name, dort);
+    if (aendern)
+        aendern(*n.lehrer, bei.ben);
+    bewerten(*n.lehrer, bei.ben, QStringLiteral("2"));
+    bewerten(*n.lehrer, bei.anna, QStringLiteral("3"));
+    n.ids = {k.ben, k.anna, k.cem};
+}
+
+// Engine rows of every road, the pupil imports included, but those left out.
+void alleWegeZeilen(const QStringList &ohne)
+{
+    QStringList namen;
+    for (const Weg &w : wege() + schuelerWege())
+        if (!ohne.contains(w.Name))
+            namen << w.Name;
+    addEngineRows(namen);
+}
+
+} // namespace
+
 class TestSchulverbund : public QObject {
     Q_OBJECT
 
+    std::map<QString, Vorlage> m_vorlagen;
+
+    // The schools of the current row: copies of those bauen made once for the
+    // test and the engine (bauen is handed the office, makes the teacher's
+    // database beside it, and names the pupils). Empty when making them failed.
+    Schulen schulen(const std::function<void(Schulen &)> &bauen)
+    {
+        Vorlage &v = m_vorlagen[QString::fromLatin1(QTest::currentTestFunction()) +
+                                (serverRow() ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))];
+        if (!v.buero) {
+            Schulen neu;
+            neu.buero = std::make_unique<PupilsDB>(wo());
+            bauen(neu);
+            if (QTest::currentTestFailed() || !neu.lehrer)
+                return {};
+            v.lehrer = std::make_unique<KeptSchool>(neu.lehrer->school());
+            v.buero = std::make_unique<KeptSchool>(neu.buero->school());
+            v.ids = neu.ids;
+            v.log = neu.log;
+        }
+        Schulen s;
+        s.buero = std::make_unique<PupilsDB>(*v.buero);
+        s.lehrer = std::make_unique<PupilsDB>(*s.buero, QStringLiteral("Lehrer"), *v.lehrer);
+        s.ids = v.ids;
+        s.log = v.log;
+        halbjahr();
+        return s;
+    }
+
 private Q_SLOTS:
     void cleanup() { aufraeumen(); }
+    void cleanupTestCase() { m_vorlagen.clear(); }
 
     // The office, a class teacher on a copy restored from the office's backup,
     // and a subject teacher who typed her class by hand. The subject teacher's
@@ -35,25 +115,29 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
-        const auto kopie = wiederhergestellteKopie(buero, QStringLiteral("Klassenlehrer"));
-        PupilsDB &klassenlehrer = *kopie;
-        PupilsDB fachlehrerin(buero, QStringLiteral("Fachlehrerin"));
-        lehrerDatenbank(buero, fachlehrerin, Lehrer::VonHand);
-        halbjahr();
+        const Schulen s = schulen([&dir](Schulen &neu) {
+            PupilsDB &buero = *neu.buero;
+            halbjahr();
+            const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+            neu.ids = {k.ben, k.anna, k.cem};
+            neu.lehrer = wiederhergestellteKopie(buero, QStringLiteral("Klassenlehrer"));
+            PupilsDB fachlehrerin(buero, QStringLiteral("Fachlehrerin"));
+            lehrerDatenbank(buero, fachlehrerin, Lehrer::VonHand);
+            halbjahr();
 
-        const QString vonFach = dir.filePath(QStringLiteral("fach.kvdat"));
-        QCOMPARE(austauschSchreiben(fachlehrerin, vonFach, true), QString());
-        halbjahr();
-        const QString logFach = protokoll(austauschLesen(buero, vonFach, true));
-        QCOMPARE(buero.count(QStringLiteral("Schueler")), 3);
-        buero.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
-
-        bewerten(klassenlehrer, k.ben, QStringLiteral("2"));
-        const QString log = ueberbringen(w, klassenlehrer, buero, dir.filePath(QStringLiteral("klasse.datei")));
-        const QString alles = logFach + QStringLiteral("\n---\n") + log;
+            const QString vonFach = dir.filePath(QStringLiteral("fach.kvdat"));
+            QCOMPARE(austauschSchreiben(fachlehrerin, vonFach, true), QString());
+            halbjahr();
+            neu.log = protokoll(austauschLesen(buero, vonFach, true));
+            QCOMPARE(buero.count(QStringLiteral("Schueler")), 3);
+            buero.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+            bewerten(*neu.lehrer, k.ben, QStringLiteral("2"));
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("klasse.datei")));
+        const QString alles = s.log + QStringLiteral("\n---\n") + log;
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(alles));
         if (w.Herkunft)
             QVERIFY2(karteVon(buero, k.ben) == QLatin1String("2"),
@@ -93,17 +177,17 @@ private Q_SLOTS:
         const QString was = fall.mid(trenner + 2);
         const bool vorname = was == QLatin1String("Vorname"), versetzt = was.endsWith(QLatin1String("versetzt"));
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
         const QDate geb(2015, 6, 15);
-        const Klasse k = klasse(buero, QStringLiteral("Yilmaz"), geb);
-        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
-        halbjahr();
-        const Klasse dort = klasse(lehrerin, QStringLiteral("Yilmaz"), geb);
-        lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
-                           {{QStringLiteral("S"), dort.ben}});
-        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
-        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
+        const Schulen s = schulen([&geb](Schulen &neu) {
+            vonHand(neu, QStringLiteral("Yilmaz"), geb, geb, [](PupilsDB &lehrerin, int ben) {
+                lehrerin.db().exec(QStringLiteral("UPDATE Schueler SET Vorname='Mohammed' WHERE ID=:S"),
+                                   {{QStringLiteral("S"), ben}});
+            });
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        PupilsDB &lehrerin = *s.lehrer;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
         const QString ben = vorname ? QStringLiteral("Yilmaz, Muhammad") : QStringLiteral("Yildiz, Mohammed");
         const QString nach = vorname ? QStringLiteral("3a") : versetzt ? QStringLiteral("4a") : QStringLiteral("3b");
         buero.db().exec(QStringLiteral("UPDATE Schueler SET Name=:N, Vorname=:V, Klasse=:K, Stufe=:St WHERE ID=:S"),
@@ -134,24 +218,24 @@ private Q_SLOTS:
     // teacher typed her class with the old one. On every road that makes
     // pupils, Ben's row is refused and named, no second Ben is made, and his
     // card goes to nobody.
-    void berichtigtesGeburtsdatum_data() { wegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten")}); }
+    void berichtigtesGeburtsdatum_data() { alleWegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten")}); }
     void berichtigtesGeburtsdatum()
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Bauer"), QDate(2015, 2, 20));
-        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
-        halbjahr();
-        const Klasse dort = klasse(lehrerin, QStringLiteral("Bauer"), QDate(2015, 2, 2));
-        bewerten(lehrerin, dort.ben, QStringLiteral("2"));
-        bewerten(lehrerin, dort.anna, QStringLiteral("3"));
-        const QString log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a.datei")));
+        const Schulen s = schulen([](Schulen &neu) {
+            vonHand(neu, QStringLiteral("Bauer"), QDate(2015, 2, 20), QDate(2015, 2, 2));
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const Klasse k{s.ids.at(0), s.ids.at(1), s.ids.at(2)};
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("vielleicht Bauer, Ben (3a, geb. 20.02.2015) – bitte prüfen")), qPrintable(log));
+        if (!w.Karten)
+            return;
         QCOMPARE(karteVon(buero, k.ben), QString());
         // The rest of the file goes on.
         QVERIFY2(karteVon(buero, k.anna) == QLatin1String("3"), qPrintable(log));
@@ -192,6 +276,77 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("vielleicht Zwilling, Tim (3a, geb. 09.09.2015)")), qPrintable(log));
     }
 
+    // The office promoted 3a to 4a over the summer; a teacher's file of the
+    // past year, her class typed by hand, comes back. On every road no pupil
+    // goes back to 3a or is made again, and a road that would have changed
+    // a class says what it left. (The pupil exchange file names no school
+    // year: its classes are taken as they are.)
+    void andererJahrgang_data() { alleWegeZeilen({QStringLiteral("Schülerimport (Schüleraustauschdatei)")}); }
+    void andererJahrgang()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        const Schulen s = schulen([](Schulen &n) {
+            vonHand(n, QStringLiteral("Bauer"), QDate(2015, 2, 2), QDate(2015, 2, 2));
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        QString log = w.Schreiben(*s.lehrer, dir.filePath(QStringLiteral("3a.datei")));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
+        buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4"));
+        gSchule->Schuljahr = QStringLiteral("2025/2026");
+        log = protokoll(w.Lesen(buero, dir.filePath(QStringLiteral("3a.datei"))));
+        halbjahr();
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
+        QVERIFY2(buero.count(QStringLiteral("Schueler"), QStringLiteral("Klasse='4a' AND Stufe=4")) == 3, qPrintable(log));
+        if (fall == QStringLiteral("Austauschdatei mit Schülerdaten, Modus 1") ||
+            fall == QStringLiteral("Klassendatei Version 4"))
+            QVERIFY2(log.count(QStringLiteral("Datei aus dem Schuljahr 2024/2025, nicht übernommen: ")) == 3 &&
+                         log.contains(QStringLiteral("Klasse 3a (hier 4a)")),
+                     qPrintable(log));
+    }
+
+    // A teacher's copy restored from the office's backup gets a second Anna
+    // Albers in 3a, born three days after the first: another child, typed
+    // beside her there. Her file comes back with the office's own identity
+    // and her number above every pupil of the office: she is made and gets
+    // her card, and the first Anna keeps hers. (The other roads make no
+    // pupil or do not say which database wrote them.)
+    void neuInDerKopie_data()
+    {
+        wegeZeilen({QStringLiteral("Austauschdatei ohne Schülerdaten"), QStringLiteral("Zeugnisdatei"),
+                    QStringLiteral("Klassendatei Version 4")});
+    }
+    void neuInDerKopie()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        const QDate geb(2015, 3, 4);
+        const Schulen s = schulen([&geb](Schulen &n) {
+            halbjahr();
+            const Klasse k = klasse(*n.buero, QStringLiteral("Bauer"), QDate(2015, 2, 2));
+            n.lehrer = wiederhergestellteKopie(*n.buero, QStringLiteral("Lehrerin"));
+            const int zweite = schueler(*n.lehrer, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb);
+            karteAnlegen(*n.lehrer, zweite, QStringLiteral("2"));
+            n.ids = {k.anna};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
+        const int zweite = buero.value(QStringLiteral("SELECT ID FROM Schueler WHERE Name='Albers' AND Geburtsdatum=:G"),
+                                       {{QStringLiteral("G"), geb}})
+                               .toInt();
+        QVERIFY2(zweite > 0 && zweite != s.ids.at(0), qPrintable(log));
+        QVERIFY2(karteVon(buero, zweite) == QLatin1String("2"), qPrintable(log));
+        QVERIFY2(karteVon(buero, s.ids.at(0)) == QString(), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("vielleicht")), qPrintable(log));
+    }
+
     // Lea left (class "<AB>") and came back; the office typed her in again. A
     // file that knows her by her old GUID gives her grade neither to the
     // leaver's row nor, unasked, to the new one: both are named.
@@ -202,18 +357,24 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         const Weg w = weg(fall);
         QTemporaryDir dir;
-        PupilsDB buero(wo());
-        halbjahr();
-        const Klasse k = klasse(buero, QStringLiteral("Lange"), QDate(2015, 3, 3));
-        const auto kopie = wiederhergestellteKopie(buero, QStringLiteral("Lehrerin"));
-        PupilsDB &lehrerin = *kopie;
-        bewerten(lehrerin, k.ben, QStringLiteral("2"));
-        buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='<AB>' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
-        const int neu = schueler(buero, QStringLiteral("Lange"), QStringLiteral("Ben"), QStringLiteral("3a"), QDate(2015, 3, 3));
-        karteAnlegen(buero, neu, QString());
-        const QString log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a.datei")));
+        const Schulen s = schulen([](Schulen &n) {
+            PupilsDB &buero = *n.buero;
+            halbjahr();
+            const Klasse k = klasse(buero, QStringLiteral("Lange"), QDate(2015, 3, 3));
+            n.lehrer = wiederhergestellteKopie(buero, QStringLiteral("Lehrerin"));
+            bewerten(*n.lehrer, k.ben, QStringLiteral("2"));
+            buero.db().exec(QStringLiteral("UPDATE Schueler SET Klasse='<AB>' WHERE ID=:S"), {{QStringLiteral("S"), k.ben}});
+            const int wieder =
+                schueler(buero, QStringLiteral("Lange"), QStringLiteral("Ben"), QStringLiteral("3a"), QDate(2015, 3, 3));
+            karteAnlegen(buero, wieder, QString());
+            n.ids = {k.ben, wieder};
+        });
+        QVERIFY(s.buero);
+        PupilsDB &buero = *s.buero;
+        const int ben = s.ids.at(0), neu = s.ids.at(1);
+        const QString log = ueberbringen(w, *s.lehrer, buero, dir.filePath(QStringLiteral("3a.datei")));
         QVERIFY2(buero.count(QStringLiteral("Schueler")) == 4, qPrintable(log));
-        QVERIFY2(karteVon(buero, k.ben) == QString(), qPrintable(log));
+        QVERIFY2(karteVon(buero, ben) == QString(), qPrintable(log));
         QVERIFY2(karteVon(buero, neu) == QString(), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("der Abgänger Lange, Ben (<AB>, geb. 03.03.2015), in der Klasse steht "
                                              "Lange, Ben (3a, geb. 03.03.2015)")),

@@ -28,6 +28,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <QSqlField>
 
 using namespace kvtest;
 
@@ -554,6 +556,48 @@ private Q_SLOTS:
                                             : QStringLiteral("Öztürk, Ümit geb. 30.12.1899:"),
                                   QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (") + grund +
                                       QLatin1Char(')')}));
+    }
+
+    // The GUIDs the writer had learned for a pupil: of a long list this
+    // school's own name for him is tried first, so that Ben, whose birth date
+    // was corrected here, still gets his card.
+    void gelernteGuidsHierZuerst_data() { addEngineRows(); }
+    void gelernteGuidsHierZuerst()
+    {
+        const auto guid = [] { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); };
+        const QString hier = guid();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("g.kvx"));
+        {
+            KV_PUPILS_DB(s);
+            const int ben = s.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                    {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+            zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("3a"));
+            QCOMPARE(schreiben(s, pfad, QString()), QString());
+        }
+        QList<QSqlRecord> z = lesen(pfad);
+        QCOMPARE(z.size(), 1);
+        // Another database's file: its own GUID for him, and twenty it learned, his here the last.
+        QStringList gelernt;
+        for (int i = 0; i < 19; ++i)
+            gelernt << guid();
+        gelernt << hier.toLower();
+        if (z[0].indexOf(QStringLiteral("GUIDs")) < 0)
+            z[0].append(QSqlField(QStringLiteral("GUIDs"), QMetaType(QMetaType::QString)));
+        z[0].setValue(QStringLiteral("GUIDs"), gelernt.join(QLatin1Char(' ')));
+        z[0].setValue(QStringLiteral("GUID"), guid());
+
+        KV_PUPILS_DB(s);
+        const int ben = s.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 3)}, {QStringLiteral("GUID"), hier}});
+        const int karte = zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("3a"),
+                                  {{QStringLiteral("Zeugnisdaten"), QByteArray("eigen")}});
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        QVERIFY2(im.AnzEditZeugnis == 1, qPrintable(im.slMessage.join(QLatin1Char('\n'))));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        QVERIFY(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), karte}})
+                    .toByteArray() != QByteArray("eigen"));
     }
 
     // The class's file goes from the office to the class teacher's own

@@ -25,6 +25,17 @@ public:
         if (!m_school.isOpen())
             qFatal("second school database not opened");
     }
+    // A copy of a kept school, as the first school or beside another one.
+    explicit PupilsDB(const KeptSchool &from) : m_school(from)
+    {
+        if (!m_school.isOpen())
+            qFatal("copy of a kept school not opened");
+    }
+    PupilsDB(PupilsDB &beside, const QString &name, const KeptSchool &from) : m_school(beside.m_school, name, from)
+    {
+        if (!m_school.isOpen())
+            qFatal("copy of a kept school not opened beside");
+    }
     db::Connection &db() { return m_school.db(); }
     // Closes the school and opens it again, as the program does at its next start.
     void reopen()

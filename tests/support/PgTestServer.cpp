@@ -1,6 +1,7 @@
 #include "support/PgTestServer.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QUuid>
 #include <atomic>
 
@@ -12,6 +13,32 @@ QString env(const char *name)
     return qEnvironmentVariable(name);
 }
 std::atomic<int> g_databases{0};
+
+// Runs an administration statement on one connection kept for the whole
+// program: a new connection costs the server a process and a TLS handshake,
+// more than the statement itself. A connection the server lost meanwhile is
+// opened again once.
+void administrieren(const QString &sql)
+{
+    static QMutex einer;
+    const QMutexLocker zug(&einer);
+    static std::unique_ptr<db::Connection> admin;
+    for (int versuch = 0;; ++versuch) {
+        try {
+            if (!admin) {
+                admin = db::Connection::openServer(PgTestServer::login());
+                // Closed while the application still stands: the server driver needs it.
+                qAddPostRoutine([] { admin.reset(); });
+            }
+            admin->exec(sql);
+            return;
+        } catch (const db::Error &) {
+            if (versuch > 0 || !admin)
+                throw;
+            admin.reset();
+        }
+    }
+}
 }  // namespace
 
 bool PgTestServer::available()
@@ -96,20 +123,20 @@ PgTestDatabase::PgTestDatabase(const QString &templateDatabase)
                  .arg(QCoreApplication::applicationPid())
                  .arg(++g_databases)
                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    auto admin = db::Connection::openServer(PgTestServer::login());
+    // A copy by files: a school's many small tables copy faster so than page by page.
     if (templateDatabase.isEmpty())
-        admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        administrieren(QStringLiteral("CREATE DATABASE %1").arg(m_name));
     else
-        admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, db::Dialect::identifier(templateDatabase)));
-    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
-                    .arg(m_name, db::Dialect::identifier(qEnvironmentVariable("KV_TEST_PG_LIMIT_USER", QStringLiteral("kvtest")))));
+        administrieren(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                           .arg(m_name, db::Dialect::identifier(templateDatabase)));
+    administrieren(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                       .arg(m_name, db::Dialect::identifier(qEnvironmentVariable("KV_TEST_PG_LIMIT_USER", QStringLiteral("kvtest")))));
 }
 
 PgTestDatabase::~PgTestDatabase()
 {
     try {
-        auto admin = db::Connection::openServer(PgTestServer::login());
-        admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        administrieren(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
     } catch (const std::exception &e) {
         qWarning("could not drop test database %s: %s", qPrintable(m_name), e.what());
     }

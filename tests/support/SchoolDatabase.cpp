@@ -107,6 +107,71 @@ SchoolDatabase::SchoolDatabase(Where where, const QString &name) : m_name(name),
         empty.keepLocal(folder());
 }
 
+SchoolDatabase::SchoolDatabase(const KeptSchool &from, const QString &name) : m_name(name), m_where(from.where())
+{
+    m_globals = std::make_unique<ProgramGlobals>();
+    gProg->FDataDir = m_globals->folder().file(QStringLiteral("Daten"));
+    ZLMainBodySteps().createDataModule();
+    DBConnection.Clear();
+    if (copyOf(from))
+        reopen();
+}
+
+SchoolDatabase::SchoolDatabase(SchoolDatabase &beside, const QString &name, const KeptSchool &from)
+    : m_name(name), m_where(from.where()), m_beside(&beside)
+{
+    if (!copyOf(from))
+        return;
+    try {
+        m_connection = ownConnection();
+    } catch (const db::Error &e) {
+        qWarning("second school not opened: %s", qPrintable(e.engineText()));
+    }
+}
+
+bool SchoolDatabase::copyOf(const KeptSchool &from)
+{
+    if (m_where == Where::Server) {
+        m_server = std::make_unique<PgTestDatabase>(from.m_server->name());
+        if (!m_beside)
+            useServer();
+        return true;
+    }
+    // Its file is keyed with the program's default key, which a later test's globals must share.
+    const QString target = QDir(folder()).filePath(TdmData::DatabaseFileName());
+    if (gProg->DefaultPW != from.m_key) {
+        qWarning("kept school not copied: keyed otherwise");
+        return false;
+    }
+    if (!QFileInfo(folder()).isDir() &&
+        !(QDir().mkpath(gProg->DataDir()) &&
+          QDir().mkdir(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+        qWarning("kept school not copied: folder %s not made", qPrintable(folder()));
+        return false;
+    }
+    if (!QFile::copy(from.m_folder->filePath(TdmData::DatabaseFileName()), target)) {
+        qWarning("kept school not copied to %s", qPrintable(target));
+        return false;
+    }
+    return true;
+}
+
+KeptSchool::KeptSchool(SchoolDatabase &school) : m_where(school.where())
+{
+    school.close();
+    if (m_where == SchoolDatabase::Where::Server) {
+        m_server = std::make_unique<PgTestDatabase>(school.m_server->name());
+        return;
+    }
+    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvtest-schule-XXXXXX"));
+    m_key = gProg->DefaultPW;
+    if (!QFile::copy(QDir(school.folder()).filePath(TdmData::DatabaseFileName()),
+                     m_folder->filePath(TdmData::DatabaseFileName())))
+        qWarning("school not kept: %s", qPrintable(school.folder()));
+}
+
+KeptSchool::~KeptSchool() = default;
+
 void SchoolDatabase::pointServerAt(const PgTestDatabase &database)
 {
     const db::ServerLogin login = database.login();
@@ -188,13 +253,18 @@ SchoolDatabase::~SchoolDatabase()
 {
     if (m_beside) {
         m_connection.reset();
-        m_server.reset();
+        // Dropped after the first school: the server drops a database only
+        // when the session just closed on it is gone, and checks again only
+        // after a pause.
+        if (m_server)
+            m_beside->m_nachher.push_back(std::move(m_server));
         return;
     }
     ZLMainBodySteps().freeDataModule();
     DBConnection.Clear();
     m_globals.reset();
     m_server.reset();
+    m_nachher.clear();
 }
 
 bool SchoolDatabase::reopen()

@@ -7,17 +7,25 @@
 #include "support/ProgramGlobals.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace db { class Connection; }
 
 namespace kvtest {
+
+class KeptSchool;
 
 class SchoolDatabase {
 public:
     enum class Where { Local, Server };
     // Opens (creating) the school database; check isOpen().
     explicit SchoolDatabase(Where where = Where::Local, const QString &name = QStringLiteral("Testschule"));
+    // Opens a copy of a kept school (of its engine) as the data module's school.
+    explicit SchoolDatabase(const KeptSchool &from, const QString &name = QStringLiteral("Testschule"));
+    // A copy of a kept school beside an open one, as the second school above.
+    SchoolDatabase(SchoolDatabase &beside, const QString &name, const KeptSchool &from);
     // A second school beside an open one (same engine, its own database and
     // connection), so that an office and a teacher are two databases with
     // histories of their own. It is made as the first (a copy of the empty
@@ -46,6 +54,10 @@ public:
     static void pointServerAt(const PgTestDatabase &database);
 
 private:
+    friend class KeptSchool;
+    // Puts a copy of the kept school where this one's database goes; false when
+    // it could not.
+    bool copyOf(const KeptSchool &from);
     // Runs the program's opening on this second school (the first closed
     // meanwhile and opened again after), then holds it on its own connection.
     bool openBeside();
@@ -60,6 +72,27 @@ private:
     std::unique_ptr<PgTestDatabase> m_server;
     SchoolDatabase *m_beside = nullptr;             // the school the data module keeps
     std::unique_ptr<db::Connection> m_connection;   // this one's own, beside it
+    std::vector<std::unique_ptr<PgTestDatabase>> m_nachher; // of second schools, dropped with this one
+};
+
+// A school as a test's first row made it, kept so that every later row starts
+// from a copy of it instead of making it again (a file copy locally, a
+// template database on the server). Keeping closes the school: the server
+// copies only a database nobody is connected to.
+class KeptSchool {
+public:
+    explicit KeptSchool(SchoolDatabase &school);
+    ~KeptSchool();
+    KeptSchool(const KeptSchool &) = delete;
+    KeptSchool &operator=(const KeptSchool &) = delete;
+    SchoolDatabase::Where where() const { return m_where; }
+
+private:
+    friend class SchoolDatabase;
+    SchoolDatabase::Where m_where;
+    std::unique_ptr<QTemporaryDir> m_folder; // local: the copy of the file
+    QString m_key;                           // ... and the key it is written with
+    std::unique_ptr<PgTestDatabase> m_server;
 };
 
 }  // namespace kvtest
