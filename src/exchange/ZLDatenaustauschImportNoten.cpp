@@ -90,7 +90,8 @@ int TDatenaustauschImport::ImportNotensammlung()
                p);
     // The whole file is one change: holding each pupil's row until its end would keep
     // every other machine from changing or locking those pupils for as long as the
-    // file is read. Each row checks the lock before it is written instead.
+    // file is read. His lock is read once for his rows of a half-year, and each
+    // row's write checks it again in the statement that writes.
     TNotensammlungRepository repo(FSchule);
     // A pupil's rows of a half-year come together: his lock and his entries of that
     // half-year are read once for them.
@@ -142,7 +143,19 @@ int TDatenaustauschImport::ImportNotensammlung()
                 log(zeile);
             return true;
         }
-        // A lock set on another machine since his rows began holds for what is written.
+        // An entry read with his rows is written by one statement, while it holds what
+        // was read and the pupil is not locked.
+        bool geschrieben = false;
+        if (!speichern(QStringLiteral("Fehler ") + zeile,
+                       [&] { geschrieben = repo.mergeWieGelesen(sid, sj, hj, text(r, "FachKZ"), e, false); }))
+            return false;
+        if (geschrieben) {
+            if (FZeilen.aufnehmen())
+                log(zeile);
+            return true;
+        }
+        // A new entry, or one another machine changed or locked since: a lock set on
+        // another machine since his rows began holds for what is written.
         if (SchuelerGesperrt(FSchule, sid))
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         // A card sends a subject's grade and its text as two rows: both end in one entry.

@@ -67,21 +67,26 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         for (const char *c : {"Name", "Vorname", "Geburtsdatum", "Geschlecht"})
             if (w.value(QLatin1String(c)).isNull() || w.value(QLatin1String(c)).toString().isEmpty())
                 ueber.remove(QLatin1String(c));
-        // The first card of that half-year, the pupil's lock and the card's, and whether
-        // the card holds the file's values already, in one kept statement: a card the
-        // file brings unchanged is not written. The pupil's few cards are sought by his
-        // index ("+" keeps the half-year's index, half of all cards, from being chosen
-        // instead). The card is held while its lock is read (on the server; SQLite's
-        // write transaction holds it anyway), so a lock set on another machine
-        // meanwhile is not written over.
+        // The first card of that half-year, the pupil's lock and the card's, and which
+        // of the file's values the card holds already, in one kept statement: a card the
+        // file brings unchanged is not written, a changed one only where it differs. The
+        // pupil's few cards are sought by his index ("+" keeps the half-year's index,
+        // half of all cards, from being chosen instead). The card is held from here to
+        // the end of the read (on the server; SQLite's write transaction holds it
+        // anyway), so a lock or a change another machine makes meanwhile waits for the
+        // read and is not written over, and the write needs no guard of its own.
         db::Params suche{{QStringLiteral("SID"), sid},
                          {QStringLiteral("PID"), sid},
                          {QStringLiteral("SJ"), schuljahr},
                          {QStringLiteral("HJ"), wert(r, "HJ").toInt()}};
-        const QString gleich = SchulZeileHaelt(FSchule, ueber, suche);
+        const QStringList spalten = ueber.keys();
+        QStringList gleich;
+        for (const QString &s : spalten)
+            gleich << QStringLiteral(", CASE WHEN ") + SchulZeileHaelt(FSchule, {{s, ueber.value(s)}}, suche) +
+                          QStringLiteral(" THEN 1 ELSE 0 END");
         const std::optional<QSqlRecord> karte = FSchule.firstRow(
-            QStringLiteral("SELECT ID, MLock, (SELECT MLock FROM Schueler WHERE ID=:PID), CASE WHEN ") + gleich +
-                QStringLiteral(" THEN 1 ELSE 0 END FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
+            QStringLiteral("SELECT ID, MLock, (SELECT MLock FROM Schueler WHERE ID=:PID)") + gleich.join(QString()) +
+                QStringLiteral(" FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
                 QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID") +
                 (FSchule.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
@@ -93,13 +98,19 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
         if (gesperrt)
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
-        if (karte && karte->value(3).toInt() == 1) {
+        if (!karte)
+            return speichern(QStringLiteral("Fehler: ") + zeile,
+                             [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile);
+        db::Params anders;
+        for (qsizetype i = 0; i < spalten.size(); ++i)
+            if (karte->value(int(3 + i)).toInt() != 1)
+                anders.insert(spalten.at(i), ueber.value(spalten.at(i)));
+        if (anders.isEmpty()) {
             if (FZeilen.aufnehmen())
                 log(zeile);
             return true;
         }
         return speichern(QStringLiteral("Fehler: ") + zeile,
-                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), zid >= 0 ? ueber : w, zid); },
-                         zeile);
+                         [&] { SchulZeileGehaltenSchreiben(FSchule, QStringLiteral("Zeugnisse"), anders, zid); }, zeile);
     });
 }
