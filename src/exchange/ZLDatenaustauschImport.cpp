@@ -438,12 +438,15 @@ bool TDatenaustauschImport::ueberGelesen(const QString &tabelle, qint64 id, cons
 }
 
 bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
-                                      const QString &logZeile)
+                                      const QString &logZeile, bool eineAnweisung)
 {
     try {
-        db::Savepoint sp(FSchule);
+        std::optional<db::Savepoint> sp;
+        if (!eineAnweisung || FSchule.engine() != db::Engine::SQLite)
+            sp.emplace(FSchule);
         schritt();
-        sp.release();
+        if (sp)
+            sp->release();
         if (!logZeile.isEmpty() && FZeilen.aufnehmen())
             log(logZeile);
         return true;

@@ -268,7 +268,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
             // machine meanwhile holds, and the day gets no second entry.
             TZeileErsetzt e = TZeileErsetzt::Ersetzt;
             if (!speichern(QStringLiteral("Fehler ") + zeile,
-                           [&] { e = SchulZeileErsetzen(FSchule, QStringLiteral("Fehlzeiten"), alt.ID, alt.Werte, w); }))
+                           [&] { e = SchulZeileErsetzen(FSchule, QStringLiteral("Fehlzeiten"), alt.ID, alt.Werte, w); },
+                           QString(), true))
                 return false;
             if (e != TZeileErsetzt::Ersetzt)
                 return uebersprungen(anderswoNichtGeschrieben({e == TZeileErsetzt::Geaendert ? TSatzSchreiben::Geaendert
@@ -287,7 +288,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
             log(zeile + QStringLiteral(" – mehrere Fehlzeiten an diesem Tag, keine gleich: als weiterer Eintrag "
                                        "eingelesen, bitte prüfen"));
         return speichern(QStringLiteral("Fehler ") + zeile,
-                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, -1); });
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, -1); }, QString(), true);
     });
     if (schonDa > 0)
         log(QStringLiteral("  bereits vorhanden (") + QString::number(schonDa) + QLatin1Char(')'));

@@ -147,7 +147,8 @@ int TDatenaustauschImport::ImportNotensammlung()
         // was read and the pupil is not locked.
         bool geschrieben = false;
         if (!speichern(QStringLiteral("Fehler ") + zeile,
-                       [&] { geschrieben = repo.mergeWieGelesen(sid, sj, hj, text(r, "FachKZ"), e, false); }))
+                       [&] { geschrieben = repo.mergeWieGelesen(sid, sj, hj, text(r, "FachKZ"), e, false); },
+                       QString(), true))
             return false;
         if (geschrieben) {
             if (FZeilen.aufnehmen())

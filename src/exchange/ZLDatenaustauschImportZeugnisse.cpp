@@ -100,7 +100,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         if (!karte)
             return speichern(QStringLiteral("Fehler: ") + zeile,
-                             [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile);
+                             [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile, true);
         db::Params anders;
         for (qsizetype i = 0; i < spalten.size(); ++i)
             if (karte->value(int(3 + i)).toInt() != 1)
@@ -111,6 +111,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             return true;
         }
         return speichern(QStringLiteral("Fehler: ") + zeile,
-                         [&] { SchulZeileGehaltenSchreiben(FSchule, QStringLiteral("Zeugnisse"), anders, zid); }, zeile);
+                         [&] { SchulZeileGehaltenSchreiben(FSchule, QStringLiteral("Zeugnisse"), anders, zid); }, zeile,
+                         true);
     });
 }
