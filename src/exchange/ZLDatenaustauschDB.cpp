@@ -255,8 +255,8 @@ QString SchulZeileHaelt(db::Connection &schule, const db::Params &werte, db::Par
 namespace {
 
 // UPDATE of werte over row id, only where the row's columns of bedingung hold
-// those values (NULL-safe); negiert: only where they do not all hold them.
-// Returns the rows written.
+// those values (NULL-safe); negiert: only where they do not all hold them; an
+// empty bedingung: whatever the row holds. Returns the rows written.
 int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id,
                       const db::Params &bedingung, bool negiert)
 {
@@ -264,11 +264,12 @@ int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::
     db::Params p = werte;
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         sets << it.key() + QStringLiteral("=:") + it.key();
-    const QString gleich = SchulZeileHaelt(schule, bedingung, p);
+    const QString gleich = bedingung.isEmpty() ? QString()
+                                               : QStringLiteral(" AND ") + (negiert ? QStringLiteral("NOT ") : QString()) +
+                                                     SchulZeileHaelt(schule, bedingung, p);
     p.insert(QStringLiteral("ZLID"), id);
     return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                           QStringLiteral(" WHERE ID=:ZLID AND ") + (negiert ? QStringLiteral("NOT ") : QString()) +
-                           gleich,
+                           QStringLiteral(" WHERE ID=:ZLID") + gleich,
                        p);
 }
 
@@ -333,6 +334,11 @@ qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const
     return schule.insert(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") + namen.join(QLatin1Char(',')) +
                              QStringLiteral(") VALUES (") + marken.join(QLatin1Char(',')) + QLatin1Char(')'),
                          werte);
+}
+
+void SchulZeileGehaltenSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)
+{
+    schulZeileAendern(schule, tabelle, werte, id, {}, false);
 }
 
 qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,

@@ -95,6 +95,12 @@ std::optional<TSchuelerTreffer> NeuenSchuelerPruefen(db::Connection &schule, TSc
 // Throws db::Error.
 qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
 
+// Writes werte over the school's row id that the caller's change holds and has
+// compared with them already (on the server read FOR UPDATE; SQLite's write
+// transaction holds every row): an UPDATE of those columns without a guard of its
+// own. Names from the program's fixed lists. Throws db::Error.
+void SchulZeileGehaltenSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
+
 // The condition that a row's columns hold werte (NULL-safe, as the engine compares
 // them), its values bound in p as ":G_" + the column's name; so a reader tells in
 // its lookup a row that a write would leave as it is. Names from the program's

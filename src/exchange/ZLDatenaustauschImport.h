@@ -136,9 +136,12 @@ private:
     bool uebersprungen(const QString &grund, const QString &logZeile);
     // One row's change inside a savepoint, then logZeile in the log (none when empty);
     // a failure is logged (fehlerZeile and the engine's text), counted as skipped and
-    // leaves the rest of the part intact.
+    // leaves the rest of the part intact. eineAnweisung: the change is one statement,
+    // which the school file's engine takes back by itself when it fails, the change
+    // around it going on: there it needs no savepoint (the server ends the whole
+    // change at a failed statement, so there it has one all the same).
     bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
-                   const QString &logZeile = QString());
+                   const QString &logZeile = QString(), bool eineAnweisung = false);
     // The file's row w over the school's row id in tabelle, only where it differs
     // from hier (the row as read), or as a new row when id < 0 (its ID into neueID).
     // A row another machine changed, locked or deleted since it was read is left,

@@ -374,8 +374,13 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
         notePruefen(r->value(0).toInt(), r->value(1).toInt(), r->value(2).toInt(), r->value(3).toString(), werte,
                     r->value(4).toString());
     }
+    return aktualisieren(id, werte);
+}
+
+bool TNotensammlungRepository::aktualisieren(int id, const TNotensammlungWerte &werte, const QString &bedingung,
+                                             db::Params p)
+{
     QStringList namen;
-    db::Params p;
     spalten(werte, namen, p);
     if (namen.isEmpty())
         return FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE ID = :ID"),
@@ -386,7 +391,8 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
         set << n + QStringLiteral(" = :") + n;
     p.insert(QStringLiteral("ID"), id);
     return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + set.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ID = :ID"),
+                        QStringLiteral(" WHERE ID = :ID") +
+                        (bedingung.isEmpty() ? QString() : QStringLiteral(" AND ") + bedingung),
                     p) > 0;
 }
 
@@ -407,6 +413,42 @@ bool TNotensammlungRepository::aendern(const TNotensammlungZeile &gelesen, const
         return true; // nothing changed here
     update(gelesen.ID, w);
     tx.commit();
+    return true;
+}
+
+bool TNotensammlungRepository::mergeWieGelesen(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &e,
+                                               bool anhaengen)
+{
+    const std::optional<std::optional<QSqlRecord>> gelesen = ausVorrat(sid, sj, hj, fachKZ);
+    if (!gelesen || !*gelesen)
+        return false;
+    const QSqlRecord &alt = **gelesen;
+    const TNotensammlungWerte w = mergeWerte(alt, e, anhaengen);
+    notePruefen(sid, sj, hj, fachKZ, w, alt.value(QStringLiteral("Note")).toString());
+    if (NachDemLesen())
+        NachDemLesen()(alt.value(0).toInt());
+    // Each text it sets as read, or as this writes it (another machine wrote the same):
+    // the same texts anderswoGeaendert() compares.
+    QStringList bedingung;
+    db::Params p{{QStringLiteral("G_SID"), sid}, {QStringLiteral("G_Gesperrt"), true}};
+    const auto gleich = [&](const char *name, int spalte, const std::optional<QString> &neu, const QVariant &wert) {
+        if (!neu)
+            return;
+        const QString n = QLatin1String(name);
+        bedingung << QStringLiteral("(") + FDB.dialect().sameValue(n, QStringLiteral(":G_") + n) + QStringLiteral(" OR ") +
+                         FDB.dialect().sameValue(n, QStringLiteral(":N_") + n) + QLatin1Char(')');
+        p.insert(QStringLiteral("G_") + n, alt.value(spalte));
+        p.insert(QStringLiteral("N_") + n, wert);
+    };
+    gleich("FachName", 5, w.FachName, w.FachName.value_or(QString()));
+    gleich("Kurs", 6, w.Kurs, w.Kurs.value_or(QString()));
+    gleich("Note", 7, w.Note, w.Note.value_or(QString()));
+    gleich("Anmerkung", 9, w.Anmerkung, w.Anmerkung.value_or(QString()));
+    gleich("Text", 10, w.Text, textWert(w.Text.value_or(QString())));
+    bedingung << QStringLiteral("NOT EXISTS (SELECT 1 FROM Schueler WHERE ID = :G_SID AND MLock = :G_Gesperrt)");
+    if (!aktualisieren(alt.value(0).toInt(), w, bedingung.join(QStringLiteral(" AND ")), p))
+        return false; // merge() judges the entry against the one read here
+    geschrieben(sid, sj, hj, fachKZ);
     return true;
 }
 
@@ -448,7 +490,7 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
         const int altId = alt->value(0).toInt();
         // A file read again brings mostly what is there: such a row is not written.
         if (!wieGespeichert(*jetzt, werte))
-            update(altId, werte);
+            aktualisieren(altId, werte);
         if (tx)
             tx->commit();
         if (id)

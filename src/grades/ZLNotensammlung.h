@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,13 @@ public:
     // whenever that read cannot tell (another pupil or half-year, no entry yet, a
     // code the engines may fold otherwise, an entry written since).
     bool unveraendert(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &eingang, bool anhaengen);
+    // merge() of an entry vorlesen() read, in one statement for an import that checked
+    // the pupil's lock once for his rows: written only while the entry holds, in each
+    // text it sets, what was read there or what it writes, and the pupil is not
+    // locked. False, with nothing written, when the entry was not read so or those
+    // no longer hold: merge() then says what became of it.
+    bool mergeWieGelesen(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &eingang,
+                         bool anhaengen);
     // Writes the values into the row with this ID; false when there is none.
     bool update(int id, const TNotensammlungWerte &werte);
     // An entry a window loaded (gelesen) and the teacher changed: of the texts
@@ -151,6 +159,10 @@ private:
                      const std::optional<QString> &bisher = std::nullopt);
     // The stored row of the key (columns as find reads them), or none.
     std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
+    // The UPDATE of the set values over the row id, only where bedingung holds (its
+    // values bound in p; empty: always); whether a row was written.
+    bool aktualisieren(int id, const TNotensammlungWerte &werte, const QString &bedingung = QString(),
+                       QVariantMap p = {});
     // write on the row looked up already.
     Ergebnis schreiben(const std::optional<QSqlRecord> &alt, int sid, int sj, int hj, const QString &fachKZ,
                        const TNotensammlungWerte &werte, int *id);

@@ -60,7 +60,7 @@ const QList<WegQuellen> &wegQuellen()
         // the card writers with the other machine between read and write
         {"fenster", {QStringLiteral("reportcards/fZeugnis.cpp"), QStringLiteral("reportcards/ZLZeugnisDokument.cpp")}},
         {"notenimport", {QStringLiteral("exchange/ZLNotenImport.cpp")}},
-        {"austausch", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Zeugnisse")}},
+        {"austausch", {QStringLiteral("exchange/ZLDatenaustauschImportZeugnisse.cpp"), QStringLiteral("exchange/ZLDatenaustauschImportNoten.cpp")}, {QStringLiteral("Zeugnisse")}},
         {"kopfteil", {QStringLiteral("reportcards/fZeugnisdaten.cpp")}, {QStringLiteral("Schueler")}},
         {"auswahldaten", {QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp")}},
         {"fotospeichern", {QStringLiteral("records/ZLSchuelerBild.cpp")}},
@@ -75,9 +75,9 @@ const QList<WegQuellen> &wegQuellen()
         // the pupil import, the exchange file's settings and subjects (written through the
         // record writer, the table a variable there), the database's identity
         {"schuelerimport", {QStringLiteral("exchange/ZLSchuelerImport.cpp")}},
-        {"austauscheinstellungen", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+        {"austauscheinstellungen", {QStringLiteral("exchange/ZLDatenaustauschImportSchuldaten.cpp"), QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
          {QStringLiteral("Einstellungen"), QStringLiteral("SatzSchreiben")}},
-        {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
+        {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImportSchuldaten.cpp"), QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
         {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
          {QStringLiteral("Einstellungen")}},
@@ -106,9 +106,9 @@ const QList<WegQuellen> &wegQuellen()
         {"schuelertabelle", {QStringLiteral("exchange/fSchuelerImportTabelle.cpp")}},
         {"fotoimport", {QStringLiteral("exchange/ZLFotoImport.cpp")}},
         // the exchange file's pupils and absences
-        {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Schueler")}},
-        {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Fehlzeiten")}},
-        {"austauschdokumente", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp")}, {QStringLiteral("Dokumente")}},
+        {"austauschschueler", {QStringLiteral("exchange/ZLDatenaustauschImportSchueler.cpp")}, {QStringLiteral("Schueler")}},
+        {"austauschfehlzeiten", {QStringLiteral("exchange/ZLDatenaustauschImportFehlzeiten.cpp")}, {QStringLiteral("Fehlzeiten")}},
+        {"austauschdokumente", {QStringLiteral("exchange/ZLDatenaustauschImportDokumente.cpp")}, {QStringLiteral("Dokumente")}},
         // the report-card file's cards written over those here
         {"zeugnisdatei", {QStringLiteral("exchange/ZLZeugnisdatei.cpp")}, {QStringLiteral("Zeugnisse")}},
         // a pupil added to a group in the pupil window, pupils dropped into the groups window
@@ -131,7 +131,7 @@ const QList<WegQuellen> &wegQuellen()
         {"vorlageneu", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
         {"vorlagendatei", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
         {"vorlagensammlung", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
-        {"austauschtextbausteine", {QStringLiteral("exchange/ZLDatenaustauschImport.cpp"), QStringLiteral("reportcards/ZLTextbau.cpp")},
+        {"austauschtextbausteine", {QStringLiteral("exchange/ZLDatenaustauschImportVorlagen.cpp"), QStringLiteral("reportcards/ZLTextbau.cpp")},
          {QStringLiteral("Textbausteine")}},
     };
     return liste;
@@ -907,13 +907,13 @@ const QList<Beleg> &belege()
         {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", "d3db80b96c",
          {},
          neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "af897386c6",
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "2c8381e595",
          {"austauschfehlzeiten", "zeugnisdatei"}},
         {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ? VALUES", "1c6223f6da", {}, neueZeile},
         {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ? VALUES", "1c6223f6da", {}, dateiNeu},
         {"exchange/ZLDatenaustauschDB.cpp", "DatenbankKennung", "INSERT INTO Einstellungen Kategorie Name", "1788fd8758",
          {"datenbankkennung"}},
-        {"exchange/ZLDatenaustauschImport.cpp", "TGelesen::rest", "DELETE FROM ? WHERE ID", "5510dc3709",
+        {"exchange/ZLDatenaustauschImportSchuldaten.cpp", "TGelesen::rest", "DELETE FROM ? WHERE ID", "5510dc3709",
          {},
          ersetztGelesene},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? DEFAULT VALUES", "4c574ad58b",
@@ -958,7 +958,7 @@ const QList<Beleg> &belege()
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", "f6b55684f8", {}, loeschen},
         {"grades/ZLFehlzeiten.cpp", "FehlzeitEinfuegen", "INSERT INTO Fehlzeiten SchuelerID Datum", "ccfc063d4e",
          {"fehlzeiten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::update", "UPDATE Notensammlung SET WHERE", "2cf4533ccc",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "f62dc1330b",
          {"notensammlung", "einzelnoten"}},
         {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung VALUES", "506af526ca",
          {"notensammlung", "einzelnoten"}},

@@ -742,11 +742,15 @@ private Q_SLOTS:
         QCOMPARE(z->Note, QStringLiteral("2"));
     }
 
-    // Another machine changes a pupil's entry after the read took his entries of
-    // the half-year: a row of the file that holds what was read leaves that change
-    // as it is, one that brings another grade does not write over it and says so.
+    // Another machine changes a pupil's entry, or locks him, after the read took his
+    // entries of the half-year: a row of the file that holds what was read leaves that
+    // change as it is, one that brings another grade does not write over it and says
+    // so, and a pupil locked meanwhile keeps his entry.
     // (SQLite keeps the other machine waiting while the read holds the school.)
-    void notenWaehrendDesLesens_data() { addEngineRows({QStringLiteral("wieGelesen"), QStringLiteral("andereNote")}); }
+    void notenWaehrendDesLesens_data()
+    {
+        addEngineRows({QStringLiteral("wieGelesen"), QStringLiteral("andereNote"), QStringLiteral("gesperrt")});
+    }
     void notenWaehrendDesLesens()
     {
         KV_ENGINE_ROW();
@@ -771,8 +775,11 @@ private Q_SLOTS:
             if (tabelle != QLatin1String("Notensammlung") || geaendert)
                 return;
             try {
-                geaendert = anderer->exec(QStringLiteral("UPDATE Notensammlung SET Note='5', Note_I=5 WHERE SchuelerID=:S"),
-                                          {{QStringLiteral("S"), albers}}) == 1;
+                geaendert = fall == QLatin1String("gesperrt")
+                                ? anderer->exec(QStringLiteral("UPDATE Schueler SET MLock=:T WHERE ID=:S"),
+                                                {{QStringLiteral("T"), true}, {QStringLiteral("S"), albers}}) == 1
+                                : anderer->exec(QStringLiteral("UPDATE Notensammlung SET Note='5', Note_I=5 WHERE SchuelerID=:S"),
+                                                {{QStringLiteral("S"), albers}}) == 1;
             } catch (const db::Error &) {
                 geaendert = false; // SQLite keeps the other machine waiting while the read holds the school
             }
@@ -789,10 +796,13 @@ private Q_SLOTS:
             return b.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S"), {{QStringLiteral("S"), sid}})
                 .toString();
         };
-        QVERIFY2(noteVon(albers) == (*geaendert ? QStringLiteral("5") : QStringLiteral("2")), qPrintable(log));
+        const bool gesperrt = fall == QLatin1String("gesperrt");
+        QVERIFY2(noteVon(albers) == (!*geaendert ? QStringLiteral("2") : gesperrt ? QStringLiteral("4") : QStringLiteral("5")),
+                 qPrintable(log));
         QVERIFY2(noteVon(brandt) == QStringLiteral("2"), qPrintable(log));
         QCOMPARE(log.contains(QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert (Note)")),
                  *geaendert && fall == QLatin1String("andereNote"));
+        QCOMPARE(log.contains(QStringLiteral("\u00DCbersprungen (Sch\u00FCler gesperrt): Note: Albers")), *geaendert && gesperrt);
     }
 
     // The pupil part updating known pupils: what the file leaves empty stays as it

@@ -1,0 +1,306 @@
+#include "exchange/ZLDatenaustauschImportTeil.h"
+
+#include "core/Progini.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/Formulardaten.h"
+#include "records/ZLSchuleHelpers.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QHash>
+#include <algorithm>
+
+using namespace austausch;
+
+namespace {
+
+const QString kZ = QStringLiteral("@zeugnis");
+
+} // namespace
+
+namespace {
+
+struct TFilterEintrag {
+    int SJ = -1;
+    int HJ = -1;
+    QString FachKZ;
+};
+
+// Entries 1 to 100 of the comma list: year, "-", half-year, " ", subject code. An
+// entry without a code, and a list placeholder in angle brackets, gives none.
+QList<TFilterEintrag> filterEintraege(const QString &filter)
+{
+    QList<TFilterEintrag> out;
+    const QStringList eintraege = filter.split(QLatin1Char(','));
+    for (int i = 0; i < eintraege.size() && i < 100; ++i) {
+        const QString e = eintraege.at(i).trimmed();
+        const QStringList woerter = e.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (woerter.size() < 2 || e.contains(QLatin1Char('<')))
+            continue;
+        TFilterEintrag f;
+        bool ok = false;
+        const int sj = e.left(4).toInt(&ok);
+        f.SJ = ok ? sj : -1;
+        const int hj = e.mid(5, 1).toInt(&ok);
+        f.HJ = ok ? hj : -1;
+        f.FachKZ = woerter.at(1).trimmed();
+        out << f;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TDatenaustauschImport::NotenFilterSQL(const QString &filter, QVariantMap &params)
+{
+    QStringList bedingungen;
+    const QList<TFilterEintrag> eintraege = filterEintraege(filter);
+    for (int i = 0; i < eintraege.size(); ++i) {
+        const QString n = QString::number(i);
+        bedingungen << QStringLiteral("(SJ=:SJ%1 AND HJ=:HJ%1 AND FachKZ=:KZ%1)").arg(n);
+        params.insert(QStringLiteral("SJ") + n, eintraege.at(i).SJ);
+        params.insert(QStringLiteral("HJ") + n, eintraege.at(i).HJ);
+        params.insert(QStringLiteral("KZ") + n, eintraege.at(i).FachKZ);
+    }
+    return bedingungen.join(QStringLiteral(" OR "));
+}
+
+QStringList TDatenaustauschImport::NotenFilterFaecher(const QString &filter)
+{
+    QStringList out;
+    for (const TFilterEintrag &e : filterEintraege(filter))
+        out << e.FachKZ.toUpper();
+    return out;
+}
+
+int TDatenaustauschImport::ImportNotensammlung()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Notensammlung")))
+        return 0;
+    db::Params p;
+    const QString bedingungen = NotenFilterSQL(Optionen.NotenFilter, p);
+    const TAustauschZeilen rows =
+        zeilen(FGeprueft, FDatei,
+               QStringLiteral("SELECT * FROM Notensammlung") +
+                   (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
+               p);
+    // The whole file is one change: holding each pupil's row until its end would keep
+    // every other machine from changing or locking those pupils for as long as the
+    // file is read. His lock is read once for his rows of a half-year, and each
+    // row's write checks it again in the statement that writes.
+    TNotensammlungRepository repo(FSchule);
+    // A pupil's rows of a half-year come together: his lock and his entries of that
+    // half-year are read once for them.
+    struct {
+        int sid = -1, sj = 0, hj = 0;
+        bool gesperrt = false;
+    } gruppe;
+    return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
+                [&](const TAustauschZeile &r) {
+        const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
+                              text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
+        const int sid = schueler(r, zeile);
+        if (sid < 0)
+            return false;
+        zaehlen(QStringLiteral("Notensammlung"), sid, r);
+        if (text(r, "FachKZ").trimmed().isEmpty())
+            return uebersprungen(QStringLiteral("ohne Fach"), zeile);
+        const int sj = wert(r, "SJ").toInt();
+        const int hj = wert(r, "HJ").toInt();
+        if (sid != gruppe.sid || sj != gruppe.sj || hj != gruppe.hj) {
+            gruppe = {sid, sj, hj, SchuelerGesperrt(FSchule, sid)};
+            if (!gruppe.gesperrt)
+                repo.vorlesen(sid, sj, hj);
+            if (NachDemLesen())
+                NachDemLesen()(QStringLiteral("Notensammlung"));
+        }
+        // A locked pupil's entries stay as they are, his grade collection included.
+        if (gruppe.gesperrt)
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        TNotenEingang e;
+        e.FachName = text(r, "FachName");
+        e.Note = text(r, "Note");
+        e.Kurs = text(r, "Kurs");
+        e.Anmerkung = text(r, "Anmerkung");
+        e.Text = textWert(wert(r, "Text"));
+        e.Lehrer = text(r, "Lehrer");
+        for (auto [spalte, ziel] : {std::pair{"Art", &e.Art}, std::pair{"Block", &e.Block},
+                                    std::pair{"Wertung", &e.Wertung}})
+            if (!wert(r, spalte).isNull())
+                *ziel = wert(r, spalte).toInt();
+        const QDate d = AustauschDatum(wert(r, "Datum"));
+        if (d.isValid())
+            e.Datum = QDateTime(d, QTime(0, 0));
+        // A row that brings what the entry holds as read is taken without a write:
+        // what another machine saves meanwhile stays, and nothing needs saying.
+        if (repo.unveraendert(sid, sj, hj, text(r, "FachKZ"), e, false)) {
+            if (FZeilen.aufnehmen())
+                log(zeile);
+            return true;
+        }
+        // An entry read with his rows is written by one statement, while it holds what
+        // was read and the pupil is not locked.
+        bool geschrieben = false;
+        if (!speichern(QStringLiteral("Fehler ") + zeile,
+                       [&] { geschrieben = repo.mergeWieGelesen(sid, sj, hj, text(r, "FachKZ"), e, false); },
+                       QString(), true))
+            return false;
+        if (geschrieben) {
+            if (FZeilen.aufnehmen())
+                log(zeile);
+            return true;
+        }
+        // A new entry, or one another machine changed or locked since: a lock set on
+        // another machine since his rows began holds for what is written.
+        if (SchuelerGesperrt(FSchule, sid))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        // A card sends a subject's grade and its text as two rows: both end in one entry.
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { repo.merge(sid, sj, hj, text(r, "FachKZ"), e, false); }, zeile);
+    });
+}
+
+int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int halbjahr)
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Notensammlung")))
+        return 0;
+    const int sj = SchuljahrToJahr(schuljahr);
+    const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
+    const QString ordnung = QStringLiteral(" ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID");
+    const TAustauschZeilen rows = zeilen(FGeprueft, FDatei,
+                                          QStringLiteral("SELECT rowid AS KVZeile, * FROM Notensammlung"
+                                                         " WHERE SJ=:SJ AND HJ=:HJ") +
+                                              ordnung,
+                                          {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
+    // The rows of one pupil go into the card together, also when the file's copies of
+    // the pupil's identity differ (a card row without the birth date, say). A
+    // group holds the numbers of its rows in the file, in their order, and reads
+    // them when its card is filled: a whole school's grades do not stay in memory.
+    struct Gruppe {
+        int sid = -1;
+        QString zeile;
+        QList<qint64> zeilen;
+    };
+    QList<Gruppe> gruppen;
+    QHash<int, qsizetype> gruppeJeSchueler;
+    QString letzter;
+    int letzteSid = -1;
+    const int vorher = FUebersprungen;
+    stufe(QStringLiteral("Noten in Zeugnisformulare"), rows.size());
+    for (const TAustauschZeile &r : rows) {
+        weiter();
+        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
+                              QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
+                              datumText(wert(r, "SGEBDATUM"));
+        // Namesakes of the file differ by their pupil row (SID), not by the card's copy.
+        const QString wer = zeile + QChar(0x1F) + text(r, "SID");
+        if (wer != letzter) {
+            letzter = wer;
+            letzteSid = schueler(r, zeile);
+        }
+        if (letzteSid < 0)
+            continue;
+        zaehlen(QStringLiteral("Notensammlung"), letzteSid, r);
+        const auto bekannt = gruppeJeSchueler.constFind(letzteSid);
+        if (bekannt == gruppeJeSchueler.constEnd()) {
+            gruppeJeSchueler.insert(letzteSid, gruppen.size());
+            gruppen.append({letzteSid, zeile, {}});
+        }
+        Gruppe &g = gruppen[bekannt == gruppeJeSchueler.constEnd() ? gruppen.size() - 1 : *bekannt];
+        if (g.zeile.size() < zeile.size())
+            g.zeile = zeile; // the line with the birth date
+        g.zeilen << wert(r, "KVZeile").toLongLong();
+    }
+    gruppeJeSchueler.clear();
+    TZeugnisRepository karten(FSchule);
+    // The closing line counts the skips of the sorting above too.
+    return teil(QStringLiteral("Noten in Zeugnisformulare"), gruppen,
+                QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
+        const int sid = g.sid;
+        const QString &zeile = g.zeile;
+        db::Rows q = FSchule.query(
+            QStringLiteral(
+                "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
+                " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
+                " ORDER BY z.ID"),
+            {{QStringLiteral("SID"), sid},
+             {QStringLiteral("SJ"), JahrToSchuljahr(sj)},
+             {QStringLiteral("HJ"), halbjahr},
+             {QStringLiteral("FT"), QStringLiteral("KVZ")}});
+        if (!q.next())
+            return uebersprungen(QStringLiteral("kein Zeugnis"), zeile);
+        const int zid = q.value(0).toInt();
+        const bool gesperrt =
+            (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
+        q.finish();
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
+        wp::Document doc;
+        QString fehler;
+        const QByteArray gelesen = karten.loadDocumentData(zid);
+        if (!ZeugnisDokumentLaden(doc, gelesen, &fehler)) {
+            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + fehler + QLatin1Char(')'));
+            ++FUebersprungen;
+            return false;
+        }
+        int eingetragen = 0;
+        // The group's rows, a batch at a time, in the order read above.
+        const TAustauschZeilen::Machen machen = zeilenMacher();
+        for (qsizetype von = 0; von < g.zeilen.size(); von += TZeilenstrom::kStapelHoechstens) {
+            db::Params p;
+            QStringList namen;
+            const qsizetype bis = std::min<qsizetype>(von + TZeilenstrom::kStapelHoechstens, g.zeilen.size());
+            for (qsizetype i = von; i < bis; ++i) {
+                namen << QStringLiteral(":Z") + QString::number(i - von);
+                p.insert(QStringLiteral("Z") + QString::number(i - von), g.zeilen.at(i));
+            }
+            db::Rows stapel = FDatei.query(QStringLiteral("SELECT * FROM Notensammlung WHERE rowid IN (") +
+                                               namen.join(QLatin1Char(',')) + QLatin1Char(')') + ordnung +
+                                               QStringLiteral(", rowid"),
+                                           p);
+            while (stapel.next()) {
+                const TAustauschZeile r = machen(stapel);
+                TNotensammlungZeile z;
+                z.FachKZ = text(r, "FachKZ");
+                if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
+                    continue;
+                z.Note = text(r, "Note");
+                z.Kurs = text(r, "Kurs");
+                z.FachName = text(r, "FachName");
+                z.Anmerkung = text(r, "Anmerkung");
+                z.Text = textWert(wert(r, "Text"));
+                if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
+                    const std::optional<QString> alt =
+                        wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
+                    if (alt)
+                        z.Text = TextAnfuegen(*alt, z.Text);
+                }
+                // A grade whose field this card lacks (the subject under another code
+                // here, say) is named, never counted as arrived.
+                if (NotensammlungInDokument(doc, {z}, {}) == 0) {
+                    uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
+                    continue;
+                }
+                ++eingetragen;
+            }
+        }
+        if (eingetragen == 0)
+            return false;
+        // Averages follow the grades that just arrived.
+        QString durchschnitt;
+        FormularDNotenSetzen(doc, SkalaDerKarte(FSchule, zid), UserSettings.DNotenAnzeige, durchschnitt);
+        return speichern(
+            QStringLiteral("Fehler ") + zeile,
+            [&] {
+                const TKartenSchreibErgebnis geschrieben = karten.schreiben(zid, gelesen, doc);
+                if (!geschrieben.geschrieben())
+                    throw db::Error(db::ErrorCode::General, geschrieben.Grund);
+            },
+            zeile);
+    }, vorher);
+}
