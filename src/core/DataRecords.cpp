@@ -28,30 +28,6 @@ void failureBox(const QString &instruction, const db::Error &e)
     ShowMessageDialog(nullptr, instruction, MsgText(e.message()), QStringLiteral("W"));
 }
 
-// One guarded write: inside a caller's transaction a savepoint, so that a failure
-// here does not undo the caller's other work; else a transaction of its own.
-class Schreibschritt {
-public:
-    explicit Schreibschritt(db::Connection &c)
-    {
-        if (c.transactionDepth() == 0)
-            m_transaktion.emplace(c);
-        else
-            m_savepoint.emplace(c);
-    }
-    void abschliessen()
-    {
-        if (m_transaktion)
-            m_transaktion->commit();
-        else
-            m_savepoint->release();
-    }
-
-private:
-    std::optional<db::Transaction> m_transaktion;
-    std::optional<db::Savepoint> m_savepoint;
-};
-
 // Runs work; on a database failure shows the box and returns fallback.
 template <typename T, typename F> T guarded(const QString &instruction, T fallback, F work)
 {
@@ -335,7 +311,7 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     }
     if (ZeugnisVorDemSchreiben())
         ZeugnisVorDemSchreiben()(zid);
-    Schreibschritt schritt(c);
+    db::Step schritt(c);
     const int schueler = kopfSpalten.value(QStringLiteral("SchuelerID")).toInt();
     // A card replaced for the pupil it was read for must still be his; a card given to
     // another pupil (ersetzen without schuelerGelesen) may belong to anyone.
@@ -344,7 +320,7 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     if (!nicht && ersetzen && schueler > 0)
         nicht = neuerSchuelerHalten(c, schueler);
     if (nicht) {
-        schritt.abschliessen(); // nothing written
+        schritt.commit(); // nothing written
         return *nicht;
     }
     db::Params params = kopfSpalten;
@@ -352,7 +328,7 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     params.insert(QStringLiteral("ZID"), zid);
     const int rows =
         c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
-    schritt.abschliessen();
+    schritt.commit();
     if (rows != 1)
         return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     return {TKarteSchreiben::Geschrieben, QString()};
@@ -367,13 +343,13 @@ std::function<void(int zid)> &ZeugnisVorDemSchreiben()
 TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zid, const QByteArray &gelesen,
                                                       int schuelerGelesen)
 {
-    Schreibschritt schritt(c);
+    db::Step schritt(c);
     if (const std::optional<TKartenSchreibErgebnis> nicht = karteHalten(c, zid, gelesen, true, schuelerGelesen)) {
-        schritt.abschliessen(); // nothing deleted
+        schritt.commit(); // nothing deleted
         return *nicht;
     }
     const int rows = c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
-    schritt.abschliessen();
+    schritt.commit();
     if (rows != 1)
         return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     return {TKarteSchreiben::Geschrieben, QString()};
@@ -451,7 +427,7 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
         if (!gueltigeSpalte(s) || !gelesen.contains(s))
             throw db::Error(db::ErrorCode::General, QStringLiteral("Spalte ohne gelesenen Wert: ") + s);
 
-    Schreibschritt schritt(c);
+    db::Step schritt(c);
 
     const QString name = QLatin1String(t.name);
     const QString sperre = t.sperre ? QLatin1String(t.sperre) : QString();
@@ -482,7 +458,7 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
         }
     }
     if (!nicht.Grund.isEmpty()) {
-        schritt.abschliessen(); // nothing written
+        schritt.commit(); // nothing written
         return nicht;
     }
     QStringList sets;
@@ -500,7 +476,7 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
     const int rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))) +
                                 (t.sperre ? QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(sperre) : QString()),
                             params);
-    schritt.abschliessen();
+    schritt.commit();
     if (rows != 1)
         return {TSatzSchreiben::Gesperrt, {},
                 QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz gesperrt.")};

@@ -139,7 +139,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     if (mitFaechern && !ersetztFaecher)
         leer(QStringLiteral("Fächerliste"), QStringLiteral("Fächerliste: Die Datei enthält keine Fächer - die "
                                                            "Fächerliste der Schule bleibt unverändert."));
-    TTeilAenderung tr(FSchule);
+    db::Step tr(FSchule);
     const int vorher = FUebersprungen;
     // A row refused for another machine's save counts as skipped, and the log says why.
     const auto gelesenSchreiben = [&](TGelesen &hier, const QString &k, const db::Params &w, const QString &zeile) {

@@ -72,30 +72,6 @@ struct TDateiSpalte {
 void spaltenWerte(db::Params &w, const TAustauschZeile &r, std::span<const TDateiSpalte> spalten,
                   bool ohneLeere = false);
 
-// A part's change: a transaction of its own when the part runs alone, a savepoint
-// inside the whole read's transaction, so that a failed part goes alone and a
-// stopped read takes everything with it.
-class TTeilAenderung {
-public:
-    explicit TTeilAenderung(db::Connection &c)
-    {
-        if (c.transactionDepth() > 0)
-            FSp.emplace(c);
-        else
-            FTr.emplace(c);
-    }
-    void commit()
-    {
-        if (FSp)
-            FSp->release();
-        else
-            FTr->commit();
-    }
-
-private:
-    std::optional<db::Transaction> FTr;
-    std::optional<db::Savepoint> FSp;
-};
 
 } // namespace austausch
 
@@ -105,7 +81,7 @@ int TDatenaustauschImport::teil(const QString &stufeText, const Zeilen &rows, co
 {
     const int vorher = uebersprungenVorher.value_or(FUebersprungen);
     int n = 0;
-    austausch::TTeilAenderung tr(FSchule);
+    db::Step tr(FSchule);
     stufe(stufeText, rows.size());
     for (const auto &r : rows) {
         weiter();

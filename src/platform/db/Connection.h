@@ -236,6 +236,30 @@ private:
     bool m_done = false;
 };
 
+// A change that goes back alone: a transaction of its own, or inside a caller's
+// transaction a savepoint, so that its failure leaves the caller's other work.
+class Step {
+public:
+    explicit Step(Connection &connection)
+    {
+        if (connection.transactionDepth() > 0)
+            m_savepoint.emplace(connection);
+        else
+            m_transaction.emplace(connection);
+    }
+    void commit()
+    {
+        if (m_savepoint)
+            m_savepoint->release();
+        else
+            m_transaction->commit();
+    }
+
+private:
+    std::optional<Transaction> m_transaction;
+    std::optional<Savepoint> m_savepoint;
+};
+
 // Registers the German collation "DE" on an SQLite handle (done for every opened file).
 void registerGermanCollation(void *sqliteHandle);
 
