@@ -198,7 +198,7 @@ const QList<Ausnahme> &ausnahmen()
         {"exchange/ZLSchuelerExport.cpp", "writes a new export file, never the school; a lost step ends the file's writing",
          QStringLiteral("TAustauschDateiNeu neu(datei")},
         {"core/DataRecords.cpp", "one record's write inside its caller's change; it catches nothing, the caller's row covers it",
-         QStringLiteral("m_savepoint.emplace(c);")},
+         QStringLiteral("db::Step schritt(c);")},
         {"core/ZLEinstellungen.cpp", "fills a built-in list the school lacks at opening; the list stays empty on a failure and is filled at the next opening",
          QStringLiteral("if (!gefuellt.contains(kategorie.toUpper()))")},
     };
@@ -213,6 +213,7 @@ const QStringList &zeilenDateien()
                                      QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp"),
                                      QStringLiteral("exchange/ZLImportStaging.cpp"),
                                      QStringLiteral("exchange/ZLDatenaustauschImport.cpp"),
+                                     QStringLiteral("exchange/ZLDatenaustauschImportSchuldaten.cpp"),
                                      QStringLiteral("grades/ZLZensurentabelle.cpp")};
     return dateien;
 }
@@ -687,7 +688,9 @@ private slots:
                 continue;
             QFile f(pfad);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            if (!QString::fromUtf8(f.readAll()).contains(QLatin1String("db::Savepoint")))
+            // A step opens a savepoint inside its caller's change as well.
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!text.contains(QLatin1String("db::Savepoint")) && !text.contains(QLatin1String("db::Step")))
                 continue;
             gefunden << relativ;
             const bool ausgenommen = std::any_of(ausnahmen().cbegin(), ausnahmen().cend(),
