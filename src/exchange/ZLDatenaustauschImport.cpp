@@ -324,14 +324,19 @@ TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
     // The writer's pupil ID and the pupil's GUID; the lookup decides what the
     // ID is worth (another database's numbers name other children here).
     dateiSchuelerLesen();
-    if (!zeile.hat("SNAME")) // a pupil row
-        return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed(), eigeneDatei(),
-                FDateiSchueler.value(wert(zeile, "ID").toLongLong()).Gelernt};
+    const auto gelernt = [&](qint64 id) {
+        const auto it = FDateiSchueler.constFind(id);
+        return it == FDateiSchueler.constEnd() ? QStringList() : it->Gelernt;
+    };
+    if (!zeile.hat("SNAME")) { // a pupil row
+        const qint64 id = wert(zeile, "ID").toLongLong();
+        return {id, text(zeile, "GUID").trimmed(), eigeneDatei(), gelernt(id)};
+    }
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())
         return {};
-    const TDateiSchueler d = FDateiSchueler.value(sid.toLongLong());
-    return {sid.toLongLong(), d.GUID, eigeneDatei(), d.Gelernt};
+    const auto d = FDateiSchueler.constFind(sid.toLongLong());
+    return {sid.toLongLong(), d == FDateiSchueler.constEnd() ? QString() : d->GUID, eigeneDatei(), gelernt(sid.toLongLong())};
 }
 
 TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,
@@ -417,6 +422,13 @@ bool TDatenaustauschImport::ueberGelesen(const QString &tabelle, qint64 id, cons
                                          const db::Params &w, const QString &logZeile, qint64 *neueID)
 {
     TSatzErgebnis e{TSatzSchreiben::Geschrieben, {}, {}};
+    // A row the file brings as it stands here is not written, and needs no step.
+    const db::Params aenderungen = id < 0 ? db::Params() : GeaenderteWerte(hier, w);
+    if (id >= 0 && aenderungen.isEmpty()) {
+        if (FZeilen.aufnehmen())
+            log(logZeile);
+        return true;
+    }
     if (!speichern(
             QStringLiteral("Fehler ") + logZeile,
             [&] {
@@ -425,7 +437,7 @@ bool TDatenaustauschImport::ueberGelesen(const QString &tabelle, qint64 id, cons
             if (neueID)
                 *neueID = neu;
         } else {
-            e = SatzSchreiben(FSchule, tabelle, int(id), hier, GeaenderteWerte(hier, w));
+            e = SatzSchreiben(FSchule, tabelle, int(id), hier, aenderungen);
         }
     },
             QString()))

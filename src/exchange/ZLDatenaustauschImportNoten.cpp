@@ -99,6 +99,7 @@ int TDatenaustauschImport::ImportNotensammlung()
         int sid = -1, sj = 0, hj = 0;
         bool gesperrt = false;
     } gruppe;
+    QHash<QDate, QDateTime> mitternacht;
     return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
@@ -134,8 +135,13 @@ int TDatenaustauschImport::ImportNotensammlung()
             if (!wert(r, spalte).isNull())
                 *ziel = wert(r, spalte).toInt();
         const QDate d = AustauschDatum(wert(r, "Datum"));
-        if (d.isValid())
-            e.Datum = QDateTime(d, QTime(0, 0));
+        if (d.isValid()) {
+            // A local time costs a time-zone lookup; a file's entries share few days.
+            auto m = mitternacht.constFind(d);
+            if (m == mitternacht.constEnd())
+                m = mitternacht.insert(d, QDateTime(d, QTime(0, 0)));
+            e.Datum = *m;
+        }
         // A row that brings what the entry holds as read is taken without a write:
         // what another machine saves meanwhile stays, and nothing needs saying.
         if (repo.unveraendert(sid, sj, hj, text(r, "FachKZ"), e, false)) {

@@ -81,11 +81,12 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                          {QStringLiteral("HJ"), wert(r, "HJ").toInt()}};
         const QStringList spalten = ueber.keys();
         QStringList gleich;
+        // Short column names: the driver spells each result column anew for every card.
         for (const QString &s : spalten)
             gleich << QStringLiteral(", CASE WHEN ") + SchulZeileHaelt(FSchule, {{s, ueber.value(s)}}, suche) +
-                          QStringLiteral(" THEN 1 ELSE 0 END");
+                          QStringLiteral(" THEN 1 ELSE 0 END AS G") + QString::number(gleich.size());
         const std::optional<QSqlRecord> karte = FSchule.firstRow(
-            QStringLiteral("SELECT ID, MLock, (SELECT MLock FROM Schueler WHERE ID=:PID)") + gleich.join(QString()) +
+            QStringLiteral("SELECT ID, MLock, (SELECT MLock FROM Schueler WHERE ID=:PID) AS SM") + gleich.join(QString()) +
                 QStringLiteral(" FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
                 QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID") +

@@ -59,6 +59,32 @@ void schuelerDa(db::Connection &c, int sid)
                                                     QStringLiteral(" Der Eintrag wurde nicht gespeichert."));
 }
 
+// A stored stamp as the date and time on the clock it was written with, to the
+// second: stamps are stored as that wall-clock time ("yyyy-MM-ddTHH:mm:ss"), and
+// compared as such they need no time-zone lookup, which the C library makes anew
+// for every local time and which would cost a read of thousands of entries more
+// than its statements. Invalid for none.
+std::pair<QDate, QTime> wanduhr(const QDateTime &d)
+{
+    const QTime t = d.time();
+    return {d.date(), QTime(t.hour(), t.minute(), t.second())};
+}
+
+std::pair<QDate, QTime> wanduhr(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.size() == 10)
+            return {QDate::fromString(s, Qt::ISODate), QTime(0, 0)};
+        if (s.size() >= 19 && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')))
+            return {QDate::fromString(s.left(10), Qt::ISODate), QTime::fromString(s.mid(11, 8), Qt::ISODate)};
+    }
+    const QDateTime d = v.toDateTime();
+    return d.isValid() ? wanduhr(d) : std::pair<QDate, QTime>{};
+}
+
 // The assignments and parameters of the set values.
 void spalten(const TNotensammlungWerte &w, QStringList &namen, db::Params &p)
 {
@@ -114,9 +140,8 @@ bool wieGespeichert(const QSqlRecord &alt, const TNotensammlungWerte &w)
             return false;
     }
     if (w.Datum) {
-        const QDateTime d = alt.value(15).toDateTime();
-        if (alt.isNull(15) || !d.isValid() || !w.Datum->isValid() ||
-            d.toSecsSinceEpoch() != w.Datum->toSecsSinceEpoch())
+        const auto [tag, zeit] = wanduhr(alt.value(15));
+        if (!tag.isValid() || !zeit.isValid() || !w.Datum->isValid() || wanduhr(*w.Datum) != std::pair{tag, zeit})
             return false;
     }
     return true;
@@ -174,11 +199,12 @@ TNotensammlungWerte mergeWerte(const std::optional<QSqlRecord> &alt, const TNote
     for (auto [spalte, wert] : {std::pair{11, &w.Art}, std::pair{13, &w.Block}, std::pair{14, &w.Wertung}})
         if (alt && *wert == 0 && alt->isNull(spalte))
             wert->reset();
-    // The sources send the day alone: an entry stamped at some time of that day has it.
+    // The sources send the day alone: an entry stamped at some time of that day
+    // has it, and keeps its stamp.
     if (alt && w.Datum && !alt->isNull(15)) {
-        const QDateTime hier = alt->value(15).toDateTime();
-        if (hier.isValid() && hier.date() == w.Datum->date())
-            w.Datum = hier;
+        const QDate tag = wanduhr(alt->value(15)).first;
+        if (tag.isValid() && tag == w.Datum->date())
+            w.Datum.reset();
     }
     return w;
 }

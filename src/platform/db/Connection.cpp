@@ -437,46 +437,61 @@ Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &p
         // A handful of statements repeat; a long run of different ones starts afresh.
         if (m_statements.size() >= 64)
             forgetStatements();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q.lastError(), sql);
-        it = m_statements.insert(key, q);
+        Kept k{QSqlQuery(db), {}};
+        k.query.setForwardOnly(true);
+        if (!k.query.prepare(sql))
+            fail(k.query.lastError(), sql);
+        for (auto p = params.cbegin(); p != params.cend(); ++p)
+            k.holders << (p.key().startsWith(QLatin1Char(':')) ? p.key() : QLatin1Char(':') + p.key());
+        it = m_statements.insert(key, k);
     }
-    bind(*it, params);
-    if (!it->exec()) {
-        const QSqlError error = it->lastError();
-        it->finish();
+    QSqlQuery &q = it->query;
+    // The same names in the same order every time: their placeholders are spelt once.
+    qsizetype i = 0;
+    for (auto p = params.cbegin(); p != params.cend(); ++p, ++i)
+        q.bindValue(it->holders.at(i), storable(p.value()),
+                    p.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        q.finish();
         m_statements.erase(it);
         fail(error, sql);
     }
     Outcome out;
-    if (want == Want::FirstRow) {
-        if (it->next()) {
-            out.first = it->record();
+    if (want == Want::All) {
+        try {
+            out.all = Rows::readAll(q, sql, engine());
+        } catch (const Error &) {
+            q.finish();
+            m_statements.erase(it);
+            throw;
+        }
+    } else if (want == Want::FirstRow) {
+        if (q.next()) {
+            out.first = q.record();
         } else {
             try {
-                failIfBrokenOff(*it, engine(), sql);
+                failIfBrokenOff(q, engine(), sql);
             } catch (const Error &) {
-                it->finish();
+                q.finish();
                 m_statements.erase(it);
                 throw;
             }
         }
     } else {
-        out.rows = it->numRowsAffected();
+        out.rows = q.numRowsAffected();
         if (want == Want::Id)
-            out.id = it->lastInsertId();
+            out.id = q.lastInsertId();
     }
     // Reset, so that a kept statement holds no read lock or result between uses.
-    it->finish();
+    q.finish();
     return out;
 }
 
 void Connection::forgetStatements()
 {
-    for (QSqlQuery &q : m_statements)
-        q.finish();
+    for (Kept &k : m_statements)
+        k.query.finish();
     m_statements.clear();
 }
 
@@ -549,6 +564,10 @@ int Connection::exec(const QString &sql, const Params &params)
 Rows Connection::query(const QString &sql, const Params &params)
 {
     return guarded(sql, [&] {
+        // A lookup repeated per pupil or per group is parsed once; the same rule
+        // as for firstRow() keeps "*" out.
+        if (!params.isEmpty() && engine() == Engine::SQLite && !sql.contains(QLatin1Char('*')))
+            return preparedOnce(sql, params, Want::All).all;
         QSqlQuery q = prepared(sql, params);
         return Rows::readAll(q, sql, engine());
     });
@@ -582,6 +601,10 @@ std::optional<QSqlRecord> Connection::firstRow(const QString &sql, const Params 
 QVariant Connection::scalar(const QString &sql, const Params &params, const QVariant &defaultValue)
 {
     return guarded(sql, [&] {
+        if (!params.isEmpty() && engine() == Engine::SQLite && !sql.contains(QLatin1Char('*'))) {
+            const std::optional<QSqlRecord> r = preparedOnce(sql, params, Want::FirstRow).first;
+            return r ? r->value(0) : defaultValue;
+        }
         QSqlQuery q = prepared(sql, params);
         if (q.next())
             return q.value(0);

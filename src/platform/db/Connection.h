@@ -164,8 +164,9 @@ private:
         int rows = -1;
         QVariant id;
         std::optional<QSqlRecord> first;
+        Rows all;
     };
-    enum class Want { Rows, Id, FirstRow };
+    enum class Want { Rows, Id, FirstRow, All };
     Outcome preparedOnce(const QString &sql, const Params &params, Want want);
     void bind(QSqlQuery &q, const Params &params) const;
     void forgetStatements();
@@ -198,7 +199,11 @@ private:
     // Changing statements with parameters, kept prepared: rows written one by one
     // (imports, exchange files) run the same statement thousands of times. Keyed
     // by the text and the parameter names, so each use binds the same names.
-    QHash<QString, QSqlQuery> m_statements;
+    struct Kept {
+        QSqlQuery query;
+        QStringList holders; // ":name" of each parameter, in the order of the key
+    };
+    QHash<QString, Kept> m_statements;
     LostHandler m_lostHandler;
     bool m_askingLost = false;
 };
