@@ -19,11 +19,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace bench {
 
@@ -184,15 +190,34 @@ inline int changeCurrentHalfYear(db::Connection &c)
     return int(karten.size());
 }
 
+// Copies the school file `from` to `to` (an existing `to` goes first) and waits
+// until the copy is on the disk; false (said on stderr) when it failed. A copy made
+// untimed before a timed run must not be paid for in that run: the first commit
+// into the copy waits for every page of it the system still holds unwritten.
+inline bool copyToDisk(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QFile f(to);
+    if (!QFile::copy(from, to) || !f.open(QIODevice::ReadWrite)) {
+        std::fprintf(stderr, "copying %s failed\n", qPrintable(from));
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const bool synced = _commit(f.handle()) == 0;
+#else
+    const bool synced = ::fsync(f.handle()) == 0;
+#endif
+    if (!synced)
+        std::fprintf(stderr, "the copy %s did not reach the disk\n", qPrintable(to));
+    return synced;
+}
+
 // A copy of the school file `from` whose newest half-year's cards and grades were
 // changed (changeCurrentHalfYear), written to `to`; false (said on stderr) when it failed.
 inline bool makeChangedCopy(const QString &from, const QString &to)
 {
-    QFile::remove(to);
-    if (!QFile::copy(from, to)) {
-        std::fprintf(stderr, "copying %s failed\n", qPrintable(from));
+    if (!copyToDisk(from, to))
         return false;
-    }
     auto c = db::Connection::openFile(to, db::KeyRequest{{gProg->DefaultPW}, {}});
     const int karten = changeCurrentHalfYear(*c);
     if (karten <= 0) {

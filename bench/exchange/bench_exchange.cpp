@@ -3,7 +3,8 @@
 // (every table part, all report cards) into one encrypted file, and reading that
 // file back into a copy of the school (pupils updated, report cards, grades,
 // absences) and into a copy whose newest half-year's cards and grades were changed
-// before each run (what a teacher's file brings; a fresh copy per run, untimed),
+// before each run (what a teacher's file brings; a fresh copy per run, untimed and
+// on the disk before the run begins),
 // each against a bare backup of the same tables timed in turns with it
 // (goal: within 2x); then the report-card field parts per card (reading a card's entries,
 // writing grades into a card, the check for slips among its grades that every card
@@ -104,9 +105,7 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     const QString kopieOrdner = gProg->DataDir() + name + QStringLiteral("Kopie");
     QDir().mkpath(kopieOrdner);
     const QString kopie = QDir(kopieOrdner).filePath(TdmData::DatabaseFileName());
-    QFile::remove(kopie);
-    QFile::copy(schule, kopie);
-    if (!openSchool(name + QStringLiteral("Kopie")))
+    if (!bench::copyToDisk(schule, kopie) || !openSchool(name + QStringLiteral("Kopie")))
         return false;
     db::Connection &k = dmData->DB();
     aktuellesHalbjahr(k);
@@ -126,8 +125,7 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     const QString frisch = QDir(gProg->DataDir() + frischName).filePath(TdmData::DatabaseFileName());
     const auto frischeKopie = [&] {
         dmData->DBClose();
-        QFile::remove(frisch);
-        if (!QFile::copy(geaendert, frisch) || !openSchool(frischName)) {
+        if (!bench::copyToDisk(geaendert, frisch) || !openSchool(frischName)) {
             std::fprintf(stderr, "the fresh changed copy did not open\n");
             std::exit(1);
         }

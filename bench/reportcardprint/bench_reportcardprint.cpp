@@ -185,11 +185,13 @@ int main(int argc, char *argv[])
         repo.schreiben(e.ZID, gelesen, doc);
         zids << e.ZID;
     }
+    int kartenSeiten = 0;
     {
         wp::Document doc;
         ZeugnisDokumentLaden(doc, repo.loadById(zids.first())->Zeugnisdaten);
         wp::PageRenderer pages(doc);
-        std::printf("%d cards of %d pages each\n", anzahl, pages.pageCount());
+        kartenSeiten = pages.pageCount();
+        std::printf("%d cards of %d pages each\n", anzahl, kartenSeiten);
     }
 
     QTemporaryDir out;
@@ -239,30 +241,8 @@ int main(int argc, char *argv[])
     report("one PDF file per card", jeKarte.a);
     report("one PDF file for the class (in turns with the above)", jeKarte.b);
 
-    TfrmEintragAlleText e(c);
-    e.Vorbereiten(QStringLiteral("7a"), true);
-    e.SetFeldname(QStringLiteral("Text_Bemerkungen"));
-    e.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("<Sch\u00FClervorname> war flei\u00DFig."));
-    const bench::Paired eintrag = bench::pairedMedianMs(
-        runs,
-        [&] {
-            for (const TStapelErgebnis &r : e.btAusfuehrenClick())
-                fehler += r.Status != TStapelStatus::Geaendert;
-        },
-        [&] {
-            for (int zid : std::as_const(zids)) {
-                wp::Document doc;
-                const QByteArray gelesen = repo.loadById(zid)->Zeugnisdaten;
-                ZeugnisDokumentLaden(doc, gelesen);
-                repo.schreiben(zid, gelesen, doc);
-            }
-        });
-    report("one text into all cards", eintrag.a);
-    report("loading and storing the cards through the repository", eintrag.b);
-
     bench::ratio("one PDF / bare painting", klasse.ratio, 1.3);
     bench::ratio("file per card / one PDF", jeKarte.ratio, 1.3);
-    bench::ratio("one text into all / load and store", eintrag.ratio, 3);
 
     // LibreOffice converting the same cards, written as RTF, one file per card.
     bool ok = true;
@@ -307,15 +287,46 @@ int main(int argc, char *argv[])
         if (!ok) {
             std::fprintf(stderr, "LibreOffice failed: %s\n", qPrintable(error));
         } else {
+            const int klassenSeiten = pdfPages(presenter.file);
             std::printf("LibreOffice converted %lld RTF cards (the first has %d pages; the class PDF %d pages)\n",
                         qlonglong(rtf.size()), pdfPages(QDir(officeOrdner).filePath(QStringLiteral("Zeugnis01.pdf"))),
-                        pdfPages(presenter.file));
+                        klassenSeiten);
+            // Both sides print the same cards: a class PDF short of their pages compares unlike work.
+            if (klassenSeiten >= 0 && klassenSeiten != anzahl * kartenSeiten) {
+                std::fprintf(stderr, "the class PDF has %d pages, not the %d of the cards LibreOffice converted\n",
+                             klassenSeiten, anzahl * kartenSeiten);
+                ok = false;
+            }
             report(qPrintable(QStringLiteral("LibreOffice headless, %1 RTF cards to PDF in one call").arg(rtf.size())),
                    vergleich.a);
             report("one PDF file for the class (in turns with LibreOffice)", vergleich.b);
             bench::ratioAtLeast("LibreOffice / one PDF for the class", vergleich.ratio, 50);
         }
     }
+    // The text goes into the cards last: the jobs above, LibreOffice's included,
+    // print the same two-page cards.
+    TfrmEintragAlleText e(c);
+    e.Vorbereiten(QStringLiteral("7a"), true);
+    e.SetFeldname(QStringLiteral("Text_Bemerkungen"));
+    e.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("<Sch\u00FClervorname> war flei\u00DFig."));
+    const bench::Paired eintrag = bench::pairedMedianMs(
+        runs,
+        [&] {
+            for (const TStapelErgebnis &r : e.btAusfuehrenClick())
+                fehler += r.Status != TStapelStatus::Geaendert;
+        },
+        [&] {
+            for (int zid : std::as_const(zids)) {
+                wp::Document doc;
+                const QByteArray gelesen = repo.loadById(zid)->Zeugnisdaten;
+                ZeugnisDokumentLaden(doc, gelesen);
+                repo.schreiben(zid, gelesen, doc);
+            }
+        });
+    report("one text into all cards", eintrag.a);
+    report("loading and storing the cards through the repository", eintrag.b);
+
+    bench::ratio("one text into all / load and store", eintrag.ratio, 3);
     dmData->DBClose();
     if (fehler > 0 || presenter.problems() > 0) {
         std::fprintf(stderr, "%d cards failed, %d warnings\n", fehler, presenter.problems());
