@@ -12,7 +12,8 @@ using namespace austausch;
 namespace {
 
 // What a file leaves empty never erases what a known pupil has: empty texts,
-// missing dates and numbers, and the flags and level the check filled in.
+// missing dates and numbers (files write no number as 0), and the flags and level
+// the check filled in.
 void ohneLeereWerte(db::Params &w, const QStringList &ausDatei)
 {
     for (auto it = w.begin(); it != w.end();) {
@@ -21,8 +22,9 @@ void ohneLeereWerte(db::Params &w, const QStringList &ausDatei)
                           (!ausDatei.contains(it.key()) && v.typeId() == QMetaType::Bool && !v.toBool()) ||
                           (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) ||
                           (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty()) ||
-                          (it.key() == QLatin1String("Stufe") && v.toInt() <= 0) ||
-                          (it.key() == QLatin1String("SNR") && v.toInt() <= 0);
+                          ((it.key() == QLatin1String("Stufe") || it.key() == QLatin1String("SNR") ||
+                            it.key() == QLatin1String("ProfilNr")) &&
+                           v.toInt() <= 0);
         it = leer ? w.erase(it) : std::next(it);
     }
 }

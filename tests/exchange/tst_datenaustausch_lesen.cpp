@@ -806,7 +806,8 @@ private Q_SLOTS:
     }
 
     // The pupil part updating known pupils: what the file leaves empty stays as it
-    // is here, and a file pupil without a birth date overwrites nobody.
+    // is here (a number the file writes as 0 included), and a file pupil without a
+    // birth date overwrites nobody.
     void schuelerAktualisieren_data() { addEngineRows(); }
     void schuelerAktualisieren()
     {
@@ -826,7 +827,16 @@ private Q_SLOTS:
                                      {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)},
                                      {QStringLiteral("Geburtsort"), QString()},
                                      {QStringLiteral("Klasse"), QStringLiteral("3a")},
-                                     {QStringLiteral("PLZ"), QStringLiteral("24103")}});
+                                     {QStringLiteral("PLZ"), QStringLiteral("24103")},
+                                     {QStringLiteral("ProfilNr"), 0}});
+            // Cem as he is here, but with no profile written as 0.
+            AustauschZeileEinfuegen(neu.DB(), t,
+                                    {{QStringLiteral("ID"), 3},
+                                     {QStringLiteral("Name"), QStringLiteral("Celik")},
+                                     {QStringLiteral("Vorname"), QStringLiteral("Cem")},
+                                     {QStringLiteral("Geburtsdatum"), QDate(2015, 5, 5)},
+                                     {QStringLiteral("Klasse"), QStringLiteral("3a")},
+                                     {QStringLiteral("ProfilNr"), 0}});
             // Greta without a birth date, in the class of the only Greta here.
             AustauschZeileEinfuegen(neu.DB(), t,
                                     {{QStringLiteral("ID"), 2},
@@ -842,7 +852,10 @@ private Q_SLOTS:
                                   {QStringLiteral("Strasse"), QStringLiteral("Hafenweg 1")},
                                   {QStringLiteral("Stufe"), 3},
                                   {QStringLiteral("SNR"), 17},
+                                  {QStringLiteral("ProfilNr"), 2},
                                   {QStringLiteral("MFahrschueler"), true}});
+        const int cem = b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 5, 5)}});
         const int greta = b.pupil(QStringLiteral("Groß"), QStringLiteral("Greta"), QStringLiteral("3a"),
                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 8, 8)},
                                    {QStringLiteral("Geburtsort"), QStringLiteral("Ulm")},
@@ -863,10 +876,12 @@ private Q_SLOTS:
         QCOMPARE(spalte(anna, "Stufe").toInt(), 3);
         QCOMPARE(spalte(anna, "SNR").toInt(), 17);
         QCOMPARE(spalte(anna, "MFahrschueler").toBool(), true);
+        QCOMPARE(spalte(anna, "ProfilNr").toInt(), 2);
+        QVERIFY(spalte(cem, "ProfilNr").isNull());
         QCOMPARE(spalte(greta, "Strasse").toString(), QStringLiteral("Alter Weg 1"));
         QCOMPARE(spalte(greta, "Geburtsdatum").toDate(), QDate(2014, 8, 8));
         QCOMPARE(spalte(greta, "Geburtsort").toString(), QStringLiteral("Ulm"));
-        QCOMPARE(b.count(QStringLiteral("Schueler")), 2);
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 3);
         QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: Geburtsdatum fehlt, vorhandener "
                                              "Schüler wird nicht überschrieben): Schülerdaten: Groß, Greta – Klasse 3a")),
                  qPrintable(log));
