@@ -12,9 +12,9 @@ using namespace austausch;
 namespace {
 
 // What a file leaves empty never erases what a known pupil has: empty texts,
-// missing dates and numbers (files write no number as 0), and the flags and level
-// the check filled in.
-void ohneLeereWerte(db::Params &w, const QStringList &ausDatei)
+// missing dates and numbers (files write no number as 0: zahlen names the number
+// columns), and the flags the check filled in.
+void ohneLeereWerte(db::Params &w, const QStringList &ausDatei, const QStringList &zahlen)
 {
     for (auto it = w.begin(); it != w.end();) {
         const QVariant &v = it.value();
@@ -22,9 +22,7 @@ void ohneLeereWerte(db::Params &w, const QStringList &ausDatei)
                           (!ausDatei.contains(it.key()) && v.typeId() == QMetaType::Bool && !v.toBool()) ||
                           (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) ||
                           (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty()) ||
-                          ((it.key() == QLatin1String("Stufe") || it.key() == QLatin1String("SNR") ||
-                            it.key() == QLatin1String("ProfilNr")) &&
-                           v.toInt() <= 0);
+                          (zahlen.contains(it.key()) && v.toInt() <= 0);
         it = leer ? w.erase(it) : std::next(it);
     }
 }
@@ -113,8 +111,12 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
     QStringList gelesen{QStringLiteral("SNR")};
-    for (const TDateiSpalte &s : gleich)
+    QStringList zahlen{QStringLiteral("SNR")};
+    for (const TDateiSpalte &s : gleich) {
         gelesen << QLatin1String(s.lokal ? s.lokal : s.datei);
+        if (qstrcmp(s.typ, "INTEGER") == 0)
+            zahlen << QLatin1String(s.lokal ? s.lokal : s.datei);
+    }
     const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
                        [&](const TAustauschZeile &r) {
@@ -155,7 +157,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         DBDatencheckSchueler(w);
         SchuelerMailTrimmen(w);
         if (id >= 0)
-            ohneLeereWerte(w, ausDatei);
+            ohneLeereWerte(w, ausDatei, zahlen);
         // The pupil as found: the file's values go over these, and only where they
         // differ, so that what another machine saves meanwhile is not written over.
         // The columns are named, the same for every pupil, so that the statement is

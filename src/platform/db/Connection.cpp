@@ -413,10 +413,14 @@ QSqlQuery Connection::prepared(const QString &sql, const Params &params)
     return q;
 }
 
-void Connection::bind(QSqlQuery &q, const Params &params) const
+void Connection::bind(QSqlQuery &q, const Params &params, const QStringList *holders) const
 {
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+    qsizetype i = 0;
+    for (auto it = params.cbegin(); it != params.cend(); ++it, ++i) {
+        // A kept statement binds the same names in the same order every time: spelt once.
+        const QString name = holders                                 ? holders->at(i)
+                             : it.key().startsWith(QLatin1Char(':')) ? it.key()
+                                                                     : QLatin1Char(':') + it.key();
         q.bindValue(name, storable(it.value()), it.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
     }
 }
@@ -446,11 +450,7 @@ Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &p
         it = m_statements.insert(key, k);
     }
     QSqlQuery &q = it->query;
-    // The same names in the same order every time: their placeholders are spelt once.
-    qsizetype i = 0;
-    for (auto p = params.cbegin(); p != params.cend(); ++p, ++i)
-        q.bindValue(it->holders.at(i), storable(p.value()),
-                    p.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
+    bind(q, params, &it->holders);
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         q.finish();

@@ -168,7 +168,8 @@ private:
     };
     enum class Want { Rows, Id, FirstRow, All };
     Outcome preparedOnce(const QString &sql, const Params &params, Want want);
-    void bind(QSqlQuery &q, const Params &params) const;
+    // holders: the ":name" of each parameter in order, as a kept statement spelt them.
+    void bind(QSqlQuery &q, const Params &params, const QStringList *holders = nullptr) const;
     void forgetStatements();
     void sessionSettings();
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
