@@ -119,14 +119,20 @@ void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, con
 
 // A range whose markers stand in different table cells or frames cannot be
 // edited as one piece of text: it does not count.
+// Asked of the frames, not of cursors: a cursor placed in a paragraph lays the
+// paragraph out to know where it stands.
 bool sameCell(QTextDocument *text, int a, int b)
 {
-    QTextCursor ca(text), cb(text);
-    ca.setPosition(a);
-    cb.setPosition(b);
-    if (ca.currentFrame() != cb.currentFrame())
+    // A position outside the text stands at its start, as a cursor would.
+    const auto inText = [text](int pos) { return pos >= 0 && pos < text->characterCount() ? pos : 0; };
+    a = inText(a);
+    b = inText(b);
+    QTextFrame *frame = text->frameAt(a);
+    if (frame != text->frameAt(b))
         return false;
-    const QTextTable *table = ca.currentTable();
+    const QTextTable *table = nullptr;
+    for (; frame && !table; frame = frame->parentFrame())
+        table = qobject_cast<const QTextTable *>(frame);
     return !table || table->cellAt(a) == table->cellAt(b);
 }
 

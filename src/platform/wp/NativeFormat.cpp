@@ -760,7 +760,11 @@ public:
                 QTextDocument *text = doc.ensurePart(part);
                 QTextCursor c(text);
                 bool fresh = true;
+                // As one edit: the cursor then does not lay out each paragraph
+                // anew after every insertion to find where it stands.
+                c.beginEditBlock();
                 flow(c, fresh);
+                c.endEditBlock();
             } else
                 x.skipCurrentElement();
         }

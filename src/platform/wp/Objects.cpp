@@ -68,14 +68,26 @@ ObjectDisplay ObjectPainter::display(const TextObject &object) const
     return {};
 }
 
+qreal ObjectPainter::ascent(QTextDocument *doc, const QTextFormat &format)
+{
+    // Every field has two markers, and asking the font database for each costs more
+    // than the rest of its layout; a document has few fonts.
+    QPaintDevice *device = deviceOf(doc);
+    const auto key = std::make_pair(static_cast<const void *>(device), format.toCharFormat().font());
+    auto it = m_ascents.constFind(key);
+    if (it == m_ascents.constEnd())
+        it = m_ascents.insert(key, QFontMetricsF(fontFor(format, doc), device).ascent());
+    return it.value();
+}
+
 QSizeF ObjectPainter::intrinsicSize(QTextDocument *doc, int, const QTextFormat &format)
 {
-    const QFontMetricsF metrics(fontFor(format, doc), deviceOf(doc));
     // Markers take no width, so screen and paper break lines alike; they stand as
     // high as their text, so a line that holds only an empty field keeps its height
     // and can be clicked into.
     if (format.objectType() != TextObjectType)
-        return QSizeF(0, metrics.ascent());
+        return QSizeF(0, ascent(doc, format));
+    const QFontMetricsF metrics(fontFor(format, doc), deviceOf(doc));
     const TextObject object = objectOf(format);
     if (object.name == QLatin1String(RotatedTextName)) {
         const QSizeF size(metrics.horizontalAdvance(object.source), metrics.height());

@@ -7,10 +7,13 @@
 #include "platform/wp/Fields.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QTextObjectInterface>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace wp {
 
@@ -67,11 +70,15 @@ public:
                     const QTextFormat &format) override;
 
 private:
+    // The ascent of a format's font on the text's layout device.
+    qreal ascent(QTextDocument *doc, const QTextFormat &format);
+
     const Document *m_owner;
     ObjectTextFunction m_objectText;
     ViewMarks m_marks;
     PaintTarget m_target = PaintTarget::Screen;
     PageContext m_page;
+    QHash<std::pair<const void *, QFont>, qreal> m_ascents;
 };
 
 }  // namespace wp

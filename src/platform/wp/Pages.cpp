@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -191,6 +192,8 @@ struct PageRenderer::Copy {
     };
     std::vector<Segment> segments;
     ObjectPainter painter;
+    // Parts with automatic texts, which may read differently on every page.
+    bool pageTexts[PartCount] = {};
     bool laidOut = false;
     QString error; // set when the document cannot be paginated
     QTextDocument *part(Part p) const { return parts[int(p)]; }
@@ -410,6 +413,23 @@ bool growRows(QTextDocument *text)
 
 static int applyKeepRules(QTextDocument *body, const PaginationOptions &options, bool split);
 
+namespace {
+// Qt shapes a paragraph's text when it lays it out and, unless told to keep the
+// glyphs, throws them away and shapes it all again when it paints it.
+void keepGlyphs(QTextDocument *text)
+{
+    for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+}
+
+bool holdsTextObjects(const QTextDocument *text)
+{
+    const QList<QTextFormat> formats = text->allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(),
+                       [](const QTextFormat &f) { return f.objectType() == TextObjectType; });
+}
+}  // namespace
+
 void PageRenderer::failLayout(const QString &message)
 {
     m_copy->error = message;
@@ -453,6 +473,14 @@ void PageRenderer::layout()
     if (!checkFormats())
         return;
     const PageSetup &page = m_doc.pageSetup();
+    for (int i = 0; i < PartCount; ++i) {
+        if (QTextDocument *text = m_copy->parts[i]) {
+            keepGlyphs(text);
+            m_copy->pageTexts[i] = holdsTextObjects(text);
+        }
+    }
+    for (auto &segment : m_copy->segments)
+        keepGlyphs(segment.body);
     for (int i = 0; i < PartCount; ++i) {
         QTextDocument *text = m_copy->parts[i];
         if (text && i != int(Part::Body))
@@ -745,12 +773,6 @@ void drawPart(QPainter &painter, QTextDocument *text, const QRectF &clip)
     text->documentLayout()->draw(&painter, ctx);
 }
 
-void refresh(QTextDocument *text)
-{
-    // Automatic texts may differ from page to page.
-    text->markContentsDirty(0, text->characterCount());
-}
-
 }  // namespace
 
 void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect, int xRes, int yRes,
@@ -780,12 +802,18 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
     const double perTwip = layoutDpi() / 1440.0;
     paintPagePictures(painter, m_doc, body, local, true, QPointF(0, 0), perTwip);
+    // Automatic texts may read differently on this page; a part without them stays
+    // laid out as it is.
+    const auto refresh = [this](Part part) {
+        if (QTextDocument *text = m_copy->part(part); text && m_copy->pageTexts[int(part)])
+            text->markContentsDirty(0, text->characterCount());
+    };
 
     QTextDocument *source = headerFor(m_doc, page);
     if (QTextDocument *header = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
         if (m_copy->segments.size() > 1)
             applyPartLayout(header, setup, layoutDpi(), &m_copy->painter);
-        refresh(header);
+        refresh(m_doc.partOf(source));
         painter.save();
         painter.translate(units(setup.marginLeft), units(setup.headerDistance));
         drawPart(painter, header, QRectF(0, 0, contentWidth, header->size().height()));
@@ -802,7 +830,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     if (QTextDocument *footer = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
         if (m_copy->segments.size() > 1)
             applyPartLayout(footer, setup, layoutDpi(), &m_copy->painter);
-        refresh(footer);
+        refresh(m_doc.partOf(source));
         const qreal height = footer->size().height();
         painter.save();
         painter.translate(units(setup.marginLeft), units(paper.height() - setup.footerDistance) - height);

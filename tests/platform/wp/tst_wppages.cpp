@@ -286,6 +286,27 @@ private Q_SLOTS:
         QCOMPARE(doc.body()->blockCount(), 61);
     }
 
+    // A page painted again (the next copy, the preview's next look) shows what it showed
+    // first, with justified lines and a card's header and footer, and what a fresh
+    // renderer of the document shows.
+    void pagePaintedAgainIsTheSame()
+    {
+        Document doc;
+        sample::buildCard(doc);
+        Builder b(doc);
+        QTextBlockFormat justified;
+        justified.setAlignment(Qt::AlignJustify);
+        b.paragraph(justified).text(QStringLiteral("Sie arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(30));
+        PageRenderer pages(doc);
+        QVERIFY(pages.pageCount() >= 2);
+        for (int page = 0; page < 2; ++page) {
+            const QImage first = pages.renderPage(page, 72, PaintTarget::Pdf);
+            QCOMPARE(pages.renderPage(page, 72, PaintTarget::Pdf), first);
+            PageRenderer fresh(doc);
+            QCOMPARE(fresh.renderPage(page, 72, PaintTarget::Pdf), first);
+        }
+    }
+
     void inlinePicturesReachPaper()
     {
         Document doc;
