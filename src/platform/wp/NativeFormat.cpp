@@ -798,6 +798,20 @@ private:
 
     double number(QStringView v)
     {
+        // Most numbers are whole: read without the general conversion's copy.
+        if (!v.isEmpty() && v.size() <= 9) {
+            const bool negative = v.front() == u'-';
+            qint64 whole = 0;
+            qsizetype i = negative ? 1 : 0;
+            bool digits = i < v.size();
+            for (; i < v.size() && digits; ++i) {
+                digits = v[i] >= u'0' && v[i] <= u'9';
+                whole = whole * 10 + (v[i].unicode() - u'0');
+            }
+            // "-0" is left to the conversion, which keeps its sign.
+            if (digits && !(negative && whole == 0))
+                return double(negative ? -whole : whole);
+        }
         bool ok = false;
         const double n = v.toDouble(&ok);
         if (!ok || !bounds::isNumber(n)) {
@@ -856,7 +870,33 @@ private:
     // PDF allows no transparency and turns a translucent grey into solid black.
     static QColor background(QStringView v) { return wp::opaqueOnWhite(color(v)); }
 
+    // What a marker or object names of itself, which is no part of its character format.
+    static bool ownAttribute(QStringView n)
+    {
+        static const QStringView names[] = {u"name", u"id", u"kind", u"source", u"parameter"};
+        return std::find(std::begin(names), std::end(names), n) != std::end(names);
+    }
+
+    // A document's runs and markers share few formats: each is built and checked
+    // once, found again by the attributes it is read from.
     QTextCharFormat charFormat(const Attrs &a)
+    {
+        QString key;
+        for (const QXmlStreamAttribute &at : a) {
+            if (ownAttribute(at.name()))
+                continue;
+            key += at.name();
+            key += QChar(u'\x1f');
+            key += at.value();
+            key += QChar(u'\x1e');
+        }
+        auto it = charFormats.constFind(key);
+        if (it == charFormats.constEnd())
+            it = charFormats.insert(key, readCharFormat(a));
+        return it.value();
+    }
+
+    QTextCharFormat readCharFormat(const Attrs &a)
     {
         QTextCharFormat f;
         for (const QXmlStreamAttribute &at : a) {
@@ -1204,6 +1244,7 @@ private:
     QString damage; // the first value that made the file unusable
     int tableDepth = 0;
     QString section; // page setup of a section mark waiting for its paragraph
+    QHash<QString, QTextCharFormat> charFormats; // by the attributes they were read from
 };
 
 } // namespace

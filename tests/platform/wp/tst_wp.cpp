@@ -183,6 +183,44 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("versetzt"), QStringLiteral("nicht versetzt")}));
     }
 
+    // Numbers come back as written, whole or not; runs and markers that share their
+    // character attributes keep their own text, names and formats.
+    void nativeReadsNumbersAndSharedFormats_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("read");
+        QTest::newRow("whole") << QStringLiteral("12") << 12.0;
+        QTest::newRow("negative") << QStringLiteral("-7") << -7.0;
+        QTest::newRow("zero") << QStringLiteral("0") << 0.0;
+        QTest::newRow("leading zeros") << QStringLiteral("007") << 7.0;
+        QTest::newRow("fraction") << QStringLiteral("4.25") << 4.25;
+        QTest::newRow("negative fraction") << QStringLiteral("-0.5") << -0.5;
+        QTest::newRow("nine places") << QStringLiteral("000001234") << 1234.0;
+        QTest::newRow("exponent") << QStringLiteral("1e3") << 1000.0;
+    }
+    void nativeReadsNumbersAndSharedFormats()
+    {
+        QFETCH(QString, written);
+        QFETCH(double, read);
+        const QByteArray xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"1\"><part kind=\"body\"><p indent=\"" +
+            written.toUtf8() +
+            "\"><r size=\"11\" weight=\"700\">fett</r><r size=\"11\">normal</r><r size=\"11\" weight=\"700\">wieder</r>"
+            "<field name=\"A\" id=\"1\" kind=\"0\" size=\"11\"/><r size=\"11\">a</r><field-end name=\"A\" id=\"1\" kind=\"0\" size=\"11\"/>"
+            "<field name=\"B\" id=\"2\" kind=\"0\" size=\"11\"/><r size=\"11\">b</r><field-end name=\"B\" id=\"2\" kind=\"0\" size=\"11\"/>"
+            "</p></part></kvwp>";
+        Document doc;
+        QString error;
+        QVERIFY2(load(doc, xml, Format::Native, &error), qPrintable(error));
+        const QTextBlock block = doc.body()->begin();
+        QCOMPARE(block.blockFormat().textIndent(), read);
+        QCOMPARE(doc.body()->find(QStringLiteral("fett")).charFormat().fontWeight(), 700);
+        QCOMPARE(doc.body()->find(QStringLiteral("normal")).charFormat().fontWeight(), int(QFont::Normal));
+        QCOMPARE(doc.body()->find(QStringLiteral("wieder")).charFormat().fontWeight(), 700);
+        QCOMPARE(fieldText(doc, QStringLiteral("A")).value_or(QString()), QStringLiteral("a"));
+        QCOMPARE(fieldText(doc, QStringLiteral("B")).value_or(QString()), QStringLiteral("b"));
+    }
+
     void nativeRejectsBrokenAndNewerFiles_data()
     {
         QTest::addColumn<QByteArray>("data");
