@@ -385,8 +385,9 @@ bool growRows(QTextDocument *text)
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
                 const QTextTableCellFormat f = cell.format().toTableCellFormat();
-                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
-                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                // Found by position, not by cursors: a cursor lays its paragraph out.
+                const QRectF first = layout->blockBoundingRect(text->findBlock(cell.firstPosition()));
+                const QRectF last = layout->blockBoundingRect(text->findBlock(cell.lastPosition()));
                 const qreal scale = layout->paintDevice()->logicalDpiY() / qreal(qt_defaultDpiY());
                 top = qMin(top, first.top() - f.topPadding() * scale);
                 bottom = qMax(bottom, last.bottom() + f.bottomPadding() * scale);
@@ -628,8 +629,8 @@ static int applyKeepRules(QTextDocument *body, const PaginationOptions &options,
             qreal rowTop = 1e12, rowBottom = -1e12;
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(0, c);
-                rowTop = qMin(rowTop, spanOf(layout, cell.firstCursorPosition().block()).firstTop);
-                rowBottom = qMax(rowBottom, spanOf(layout, cell.lastCursorPosition().block()).lastBottom);
+                rowTop = qMin(rowTop, spanOf(layout, body->findBlock(cell.firstPosition())).firstTop);
+                rowBottom = qMax(rowBottom, spanOf(layout, body->findBlock(cell.lastPosition())).lastBottom);
             }
             if (pageOf(rowTop) == pageOf(rowBottom - 0.5) || atPageTop(rowTop) || atPageTop(item.top) ||
                 rowBottom - rowTop > contentHeight)
