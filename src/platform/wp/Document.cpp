@@ -20,6 +20,7 @@
 #include <QTextTable>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <algorithm>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
@@ -654,6 +655,13 @@ void removePaginationBreaks(QTextDocument *text)
     }
     if (open)
         edit.endEditBlock();
+}
+
+bool hasObjectFormat(const QTextDocument *text, int objectType)
+{
+    const QList<QTextFormat> formats = text->allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(),
+                       [objectType](const QTextFormat &f) { return f.objectType() == objectType; });
 }
 
 } // namespace wp

@@ -26,6 +26,10 @@ enum ObjectType {
     PagePictureObject,  // a picture fixed on the page of its anchor: image properties plus the position
 };
 
+// Whether a text has the format of an object of this type: a text without one holds
+// no such object, and a walk through its fragments can be spared.
+bool hasObjectFormat(const QTextDocument *text, int objectType);
+
 enum Property {
     MarkerNameProperty = QTextFormat::UserProperty + 1, // field or bookmark name
     MarkerIdProperty,                                   // pairs a start with its end

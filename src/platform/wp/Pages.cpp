@@ -18,7 +18,6 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -422,13 +421,6 @@ void keepGlyphs(QTextDocument *text)
     for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
         b.layout()->setCacheEnabled(true);
 }
-
-bool holdsTextObjects(const QTextDocument *text)
-{
-    const QList<QTextFormat> formats = text->allFormats();
-    return std::any_of(formats.cbegin(), formats.cend(),
-                       [](const QTextFormat &f) { return f.objectType() == TextObjectType; });
-}
 }  // namespace
 
 void PageRenderer::failLayout(const QString &message)
@@ -474,10 +466,11 @@ void PageRenderer::layout()
     if (!checkFormats())
         return;
     const PageSetup &page = m_doc.pageSetup();
+    // The body is laid out by its segments, the first of which is the body part.
     for (int i = 0; i < PartCount; ++i) {
-        if (QTextDocument *text = m_copy->parts[i]) {
+        if (QTextDocument *text = m_copy->parts[i]; text && i != int(Part::Body)) {
             keepGlyphs(text);
-            m_copy->pageTexts[i] = holdsTextObjects(text);
+            m_copy->pageTexts[i] = hasObjectFormat(text, TextObjectType);
         }
     }
     for (auto &segment : m_copy->segments)

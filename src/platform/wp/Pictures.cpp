@@ -17,7 +17,6 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextLayout>
-#include <algorithm>
 
 namespace wp {
 
@@ -106,11 +105,8 @@ QList<PagePicture> pagePictures(const Document &doc, QTextDocument *body)
     QList<PagePicture> out;
     if (doc.pictures().isEmpty())
         return out;  // most texts have none: no walk through them
-    // A text whose pictures all stand in its lines has no format of a page picture.
-    const QList<QTextFormat> formats = body->allFormats();
-    if (std::none_of(formats.cbegin(), formats.cend(),
-                     [](const QTextFormat &f) { return f.objectType() == PagePictureObject; }))
-        return out;
+    if (!hasObjectFormat(body, PagePictureObject))
+        return out;  // its pictures all stand in its lines
     for (QTextBlock b = body->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
