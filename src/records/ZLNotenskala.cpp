@@ -127,15 +127,16 @@ const Regel kRegeln[] = {
     {"sehr gut, ne, B", Noten, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true, nullptr},
     {"52, 43-, 16*", Noten, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
      "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
-    // A number split by a blank or a slash, or ended by a point or a comma, is still
-    // the number typed.
-    {"52., 52,, 5 2, 5/2", Noten,
+    // A number split by a blank or a stray mark, or ended by one, is still the number
+    // typed. A stray mark is any mark but the decimal point, a tendency, the grade
+    // table's suffixes and a dash between two grades.
+    {"52., 52,, 5 2, 5/2, 52/, 52', 5'2", Noten,
      [](const QString &n, const QStringList &) {
-         static const QRegularExpression trenner(QStringLiteral("\\s|(?<=[0-9])/(?=[0-9])"));
+         static const QRegularExpression trenner(QStringLiteral("\\s|(?<=[0-9])[^\\w\\s.,+*()-](?=[0-9])"));
+         static const QRegularExpression schluss(QStringLiteral("[^\\w\\s+*()-]+$"));
          QString ziffern = n;
          ziffern.remove(trenner);
-         while (ziffern.endsWith(QLatin1Char('.')) || ziffern.endsWith(QLatin1Char(',')))
-             ziffern.chop(1);
+         ziffern.remove(schluss);
          return ziffern != n && ganzeZahl(ziffern) > 15;
      },
      false, "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},

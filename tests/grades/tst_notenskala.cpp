@@ -177,11 +177,13 @@ private Q_SLOTS:
             {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
             {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTG", "drei", anzahl}, {"FTGE", "3 Tage", anzahl},
             {"DE", "52.", ueber15}, {"DE", "5 2", ueber15}, {"MA", "1 6", ueber15},
-            {"DE", "52,", ueber15}, {"DE", "5/2", ueber15}, {"DE", "1O", ohneO}, {"DE", "O5", ohneO},
+            {"DE", "52,", ueber15}, {"DE", "5/2", ueber15}, {"DE", "52/", ueber15}, {"DE", "52'", ueber15},
+            {"DE", "5'2", ueber15}, {"DE", "52\u00B4", ueber15}, {"DE", "52#", ueber15}, {"DE", "52;", ueber15},
+            {"DE", "1O", ohneO}, {"DE", "O5", ohneO},
             {"DE", "1o-", ohneO}, {"DE", "\uFF15\uFF12", ziffern}, {"DE", "\uFF12", ziffern},
             {"FTG", "\uFF11\uFF12", anzahl},
             // kept all the same: a slash between grades, a word with an O
-            {"DE", "1/2", {}}, {"DE", "Note", {}},
+            {"DE", "1/2", {}}, {"DE", "Note", {}}, {"DE", "2/", {}}, {"DE", "5.2", {}},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))
