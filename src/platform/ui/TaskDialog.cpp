@@ -3,6 +3,7 @@
 #include "platform/ui/PlainText.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QUrl>
@@ -158,7 +162,24 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
             QDesktopServices::openUrl(QUrl(link));
     });
     content->setVisible(!request.content.isEmpty());
-    texts->addWidget(content);
+    // Content taller than the screen allows (a long list of names) scrolls, so that
+    // the answers stay on the screen.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int maxHeight = screen ? std::max(150, screen->availableGeometry().height() * 11 / 20) : 550;
+    if (!request.content.isEmpty() && content->heightForWidth(width) > maxHeight) {
+        auto *scroll = new QScrollArea(main);
+        scroll->setObjectName(QStringLiteral("saContent"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width(), maxHeight);
+        texts->addWidget(scroll);
+    } else {
+        texts->addWidget(content);
+    }
 
     const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     const bool links = request.commandLinks && !request.buttons.isEmpty();

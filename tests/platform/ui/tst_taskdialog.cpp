@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -121,6 +124,49 @@ private Q_SLOTS:
         ui::TaskDialog bare(r);
         QVERIFY(!bare.findChild<QLabel *>(QStringLiteral("lbIcon")));
         QVERIFY(bare.findChild<QLabel *>(QStringLiteral("lbContent"))->isHidden());
+    }
+
+    // A list of names taller than the screen (250 marked pupils) scrolls inside the
+    // box, whole: the box and its answers stay on the screen. A short text does not scroll.
+    void longContentScrolls_data()
+    {
+        QTest::addColumn<int>("namen");
+        QTest::addColumn<bool>("rollt");
+        QTest::newRow("250 pupils") << 250 << true;
+        QTest::newRow("3 pupils") << 3 << false;
+    }
+    void longContentScrolls()
+    {
+        QFETCH(int, namen);
+        QFETCH(bool, rollt);
+        ui::MessageRequest r = question();
+        QStringList liste;
+        for (int i = 1; i <= namen; ++i)
+            liste << QStringLiteral("Schüler%1, Vorname%1 (5a)").arg(i);
+        r.content = QStringLiteral("Gelöscht werden %1 Schüler: ").arg(namen) + liste.join(QStringLiteral(", ")) +
+                    QStringLiteral(".");
+        ui::TaskDialog dialog(r);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect bildschirm = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.height() <= bildschirm.height(), qPrintable(QString::number(dialog.height())));
+        auto *content = dialog.findChild<QLabel *>(QStringLiteral("lbContent"));
+        QVERIFY(content->text().contains(QStringLiteral("Schüler%1, Vorname%1").arg(namen)));
+        auto *rollen = dialog.findChild<QScrollArea *>(QStringLiteral("saContent"));
+        QCOMPARE(rollen != nullptr, rollt);
+        if (rollen) {
+            QVERIFY(rollen->verticalScrollBar()->maximum() > 0);
+            rollen->verticalScrollBar()->setValue(rollen->verticalScrollBar()->maximum());
+            // The last name is reached; the answers lie inside the box.
+            QVERIFY(content->visibleRegion().boundingRect().bottom() >= content->height() - 2);
+        }
+        for (int b = 1; b <= 2; ++b) {
+            const QRect knopf(dialog.button(b)->mapTo(&dialog, QPoint(0, 0)), dialog.button(b)->size());
+            QVERIFY(dialog.rect().contains(knopf));
+        }
+        kvtest::saveShot(&dialog, QStringLiteral("taskdialog-rollt-%1").arg(namen));
+        dialog.button(2)->click();
+        QCOMPARE(dialog.pressedButton(), 2);
     }
 
     // A link the program put there (named in the request) opens through the
