@@ -1144,11 +1144,11 @@ void WireProgram()
     // --- end of grade collection
 
     // --- Absences: the pupil window's new row.
-    TfrmSchuelerdaten::services().FehlzeitNeu = [](QWidget *owner, int pid) {
+    TfrmSchuelerdaten::services().FehlzeitNeu = [](QWidget *owner, int pid, const QDate &von, const QDate &bis) {
         if (!dmData || !dmData->Connection())
             return false;
         TfrmFehlzeiten window(*dmData->Connection(), owner);
-        return window.execute(pid);
+        return window.execute(pid, von, bis);
     };
     TfrmUebersichtschulempfehlungen::services().Einstellungen = [](QWidget *owner) {
         OpenEinstellungen(owner, QStringLiteral("SLE"));

@@ -143,13 +143,41 @@ QDate StrToDateDef(const QString &text)
     return ParseGermanDateTime(s).date();
 }
 
-QDate StrToDateInput(const QString &text)
+namespace {
+// A day and month typed without a year in the year that puts them within the
+// period (the nearest to the year they would take otherwise when it spans
+// several); otherwise the date they would take.
+QDate imZeitraum(int day, int month, const QDate &date, const QDate &von, const QDate &bis)
+{
+    if (!von.isValid() || !bis.isValid() || (date.isValid() && date >= von && date <= bis))
+        return date;
+    const int bisher = date.isValid() ? date.year() : von.year();
+    QDate best;
+    for (int year = von.year(); year <= bis.year(); ++year) {
+        const QDate d(year, month, day);
+        if (d.isValid() && d >= von && d <= bis &&
+            (!best.isValid() || std::abs(year - bisher) < std::abs(best.year() - bisher)))
+            best = d;
+    }
+    return best.isValid() ? best : date;
+}
+} // namespace
+
+QDate StrToDateInput(const QString &text, const QDate &von, const QDate &bis)
 {
     QString s = text;
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     const QDate last = LastInputDate.isValid() ? LastInputDate : os::Clock::today();
     QDate result;
+    // A day and month typed without a year.
+    int tag = 0, monat = 0;
     if (s.contains(QLatin1Char('.'))) {
+        static const QRegularExpression tagMonat(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.?\\s*$"));
+        const QRegularExpressionMatch m = tagMonat.match(s);
+        if (m.hasMatch()) {
+            tag = m.captured(1).toInt();
+            monat = m.captured(2).toInt();
+        }
         if (IsDateTimeText(s))
             result = StrToDateDef(s);
     } else if (s == QLatin1String(" ") || s == QLatin1String("0")) {
@@ -175,7 +203,13 @@ QDate StrToDateInput(const QString &text)
             year = part(4, 4);
         if (day > 0 && month > 0 && year > 0)
             result = QDate(year, month, day);
+        if (s.size() <= 4) {
+            tag = day;
+            monat = month;
+        }
     }
+    if (tag > 0 && monat > 0)
+        result = imZeitraum(tag, monat, result, von, bis);
     if (result.isValid())
         LastInputDate = result;
     return result.isValid() ? result : QDate();

@@ -29,8 +29,10 @@ QString DateToStrDef(const QDate &date, const QString &format = QString());
 // "2024" gives 1.1.2024, "2024-03-15" and "15.03.2024" give that day; otherwise invalid.
 QDate StrToDateDef(const QString &text);
 // The shorthand of date fields: blank or "0" the last date, "+"/"-" the next or
-// previous day, 2, 4, 6 or 8 digits completed from the last date.
-QDate StrToDateInput(const QString &text);
+// previous day, 2, 4, 6 or 8 digits completed from the last date. Given the period
+// a window shows, a date typed without its year ("1412", "14", "14.12") takes the
+// year that puts it in that period, where one does.
+QDate StrToDateInput(const QString &text, const QDate &von = QDate(), const QDate &bis = QDate());
 
 QString AgeInYears(const QDate &reference, const QDate &birth);
 // The age reached in that year (0: this year); empty for an invalid birth date.

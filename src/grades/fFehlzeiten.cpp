@@ -129,22 +129,24 @@ TfrmFehlzeiten::TfrmFehlzeiten(db::Connection &c, QWidget *parent) : QDialog(par
     updateExecute();
 }
 
-bool TfrmFehlzeiten::execute(int pid)
+bool TfrmFehlzeiten::execute(int pid, const QDate &von, const QDate &bis)
 {
     if (gProg && gProg->ReadOnly) {
         ShowPlainMessage(
             QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
         return false;
     }
-    if (!Vorbereiten(pid))
+    if (!Vorbereiten(pid, von, bis))
         return false;
     const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
     return ok || FGespeichert > 0;
 }
 
-bool TfrmFehlzeiten::Vorbereiten(int pid)
+bool TfrmFehlzeiten::Vorbereiten(int pid, const QDate &von, const QDate &bis)
 {
     FPID = pid;
+    FVon = von;
+    FBis = bis;
     FGespeichert = 0;
     try {
         db::Rows q = FDB.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
@@ -179,7 +181,7 @@ void TfrmFehlzeiten::FillGruende()
 
 void TfrmFehlzeiten::DatumVervollstaendigen()
 {
-    const QDate d = StrToDateInput(eDatum->text());
+    const QDate d = StrToDateInput(eDatum->text(), FVon, FBis);
     if (d.isValid())
         eDatum->setText(d.toString(QStringLiteral("dd.MM.yyyy")));
 }
@@ -188,7 +190,7 @@ bool TfrmFehlzeiten::FehlzeitSpeichern()
 {
     TFehlzeitEintrag e;
     e.SchuelerID = FPID;
-    e.Datum = StrToDateInput(eDatum->text());
+    e.Datum = StrToDateInput(eDatum->text(), FVon, FBis);
     if (!e.Datum.isValid()) {
         // Stored without a date the row would fall outside every range and count nowhere.
         ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
@@ -236,7 +238,16 @@ bool TfrmFehlzeiten::FehlzeitSpeichern()
         f->clear();
     eGrundKZ->setCurrentIndex(0);
     eDatum->setText(e.Datum.toString(QStringLiteral("dd.MM.yyyy")));
-    PlaySoundResource(QStringLiteral("signal"));
+    if (FVon.isValid() && FBis.isValid() && (e.Datum < FVon || e.Datum > FBis))
+        // Stored, but the list behind the window will not show it.
+        ShowMessageDialog(this, QStringLiteral("Außerhalb des angezeigten Zeitraums"),
+                          QStringLiteral("Die Fehlzeit vom <b>%1</b> wurde gespeichert. Sie liegt außerhalb des "
+                                         "angezeigten Zeitraums %2 bis %3 und erscheint deshalb nicht in der Liste.")
+                              .arg(e.Datum.toString(QStringLiteral("dd.MM.yyyy")), FVon.toString(QStringLiteral("dd.MM.yyyy")),
+                                   FBis.toString(QStringLiteral("dd.MM.yyyy"))),
+                          QStringLiteral("W"));
+    else
+        PlaySoundResource(QStringLiteral("signal"));
     eDatum->setFocus();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // "Eintrag Fehlzeiten": adds absence rows for one pupil, one row per "Eintragen".
 
+#include <QDate>
 #include <QDialog>
 
 #include "platform/db/Fwd.h"
@@ -13,9 +14,11 @@ public:
 
     // Shows the dialog for the pupil; true when rows were stored or it was closed with
     // "Schließen" (the caller reloads its list). A read-only database is refused at once.
-    bool execute(int pid);
+    // von and bis: the period the caller's list shows; a date typed without its year
+    // falls into it, and a row stored outside it is said.
+    bool execute(int pid, const QDate &von = QDate(), const QDate &bis = QDate());
     // Opening without showing (tests): the pupil's label, today's date, the reason list.
-    bool Vorbereiten(int pid);
+    bool Vorbereiten(int pid, const QDate &von = QDate(), const QDate &bis = QDate());
 
     // "Eintragen": stores one row from the controls; true when a row was inserted.
     bool FehlzeitSpeichern();
@@ -39,6 +42,7 @@ private:
     db::Connection &FDB;
     int FPID = 0;
     int FGespeichert = 0;
+    QDate FVon, FBis;
     QLineEdit *eDatum, *eFTGE, *eFTGUE, *eFSTE, *eFSTUE, *eVSPE, *eVSPUE, *eGrund;
     QComboBox *eGrundKZ;
     QPushButton *btFehlzeitenGruende, *btExecute, *btHelp, *btClose;

@@ -39,7 +39,8 @@ public:
     struct Services {
         std::function<void(QWidget *owner, int zid)> ZeugnisAnzeigen;
         std::function<bool(QWidget *owner, const QString &klasse)> ZeugnisseAnlegen;
-        std::function<bool(QWidget *owner, int pid)> FehlzeitNeu;
+        // The period the absence list shows goes along.
+        std::function<bool(QWidget *owner, int pid, const QDate &von, const QDate &bis)> FehlzeitNeu;
         std::function<void(QWidget *owner, int pid, int docId, const QString &typ)> DokumentOeffnen;
         std::function<bool(QWidget *owner, int pid)> DokumentNeu;
         std::function<bool(QWidget *owner, int pid, const QString &file)> DokumentDatei;

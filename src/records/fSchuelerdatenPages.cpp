@@ -651,7 +651,7 @@ void TfrmSchuelerdaten::buildListen()
             "FTG = Fehltage   FST = Fehlstunden  VSP = Verspätungen  (E=entschuldigt  UE=unentschuldigt)"),
         fehl));
     connect(btFehltage, &QPushButton::clicked, this, [this] {
-        if (services().FehlzeitNeu && services().FehlzeitNeu(this, FPID))
+        if (services().FehlzeitNeu && services().FehlzeitNeu(this, FPID, FVon, FBis))
             ShowFehlzeiten();
     });
     connect(btFehlzeitDelete, &QPushButton::clicked, this,

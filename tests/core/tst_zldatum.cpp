@@ -81,6 +81,34 @@ private Q_SLOTS:
         QCOMPARE(LastInputDate, lastAfter);
     }
 
+    // With the period a window shows (the half-year from August to January), a
+    // date typed without its year takes the year that puts it there, whatever the
+    // last date (a conference in June of the next year) or today says; a typed
+    // year is kept, and a day the period cannot hold keeps the last date's year.
+    void strToDateInputInPeriod_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("day month") << "1412" << d(14, 12, 2026);
+        QTest::newRow("day month in January") << "2001" << d(20, 1, 2027);
+        QTest::newRow("dotted day month") << "14.12" << d(14, 12, 2026);
+        QTest::newRow("dotted day month with point") << "14,12." << d(14, 12, 2026);
+        QTest::newRow("day of the last month outside") << "14" << d(14, 6, 2027);
+        QTest::newRow("month outside") << "0302" << d(3, 2, 2027);
+        QTest::newRow("year typed") << "14122027" << d(14, 12, 2027);
+        QTest::newRow("short year typed") << "141227" << d(14, 12, 2027);
+        QTest::newRow("full date") << "14.12.2027" << d(14, 12, 2027);
+        QTest::newRow("impossible") << "3111" << QDate();
+    }
+    void strToDateInputInPeriod()
+    {
+        kvtest::FixedClock clock(d(10, 6, 2027));
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        LastInputDate = d(20, 6, 2027);
+        QCOMPARE(StrToDateInput(text, d(1, 8, 2026), d(31, 1, 2027)), date);
+    }
+
     void schoolYears_data()
     {
         QTest::addColumn<QDate>("date");

@@ -225,6 +225,49 @@ private Q_SLOTS:
         QCOMPARE(FehlzeitenSumme(f.s.db(), f.anna, kVon, kBis).VSPUE, 3);
     }
 
+    // Opened from the pupil's absence list of the half-year, after the card window
+    // left a conference date of the next summer as the last date: "1412" is the
+    // December of the half-year shown, stored without a word; a date typed outside
+    // the period is stored and said, since the list will not show it.
+    void eintragImZeitraum_data() { addEngineRows(); }
+    void eintragImZeitraum()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmFehlzeiten w(f.s.db());
+        QVERIFY(w.Vorbereiten(f.anna, kVon, kBis));
+        auto *datum = kind<QLineEdit>(w, "eDatum");
+        LastInputDate = QDate(2025, 6, 20);
+        datum->setText(QStringLiteral("1412"));
+        QTest::keyClick(datum, Qt::Key_Return);
+        QCOMPARE(datum->text(), QStringLiteral("14.12.2024"));
+        kind<QLineEdit>(w, "eFTGE")->setText(QStringLiteral("0,5"));
+        QVERIFY(w.FehlzeitSpeichern());
+        QCOMPARE(presenter().messageCount(), 0);
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Datum FROM Fehlzeiten WHERE SchuelerID = :S"),
+                           {{QStringLiteral("S"), f.anna}})
+                     .toDate(),
+                 QDate(2024, 12, 14));
+
+        // Typed without Return first, the same year.
+        LastInputDate = QDate(2025, 6, 20);
+        datum->setText(QStringLiteral("1501"));
+        kind<QLineEdit>(w, "eFTGUE")->setText(QStringLiteral("1"));
+        QVERIFY(w.FehlzeitSpeichern());
+        QCOMPARE(presenter().messageCount(), 0);
+        QCOMPARE(f.s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("Datum = :D"), {{QStringLiteral("D"), QDate(2025, 1, 15)}}), 1);
+
+        datum->setText(QStringLiteral("14.12.2025"));
+        kind<QLineEdit>(w, "eFSTE")->setText(QStringLiteral("2"));
+        QVERIFY(w.FehlzeitSpeichern());
+        QCOMPARE(f.s.count(QStringLiteral("Fehlzeiten")), 3);
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Außerhalb des angezeigten Zeitraums"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("14.12.2025")) &&
+                     presenter().last().content.contains(QStringLiteral("01.08.2024 bis 31.01.2025")),
+                 qPrintable(presenter().last().content));
+    }
+
     // By keyboard alone: Return walks the fields and stores the row from the reason text;
     // closing with a typed count asks, and "Abbrechen" keeps the window with its values.
     void eintragTastatur_data() { addEngineRows(); }
