@@ -13,6 +13,9 @@
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "grades/fUebersichtschulempfehlungen.h"
+#include "grades/fZensurentabelle.h"
+#include "grades/fZensurenuebersicht.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentScan.h"
 #include "platform/db/Connection.h"
@@ -25,6 +28,12 @@
 #include "platform/report/Template.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
+#include "platform/wp/Pages.h"
+#include "records/ZLSchule.h"
+#include "core/Progini.h"
 #include "records/PupilsDB.h"
 #include "support/CommitFault.h"
 #include "support/FileModes.h"
@@ -297,6 +306,50 @@ QString listeDrucken(const QString &datei, int seiten)
     return report::print(druckliste(seiten), nullptr, &drucker) ? QString() : letzteMeldung() + QStringLiteral(" ");
 }
 
+// A document of several pages of text, printed through the word processor's print
+// job on a printer that prints into the file. Empty when printed, else the reason.
+QString dokumentDrucken(const QString &datei)
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    for (int i = 0; i < 400; ++i)
+        b.text(QStringLiteral("Zeile %1 des Berichts über Schüler %2 mit Telefon 0%3").arg(i).arg(i * 7).arg(i * 7919))
+            .paragraph();
+    wp::PageRenderer seiten(doc);
+    QPrinter drucker(QPrinter::HighResolution);
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(datei);
+    QString fehler;
+    return wp::print(seiten, drucker, wp::PrintOptions{QStringLiteral("Bericht"), 1, {}}, &fehler)
+               ? QString()
+               : fehler + QStringLiteral(" ");
+}
+
+// A class of pupils with a card each, grades in German and mathematics.
+void klasseMitKarten(PupilsDB &s)
+{
+    gSchule->Schuljahr = QStringLiteral("2024/2025");
+    gSchule->Halbjahr = 1;
+    gSchule->bundesland = QStringLiteral("NI");
+    gProg->ReadOnly = false;
+    UserSettings.Zensurentabelle = QStringLiteral("DE,MA");
+    UserSettings.ZTBVorzensur = false;
+    UserSettings.IndexSchueler.clear();
+    for (int i = 0; i < 30; ++i) {
+        const int id = s.pupil(QStringLiteral("Schüler%1").arg(i), QStringLiteral("Kim"), QStringLiteral("7a"));
+        wp::Document doc;
+        wp::Builder b(doc);
+        b.field(QStringLiteral("Note_DE@zeugnis"), QString::number(1 + i % 6)).paragraph();
+        b.field(QStringLiteral("Note_MA@zeugnis"), QString::number(1 + (i + 2) % 6)).paragraph();
+        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, "
+                                   "Zeugnisdaten, Klasse, Name, Vorname, Schulform, Stufe) VALUES (:P, '2024/2025', 1, "
+                                   "'KVZ', 'Test.kvz', :D, '7a', :N, 'Kim', 'OBS', 7)"),
+                    {{QStringLiteral("P"), id},
+                     {QStringLiteral("D"), wp::save(doc)},
+                     {QStringLiteral("N"), QStringLiteral("Schüler%1").arg(i)}});
+    }
+}
+
 // Fills a disk but for a few bytes, so that a writer starts and finds no room halfway.
 void fastVoll(const QString &ordner, qint64 rest)
 {
@@ -406,6 +459,81 @@ private slots:
         QVERIFY2(!mittendrin || !unfertig.isEmpty(), "the watcher saw no copy being written");
         QCOMPARE(modeOf(datei), 0600);
 #endif
+    }
+
+    // Every road that prints into a file, on a disk that fills halfway through the
+    // printing or is full from the start: the earlier file stays whole, nothing
+    // half-written is left, and what the user reads names the full disk, not a
+    // printer that broke off.
+    void druckwegNenntVollenDatentraeger_data()
+    {
+        QStringList faelle;
+        for (const char *weg : {"Liste", "Tabelle", "Dokument", "Zensurentabelle", "Zensurenübersicht", "Schulempfehlungen"})
+            for (const char *platte : {"halb voll", "ganz voll"})
+                faelle << QString::fromUtf8(weg) + u' ' + QLatin1String(platte);
+        addEngineRows(faelle);
+    }
+    void druckwegNenntVollenDatentraeger()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        {
+            const KleinerDatentraeger probe(64);
+            if (!probe.ok())
+                QSKIP("a small disk needs the right to mount");
+        }
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        klasseMitKarten(s);
+        QTemporaryDir arbeit;
+        const QString ordner = arbeit.filePath(QStringLiteral("Druck"));
+        QVERIFY(QDir().mkpath(ordner));
+        const KleinerDatentraeger platte(256, ordner);
+        const QString datei = QDir(ordner).filePath(QStringLiteral("Druck.pdf"));
+        QVERIFY(schreiben(datei, "%PDF-1.4 der Druck von gestern"));
+        if (fall.endsWith(QLatin1String("ganz voll")))
+            platte.fuellen();
+        else
+            fastVoll(ordner, 8 << 10);
+        const QString weg = fall.section(u' ', 0, 0);
+        presenter().clear();
+        QString meldung;
+        if (weg == QLatin1String("Liste")) {
+            meldung = listeDrucken(datei, 2);
+        } else if (weg == QLatin1String("Tabelle")) {
+            meldung = tabelleDrucken(datei);
+        } else if (weg == QLatin1String("Dokument")) {
+            meldung = dokumentDrucken(datei);
+        } else if (weg == QLatin1String("Zensurentabelle")) {
+            TfrmZensurentabelle w(s.db());
+            QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+            presenter().answerPrinterFile(datei);
+            w.Drucken();
+            meldung = letzteMeldung();
+        } else if (weg == QStringLiteral("Zensurenübersicht")) {
+            const int sid = s.value(QStringLiteral("SELECT MIN(ID) FROM Schueler")).toInt();
+            TfrmZensurenuebersicht w(s.db());
+            w.Vorbereiten(sid, {sid});
+            presenter().answerPrinterFile(datei);
+            w.Drucken();
+            meldung = letzteMeldung();
+        } else if (weg == QLatin1String("Schulempfehlungen")) {
+            TfrmUebersichtschulempfehlungen w(s.db());
+            w.Vorbereiten();
+            presenter().answerPrinterFile(datei);
+            QVERIFY(!w.DruckeTabelle(false));
+            meldung = letzteMeldung();
+        } else {
+            QFAIL(qPrintable(fall));
+        }
+        QVERIFY2(meldung.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(meldung));
+        QVERIFY2(!meldung.contains(QStringLiteral("abgebrochen")) && !meldung.contains(QStringLiteral("angesprochen")),
+                 qPrintable(meldung));
+        QFile alt(datei);
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), QByteArray("%PDF-1.4 der Druck von gestern"));
+        QStringList dateien = QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+        dateien.removeAll(QStringLiteral(".fuellung"));
+        QCOMPARE(dateien, QStringList{QStringLiteral("Druck.pdf")});
     }
 
     // What a failing write says, writer by writer: the cause it really had.

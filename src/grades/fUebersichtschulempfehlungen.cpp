@@ -316,9 +316,9 @@ bool TfrmUebersichtschulempfehlungen::DruckeTabelle(bool schulen)
     ui::GridPrint druck(schulen ? sgSchulen : sg);
     druck.setTitle(schulen ? lbTitel->text() + QStringLiteral("   (weiterführende Schulen)")
                            : lbTitel->text() + QStringLiteral("  (") + cbKlassen->currentText() + QLatin1Char(')'));
-    if (!druck.print(&printer)) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"),
-                          QStringLiteral("Der Drucker konnte nicht angesprochen werden."), QStringLiteral("W"));
+    QString fehler;
+    if (!druck.print(&printer, &fehler)) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"), MsgText(fehler), QStringLiteral("W"));
         return false;
     }
     return true;

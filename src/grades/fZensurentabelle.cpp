@@ -790,8 +790,10 @@ void TfrmZensurentabelle::Drucken()
     ui::GridPrint print(sg);
     print.setTitle(QStringLiteral("Zensurentabelle - Klasse ") + FKlasse + QStringLiteral("   ") +
                    QString::number(FTabelle->Halbjahr()) + QStringLiteral(". Halbjahr ") + FTabelle->Schuljahr());
-    if (!print.print(&printer))
-        ShowMessageDialog(this, QStringLiteral("Fehler"), QStringLiteral("Die Zensurentabelle konnte nicht gedruckt werden."),
+    QString fehler;
+    if (!print.print(&printer, &fehler))
+        ShowMessageDialog(this, QStringLiteral("Fehler"),
+                          QStringLiteral("Die Zensurentabelle konnte nicht gedruckt werden.<br><br>") + MsgText(fehler),
                           QStringLiteral("W"));
 }
 

@@ -819,12 +819,14 @@ void TfrmZensurenuebersicht::Drucken()
     const TZLSchueler &s = *gSchueler;
     print.setTitle(QStringLiteral("Zeugnisnoten:  ") + s.Name + QStringLiteral(", ") + s.Vorname +
                    QStringLiteral("   geb. ") + DateToStrDef(s.Geburtsdatum, QStringLiteral("dd.MM.yyyy")));
-    const bool ok = print.print(&printer);
+    QString fehler;
+    const bool ok = print.print(&printer, &fehler);
     for (int col : std::as_const(versteckt))
         sg->setGridColumnHidden(col, false);
     if (!ok)
         ShowMessageDialog(this, QStringLiteral("Fehler"),
-                          QStringLiteral("Die Zensurenübersicht konnte nicht gedruckt werden."), QStringLiteral("W"));
+                          QStringLiteral("Die Zensurenübersicht konnte nicht gedruckt werden.<br><br>") + MsgText(fehler),
+                          QStringLiteral("W"));
 }
 
 void TfrmZensurenuebersicht::ExportClipboard()

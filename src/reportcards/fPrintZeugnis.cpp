@@ -1166,7 +1166,11 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
                 e.Fehler = fehler;
             }
         }
-        if (!ok && !imJob.isEmpty())
+        // The job's failure is the run's when a card went into it, or when the job
+        // refused the cards before any (a file that cannot be made): said once.
+        const bool jobAbgelehnt = std::any_of(ergebnisse.cbegin(), ergebnisse.cend(),
+                                              [&](const TDruckErgebnis &e) { return e.Fehler == fehler; });
+        if (!ok && (!imJob.isEmpty() || jobAbgelehnt))
             auftragFehler = fehler;
     }
     // A draft is no finished report card.
@@ -1307,6 +1311,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
                    MsgText(ordner) + QStringLiteral("</B>");
     if (ok == zeilen.size() && uebersprungen == 0)
         ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text, QStringLiteral("I"));
+    else if (ok == 0)
+        // Nothing written is not headed as written.
+        zusammenfassen(QStringLiteral("PDF-Dateien nicht erstellt"),
+                       QStringLiteral("Es wurde keine PDF-Datei in den Ordner geschrieben:<BR><BR><B>") + MsgText(ordner) +
+                           QStringLiteral("</B>"),
+                       ergebnisse, uebersprungen);
     else
         zusammenfassen(QStringLiteral("PDF-Dateien erstellt"),
                        text + QStringLiteral("<br><br>") +

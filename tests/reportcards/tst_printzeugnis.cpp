@@ -502,6 +502,54 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QStringLiteral("10 Zeugnisse gedruckt.")));
     }
 
+    // A run into a folder that takes no file (a write-protected stick): printed
+    // into one file, the reason is said once for the run, not once per card; one
+    // file per card, the box says none was made, not "PDF-Dateien erstellt".
+    // Nothing is marked, every card stays ticked.
+    void druckenInGeschuetztenOrdner_data() { addEngineRows(); }
+    void druckenInGeschuetztenOrdner()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QString ordner = f.ordner.file(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(ordner));
+        const KleinerDatentraeger platte(64, ordner, true);
+        if (!platte.ok())
+            QSKIP("a small disk needs the right to mount");
+        QList<int> karten;
+        for (const char *name : {"Albers", "Brandt", "Celik", "Dorn"})
+            karten << f.zeugnis(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("9d"));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("9d"), -1, QString());
+        presenter().clear();
+        presenter().answerPrinterFile(QDir(ordner).filePath(QStringLiteral("Klasse 9d.pdf")));
+        const QList<TDruckErgebnis> erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 4);
+        for (const TDruckErgebnis &e : erg)
+            QVERIFY(!e.OK);
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei nicht erstellt"));
+        const QString inhalt = presenter().last().content;
+        QCOMPARE(inhalt.count(QStringLiteral("konnte nicht geschrieben werden")), 1);
+        QVERIFY2(!inhalt.contains(QStringLiteral("ZID")) && !inhalt.contains(QStringLiteral("gedruckt.")), qPrintable(inhalt));
+        for (int zid : karten)
+            QVERIFY(!f.gedruckt(zid));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 4);
+
+        UserSettings.ExportPDFDir = ordner;
+        const auto zurueck = qScopeGuard([] { UserSettings.ExportPDFDir.clear(); });
+        w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
+        presenter().clear();
+        QCOMPARE(w.btPDFClick().size(), 4);
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien nicht erstellt"));
+        QVERIFY2(!presenter().last().content.contains(QStringLiteral("geschrieben.")) &&
+                     presenter().last().content.contains(QStringLiteral("Es wurde keine PDF-Datei")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(presenter().last().icon, ui::Icon::Warning);
+        QCOMPARE(w.AnzahlAusgewaehlt(), 4);
+    }
+
     // The cards were printed but their marks cannot be written: one box names
     // them all, and none is shown as printed.
     void druckmarkierungNichtGesetzt_data() { addEngineRows(); }

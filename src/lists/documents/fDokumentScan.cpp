@@ -1023,8 +1023,12 @@ void TfrmDokumentScan::drucken()
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, bild](QPrinter *p) {
         ui::PrinterFile datei(p);
         QPainter painter;
-        bool ok = datei.ok() && painter.begin(p);
-        if (ok) {
+        QString fehler;
+        if (!datei.ok()) {
+            fehler = datei.errorString();
+        } else if (!painter.begin(p)) {
+            fehler = datei.failure(QStringLiteral("Der Drucker konnte nicht angesprochen werden."));
+        } else {
             // Black-and-white pages are scaled without smoothing, so that lines stay sharp.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, bild.depth() != 1);
             const QRect seite = painter.viewport();
@@ -1033,13 +1037,11 @@ void TfrmDokumentScan::drucken()
             painter.setViewport(seite.x(), seite.y(), groesse.width(), groesse.height());
             painter.setWindow(bild.rect());
             painter.drawImage(0, 0, bild);
-            ok = painter.end();
+            if (!datei.finish(painter.end(), 1))
+                fehler = datei.errorString();
         }
-        if (!datei.finish(ok, 1) || !ok)
-            ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"),
-                              MsgText(datei.errorString().isEmpty() ? QStringLiteral("Der Drucker konnte nicht angesprochen werden.")
-                                                                    : datei.errorString()),
-                              QStringLiteral("W"));
+        if (!fehler.isEmpty())
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Drucken"), MsgText(fehler), QStringLiteral("W"));
     });
     ui::Presenter::instance().execDialog(&preview);
 }

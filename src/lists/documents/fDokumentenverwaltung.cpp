@@ -730,6 +730,7 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
         job = std::make_unique<wp::PrintJob>(printer, QStringLiteral("ZLS Text - Dokumentensammlung"));
     }
     int written = 0;
+    QString gesagt;
     for (int r : rows) {
         const int id = g->cell(r, ColID).toInt();
         const QString typ = g->cell(r, ColTyp);
@@ -756,6 +757,7 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
             writer.addDocument(pages);
         } else if (!job->addDocument(pages, wp::PrintOptions(), &error)) {
             ShowMessageDialog(this, QStringLiteral("Dokument drucken"), MsgText(error), QStringLiteral("W"));
+            gesagt = error;
             break;
         }
         ++written;
@@ -766,7 +768,9 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
             return 0;
         }
     } else if (!job->finish(&error)) {
-        ShowMessageDialog(this, QStringLiteral("Dokument drucken"), MsgText(error), QStringLiteral("W"));
+        // A job that broke off on a document has said why already.
+        if (error != gesagt)
+            ShowMessageDialog(this, QStringLiteral("Dokument drucken"), MsgText(error), QStringLiteral("W"));
         return 0;
     }
     return written;

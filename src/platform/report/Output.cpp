@@ -55,7 +55,7 @@ bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resol
         return failWith(error, file.errorString());
     QPainter painter;
     if (!painter.begin(device))
-        return failWith(error, QStringLiteral("Der Drucker konnte nicht angesprochen werden."));
+        return failWith(error, file.failure(QStringLiteral("Der Drucker konnte nicht angesprochen werden.")));
     const double pxPerMm = resolution / 25.4;
     bool ok = true;
     for (int i = 0; i < report.pageCount(); ++i) {
@@ -66,11 +66,7 @@ bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resol
         paintPage(painter, report.pages.at(i), pxPerMm, false);
     }
     ok = painter.end() && ok;
-    if (!file.finish(ok, report.pageCount()) && ok)
-        return failWith(error, file.errorString());
-    if (!ok)
-        return failWith(error, QStringLiteral("Der Drucker hat den Druck abgebrochen."));
-    return true;
+    return file.finish(ok, report.pageCount()) || failWith(error, file.errorString());
 }
 
 // --- grid of cells for spreadsheet output -----------------------------------

@@ -169,8 +169,7 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
 bool GridPrint::print(QPagedPaintDevice *device, QString *error) const
 {
     const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
+        *error = why;
         return false;
     };
     if (device->pageLayout().margins().isNull())
@@ -180,7 +179,7 @@ bool GridPrint::print(QPagedPaintDevice *device, QString *error) const
         return fail(file.errorString());
     QPainter painter;
     if (!painter.begin(device))
-        return fail(QStringLiteral("Der Drucker konnte nicht angesprochen werden."));
+        return fail(file.failure(QStringLiteral("Der Drucker konnte nicht angesprochen werden.")));
     const QRectF page(0, 0, device->width(), device->height());
     const int pages = pageCount(page, device->logicalDpiX());
     bool ok = true;
@@ -191,9 +190,7 @@ bool GridPrint::print(QPagedPaintDevice *device, QString *error) const
             paintPage(&painter, page, i);
     }
     ok = painter.end() && ok;
-    if (!file.finish(ok, pages) && ok)
-        return fail(file.errorString());
-    return ok || fail(QStringLiteral("Der Drucker hat den Druck abgebrochen."));
+    return file.finish(ok, pages) || fail(file.errorString());
 }
 
 }  // namespace ui

@@ -26,9 +26,9 @@ public:
     // Paints one page (0-based) into the area; the painter's device gives the resolution.
     void paintPage(QPainter *painter, const QRectF &page, int pageIndex) const;
     // All pages on a printer or PDF writer; a printer that prints into a file
-    // writes it privately and whole. False (error says why) when the device
-    // cannot be painted on or the file not written.
-    bool print(QPagedPaintDevice *device, QString *error = nullptr) const;
+    // writes it privately and whole. False (error says why, for the caller to
+    // say) when the device cannot be painted on or the file not written.
+    bool print(QPagedPaintDevice *device, QString *error) const;
 
 private:
     struct Layout {

@@ -16,6 +16,11 @@ QString pdfNotWritten(const QString &fileName, const QString &reason)
     return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName);
 }
 
+QString printerBrokeOff()
+{
+    return QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+}
+
 PrinterFile::PrinterFile(QPagedPaintDevice *device)
 {
     if (!device || device->devType() != QInternal::Printer)
@@ -67,18 +72,31 @@ QString PrinterFile::fullDisk() const
     return voll.isEmpty() ? QString() : pdfNotWritten(m_target, voll);
 }
 
+QString PrinterFile::failure(const QString &why) const
+{
+    const QString voll = fullDisk();
+    return voll.isEmpty() ? why : voll;
+}
+
 bool PrinterFile::finish(bool painted, int pages)
 {
-    if (!m_file)
-        return ok();
-    const std::unique_ptr<os::PrivateFile> file = std::move(m_file);
-    restoreName();
+    if (!ok())
+        return false;
+    if (!m_file) {
+        if (!painted)
+            m_error = printerBrokeOff();
+        return painted;
+    }
     if (!painted) {
         // A printer that broke off on a full disk says so.
-        m_error = fullDisk();
-        file->cancelWriting();
+        m_error = failure(printerBrokeOff());
+        m_file->cancelWriting();
+        m_file.reset();
+        restoreName();
         return false;
     }
+    const std::unique_ptr<os::PrivateFile> file = std::move(m_file);
+    restoreName();
     // The printer does not tell of writes the disk refused: only a copy that reads
     // back as a PDF of every page painted is whole.
     formats::PdfSource copy;

@@ -33,15 +33,20 @@ public:
     bool intoFile() const { return bool(m_file); }
     // After the painter ended: painted tells whether the painting succeeded, pages
     // how many pages were painted (-1: any number, at least one). The copy takes
-    // the file's place when it is a whole PDF of those pages. True when nothing
-    // goes into a file or the file is in place.
+    // the file's place when it is a whole PDF of those pages. True when the
+    // painting succeeded and, printing into a file, the file is in place; else
+    // false, and errorString() says why: a full disk by its name, whatever step
+    // of the printer it broke.
     bool finish(bool painted, int pages);
     QString errorString() const { return m_error; }
-    // While printing into a file on a disk with no room left: that reason; else empty.
-    QString fullDisk() const;
+    // Why a step of the printer failed: on a disk with no room left while printing
+    // into a file, that reason; else why.
+    QString failure(const QString &why) const;
 
 private:
     void restoreName();
+    // While printing into a file on a disk with no room left: that reason; else empty.
+    QString fullDisk() const;
 
     QPrinter *m_printer = nullptr;
     std::unique_ptr<os::PrivateFile> m_file;
@@ -51,5 +56,7 @@ private:
 
 // "Die PDF-Datei "<file>" konnte nicht geschrieben werden[: <reason>]."
 QString pdfNotWritten(const QString &fileName, const QString &reason = QString());
+// "Der Drucker hat den Druck abgebrochen."
+QString printerBrokeOff();
 
 }  // namespace ui

@@ -505,7 +505,7 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
             if (d->pages > 0) {
                 printer.setPageLayout(pageLayoutOf(pages, page));
                 if (!printer.newPage())
-                    return fail(QStringLiteral("Der Drucker hat den Druck abgebrochen."), error);
+                    return fail(ui::printerBrokeOff(), error);
             }
             const QSize twips = pages.paperTwips(page);
             const QRect rect(0, 0, units::twipsToPixels(twips.width(), xRes),
@@ -521,8 +521,7 @@ bool PrintJob::fail(const QString &why, QString *error)
 {
     d->failed = true;
     // Into a file, a printer that broke off on a full disk says so.
-    const QString voll = d->datei ? d->datei->fullDisk() : QString();
-    d->reason = voll.isEmpty() ? why : voll;
+    d->reason = d->datei ? d->datei->failure(why) : why;
     if (error)
         *error = d->reason;
     return false;
@@ -532,22 +531,17 @@ bool PrintJob::finish(QString *error)
 {
     if (!d->started) {
         // Nothing was printed: the caller says so instead of ending in silence.
-        if (!d->failed && error)
-            *error = QStringLiteral("Es gibt keine Seite zum Drucken.");
+        if (error)
+            *error = d->failed ? d->reason : QStringLiteral("Es gibt keine Seite zum Drucken.");
         return false;
     }
     d->started = false;
-    bool ok = d->painter.end() && !d->failed;
+    const bool painted = d->painter.end() && !d->failed;
+    const bool ok = d->datei->finish(painted, d->pages);
+    // The first failure is the reason: the job's own, else the printer's or the file's.
     if (!ok && error)
-        *error = d->reason.isEmpty() ? QStringLiteral("Der Drucker hat den Druck abgebrochen.") : d->reason;
-    if (d->datei) {
-        if (!d->datei->finish(ok, d->pages)) {
-            ok = false;
-            if (error && !d->datei->errorString().isEmpty())
-                *error = d->datei->errorString();
-        }
-        d->datei.reset();
-    }
+        *error = d->failed ? d->reason : d->datei->errorString();
+    d->datei.reset();
     return ok;
 }
 

@@ -497,7 +497,8 @@ private Q_SLOTS:
             writer.setPageSize(QPageSize(QPageSize::A4));
             writer.setResolution(300);
             print.setRepeatFixedRows(true);
-            QVERIFY(print.print(&writer));
+            QString fehler;
+            QVERIFY2(print.print(&writer, &fehler), qPrintable(fehler));
         }
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
