@@ -617,8 +617,11 @@ void dokumenteVerdrahten()
         TfrmZwischenzeugnis window(w, *gDokumente, &w);
         window.Execute(sid);
     };
-    DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
-        return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;
+    DokumenteZeitraumLoeschen().Lesen = [](const QDate &von, const QDate &bis) {
+        return gDokumente ? gDokumente->IDsZeitraum(von, bis) : QList<int>();
+    };
+    DokumenteZeitraumLoeschen().Loeschen = [](const QDate &von, const QDate &bis, const QList<int> &gefragt) {
+        return gDokumente ? gDokumente->DeleteZeitraum(von, bis, gefragt) : TSchuelerLoeschung();
     };
 }
 // --- end of documents

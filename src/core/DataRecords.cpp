@@ -1,4 +1,5 @@
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 
 #include "core/Data.h"
 #include "core/ZLEinstellungen.h"
@@ -1124,6 +1125,138 @@ TSchuelerLoeschung SchuelerLoeschenFreie(db::Connection &c, const QList<int> &id
     }
     tx.commit();
     return l;
+}
+
+namespace {
+
+// IDs bound one by one: a statement holds at most this many.
+constexpr qsizetype kJeAnweisung = 500;
+
+QString gefragteIDs(const QList<int> &liste, db::Params &p)
+{
+    QStringList namen;
+    namen.reserve(liste.size());
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        const QString name = QStringLiteral("GefragtID") + QString::number(i);
+        namen << QLatin1Char(':') + name;
+        p.insert(name, liste.at(i));
+    }
+    return namen.join(QStringLiteral(", "));
+}
+
+QList<int> idsVon(db::Connection &c, const QString &sql, const db::Params &p)
+{
+    db::Rows q = c.query(sql, p);
+    QList<int> list;
+    while (q.next())
+        list << q.value(0).toInt();
+    return list;
+}
+
+} // namespace
+
+QList<int> GefragteLesen(db::Connection &c, const QString &tabelle, const TSQLCondition &bedingung)
+{
+    return idsVon(c,
+                  QStringLiteral("SELECT ID FROM ") + tabelle +
+                      (bedingung.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingung.sql) +
+                      QStringLiteral(" ORDER BY ID"),
+                  bedingung.params);
+}
+
+TSchuelerLoeschung GefragteLoeschen(db::Connection &c, const QString &tabelle, const TSQLCondition &bedingung,
+                                    const QList<int> &gefragt, const TGefragteBenennen &benennen,
+                                    const std::function<void(int, int)> &progress, const QString &setzen,
+                                    const db::Params &werte)
+{
+    TSchuelerLoeschung l;
+    QList<int> anders;
+    const QString nochErfuellt =
+        bedingung.sql.isEmpty() ? QString() : QStringLiteral(" AND (") + bedingung.sql + QLatin1Char(')');
+    for (qsizetype ab = 0; ab < gefragt.size(); ab += kJeAnweisung) {
+        const QList<int> stapel = gefragt.mid(ab, kJeAnweisung);
+        db::Params nurIDs;
+        const QString nurGefragte = QStringLiteral(" WHERE ID IN (") + gefragteIDs(stapel, nurIDs) + QLatin1Char(')');
+        db::Params p = bedingung.params;
+        p.insert(nurIDs);
+        int n = 0;
+        if (setzen.isEmpty()) {
+            n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + nurGefragte + nochErfuellt, p);
+            if (n < stapel.size()) // those another machine moved out of the question
+                anders << idsVon(c, QStringLiteral("SELECT ID FROM ") + tabelle + nurGefragte + QStringLiteral(" ORDER BY ID"),
+                                 nurIDs);
+        } else {
+            p.insert(werte);
+            n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + nurGefragte + nochErfuellt, p);
+        }
+        l.Geloescht += n;
+        if (progress)
+            progress(int(ab + stapel.size()), int(gefragt.size()));
+    }
+    const QSet<int> gefragtMenge(gefragt.cbegin(), gefragt.cend());
+    QList<int> neu;
+    for (int id : GefragteLesen(c, tabelle, bedingung))
+        if (!gefragtMenge.contains(id))
+            neu << id;
+    l.Geaendert = benennen(c, anders);
+    l.Hinzugekommen = benennen(c, neu);
+    return l;
+}
+
+QString AnzahlText(int n, const char *einzahl, const char *mehrzahl)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
+}
+
+TGefragteBenennen GefragteAlsAnzahl(const char *einzahl, const char *mehrzahl)
+{
+    return [einzahl, mehrzahl](db::Connection &, const QList<int> &liste) {
+        return liste.isEmpty() ? QStringList()
+                               : QStringList{AnzahlText(int(liste.size()), einzahl, mehrzahl) + QLatin1Char('.')};
+    };
+}
+
+int GezaehltLoeschen(QWidget *owner, const TGezaehltLoeschen &art, const std::function<QList<int>()> &lesen,
+                     const std::function<bool(const QString &anzahl)> &fragen,
+                     const std::function<TSchuelerLoeschung(const QList<int> &)> &loeschen)
+{
+    const QString nichts = QStringLiteral("Es wurde nichts gelöscht.");
+    const auto fehler = [&](const db::Error &e) {
+        if (!VerbindungVerlorenMelden(owner, e, nichts))
+            ShowMessageDialog(owner, art.fehlerTitel, nichts + QStringLiteral("<br><br>") + MsgText(e.message()),
+                              QStringLiteral("W"));
+        return -1;
+    };
+    QList<int> gefragt;
+    try {
+        gefragt = lesen();
+    } catch (const db::Error &e) {
+        return fehler(e);
+    }
+    if (!fragen(QStringLiteral("Gelöscht werden ") + AnzahlText(int(gefragt.size()), art.einzahl, art.mehrzahl) +
+                QLatin1Char('.')))
+        return -1;
+    TSchuelerLoeschung l;
+    try {
+        l = loeschen(gefragt);
+    } catch (const db::Error &e) {
+        return fehler(e);
+    }
+    const QStringList geblieben = SchuelerLoeschungGeblieben(l);
+    if (!geblieben.isEmpty()) {
+        QString text = AnzahlText(l.Geloescht, art.einzahl, art.mehrzahl) +
+                       (l.Geloescht == 1 ? QStringLiteral(" wurde gelöscht.") : QStringLiteral(" wurden gelöscht."));
+        for (const QString &zeile : geblieben)
+            text += QStringLiteral("<br><br>") + MsgText(zeile);
+        ShowMessageDialog(owner, art.berichtTitel, text, QStringLiteral("I"));
+    }
+    return l.Geloescht;
+}
+
+TSQLCondition TageCondition(const QString &spalte, const QDate &von, const QDate &bis)
+{
+    return {spalte + QStringLiteral(" >= :ADatum AND ") + spalte + QStringLiteral(" < :EDatum"),
+            {{QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis.addDays(1)}}};
 }
 
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, TSchuelerLoeschung *ergebnis)

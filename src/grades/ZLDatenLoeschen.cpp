@@ -1,9 +1,9 @@
 #include "grades/ZLDatenLoeschen.h"
 
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "platform/db/Connection.h"
 
-#include <QSet>
 
 namespace {
 
@@ -19,15 +19,6 @@ const char *const kEBSpalten[] = {"Anrede", "Name", "Vorname", "Strasse", "Ort",
 int anzahl(db::Connection &c, const QString &sql, const db::Params &p = {})
 {
     return c.scalar(sql, p).toInt();
-}
-
-QList<int> ids(db::Connection &c, const QString &sql, const db::Params &p)
-{
-    db::Rows q = c.query(sql, p);
-    QList<int> list;
-    while (q.next())
-        list << q.value(0).toInt();
-    return list;
 }
 
 // Runs a change and its log line in one transaction.
@@ -53,39 +44,27 @@ TSchuelerLoeschung schuelerLoeschen(db::Connection &c, const QList<int> &gefragt
     return l;
 }
 
-struct TBedingung {
-    QString sql;
-    db::Params p;
-};
-
-TBedingung zeugnisseKlasse(const QString &schuljahr, int halbjahr, const QString &klasse)
+TSQLCondition zeugnisseKlasse(const QString &schuljahr, int halbjahr, const QString &klasse)
 {
-    TBedingung b{QStringLiteral("Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr"),
+    TSQLCondition b{QStringLiteral("Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr"),
                  {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}}};
     if (klasse == kMarkiert) {
         b.sql += QStringLiteral(" AND COALESCE(M, 0) <> 0");
     } else if (klasse != LoeschAlle) {
         b.sql += QStringLiteral(" AND Klasse = :Klasse");
-        b.p.insert(QStringLiteral("Klasse"), klasse);
+        b.params.insert(QStringLiteral("Klasse"), klasse);
     }
     return b;
 }
 
-TBedingung notensammlung(int sj, int hj, const QString &fachKZ)
+TSQLCondition notensammlung(int sj, int hj, const QString &fachKZ)
 {
-    TBedingung b{QStringLiteral("SJ = :SJ AND HJ = :HJ"), {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}}};
+    TSQLCondition b{QStringLiteral("SJ = :SJ AND HJ = :HJ"), {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}}};
     if (!fachKZ.isEmpty()) {
         b.sql += QStringLiteral(" AND FachKZ = :FachKZ");
-        b.p.insert(QStringLiteral("FachKZ"), fachKZ);
+        b.params.insert(QStringLiteral("FachKZ"), fachKZ);
     }
     return b;
-}
-
-// Whole days: from the start of von up to (not including) the day after bis.
-TBedingung zeitraum(const QString &spalte, const QDate &von, const QDate &bis)
-{
-    return {spalte + QStringLiteral(" >= :ADatum AND ") + spalte + QStringLiteral(" < :EDatum"),
-            {{QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis.addDays(1)}}};
 }
 
 QString spaltenNull(const QStringList &spalten, const QString &zuweisung)
@@ -114,112 +93,27 @@ QStringList ebSpalten()
 }
 
 // Pupils with a value in any of the columns.
-TBedingung mitWert(const QStringList &spalten)
+TSQLCondition mitWert(const QStringList &spalten)
 {
     return {spaltenNull(spalten, QStringLiteral(" IS NOT NULL")).replace(QStringLiteral(", "), QStringLiteral(" OR ")),
             {}};
 }
 
-TBedingung nvMarkiert()
+TSQLCondition nvMarkiert()
 {
     return {QStringLiteral("COALESCE(NV, 0) <> 0"), {}};
 }
 
-// The IDs of the rows of a table that meet a condition (every row for an empty one).
-QList<int> gelesen(db::Connection &c, const QString &tabelle, const TBedingung &b)
-{
-    return ids(c,
-               QStringLiteral("SELECT ID FROM ") + tabelle +
-                   (b.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + b.sql) + QStringLiteral(" ORDER BY ID"),
-               b.p);
-}
-
-// IDs bound one by one: a statement holds at most this many.
-constexpr qsizetype kJeAnweisung = 500;
-
-QString idListe(const QList<int> &liste, db::Params &p)
-{
-    QStringList namen;
-    namen.reserve(liste.size());
-    for (qsizetype i = 0; i < liste.size(); ++i) {
-        const QString name = QStringLiteral("GefragtID") + QString::number(i);
-        namen << QLatin1Char(':') + name;
-        p.insert(name, liste.at(i));
-    }
-    return namen.join(QStringLiteral(", "));
-}
-
-// What became of the rows a question read.
-struct TGefragteZeilen {
-    int geaendert = 0; // deleted or cleared
-    QList<int> anders; // (deletions) still there, but no longer meeting the condition
-    QList<int> neu;    // meeting the condition now, not read: another machine put them in
-};
-
-// The rows of tabelle that a question read (gefragt) are deleted, or with setzen
-// ("Spalte = NULL, ..." with its values in werte) those columns are set, each only
-// while it still meets the condition it was read by: on the server a row another
-// machine holds is judged again as that machine committed it. In the caller's
-// transaction.
-TGefragteZeilen nurGefragte(db::Connection &c, const QString &tabelle, const TBedingung &b, const QList<int> &gefragt,
-                            const TLoeschFortschritt &progress, const QString &setzen = QString(),
-                            const db::Params &werte = db::Params())
-{
-    TGefragteZeilen z;
-    const QString bedingung = b.sql.isEmpty() ? QString() : QStringLiteral(" AND (") + b.sql + QLatin1Char(')');
-    for (qsizetype ab = 0; ab < gefragt.size(); ab += kJeAnweisung) {
-        const QList<int> stapel = gefragt.mid(ab, kJeAnweisung);
-        db::Params nurIDs;
-        const QString in = QStringLiteral(" WHERE ID IN (") + idListe(stapel, nurIDs) + QLatin1Char(')');
-        db::Params p = b.p;
-        p.insert(nurIDs);
-        int n = 0;
-        if (setzen.isEmpty()) {
-            n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + in + bedingung, p);
-            if (n < stapel.size()) // those another machine moved out of the question
-                z.anders << ids(c, QStringLiteral("SELECT ID FROM ") + tabelle + in + QStringLiteral(" ORDER BY ID"),
-                                nurIDs);
-        } else {
-            p.insert(werte);
-            n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + in + bedingung, p);
-        }
-        z.geaendert += n;
-        if (progress)
-            progress(int(ab + stapel.size()), int(gefragt.size()));
-    }
-    const QSet<int> gefragtMenge(gefragt.cbegin(), gefragt.cend());
-    for (int id : gelesen(c, tabelle, b))
-        if (!gefragtMenge.contains(id))
-            z.neu << id;
-    return z;
-}
-
-// How the result names the rows a deletion left.
-using TBenennen = std::function<QStringList(db::Connection &, const QList<int> &)>;
-
-// Cards are named by their pupil (ZeugnisseMitKlasse), pupils by themselves
-// (SchuelerMitKlasse); rows no user could tell apart by name by their number.
-TBenennen alsAnzahl(const char *einzahl, const char *mehrzahl)
-{
-    return [einzahl, mehrzahl](db::Connection &, const QList<int> &liste) {
-        return liste.isEmpty() ? QStringList()
-                               : QStringList{LoeschAnzahl(int(liste.size()), einzahl, mehrzahl) + QLatin1Char('.')};
-    };
-}
-
 // A deletion (or with setzen, a clearing) of what its question read, with its log
 // line, in one transaction.
-TSchuelerLoeschung gefragteLoeschen(db::Connection &c, const QString &text, const QString &tabelle, const TBedingung &b,
+TSchuelerLoeschung gefragteLoeschen(db::Connection &c, const QString &text, const QString &tabelle, const TSQLCondition &b,
                                     const QList<int> &gefragt, const TLoeschFortschritt &progress,
-                                    const TBenennen &benennen, const QString &setzen = QString(),
+                                    const TGefragteBenennen &benennen, const QString &setzen = QString(),
                                     const db::Params &werte = db::Params())
 {
     TSchuelerLoeschung l;
     mitProtokoll(c, text, [&] {
-        const TGefragteZeilen z = nurGefragte(c, tabelle, b, gefragt, progress, setzen, werte);
-        l.Geloescht = z.geaendert;
-        l.Geaendert = benennen(c, z.anders);
-        l.Hinzugekommen = benennen(c, z.neu);
+        l = GefragteLoeschen(c, tabelle, b, gefragt, benennen, progress, setzen, werte);
         return l.Geloescht;
     });
     return l;
@@ -240,7 +134,7 @@ const char *const kEintraege = "Einträge der Notensammlung";
 
 QString LoeschAnzahl(int n, const char *einzahl, const char *mehrzahl)
 {
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
+    return AnzahlText(n, einzahl, mehrzahl);
 }
 
 QString LoeschProtokoll(db::Connection &c, const QString &text, const QDateTime &zeit)
@@ -265,7 +159,7 @@ int LoeschenZeugnis(db::Connection &c, int zid, const QString &schuelerName)
 
 QList<int> ZeugnisseDerKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
 {
-    return gelesen(c, QStringLiteral("Zeugnisse"), zeugnisseKlasse(schuljahr, halbjahr, klasse));
+    return GefragteLesen(c, QStringLiteral("Zeugnisse"), zeugnisseKlasse(schuljahr, halbjahr, klasse));
 }
 
 TSchuelerLoeschung LoeschenZeugnisseKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
@@ -278,14 +172,14 @@ TSchuelerLoeschung LoeschenZeugnisseKlasse(db::Connection &c, const QString &sch
 
 QList<int> NotensammlungEintraege(db::Connection &c, int sj, int hj, const QString &fachKZ)
 {
-    return gelesen(c, QStringLiteral("Notensammlung"), notensammlung(sj, hj, fachKZ));
+    return GefragteLesen(c, QStringLiteral("Notensammlung"), notensammlung(sj, hj, fachKZ));
 }
 
 TSchuelerLoeschung LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ,
                                          const QList<int> &gefragt, const TLoeschFortschritt &progress)
 {
     return gefragteLoeschen(c, QStringLiteral("Löschen - Notensammlung ") + fachKZ, QStringLiteral("Notensammlung"),
-                            notensammlung(sj, hj, fachKZ), gefragt, progress, alsAnzahl(kEintrag, kEintraege));
+                            notensammlung(sj, hj, fachKZ), gefragt, progress, GefragteAlsAnzahl(kEintrag, kEintraege));
 }
 
 QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
@@ -301,7 +195,7 @@ QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
 
 namespace {
 
-TBedingung zeugnisseSchueler(int sid)
+TSQLCondition zeugnisseSchueler(int sid)
 {
     return {QStringLiteral("SchuelerID = :SID"), {{QStringLiteral("SID"), sid}}};
 }
@@ -310,7 +204,7 @@ TBedingung zeugnisseSchueler(int sid)
 
 QList<int> ZeugnisseDesSchuelers(db::Connection &c, int sid)
 {
-    return gelesen(c, QStringLiteral("Zeugnisse"), zeugnisseSchueler(sid));
+    return GefragteLesen(c, QStringLiteral("Zeugnisse"), zeugnisseSchueler(sid));
 }
 
 TSchuelerLoeschung LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName,
@@ -322,14 +216,14 @@ TSchuelerLoeschung LoeschenZeugnisseSchueler(db::Connection &c, int sid, const Q
 
 QList<int> NotensammlungAlleEintraege(db::Connection &c)
 {
-    return gelesen(c, QStringLiteral("Notensammlung"), {});
+    return GefragteLesen(c, QStringLiteral("Notensammlung"), {});
 }
 
 TSchuelerLoeschung LoeschenNotensammlungAlle(db::Connection &c, const QList<int> &gefragt,
                                              const TLoeschFortschritt &progress)
 {
     return gefragteLoeschen(c, QStringLiteral("Löschen - Komplette Notensammlung"), QStringLiteral("Notensammlung"), {},
-                            gefragt, progress, alsAnzahl(kEintrag, kEintraege));
+                            gefragt, progress, GefragteAlsAnzahl(kEintrag, kEintraege));
 }
 
 int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt)
@@ -364,8 +258,7 @@ TSQLCondition klassenBedingung(const QString &klasse)
 
 QList<int> Abgaenger(db::Connection &c, int jahr)
 {
-    const TSQLCondition b = abgaengerBedingung(c, jahr);
-    return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + b.sql + QStringLiteral(" ORDER BY ID"), b.params);
+    return GefragteLesen(c, QStringLiteral("Schueler"), abgaengerBedingung(c, jahr));
 }
 
 QStringList AbgaengerOhneDatum(db::Connection &c)
@@ -388,8 +281,7 @@ TSchuelerLoeschung LoeschenAbgaenger(db::Connection &c, int jahr, const QString 
 
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
 {
-    const TSQLCondition b = klassenBedingung(klasse);
-    return ids(c, QStringLiteral("SELECT ID FROM Schueler WHERE ") + b.sql + QStringLiteral(" ORDER BY ID"), b.params);
+    return GefragteLesen(c, QStringLiteral("Schueler"), klassenBedingung(klasse));
 }
 
 TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const QList<int> &gefragt,
@@ -401,7 +293,7 @@ TSchuelerLoeschung LoeschenSchuelerKlasse(db::Connection &c, const QString &klas
 
 QList<int> SchuelerMitFaecherzuordnungen(db::Connection &c)
 {
-    return gelesen(c, QStringLiteral("Schueler"), mitWert(faecherSpalten()));
+    return GefragteLesen(c, QStringLiteral("Schueler"), mitWert(faecherSpalten()));
 }
 
 TSchuelerLoeschung LoeschenFaecherzuordnungen(db::Connection &c, const QList<int> &gefragt,
@@ -412,7 +304,7 @@ TSchuelerLoeschung LoeschenFaecherzuordnungen(db::Connection &c, const QList<int
 
 QList<int> SchuelerMitNVMarkierung(db::Connection &c)
 {
-    return gelesen(c, QStringLiteral("Schueler"), nvMarkiert());
+    return GefragteLesen(c, QStringLiteral("Schueler"), nvMarkiert());
 }
 
 TSchuelerLoeschung LoeschenNVMarkierungen(db::Connection &c, const QList<int> &gefragt, const TLoeschFortschritt &progress)
@@ -424,7 +316,7 @@ TSchuelerLoeschung LoeschenNVMarkierungen(db::Connection &c, const QList<int> &g
 
 QList<int> SchuelerMitErziehungsberechtigten(db::Connection &c)
 {
-    return gelesen(c, QStringLiteral("Schueler"), mitWert(ebSpalten()));
+    return GefragteLesen(c, QStringLiteral("Schueler"), mitWert(ebSpalten()));
 }
 
 TSchuelerLoeschung LoeschenErziehungsberechtigte(db::Connection &c, const QList<int> &gefragt,
@@ -435,7 +327,7 @@ TSchuelerLoeschung LoeschenErziehungsberechtigte(db::Connection &c, const QList<
 
 QList<int> FehlzeitenImZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
 {
-    return gelesen(c, QStringLiteral("Fehlzeiten"), zeitraum(QStringLiteral("Datum"), von, bis));
+    return GefragteLesen(c, QStringLiteral("Fehlzeiten"), TageCondition(QStringLiteral("Datum"), von, bis));
 }
 
 TSchuelerLoeschung LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &von, const QDate &bis,
@@ -444,8 +336,8 @@ TSchuelerLoeschung LoeschenFehlzeitenZeitraum(db::Connection &c, const QDate &vo
     return gefragteLoeschen(c,
                             QStringLiteral("Löschen - Fehlzeiten ") + von.toString(QStringLiteral("dd.MM.yyyy")) +
                                 QStringLiteral(" bis ") + bis.toString(QStringLiteral("dd.MM.yyyy")),
-                            QStringLiteral("Fehlzeiten"), zeitraum(QStringLiteral("Datum"), von, bis), gefragt, progress,
-                            alsAnzahl("Fehlzeiten-Eintrag", "Fehlzeiten-Einträge"));
+                            QStringLiteral("Fehlzeiten"), TageCondition(QStringLiteral("Datum"), von, bis), gefragt, progress,
+                            GefragteAlsAnzahl("Fehlzeiten-Eintrag", "Fehlzeiten-Einträge"));
 }
 
 TAlleDatenAnzahl ZaehlenAlleDaten(db::Connection &c)
@@ -478,8 +370,8 @@ TAlleDatenAnzahl LoeschenAlleDaten(db::Connection &c)
     return a;
 }
 
-TDokumenteZeitraumLoeschen &DokumenteZeitraumLoeschen()
+TDokumenteZeitraum &DokumenteZeitraumLoeschen()
 {
-    static TDokumenteZeitraumLoeschen seam;
+    static TDokumenteZeitraum seam;
     return seam;
 }

@@ -99,7 +99,12 @@ struct TAlleDatenAnzahl {
 TAlleDatenAnzahl ZaehlenAlleDaten(db::Connection &c);
 TAlleDatenAnzahl LoeschenAlleDaten(db::Connection &c);
 
-// The documents of a date range, removed through the document store, which its
-// own unit installs. Unset: the command stays disabled. Returns the number deleted.
-using TDokumenteZeitraumLoeschen = std::function<int(const QDate &von, const QDate &bis)>;
-TDokumenteZeitraumLoeschen &DokumenteZeitraumLoeschen();
+// The documents of a date range, counted and removed through the document store,
+// which its own unit installs: Lesen reads the IDs the question counts, Loeschen
+// deletes those (as the deletions above). Unset: the command stays disabled.
+struct TDokumenteZeitraum {
+    std::function<QList<int>(const QDate &von, const QDate &bis)> Lesen;
+    std::function<TSchuelerLoeschung(const QDate &von, const QDate &bis, const QList<int> &gefragt)> Loeschen;
+    explicit operator bool() const { return Lesen && Loeschen; }
+};
+TDokumenteZeitraum &DokumenteZeitraumLoeschen();

@@ -225,6 +225,27 @@ std::optional<QSqlRecord> gehalten(db::Connection &c, int id)
                           (server ? QStringLiteral(" FOR UPDATE") : QString()),
                       {{QStringLiteral("ID"), id}});
 }
+
+// The subject row of a code, held for the caller's transaction (on the server shared,
+// so writers of grades do not wait for each other). A rename of the subject takes the
+// same row first: one under way on another machine is waited for, and its new code is
+// returned, so the grade follows it; a rename begun later waits for this write and
+// takes its grade along. A code no subject has comes back as given.
+QString fachGehalten(db::Connection &c, const QString &fachKZ)
+{
+    const QVariant id = c.scalar(QStringLiteral("SELECT MIN(ID) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:KZ))"),
+                                 {{QStringLiteral("KZ"), fachKZ}});
+    if (id.isNull())
+        return fachKZ;
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> r =
+        c.firstRow(QStringLiteral("SELECT Name FROM Faecher WHERE ID = :ID") + (server ? QStringLiteral(" FOR SHARE") : QString()),
+                   {{QStringLiteral("ID"), id}});
+    if (!r)
+        return fachKZ;
+    const QString jetzt = r->value(0).toString();
+    return jetzt.trimmed().toUpper() == fachKZ.trimmed().toUpper() ? fachKZ : jetzt;
+}
 } // namespace
 
 TEintragNichtGeschrieben::TEintragNichtGeschrieben(const QString &text) : db::Error(db::ErrorCode::General, text) {}
@@ -525,6 +546,14 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
     }
     // No entry, or one deleted meanwhile: the values make a new one.
     schuelerDa(FDB, sid);
+    if (const QString fach = fachGehalten(FDB, fachKZ); fach != fachKZ) {
+        // The subject was renamed meanwhile: the grade goes where its entries went.
+        FVorrat.reset();
+        const Ergebnis e = schreiben(gespeichert(sid, sj, hj, fach), sid, sj, hj, fach, werte, id);
+        if (tx)
+            tx->commit();
+        return e;
+    }
     QStringList namen{QStringLiteral("SchuelerID"), QStringLiteral("SJ"), QStringLiteral("HJ"),
                       QStringLiteral("FachKZ")};
     db::Params p{{QStringLiteral("SchuelerID"), sid},
@@ -583,6 +612,12 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     }
     FVorrat.reset();
     db::Transaction t(FDB);
+    // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade
+    // being written under the old code is waited for and renamed with the rest.
+    const bool server = FDB.engine() == db::Engine::PostgreSQL;
+    FDB.query(QStringLiteral("SELECT ID FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:Alt))") +
+                  (server ? QStringLiteral(" FOR UPDATE") : QString()),
+              {{QStringLiteral("Alt"), alt}});
     const db::Params p{{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu}};
     const int zeilen =
         FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(FachKZ) = UPPER(:Alt)"), p);

@@ -783,18 +783,17 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
                                   "zur Sicherheit vorher eine aktuelle Datensicherung.<br><br>(Datei>Datensicherung>Sichern)</b>");
     const QString zeitraumText = von.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" bis ") +
                                  bis.toString(QStringLiteral("dd.MM.yyyy"));
-    // What the question counts is what is deleted: an absence entered meanwhile elsewhere is not.
+    // What the question counts is what is deleted: an entry made meanwhile elsewhere is not.
     QList<int> gefragt;
-    if (!dok) {
-        try {
-            gefragt = FehlzeitenImZeitraum(FDB, von, bis);
-            text += QStringLiteral("<br><br>Gelöscht werden ") + zahl(int(gefragt.size()), "Eintrag", "Einträge") +
-                    QStringLiteral(" (") + zeitraumText + QStringLiteral(").");
-        } catch (const db::Error &e) {
-            ShowMessageDialog(this, QStringLiteral("Fehler beim Löschen der Fehlzeiten"), MsgText(e.message()),
-                              QStringLiteral("W"));
-            return -1;
-        }
+    try {
+        gefragt = dok ? DokumenteZeitraumLoeschen().Lesen(von, bis) : FehlzeitenImZeitraum(FDB, von, bis);
+        text += QStringLiteral("<br><br>Gelöscht werden ") + zahl(int(gefragt.size()), "Eintrag", "Einträge") +
+                QStringLiteral(" (") + zeitraumText + QStringLiteral(").");
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, dok ? QStringLiteral("Fehler beim Löschen der Dokumente")
+                                    : QStringLiteral("Fehler beim Löschen der Fehlzeiten"),
+                          MsgText(e.message()), QStringLiteral("W"));
+        return -1;
     }
     if (ShowQuestionDialog(this, dok ? QStringLiteral("Alle Dokumente löschen") : QStringLiteral("Alle Fehlzeiten löschen"),
                            text, dok ? QStringLiteral("Alles löschen") : QStringLiteral("Löschen"),
@@ -803,15 +802,12 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
     int n = 0;
     QString rest;
     try {
-        if (dok) {
-            n = DokumenteZeitraumLoeschen()(von, bis);
-            if (n > 0)
-                LoeschProtokoll(FDB, QStringLiteral("Löschen - Dokumente ") + zeitraumText);
-        } else {
-            const TSchuelerLoeschung l = LoeschenFehlzeitenZeitraum(FDB, von, bis, gefragt);
-            n = l.Geloescht;
-            rest = geblieben(l);
-        }
+        const TSchuelerLoeschung l = dok ? DokumenteZeitraumLoeschen().Loeschen(von, bis, gefragt)
+                                         : LoeschenFehlzeitenZeitraum(FDB, von, bis, gefragt);
+        n = l.Geloescht;
+        rest = geblieben(l);
+        if (dok && n > 0)
+            LoeschProtokoll(FDB, QStringLiteral("Löschen - Dokumente ") + zeitraumText);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, dok ? QStringLiteral("Fehler beim Löschen der Dokumente")
                                     : QStringLiteral("Fehler beim Löschen der Fehlzeiten"),

@@ -3,6 +3,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
@@ -194,17 +195,45 @@ int TZLFormularsammlung::DeleteFormularID(int aFormularID)
     return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE ID = :FormularID"), {{QStringLiteral("FormularID"), aFormularID}});
 }
 
-int TZLFormularsammlung::DeleteFormularKategorie(const QString &aKategorie)
+namespace {
+
+// Templates without a category form one group of their own.
+TSQLCondition derKategorie(const QString &kategorie)
 {
-    // Templates without a category form one group of their own.
-    if (aKategorie.isEmpty())
-        return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE Kategorie IS NULL OR Kategorie = ''"));
-    return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE Kategorie = :Kategorie"), {{QStringLiteral("Kategorie"), aKategorie}});
+    if (kategorie.isEmpty())
+        return {QStringLiteral("(Kategorie IS NULL OR Kategorie = '')"), {}};
+    return {QStringLiteral("Kategorie = :Kategorie"), {{QStringLiteral("Kategorie"), kategorie}}};
 }
 
-int TZLFormularsammlung::DeleteFormularAlle()
+TSchuelerLoeschung gefragteFormulare(db::Connection &c, const TSQLCondition &b, const QList<int> &gefragt)
 {
-    return DB().exec(QStringLiteral("DELETE FROM Formulare"));
+    db::Transaction tx(c);
+    const TSchuelerLoeschung l =
+        GefragteLoeschen(c, QStringLiteral("Formulare"), b, gefragt, GefragteAlsAnzahl("Formular", "Formulare"));
+    tx.commit();
+    return l;
+}
+
+} // namespace
+
+QList<int> TZLFormularsammlung::KategorieIDs(const QString &aKategorie)
+{
+    return GefragteLesen(DB(), QStringLiteral("Formulare"), derKategorie(aKategorie));
+}
+
+TSchuelerLoeschung TZLFormularsammlung::DeleteFormularKategorie(const QString &aKategorie, const QList<int> &gefragt)
+{
+    return gefragteFormulare(DB(), derKategorie(aKategorie), gefragt);
+}
+
+QList<int> TZLFormularsammlung::AlleIDs()
+{
+    return GefragteLesen(DB(), QStringLiteral("Formulare"), {});
+}
+
+TSchuelerLoeschung TZLFormularsammlung::DeleteFormularAlle(const QList<int> &gefragt)
+{
+    return gefragteFormulare(DB(), {}, gefragt);
 }
 
 bool TZLFormularsammlung::ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString)

@@ -15,6 +15,7 @@
 #include "platform/ui/WidgetsFwd.h"
 
 struct TSatzErgebnis;
+struct TSchuelerLoeschung;
 
 struct TZLFormular {
     bool M = false;
@@ -73,8 +74,13 @@ public:
     // of those properties meanwhile; otherwise nothing, and the result says why.
     TSatzErgebnis UpdateAFormularDatenFromID(int aFormularID, const TZLFormular &gelesen);
     int DeleteFormularID(int aFormularID);
-    int DeleteFormularKategorie(const QString &aKategorie);
-    int DeleteFormularAlle();
+    // The group deletion and the deletion of the whole collection delete the IDs their
+    // question counted (KategorieIDs, alle for AlleIDs); a template another machine adds
+    // or moves meanwhile stays and is named (GefragteLoeschen). Throw db::Error.
+    QList<int> KategorieIDs(const QString &aKategorie);
+    TSchuelerLoeschung DeleteFormularKategorie(const QString &aKategorie, const QList<int> &gefragt);
+    QList<int> AlleIDs();
+    TSchuelerLoeschung DeleteFormularAlle(const QList<int> &gefragt);
     // The distinct values of one of the listing columns (Kategorie, GruppeA,
     // GruppeB, TYP, SammlungID, Name, Ersteller); false for any other column.
     bool ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString);

@@ -3,6 +3,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
 #include "core/ZLEinstellungen.h"
@@ -866,27 +867,76 @@ int TZLTextbausteine::DeleteBaustein(int ABausteinID)
     return DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE ID=:ID"), {{QStringLiteral("ID"), ABausteinID}});
 }
 
-int TZLTextbausteine::DeleteBausteinAllMark(int aSammlungID)
+namespace {
+
+TSQLCondition markiert(int sammlung)
 {
-    const int n = aSammlungID < 0
-                      ? DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE M = :MarkTrue"),
-                                  {{QStringLiteral("MarkTrue"), true}})
-                      : DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE M = :MarkTrue AND SammlungID = :SammlungID"),
-                                  {{QStringLiteral("MarkTrue"), true}, {QStringLiteral("SammlungID"), aSammlungID}});
-    SetFachbereiche();
-    return n;
+    TSQLCondition b{QStringLiteral("M = :MarkTrue"), {{QStringLiteral("MarkTrue"), true}}};
+    if (sammlung >= 0) {
+        b.sql += QStringLiteral(" AND SammlungID = :SammlungID");
+        b.params.insert(QStringLiteral("SammlungID"), sammlung);
+    }
+    return b;
 }
 
-int TZLTextbausteine::DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich)
+TSQLCondition imFachbereich(int sammlung, const QString &fachbereich)
 {
-    // Never the whole collection: without a Fachbereich nothing is deleted.
-    if (AFachbereich.isEmpty())
-        return 0;
-    const int n = DB().exec(
-        QStringLiteral("DELETE FROM Textbausteine WHERE (SammlungID = :SammlungID) AND (Fachbereich = :Fachbereich)"),
-        {{QStringLiteral("SammlungID"), ASammlung}, {QStringLiteral("Fachbereich"), AFachbereich}});
+    return {QStringLiteral("SammlungID = :SammlungID AND Fachbereich = :Fachbereich"),
+            {{QStringLiteral("SammlungID"), sammlung}, {QStringLiteral("Fachbereich"), fachbereich}}};
+}
+
+TSQLCondition derSammlung(int sammlung)
+{
+    return {QStringLiteral("SammlungID = :SammlungID"), {{QStringLiteral("SammlungID"), sammlung}}};
+}
+
+} // namespace
+
+TSchuelerLoeschung TZLTextbausteine::gefragteLoeschen(const TSQLCondition &b, const QList<int> &gefragt)
+{
+    db::Transaction tx(DB());
+    const TSchuelerLoeschung l =
+        GefragteLoeschen(DB(), QStringLiteral("Textbausteine"), b, gefragt, GefragteAlsAnzahl("Textbaustein", "Textbausteine"));
+    tx.commit();
     SetFachbereiche();
-    return n;
+    return l;
+}
+
+QList<int> TZLTextbausteine::MarkierteIDs(int aSammlungID)
+{
+    return GefragteLesen(DB(), QStringLiteral("Textbausteine"), markiert(aSammlungID));
+}
+
+TSchuelerLoeschung TZLTextbausteine::DeleteBausteinAllMark(int aSammlungID, const QList<int> &gefragt)
+{
+    return gefragteLoeschen(markiert(aSammlungID), gefragt);
+}
+
+QList<int> TZLTextbausteine::FachbereichIDs(int ASammlung, const QString &AFachbereich)
+{
+    // Never the whole collection: without a Fachbereich there is nothing to delete.
+    return AFachbereich.isEmpty() ? QList<int>()
+                                  : GefragteLesen(DB(), QStringLiteral("Textbausteine"), imFachbereich(ASammlung, AFachbereich));
+}
+
+TSchuelerLoeschung TZLTextbausteine::DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich,
+                                                               const QList<int> &gefragt)
+{
+    if (AFachbereich.isEmpty())
+        return {};
+    return gefragteLoeschen(imFachbereich(ASammlung, AFachbereich), gefragt);
+}
+
+QList<int> TZLTextbausteine::SammlungIDs(int ASammlung)
+{
+    return GefragteLesen(DB(), QStringLiteral("Textbausteine"), derSammlung(ASammlung));
+}
+
+TSchuelerLoeschung TZLTextbausteine::DeleteSammlung(int ASammlung, const QList<int> &gefragt)
+{
+    const TSchuelerLoeschung l = gefragteLoeschen(derSammlung(ASammlung), gefragt);
+    SetSammlungen();
+    return l;
 }
 
 void TZLTextbausteine::ListeLetzteBausteineAdd(const QString &aText)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
@@ -117,8 +118,17 @@ public:
     int DeleteBausteineGruppe(int aGruppeID);
     int DeleteBaustein(int ABausteinID);
     // Marked modules of the given collection (all collections when negative).
-    int DeleteBausteinAllMark(int aSammlungID);
-    int DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich);
+    // The deletions of the table window's questions: each question reads the IDs it
+    // counts (the marked modules of a collection, all for aSammlungID below 0; those of
+    // a Fachbereich; a whole collection), and the deletion takes those, leaving, named,
+    // what another machine marked, added or moved meanwhile (GefragteLoeschen).
+    // Throw db::Error.
+    QList<int> MarkierteIDs(int aSammlungID);
+    TSchuelerLoeschung DeleteBausteinAllMark(int aSammlungID, const QList<int> &gefragt);
+    QList<int> FachbereichIDs(int ASammlung, const QString &AFachbereich);
+    TSchuelerLoeschung DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich, const QList<int> &gefragt);
+    QList<int> SammlungIDs(int ASammlung);
+    TSchuelerLoeschung DeleteSammlung(int ASammlung, const QList<int> &gefragt);
     void ListeLetzteBausteineAdd(const QString &aText);
 
     // --- Files (ZLTextbauDateien.cpp). Readers merge into the school database;
@@ -164,6 +174,8 @@ public:
 
 private:
     db::Connection &DB() const;
+    // The modules a question counted that still meet b, deleted in one transaction.
+    TSchuelerLoeschung gefragteLoeschen(const TSQLCondition &b, const QList<int> &gefragt);
     void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
     // Stores rec over row foundId (see writeRecord), or as a new row; its ID, -1 when refused.
     int storeRecord(const TZLTextbaustein &rec, int foundId, TSatzErgebnis *abgelehnt = nullptr);

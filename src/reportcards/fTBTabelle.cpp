@@ -3,7 +3,10 @@
 #include "core/ZLProg.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "reportcards/ZLTextbau.h"
@@ -510,25 +513,46 @@ void TfrmTBTabelle::Verschieben()
     TBTableFill();
 }
 
+namespace {
+
+// A deletion of modules: the question counts what lesen reads, and loeschen deletes
+// those IDs; what another machine marked, added or moved meanwhile stays and is named.
+// True when any were deleted.
+bool bausteineLoeschen(QWidget *owner, const QString &titel, const QString &text, const QString &knopf,
+                      const std::function<QList<int>()> &lesen,
+                      const std::function<TSchuelerLoeschung(const QList<int> &)> &loeschen)
+{
+    return GezaehltLoeschen(owner,
+                            {"Textbaustein", "Textbausteine", QStringLiteral("Fehler beim Löschen der Textbausteine"),
+                             QStringLiteral("Textbausteine gelöscht")},
+                            lesen,
+                            [&](const QString &anzahl) {
+                                return ShowQuestionDialog(owner, titel, text + QStringLiteral("<br><br>") + anzahl, knopf,
+                                                          QStringLiteral("Abbrechen")) == 1;
+                            },
+                            loeschen) > 0;
+}
+
+} // namespace
+
 void TfrmTBTabelle::DeleteSammlung()
 {
     if (!mayChange())
         return;
     TZLTextbausteine &tb = *gTextbausteine;
-    const QString n = QString::number(tb.ASammlungID);
-    if (ShowQuestionDialog(
-            this, QString::fromUtf8("Alle Textbausteine löschen"),
-            QStringLiteral("<b>Bausteinsammlung Nr. ") + n + QStringLiteral("</b><br><br>") +
-                QString::fromUtf8("<b>Durch Ausführen dieser Funktion wird die komplette Bausteinsammlung Nr. ") + n +
-                QString::fromUtf8(" gelöscht.</b><br><br>") +
-                QString::fromUtf8("Sie können danach neue Bausteine eingeben oder über \"Datei>Textbausteine "
-                                  "importieren\" Bausteine aus einer Textbausteindatei einlesen.<br><br>") +
-                QString::fromUtf8("Wenn Sie die aktuelle Bausteinsammlung erhalten möchten, können Sie diese vorher "
-                                  "über \"Datei>Textbausteine exportieren\" in eine eigene Textbausteindatei speichern."),
-            QString::fromUtf8("Alle Textbausteine löschen"), QStringLiteral("Abbrechen")) != 1)
-        return;
-    tb.DeleteAll(tb.ASammlungID);
-    tb.SetFachbereiche();
+    const int sammlung = tb.ASammlungID;
+    const QString n = QString::number(sammlung);
+    bausteineLoeschen(
+        this, QString::fromUtf8("Alle Textbausteine löschen"),
+        QStringLiteral("<b>Bausteinsammlung Nr. ") + n + QStringLiteral("</b><br><br>") +
+            QString::fromUtf8("<b>Durch Ausführen dieser Funktion wird die komplette Bausteinsammlung Nr. ") + n +
+            QString::fromUtf8(" gelöscht.</b><br><br>") +
+            QString::fromUtf8("Sie können danach neue Bausteine eingeben oder über \"Datei>Textbausteine "
+                              "importieren\" Bausteine aus einer Textbausteindatei einlesen.<br><br>") +
+            QString::fromUtf8("Wenn Sie die aktuelle Bausteinsammlung erhalten möchten, können Sie diese vorher "
+                              "über \"Datei>Textbausteine exportieren\" in eine eigene Textbausteindatei speichern."),
+        QString::fromUtf8("Alle Textbausteine löschen"), [&] { return tb.SammlungIDs(sammlung); },
+        [&](const QList<int> &gefragt) { return tb.DeleteSammlung(sammlung, gefragt); });
     SetFilter();
     TBTableFill();
 }
@@ -545,13 +569,14 @@ void TfrmTBTabelle::DeleteGruppe()
     // Without a chosen Fachbereich there is nothing to delete here: never the whole collection.
     if (bereich.isEmpty() || bereich.toUpper() == QLatin1String("<ALLE>") || !mayChange())
         return;
-    if (ShowQuestionDialog(this, QString::fromUtf8("Textbausteingruppe löschen"),
-                           QStringLiteral("Alle Textbausteine der Gruppe <B>\"") + MsgText(bereich) +
-                               QString::fromUtf8("\"</B> werden gelöscht."),
-                           QString::fromUtf8("Textbausteine löschen"), QStringLiteral("Abbrechen")) != 1)
-        return;
-    gTextbausteine->DeleteBausteinFachbereich(gTextbausteine->ASammlungID, bereich);
-    gTextbausteine->ABereich.clear();
+    TZLTextbausteine &tb = *gTextbausteine;
+    const int sammlung = tb.ASammlungID;
+    bausteineLoeschen(this, QString::fromUtf8("Textbausteingruppe löschen"),
+                     QStringLiteral("Alle Textbausteine der Gruppe <B>\"") + MsgText(bereich) +
+                         QString::fromUtf8("\"</B> werden gelöscht."),
+                     QString::fromUtf8("Textbausteine löschen"), [&] { return tb.FachbereichIDs(sammlung, bereich); },
+                     [&](const QList<int> &gefragt) { return tb.DeleteBausteinFachbereich(sammlung, bereich, gefragt); });
+    tb.ABereich.clear();
     SetFilter();
     TBTableFill();
 }
@@ -560,14 +585,15 @@ void TfrmTBTabelle::DeleteMarkiert()
 {
     if (!mayChange())
         return;
-    if (ShowQuestionDialog(this, QString::fromUtf8("Mrkierte Textbausteine löschen"),
-                           QString::fromUtf8("<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine "
-                                             "löschen?</b><br><br>Hinweis:<br>In der Textbausteintabelle können Sie "
-                                             "beliebige Bausteine durch Klick auf den gelben Stern markieren."),
-                           QString::fromUtf8("Textbausteine löschen"), QStringLiteral("Abbrechen")) != 1)
-        return;
     // Only the marked modules of the collection on screen.
-    if (gTextbausteine->DeleteBausteinAllMark(gTextbausteine->ASammlungID) > 0)
+    TZLTextbausteine &tb = *gTextbausteine;
+    const int sammlung = tb.ASammlungID;
+    if (bausteineLoeschen(this, QString::fromUtf8("Mrkierte Textbausteine löschen"),
+                         QString::fromUtf8("<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine "
+                                           "löschen?</b><br><br>Hinweis:<br>In der Textbausteintabelle können Sie "
+                                           "beliebige Bausteine durch Klick auf den gelben Stern markieren."),
+                         QString::fromUtf8("Textbausteine löschen"), [&] { return tb.MarkierteIDs(sammlung); },
+                         [&](const QList<int> &gefragt) { return tb.DeleteBausteinAllMark(sammlung, gefragt); }))
         TBTableFill();
 }
 

@@ -1,5 +1,7 @@
 #include "reportcards/fZLFormularAuswahlDB.h"
 
+#include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
@@ -479,17 +481,35 @@ void TfrmZLFormularAuswahlDB::FormularLoeschen()
     BuildTree();
 }
 
+namespace {
+
+// A deletion of templates: the question counts what lesen reads, and loeschen deletes
+// those IDs; a template another machine adds or moves meanwhile stays and is named.
+void formulareLoeschen(QWidget *owner, const QString &titel, const QString &text, const QString &knoepfe,
+                      const std::function<QList<int>()> &lesen,
+                      const std::function<TSchuelerLoeschung(const QList<int> &)> &loeschen)
+{
+    GezaehltLoeschen(owner, {"Formular", "Formulare", QStringLiteral("Formularsammlung"), QStringLiteral("Formulare gel\u00F6scht")},
+                     lesen,
+                     [&](const QString &anzahl) {
+                         return ShowChoiceDialog(owner, titel, text + QStringLiteral("<br><br>") + anzahl, knoepfe) == 1;
+                     },
+                     loeschen);
+}
+
+} // namespace
+
 void TfrmZLFormularAuswahlDB::KategorieLoeschen()
 {
     if (!kategorieKnoten() || !aendern())
         return;
     const QString kategorie = Kategorie();
-    if (ShowChoiceDialog(this, QStringLiteral("Formulargruppe l\u00F6schen"),
-                         QStringLiteral("Alle Formulare der Gruppe \"") + MsgText(kategorie.isEmpty() ? OhneKategorie : kategorie) +
-                             QStringLiteral("\" werden gel\u00F6scht."),
-                         QStringLiteral("Formulargruppe l\u00F6schen|Abbrechen")) != 1)
-        return;
-    ausfuehren(this, [&kategorie] { gFormularsammlung->DeleteFormularKategorie(kategorie); });
+    formulareLoeschen(this, QStringLiteral("Formulargruppe l\u00F6schen"),
+                     QStringLiteral("Alle Formulare der Gruppe \"") + MsgText(kategorie.isEmpty() ? OhneKategorie : kategorie) +
+                         QStringLiteral("\" werden gel\u00F6scht."),
+                     QStringLiteral("Formulargruppe l\u00F6schen|Abbrechen"),
+                     [&] { return gFormularsammlung->KategorieIDs(kategorie); },
+                     [&](const QList<int> &gefragt) { return gFormularsammlung->DeleteFormularKategorie(kategorie, gefragt); });
     filterFuellen();
     BuildTree();
 }
@@ -498,11 +518,10 @@ void TfrmZLFormularAuswahlDB::AlleLoeschen()
 {
     if (!aendern())
         return;
-    if (ShowChoiceDialog(this, QStringLiteral("Komplette Formularsammlung l\u00F6schen"),
-                         QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."),
-                         QStringLiteral("Formularsammlung l\u00F6schen|Abbrechen")) != 1)
-        return;
-    ausfuehren(this, [] { gFormularsammlung->DeleteFormularAlle(); });
+    formulareLoeschen(this, QStringLiteral("Komplette Formularsammlung l\u00F6schen"),
+                     QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."),
+                     QStringLiteral("Formularsammlung l\u00F6schen|Abbrechen"), [] { return gFormularsammlung->AlleIDs(); },
+                     [](const QList<int> &gefragt) { return gFormularsammlung->DeleteFormularAlle(gefragt); });
     filterFuellen();
     BuildTree();
 }

@@ -125,6 +125,9 @@ const QList<WegQuellen> &wegQuellen()
         {"vorlageeigenschaften", {QStringLiteral("reportcards/ZLFormular.cpp")}, {QStringLiteral("Formulare")}},
         {"dokumentaktualisieren", {QStringLiteral("lists/documents/ZLDokument.cpp")}, {QStringLiteral("Dokumente")}},
         {"textbausteinimport", {QStringLiteral("reportcards/ZLTextbau.cpp")}, {QStringLiteral("Textbausteine")}},
+        // the template collection's group and whole deletions
+        {"formularsammlung", {QStringLiteral("reportcards/fZLFormularAuswahlDB.cpp"), QStringLiteral("reportcards/ZLFormular.cpp")},
+         {QStringLiteral("Formulare")}},
         {"schuelerliste", {QStringLiteral("app/fmainGrids.cpp")}},
         // a template replaced whole: made anew under its name, by a template file, by a collection file;
         // the exchange file's text modules
@@ -356,6 +359,114 @@ QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i, QList<bool> &
     return text;
 }
 
+// The literals that flow into a statement (tokens von to bis) inside its function:
+// what the code assigns, appends or joins to each variable the statement is built
+// from, and to the variable the statement itself is assigned to, followed through
+// those variables' own pieces, in code order. A helper's argument is not followed:
+// the rows that drive the helper prove it.
+QStringList zufliessend(const QList<kvtest::CodeToken> &t, const QStringList &funktionAn, int von, int bis)
+{
+    using kvtest::CodeToken;
+    const int n = int(t.size());
+    const QString f = von < n ? funktionAn.at(von) : QString();
+    if (f.isEmpty())
+        return {};
+    int lo = von, hi = von;
+    while (lo > 0 && funktionAn.at(lo - 1) == f)
+        --lo;
+    while (hi + 1 < n && funktionAn.at(hi + 1) == f)
+        ++hi;
+    const auto punkt = [&](int k, const char *p) {
+        return k >= lo && k <= hi && t.at(k).kind == CodeToken::Punct && t.at(k).text == QLatin1String(p);
+    };
+    static const QSet<QString> schluessel{QStringLiteral("return"), QStringLiteral("else"), QStringLiteral("case"),
+                                          QStringLiteral("throw"),  QStringLiteral("new"),  QStringLiteral("delete")};
+    // A name of its own: not a member, a scope's, a keyword or a wrapper.
+    const auto eigenerName = [&](int k) {
+        return k >= lo && k <= hi && t.at(k).kind == CodeToken::Name && !istHuelle(t.at(k).text) &&
+               !schluessel.contains(t.at(k).text) && !punkt(k - 1, ".") && !punkt(k - 1, "->") && !punkt(k - 1, "::");
+    };
+    // A variable: such a name that is not called and names no scope.
+    const auto variable = [&](int k) { return eigenerName(k) && !punkt(k + 1, "(") && !punkt(k + 1, "::"); };
+    // The end of an expression from k: the ; at its depth, or the bracket that closes it.
+    const auto ende = [&](int k) {
+        int tiefe = 0;
+        for (; k <= hi; ++k) {
+            if (punkt(k, "(") || punkt(k, "{") || punkt(k, "["))
+                ++tiefe;
+            else if (punkt(k, ")") || punkt(k, "}") || punkt(k, "]")) {
+                if (--tiefe < 0)
+                    return k;
+            } else if (tiefe == 0 && punkt(k, ";"))
+                return k;
+        }
+        return hi + 1;
+    };
+    QStringList offen;
+    QSet<QString> gesehen;
+    const auto namenIn = [&](int a, int b) {
+        for (int k = a; k < b; ++k)
+            if (variable(k) && !gesehen.contains(t.at(k).text)) {
+                gesehen.insert(t.at(k).text);
+                offen << t.at(k).text;
+            }
+    };
+    namenIn(von, bis);
+    // the variable the statement is assigned to: "x = <statement>", "x += <statement>", "T x(<statement>)"
+    int k = von - 1;
+    const auto deklariert = [&](int klammer) { // "T x(" or "T x{"
+        return (punkt(klammer, "(") || punkt(klammer, "{")) && eigenerName(klammer - 1) && klammer - 2 >= lo &&
+               (t.at(klammer - 2).kind == CodeToken::Name || punkt(klammer - 2, ">")) &&
+               !schluessel.contains(t.at(klammer - 2).text);
+    };
+    while (k >= lo && ((t.at(k).kind == CodeToken::Name && istHuelle(t.at(k).text)) || punkt(k, "(")) && !deklariert(k))
+        --k;
+    int ziel = -1;
+    if (punkt(k, "=") && !punkt(k - 1, "=") && !punkt(k - 1, "!") && !punkt(k - 1, "<") && !punkt(k - 1, ">"))
+        ziel = punkt(k - 1, "+") ? k - 2 : k - 1;
+    else if (deklariert(k))
+        ziel = k - 1;
+    if (ziel >= lo && eigenerName(ziel) && !gesehen.contains(t.at(ziel).text)) {
+        gesehen.insert(t.at(ziel).text);
+        offen << t.at(ziel).text;
+    }
+    QMap<int, QString> texte;
+    static const QSet<QString> anfuegen{QStringLiteral("append"), QStringLiteral("prepend"), QStringLiteral("insert"),
+                                        QStringLiteral("replace"), QStringLiteral("push_back"), QStringLiteral("arg")};
+    while (!offen.isEmpty()) {
+        const QString name = offen.takeFirst();
+        for (int j = lo; j <= hi; ++j) {
+            if (t.at(j).kind != CodeToken::Name || t.at(j).text != name || punkt(j - 1, ".") || punkt(j - 1, "->"))
+                continue;
+            int m = j + 1;
+            while (punkt(m, ".") && m + 1 <= hi && t.at(m + 1).kind == CodeToken::Name &&
+                   !anfuegen.contains(t.at(m + 1).text))
+                m += 2; // a member of it: "b.sql += ..."
+            int a = -1; // where the expression given to it begins
+            if (punkt(m, "=") && !punkt(m + 1, "="))
+                a = m + 1;
+            else if ((punkt(m, "+") || punkt(m, "%")) && punkt(m + 1, "="))
+                a = m + 2;
+            else if (punkt(m, "<") && punkt(m + 1, "<"))
+                a = m + 2;
+            else if (punkt(m, ".") && m + 2 <= hi && anfuegen.contains(t.at(m + 1).text) && punkt(m + 2, "("))
+                a = m + 3;
+            else if (m == j + 1 && (punkt(m, "(") || punkt(m, "{")) && j - 1 >= lo &&
+                     (t.at(j - 1).kind == CodeToken::Name || punkt(j - 1, ">") || punkt(j - 1, "&")) &&
+                     !schluessel.contains(t.at(j - 1).text))
+                a = m + 1; // declared with its value: "QString x(...)", "T x{...}"
+            if (a < 0)
+                continue;
+            const int b = ende(a);
+            for (int x = a; x < b; ++x)
+                if (t.at(x).kind == CodeToken::Text && (x < von || x >= bis))
+                    texte.insert(x, t.at(x).text);
+            namenIn(a, b);
+        }
+    }
+    return texte.values();
+}
+
 bool istMakro(const QString &name)
 {
     static const QRegularExpression makro(QStringLiteral(R"(^[A-Z][A-Z0-9]*_[A-Z0-9_]*$)"));
@@ -486,13 +597,17 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
         return it == tabellen.cend() ? std::optional<QString>() : std::optional<QString>(*it);
     };
     const auto anweisung = [&](const QString &text, const QString &verb, const QString &tabelle, qsizetype anfang,
-                               qsizetype ende, int token) {
+                               qsizetype ende, int token, int bisToken) {
         static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
         QStringList abdruck{verb, tabelle.isEmpty() ? QStringLiteral("?") : tabelle};
         for (auto w = wort.globalMatch(text, ende); w.hasNext() && abdruck.size() < 4;)
             abdruck << w.next().captured(0);
         const QString ganz = text.mid(anfang);
-        scan.anweisungen.append({datei, funktionAn.at(token), tabelle, abdruck.join(u' '), fingerabdruckVon(ganz),
+        // The pieces that flow in through the function's variables are part of what was proven.
+        QString mitZufluss = ganz;
+        for (const QString &stueck : zufliessend(t, funktionAn, token, bisToken))
+            mitZufluss += QStringLiteral(" \u2192 ") + stueck;
+        scan.anweisungen.append({datei, funktionAn.at(token), tabelle, abdruck.join(u' '), fingerabdruckVon(mitZufluss),
                                  ganz.simplified(), t.at(token).line});
     };
     QList<bool> genommen(t.size(), false);
@@ -525,14 +640,14 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
                 tabelle = *x;
             }
             gefunden = true;
-            anweisung(text, s.captured(1).toUpper().simplified(), tabelle, s.capturedStart(0), s.capturedEnd(0), anfang);
+            anweisung(text, s.captured(1).toUpper().simplified(), tabelle, s.capturedStart(0), s.capturedEnd(0), anfang, i);
         }
         const QRegularExpressionMatch o = ohneVerb().match(text);
         if (!gefunden && o.hasMatch()) {
             const QString name = o.captured(2).isEmpty() ? o.captured(3) : o.captured(2);
             if (const std::optional<QString> x = satzTabelle(name))
                 anweisung(text, QStringLiteral("?") + (o.captured(1).isEmpty() ? QString() : u' ' + o.captured(1).toUpper()),
-                          *x, 0, o.captured(1).isEmpty() ? o.capturedEnd(3) : o.capturedEnd(0), anfang);
+                          *x, 0, o.captured(1).isEmpty() ? o.capturedEnd(3) : o.capturedEnd(0), anfang, i);
         }
     }
 
@@ -787,9 +902,6 @@ constexpr const char *ersetztGelesene =
 constexpr const char *bereichSetzen =
     "sets the subject area alone, in the rows still in the old area or still marked, as the user asked; "
     "a module's text another machine saved meanwhile stays";
-constexpr const char *umbenennen =
-    "renames one subject key in every row that holds it, as the user asked, a set-based "
-    "change that writes over no typing";
 
 // A statement that changes a record table outside the guarded writers, with its
 // proof: the roads whose two-machine rows run it, or why it needs none; or, still
@@ -808,7 +920,7 @@ struct Beleg {
 const QList<Beleg> &belege()
 {
     static const QList<Beleg> liste{
-        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", "cf1de57095", {}, guid},
+        {"core/Data.cpp", "SchuelerGuidsVergeben", "UPDATE Schueler SET GUID", "8220c094bc", {}, guid},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET 0", "4484c13784", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET SNR", "2d758d8a19", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", "fd0b1dcf35", {}, oeffnen},
@@ -816,11 +928,15 @@ const QList<Beleg> &belege()
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", "b7f706a3b3", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", "59027e8256", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", "1c1c0c8c46", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "4b14186bf8", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "e736e504ed", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update7On", "UPDATE Schueler SET neu", "d229c762d5", {}, oeffnen},
         {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", "d12ce16ddb", {}, keinAufrufer},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", "d12ce16ddb", {"datenloeschen"}},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", "cde6d04a03", {"datenloeschen"}},
+        // the deletions and clearings of what a question counted (the deletion centre's, a
+        // pupil's notes, text modules)
+        {"core/DataRecords.cpp", "GefragteLoeschen", "DELETE FROM ?", "2a6fa69b89", {"datenloeschen", "notizen", "textbausteine", "formularsammlung"}},
+        {"core/DataRecords.cpp", "GefragteLoeschen", "UPDATE ? SET", "e9a58991ff", {"datenloeschen"}},
         {"core/DataRecords.cpp", "SetZeugnisKVZFromString", "UPDATE Zeugnisse SET Zeugnisdaten", "64fe08802a",
          {},
          keinAufrufer},
@@ -832,8 +948,8 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", "81fcd6ea40", {}, markierung},
         {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", "b35ce3a19a", {}, markierung},
         {"core/DataRecords.cpp", "gegenteilSetzen", "UPDATE ? SET Wert", "62c3b90e2d", {"sperrbefehl", "markierung"}},
-        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "a0ceafdc54", {}, sperreKlasse},
-        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "2bd06a01ca", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "4affcc58e6", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "125c9faa7c", {}, sperreKlasse},
         {"core/DataRecords.cpp", "ZeugnisDelSIDHalbjahr", "DELETE FROM Zeugnisse WHERE SchuelerID", "01152eefaf",
          {"halbjahraendern"}},
         {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", "f8f6c2433f", {}, loeschen},
@@ -843,9 +959,9 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "FehlzeitenDelZeitraum", "DELETE FROM Fehlzeiten WHERE Datum", "afc2f97cc1",
          {},
          keinAufrufer},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "INSERT INTO Einstellungen Kategorie Name", "976bab6567",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "INSERT INTO Einstellungen Kategorie Name", "f096384d62",
          {"einstellungen", "schuldaten"}},
-        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "UPDATE Einstellungen SET Kategorie", "b9698cfd6f",
+        {"core/ZLEinstellungen.cpp", "TZLOptions::write", "UPDATE Einstellungen SET Kategorie", "f63766b7bf",
          {"einstellungen", "schuldaten"}},
         {"core/ZLEinstellungen.cpp", "TZLOptions::DeleteEinstellung", "DELETE FROM Einstellungen WHERE Kategorie", "e320d80dbd",
          {},
@@ -904,13 +1020,13 @@ const QList<Beleg> &belege()
          musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO Notensammlung SJ HJ", "171075cfba", {}, musterschule},
         {"core/ZLMusterdaten.cpp", "FillMusterschule", "INSERT INTO PGruppen_MB GID PID", "6bcad6d934", {}, musterschule},
-        {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", "d3db80b96c",
+        {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", "44cba3f31e",
          {},
          neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "2c8381e595",
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "be6b897ec2",
          {"austauschfehlzeiten", "zeugnisdatei"}},
         {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ? VALUES", "1c6223f6da", {}, neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ? VALUES", "1c6223f6da", {}, dateiNeu},
+        {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ? VALUES", "d16e56a99c", {}, dateiNeu},
         {"exchange/ZLDatenaustauschDB.cpp", "DatenbankKennung", "INSERT INTO Einstellungen Kategorie Name", "1788fd8758",
          {"datenbankkennung"}},
         {"exchange/ZLDatenaustauschImportSchuldaten.cpp", "TGelesen::rest", "DELETE FROM ? WHERE ID", "5510dc3709",
@@ -920,11 +1036,11 @@ const QList<Beleg> &belege()
          {},
          dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::Einfuegen", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
-        {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", "2752195403", {}, dateiNeu},
+        {"exchange/ZLImportStaging.cpp", "TImportStaging::Markieren", "UPDATE ? SET M", "363f7b15f2", {}, dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportStaging::SetM", "UPDATE ? SET M", "948b2e1e97", {}, dateiNeu},
         {"exchange/ZLImportStaging.cpp", "TImportVorschauModel::setData", "UPDATE ? SET v", "97af4fe8a8", {}, dateiNeu},
         {"exchange/ZLNotenImport.cpp", "TNotenUebernahme::erledigt", "UPDATE ? SET M", "d7353e13c1", {}, dateiNeu},
-        {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ? VALUES", "50b4078b06", {}, dateiNeu},
+        {"exchange/ZLNotenbuchdatei.cpp", "CopyTableRows", "INSERT OR IGNORE INTO ? VALUES", "0e1799cfa8", {}, dateiNeu},
         {"exchange/ZLSchuelerImport.cpp", "SchuelerZeileSchreiben", "INSERT INTO Schueler VALUES", "576fd28181",
          {},
          neueZeile},
@@ -934,8 +1050,8 @@ const QList<Beleg> &belege()
         {"exchange/ZLSchuelerImport.cpp", "TSchuelerUebernahme::MergeImportedSchueler", "UPDATE ? SET M", "d7353e13c1",
          {},
          dateiNeu},
-        {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
-        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", "850e246c09",
+        {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", "7d5ccb25be", {}, dateiNeu},
+        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", "9a5e102f99",
          {},
          dateiNeu},
         {"exchange/ZLZeugnisdatenExport.cpp", "TZeugnisdatenExport::WriteGradeBookFile", "INSERT INTO Notensammlung SID SJ", "f8d81e51a9",
@@ -946,10 +1062,6 @@ const QList<Beleg> &belege()
         {"grades/ZLDatenLoeschen.cpp", "LoeschenZeugnis", "DELETE FROM Zeugnisse WHERE ID", "35bcbd4eb2",
          {},
          loeschen},
-        // the deletions and clearings of what a question counted (the class's cards, a pupil's
-        // cards, the grade collection, absences, the columns of all pupils)
-        {"grades/ZLDatenLoeschen.cpp", "nurGefragte", "DELETE FROM ?", "b2033f3bed", {"datenloeschen"}},
-        {"grades/ZLDatenLoeschen.cpp", "nurGefragte", "UPDATE ? SET", "f99e9d8058", {"datenloeschen"}},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Zeugnisse", "e49829e7a4", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Schueler", "54b2625e85", {}, loeschen},
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM Notensammlung", "5287000c0b", {}, loeschen},
@@ -958,16 +1070,14 @@ const QList<Beleg> &belege()
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", "f6b55684f8", {}, loeschen},
         {"grades/ZLFehlzeiten.cpp", "FehlzeitEinfuegen", "INSERT INTO Fehlzeiten SchuelerID Datum", "ccfc063d4e",
          {"fehlzeiten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "f62dc1330b",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "dcdb24f396",
          {"notensammlung", "einzelnoten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung VALUES", "506af526ca",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung VALUES", "c403ca0007",
          {"notensammlung", "einzelnoten"}},
         {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Notensammlung SET FachKZ", "effbc927b5",
-         {},
-         umbenennen},
+         {"notensammlung"}},
         {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Faecher SET Name", "46991f34a6",
-         {},
-         umbenennen},
+         {"notensammlung"}},
         {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Abgangdatum", "21b8e38889",
          {},
          versetzungSperre},
@@ -981,25 +1091,19 @@ const QList<Beleg> &belege()
         {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeletePID", "DELETE FROM Dokumente WHERE PID", "d634cdabb8",
          {},
          loeschen},
-        {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteZeitraum", "DELETE FROM Dokumente WHERE DatumE", "1b0b95d96c",
-         {},
-         loeschen},
         {"lists/documents/ZLDokument.cpp", "TZLDokumente::DeleteAll", "DELETE FROM Dokumente", "0093827a4c", {}, loeschen},
-        {"lists/documents/fNotizenPID.cpp", "TfrmNotizenPID::AlleNotizenLoeschen", "DELETE FROM Dokumente WHERE PID", "29594d79e2",
-         {},
-         loeschen},
         {"platform/db/Maintenance.cpp", "copyRows", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "restoreBackup", "DELETE FROM ?", "d12ce16ddb", {}, wiederherstellen},
         {"platform/db/Maintenance.cpp", "salvage", "DELETE FROM ?", "d12ce16ddb", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "salvage", "INSERT INTO ? VALUES", "850e246c09", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "writeBackup", "DROP TABLE ?", "286b0df5ce", {}, dateiNeu},
         {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME COLUMN", "207c8a1ae3", {}, oeffnen},
-        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME TO", "843dc372b4", {}, oeffnen},
-        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? ADD COLUMN", "a74fb8f391", {}, oeffnen},
-        {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", "efc1b0cf5b", {}, oeffnen},
-        {"platform/db/Maintenance.cpp", "renameColumns", "DROP TABLE ?", "286b0df5ce", {}, oeffnen},
-        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ADD COLUMN", "ced3488a9a", {}, oeffnen},
-        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ALTER COLUMN", "e3bfc982c1", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME TO", "5473be4e4d", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? ADD COLUMN", "758ff24719", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", "a8923411c0", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "DROP TABLE ?", "9d549b9660", {}, oeffnen},
+        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ADD COLUMN", "e8fd448488", {}, oeffnen},
+        {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ALTER COLUMN", "9e8d8a4deb", {}, oeffnen},
         {"records/ZLFaecher.cpp", "LoadFaecherVorgabe", "INSERT INTO Faecher Name Bezeichnung", "05f7cba0fa",
          {},
          faechervorgabe},
@@ -1022,19 +1126,10 @@ const QList<Beleg> &belege()
         {"records/fGruppen.cpp", "TfrmGruppe_Daten::GruppeSpeichern", "INSERT INTO PGruppen PTID KTID", "a37f40e6d1",
          {},
          neueZeile},
-        {"records/fSchuelerdaten.cpp", "TfrmSchuelerdaten::SaveData", "INSERT INTO Schueler VALUES", "576fd28181",
+        {"records/fSchuelerdaten.cpp", "TfrmSchuelerdaten::SaveData", "INSERT INTO Schueler VALUES", "4cd08bd93e",
          {},
          neueZeile},
         {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularID", "DELETE FROM Formulare WHERE ID", "128b868240",
-         {},
-         loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", "75ee559003",
-         {},
-         loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularKategorie", "DELETE FROM Formulare WHERE Kategorie", "924c28cf74",
-         {},
-         loeschen},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::DeleteFormularAlle", "DELETE FROM Formulare", "625e8a51d1",
          {},
          loeschen},
         {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::AddAFormular", "INSERT INTO Formulare SammlungID Name", "1099dea2df",
@@ -1046,7 +1141,7 @@ const QList<Beleg> &belege()
         {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::MarkSetzen", "UPDATE Formulare SET M", "94ca53a078",
          {},
          markierung},
-        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ExportSQLite", "INSERT INTO Formulare VALUES", "ab0bf31760",
+        {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ExportSQLite", "INSERT INTO Formulare VALUES", "572d7b073d",
          {},
          dateiNeu},
         {"reportcards/ZLFormular.cpp", "TZLFormularsammlung::ImportSQLite", "INSERT INTO Formulare VALUES", "27d9291845",
@@ -1089,22 +1184,27 @@ const QList<Beleg> &belege()
         {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBaustein", "DELETE FROM Textbausteine WHERE ID", "68bb3faece",
          {},
          loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", "30e5bf7fe1",
-         {},
-         loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinAllMark", "DELETE FROM Textbausteine WHERE M", "e2a7e574e2",
-         {},
-         loeschen},
-        {"reportcards/ZLTextbau.cpp", "TZLTextbausteine::DeleteBausteinFachbereich", "DELETE FROM Textbausteine WHERE SammlungID", "32e2000311",
-         {},
-         loeschen},
         {"reportcards/ZLTextbauDateien.cpp", "TZLTextbausteine::ExportSQLite", "INSERT INTO Textbausteine SammlungID GruppeID", "33f2736c4b",
          {},
          dateiNeu},
-        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "4c819f2e19",
+        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "eb26b74ccc",
          {"zeugnisanlegen"}},
     };
     return liste;
+}
+
+// The statement an entry was written for, by file, function and first words; letter
+// case alone makes no other statement, as it makes no other fingerprint.
+bool gleicheStelle(const Anweisung &a, const Beleg &x)
+{
+    return a.datei == QLatin1String(x.datei) && a.funktion == QLatin1String(x.funktion) &&
+           a.abdruck.compare(QString::fromUtf8(x.abdruck), Qt::CaseInsensitive) == 0;
+}
+
+// The entry proves the statement as it stands now.
+bool belegPasst(const Anweisung &a, const Beleg &x)
+{
+    return gleicheStelle(a, x) && a.fingerabdruck == QLatin1String(x.fingerabdruck);
 }
 
 // Each statement outside the guarded writers with the proof it stands in belege()
@@ -1128,12 +1228,12 @@ Zuordnung belegeZuordnen(const QHash<QString, DateiScan> &scans, bool ohneFinger
             int treffer = -1;
             for (int b = 0; b < belege().size() && treffer < 0; ++b) {
                 const Beleg &x = belege().at(b);
-                if (!benutzt.contains(b) && a.datei == QLatin1String(x.datei) &&
-                    a.funktion == QLatin1String(x.funktion) &&
-                    (ohneFingerabdruck ? a.abdruck == QString::fromUtf8(x.abdruck) ||
-                                             a.abdruck.startsWith(QString::fromUtf8(x.abdruck) + u' ')
-                                       : a.abdruck == QString::fromUtf8(x.abdruck) &&
-                                             a.fingerabdruck == QLatin1String(x.fingerabdruck)))
+                if (!benutzt.contains(b) && (ohneFingerabdruck ? gleicheStelle(a, x) ||
+                                                                   (a.datei == QLatin1String(x.datei) &&
+                                                                    a.funktion == QLatin1String(x.funktion) &&
+                                                                    a.abdruck.startsWith(QString::fromUtf8(x.abdruck) + u' ',
+                                                                                         Qt::CaseInsensitive))
+                                                             : belegPasst(a, x)))
                     treffer = b;
             }
             if (treffer >= 0)
@@ -1320,10 +1420,8 @@ private Q_SLOTS:
                 wegeMitZeilen.insert(w.section(u' ', 0, 0));
         for (const auto &[a, b] : z.anweisungen) {
             if (b < 0) {
-                const bool geaendert = std::any_of(belege().cbegin(), belege().cend(), [&](const Beleg &x) {
-                    return a.datei == QLatin1String(x.datei) && a.funktion == QLatin1String(x.funktion) &&
-                           a.abdruck == QString::fromUtf8(x.abdruck);
-                });
+                const bool geaendert = std::any_of(belege().cbegin(), belege().cend(),
+                                                   [&](const Beleg &x) { return gleicheStelle(a, x); });
                 if (geaendert)
                     fehler << QStringLiteral("src/%1:%2 %3() changed since its entry in belege() was proven: check "
                                              "its roads or reason again, then give it the fingerprint %4")
@@ -1361,8 +1459,7 @@ private Q_SLOTS:
         for (int b : z.unbenutzt) {
             const Beleg &x = belege().at(b);
             if (std::any_of(z.anweisungen.cbegin(), z.anweisungen.cend(), [&](const auto &ab) {
-                    return ab.second < 0 && ab.first.datei == QLatin1String(x.datei) &&
-                           ab.first.funktion == QLatin1String(x.funktion) && ab.first.abdruck == QString::fromUtf8(x.abdruck);
+                    return ab.second < 0 && gleicheStelle(ab.first, x);
                 }))
                 continue; // its statement changed: said above
             fehler
@@ -1616,55 +1713,96 @@ private Q_SLOTS:
     }
 
     // An entry proves the statement it was written for: any change of the joined
-    // statement, however far behind its first words, asks for its proof again; a
-    // change of space or letter case alone does not.
+    // statement, however far behind its first words, or of a piece that flows into it
+    // inside its function (joined with +=, through a variable, into the variable it is
+    // assigned to) asks for its proof again; a change of space or letter case alone
+    // does not. Each row is a function's body as proven and as it is now.
     void fingerabdruck_data()
     {
         QTest::addColumn<QString>("bewiesen");
         QTest::addColumn<QString>("jetzt");
         QTest::addColumn<bool>("gleich");
-        QTest::newRow("or 1=1") << QStringLiteral("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID\"")
-                                << QStringLiteral("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID OR 1=1\"") << false;
+        const auto exec = [](const char *ausdruck) { return QStringLiteral("FDB.exec(%1);").arg(QLatin1String(ausdruck)); };
+        QTest::newRow("or 1=1") << exec("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID\"")
+                                << exec("\"UPDATE Zeugnisse SET MDruck = :M WHERE ID = :ZID OR 1=1\"") << false;
         QTest::newRow("every row")
-            << QStringLiteral("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID = :ID\").arg(t)")
-            << QStringLiteral("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL\").arg(t)") << false;
+            << exec("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID = :ID\").arg(t)")
+            << exec("QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL\").arg(t)") << false;
         QTest::newRow("on conflict")
-            << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS)\"")
-            << QStringLiteral("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS) \"\n"
-                              "        \"ON CONFLICT (Kategorie, Name) DO UPDATE SET VS = :VS\"")
+            << exec("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS)\"")
+            << exec("\"INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :N, :VS) \"\n"
+                    "        \"ON CONFLICT (Kategorie, Name) DO UPDATE SET VS = :VS\"")
             << false;
         QTest::newRow("behind a variable")
-            << QStringLiteral("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I AND M = 1\")")
-            << QStringLiteral("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I OR M = 1\")")
+            << exec("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I AND M = 1\")")
+            << exec("QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + b.sql + QStringLiteral(\" AND ID = :I OR M = 1\")")
             << false;
         QTest::newRow("space and case")
-            << QStringLiteral("\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"")
-            << QStringLiteral("QStringLiteral(\"update  schueler \"\n        \"set ORT=:O where id=:I\")") << true;
+            << exec("\"UPDATE Schueler SET Ort=:O WHERE ID=:I\"")
+            << exec("QStringLiteral(\"update  schueler \"\n        \"set ORT=:O where id=:I\")") << true;
+        // the pieces that flow in
+        QTest::newRow("joined with +=")
+            << QStringLiteral("QString sql = QStringLiteral(\"DELETE FROM Zeugnisse WHERE ID = :I\");\n"
+                              "    if (nurMarkierte)\n        sql += QStringLiteral(\" AND M = 1\");\n    FDB.exec(sql, p);")
+            << QStringLiteral("QString sql = QStringLiteral(\"DELETE FROM Zeugnisse WHERE ID = :I\");\n"
+                              "    if (nurMarkierte)\n        sql += QStringLiteral(\" OR M = 1\");\n    FDB.exec(sql, p);")
+            << false;
+        QTest::newRow("through a variable")
+            << QStringLiteral("const QString nur = QStringLiteral(\" WHERE ID IN (\") + liste + QLatin1Char(')');\n"
+                              "    FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + nur, p);")
+            << QStringLiteral("const QString nur = QStringLiteral(\" WHERE ID NOT IN (\") + liste + QLatin1Char(')');\n"
+                              "    FDB.exec(QStringLiteral(\"DELETE FROM \") + tabelle + nur, p);")
+            << false;
+        QTest::newRow("through two variables")
+            << QStringLiteral("QString bedingung = QStringLiteral(\"M = 1\");\n"
+                              "    const QString wo = QStringLiteral(\" WHERE \") + bedingung;\n"
+                              "    FDB.exec(QStringLiteral(\"UPDATE Schueler SET MLock = 1\") + wo);")
+            << QStringLiteral("QString bedingung = QStringLiteral(\"M = 1 OR 1 = 1\");\n"
+                              "    const QString wo = QStringLiteral(\" WHERE \") + bedingung;\n"
+                              "    FDB.exec(QStringLiteral(\"UPDATE Schueler SET MLock = 1\") + wo);")
+            << false;
+        QTest::newRow("a member's piece")
+            << QStringLiteral("TSQLCondition b{QStringLiteral(\"SJ = :SJ\"), {}};\n    b.sql += QStringLiteral(\" AND HJ = :HJ\");\n"
+                              "    FDB.exec(QStringLiteral(\"DELETE FROM Notensammlung WHERE \") + b.sql, b.params);")
+            << QStringLiteral("TSQLCondition b{QStringLiteral(\"SJ = :SJ\"), {}};\n    b.sql += QStringLiteral(\" OR HJ = :HJ\");\n"
+                              "    FDB.exec(QStringLiteral(\"DELETE FROM Notensammlung WHERE \") + b.sql, b.params);")
+            << false;
+        QTest::newRow("a flowing piece's case")
+            << QStringLiteral("QString sql = QStringLiteral(\"DELETE FROM Zeugnisse WHERE ID = :I\");\n"
+                              "    sql += QStringLiteral(\" AND M = 1\");\n    FDB.exec(sql, p);")
+            << QStringLiteral("QString sql = QStringLiteral(\"delete from Zeugnisse where id = :I\");\n"
+                              "    sql += QStringLiteral(\" and m = 1\");\n    FDB.exec(sql, p);")
+            << true;
+        QTest::newRow("another function's piece")
+            << QStringLiteral("FDB.exec(QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + w, p);\n}\n"
+                              "void TfProbe::anders()\n{\n    const QString w = QStringLiteral(\"ID = :I\");")
+            << QStringLiteral("FDB.exec(QStringLiteral(\"DELETE FROM Zeugnisse WHERE \") + w, p);\n}\n"
+                              "void TfProbe::anders()\n{\n    const QString w = QStringLiteral(\"ID > 0\");")
+            << true;
     }
     void fingerabdruck()
     {
         QFETCH(QString, bewiesen);
         QFETCH(QString, jetzt);
         QFETCH(bool, gleich);
-        const auto abdruecke = [](const QString &ausdruck) {
-            return kvtest::scanProbe(QStringLiteral("void TfProbe::ok()\n{\n    FDB.exec(%1);\n}\n").arg(ausdruck),
-                                     QStringLiteral("x/fProbe.cpp"), [](const QString &pfad, const QString &rel) {
-                                         static const QStringList tabellen = satzTabellen(quellen());
-                                         QFile f(pfad);
-                                         QStringList out;
-                                         if (f.open(QIODevice::ReadOnly))
-                                             for (const Anweisung &a :
-                                                  scanDatei(QString::fromUtf8(f.readAll()), rel, tabellen).anweisungen)
-                                                 out << a.abdruck << a.fingerabdruck;
-                                         return out;
-                                     });
+        const auto scan = [](const QString &rumpf) {
+            static const QStringList tabellen = satzTabellen(quellen());
+            return scanDatei(QStringLiteral("void TfProbe::ok()\n{\n    %1\n}\n").arg(rumpf), QStringLiteral("x/fProbe.cpp"),
+                             tabellen)
+                .anweisungen;
         };
-        const QStringList vorher = abdruecke(bewiesen), nachher = abdruecke(jetzt);
-        QCOMPARE(vorher.size(), 2);
-        QCOMPARE(nachher.size(), 2);
+        const QList<Anweisung> vorher = scan(bewiesen), nachher = scan(jetzt);
+        QCOMPARE(vorher.size(), 1);
+        QCOMPARE(nachher.size(), 1);
+        // The entry written for the statement as proven, matched against it as it is now.
+        const QByteArray datei = vorher.first().datei.toUtf8(), funktion = vorher.first().funktion.toUtf8(),
+                         abdruck = vorher.first().abdruck.toUtf8(), abdruckNeu = vorher.first().fingerabdruck.toUtf8();
+        const Beleg beleg{datei.constData(), funktion.constData(), abdruck.constData(), abdruckNeu.constData(), {},
+                          "probe"};
+        QVERIFY(belegPasst(vorher.first(), beleg));
         // The first words alone, as entries were matched before, do not tell them apart.
-        QCOMPARE(nachher.first().toUpper(), vorher.first().toUpper());
-        QCOMPARE(nachher.last() == vorher.last(), gleich);
+        QVERIFY(gleicheStelle(nachher.first(), beleg));
+        QCOMPARE(belegPasst(nachher.first(), beleg), gleich);
     }
 
     // A save through the record layer's one writers writes what each of them writes:

@@ -15,6 +15,10 @@
 #include "lists/documents/fNotizenPID.h"
 #include "platform/ui/StringGrid.h"
 #include "records/fGruppen.h"
+#include "reportcards/ZLFormular.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/fZLFormularAuswahlDB.h"
+#include "reportcards/fTBTabelle.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
@@ -320,6 +324,187 @@ private Q_SLOTS:
                                           "Name='DatenbankGUID'"))
                      .toInt(),
                  1);
+    }
+
+    // A subject renamed on one machine while the other writes a new grade of it: the
+    // grade follows the rename (the rename under way when the grade is written) or the
+    // rename waits for the grade and takes it along (the grade under way when the
+    // subject is renamed). No entry stays under the old code, which no subject has
+    // then. (On a file the engine lets one write at a time.)
+    void fachUmbenannt_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        for (const char *fall : {"umbenennen", "note"})
+            QTest::newRow(qPrintable(QStringLiteral("notensammlung %1 offen postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("notensammlung") << QString::fromLatin1(fall) << true;
+    }
+    void fachUmbenannt()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2");
+        // Each machine's step, on its own thread for the other machine: what went wrong, as text.
+        QString fehlerNote, fehlerUmbenennen;
+        const auto note = [&](db::Connection &c) {
+            if (TNotensammlungRepository(c).write(x.anna, 2024, 1, QStringLiteral("DE"), w) !=
+                TNotensammlungRepository::Ergebnis::Eingefuegt)
+                fehlerNote = QStringLiteral("not inserted");
+        };
+        const auto umbenennen = [&](db::Connection &c) {
+            if (!TNotensammlungRepository(c).renameFach(QStringLiteral("DE"), QStringLiteral("DEU"), &fehlerUmbenennen))
+                fehlerUmbenennen += QStringLiteral(" (not renamed)");
+        };
+        // Ben's entry is there before: the rename takes it in either case.
+        a.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:P, 2024, 1, 'DE', '3')"),
+               {{QStringLiteral("P"), x.ben}});
+        {
+            AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                      fall == QLatin1String("umbenennen") ? std::function<void(db::Connection &)>(umbenennen)
+                                                                          : std::function<void(db::Connection &)>(note),
+                                      std::chrono::milliseconds(1000));
+            if (fall == QLatin1String("umbenennen"))
+                note(a);
+            else
+                umbenennen(a);
+            QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        }
+        QVERIFY2(fehlerNote.isEmpty(), qPrintable(fehlerNote));
+        QVERIFY2(fehlerUmbenennen.isEmpty(), qPrintable(fehlerUmbenennen));
+        QCOMPARE(x.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='DEU'")), 1);
+        QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DE'")), 0);
+        QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DEU' AND SchuelerID=:P AND Note='2'"),
+                           {{QStringLiteral("P"), x.anna}}),
+                 1);
+        QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DEU'")), 2);
+    }
+
+    // The deletions of a pupil's notes and of text modules delete what their question
+    // counted: a note or module another machine adds, or a module it marks, while the
+    // question stands stays and is named; every row the question did not count stays.
+    void gezaehltLoeschen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("notizen")}, {QStringLiteral("alle")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("textbausteine")},
+                                        {QStringLiteral("markiert"), QStringLiteral("gruppe"), QStringLiteral("sammlung")});
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("formularsammlung")},
+                                        {QStringLiteral("gruppe"), QStringLiteral("sammlung")});
+    }
+    void gezaehltLoeschen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const bool notizen = weg == QLatin1String("notizen"), formulare = weg == QLatin1String("formularsammlung");
+        const QString tabelle = notizen ? QStringLiteral("Dokumente")
+                                : formulare ? QStringLiteral("Formulare")
+                                            : QStringLiteral("Textbausteine");
+        const auto ids = [&](const QString &t) {
+            QList<int> l;
+            db::Rows r = a.query(QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(t));
+            while (r.next())
+                l << r.value(0).toInt();
+            return l;
+        };
+        const auto baustein = [&](db::Connection &c, int sammlung, const char *kz, const char *bereich, bool m) {
+            return int(c.insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
+                                               "Format, Wertung) VALUES (:S, 0, :M, :B, :KZ, 'Text', '', 0)"),
+                                {{QStringLiteral("S"), sammlung}, {QStringLiteral("M"), m},
+                                 {QStringLiteral("B"), QString::fromLatin1(bereich)}, {QStringLiteral("KZ"), QString::fromLatin1(kz)}}));
+        };
+        QList<int> gezaehlt, bleiben; // what the question counts; what it does not, which stays
+        int neu = 0;                   // what the other machine puts into the question meanwhile
+        std::function<void()> anderer;
+        QString bericht;
+        TZLDokumente d;
+        d.Database = [&a] { return &a; };
+        if (notizen) {
+            const auto notiz = [&](TZLDokumente &dd, int sid, const char *text) {
+                return dd.SaveNotiz(-1, sid, QStringLiteral("Notiz"), QString::fromLatin1(text), QStringLiteral("Eltern"),
+                                    QDate(2024, 11, 4), QDate(), 0);
+            };
+            gezaehlt = {notiz(d, x.anna, "angerufen"), notiz(d, x.anna, "Brief")};
+            bleiben = {notiz(d, x.ben, "Bens Notiz")};
+            bleiben << int(a.insert(QStringLiteral("INSERT INTO Dokumente (PID, Typ, Bezeichnung) VALUES (:P, 'PDF', 'Zeugnis')"),
+                                    {{QStringLiteral("P"), x.anna}}));
+            anderer = [&, notiz] {
+                TZLDokumente dd;
+                dd.Database = [&b] { return b.get(); };
+                neu = notiz(dd, x.anna, "Sekretariat");
+            };
+            bericht = QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: 1 Notiz.");
+        } else if (formulare) {
+            QVERIFY(gFormularsammlung && gFormularsammlung->Setup());
+            const auto vorlage = [&](db::Connection &c, const char *name, const char *kategorie) {
+                return int(c.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Kategorie) "
+                                                   "VALUES (1, :N, 'KVZ', :K)"),
+                                    {{QStringLiteral("N"), QString::fromLatin1(name)},
+                                     {QStringLiteral("K"), QString::fromLatin1(kategorie)}}));
+            };
+            const int zeugnis = vorlage(a, "Zeugnis GS 3", "Zeugnis"), liste = vorlage(a, "Zensurenliste", "Listen");
+            const bool gruppe = fall == QLatin1String("gruppe");
+            gezaehlt = gruppe ? QList<int>{zeugnis} : QList<int>{zeugnis, liste};
+            bleiben = gruppe ? QList<int>{liste} : QList<int>{};
+            anderer = [&, vorlage] { neu = vorlage(*b, "Zeugnis GS 4", "Zeugnis"); };
+            bericht = QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: 1 Formular.");
+        } else {
+            gTextbausteine->ASammlungID = 1;
+            const int andereSammlung = baustein(a, 2, "AS1", "Deutsch", true);
+            const int mathe = baustein(a, 1, "MA1", "Mathematik", false);
+            if (fall == QLatin1String("markiert")) {
+                a.exec(QStringLiteral("UPDATE Textbausteine SET M = :M WHERE ID = :I"),
+                       {{QStringLiteral("M"), true}, {QStringLiteral("I"), x.baustein}});
+                gezaehlt = {x.baustein};
+                bleiben = {andereSammlung, mathe};
+                anderer = [&] {
+                    b->exec(QStringLiteral("UPDATE Textbausteine SET M = :M WHERE ID = :I"),
+                            {{QStringLiteral("M"), true}, {QStringLiteral("I"), mathe}});
+                    neu = mathe;
+                };
+            } else {
+                const bool gruppe = fall == QLatin1String("gruppe");
+                gezaehlt = gruppe ? QList<int>{x.baustein} : ids(QStringLiteral("Textbausteine WHERE SammlungID = 1"));
+                bleiben = gruppe ? QList<int>{andereSammlung, mathe} : QList<int>{andereSammlung};
+                anderer = [&] { neu = baustein(*b, 1, "ZWA2", "Deutsch", false); };
+            }
+            bericht = QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: 1 Textbaustein.");
+        }
+        presenter().answerButton(1, anderer);
+        if (notizen) {
+            TfrmNotizenPID w(d);
+            w.Open(x.anna);
+            w.AlleNotizenLoeschen();
+        } else if (formulare) {
+            TfrmZLFormularAuswahlDB w;
+            w.Vorbereiten(QString(), -1, false);
+            if (fall == QLatin1String("gruppe")) {
+                QVERIFY(w.SelectKategorie(QStringLiteral("Zeugnis")));
+                w.KategorieLoeschen();
+            } else {
+                w.AlleLoeschen();
+            }
+        } else {
+            TfrmTBTabelle w;
+            if (fall == QLatin1String("markiert")) {
+                w.DeleteMarkiert();
+            } else if (fall == QLatin1String("gruppe")) {
+                w.cbBereich->setCurrentIndex(w.cbBereich->findText(QStringLiteral("Deutsch")));
+                w.DeleteGruppe();
+            } else {
+                w.DeleteSammlung();
+            }
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QList<Shown> gezeigt = presenter().shown(Shown::Message);
+        QCOMPARE(gezeigt.size(), 2); // the question and what was left
+        QVERIFY2(gezeigt.first().content.contains(QStringLiteral("Gel\u00F6scht werden %1 ").arg(gezaehlt.size())),
+                 qPrintable(gezeigt.first().content));
+        QVERIFY2(gezeigt.last().content.contains(bericht), qPrintable(gezeigt.last().content));
+        QVERIFY(neu > 0);
+        const QList<int> da = ids(tabelle);
+        for (int id : std::as_const(gezaehlt))
+            QVERIFY2(!da.contains(id), qPrintable(QString::number(id)));
+        for (int id : std::as_const(bleiben) + QList<int>{neu})
+            QVERIFY2(da.contains(id), qPrintable(QString::number(id)));
     }
 };
 

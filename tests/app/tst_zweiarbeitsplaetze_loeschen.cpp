@@ -243,6 +243,25 @@ private Q_SLOTS:
             setzen(a, "NV", true, x.anna);
             hinein = [&] { setzen(*b, "NV", true, x.ben); };
         }
+        // The pupil put in meanwhile has rows in every table of a pupil's deletion: none of them goes.
+        const db::Params neuP{{QStringLiteral("P"), neu}};
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
+                              "VALUES (:P, 'N', 'V', '3a', '2023/2024', 2)"),
+               neuP);
+        a.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, '2024-11-04')"), neuP);
+        a.exec(QStringLiteral("INSERT INTO Dokumente (PID, Typ) VALUES (:P, 'NOTIZ')"), neuP);
+        a.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:G, :P)"),
+               {{QStringLiteral("G"), x.gruppe}, {QStringLiteral("P"), neu}});
+        const auto zeilenVonNeu = [&] {
+            QStringList l;
+            for (const char *t : {"Zeugnisse:SchuelerID", "Fehlzeiten:SchuelerID", "Dokumente:PID", "PGruppen_MB:PID"}) {
+                const QString tabelle = QString::fromLatin1(t).section(u':', 0, 0);
+                l << tabelle + u'=' +
+                         QString::number(x.s.count(tabelle, QString::fromLatin1(t).section(u':', 1) + QStringLiteral("=:P"), neuP));
+            }
+            return l.join(u',');
+        };
+        const QString neuVorher = zeilenVonNeu();
         const auto da = [&](int id) {
             return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
         };
@@ -293,6 +312,7 @@ private Q_SLOTS:
         }
         QVERIFY(!da(x.anna));
         QVERIFY(da(neu));
+        QCOMPARE(zeilenVonNeu(), neuVorher);
         QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
         const QString name = neu == carl ? QStringLiteral("Carl Cramer") : QStringLiteral("Ben Brandt");
         QVERIFY2(bericht.contains(QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: ") + name),

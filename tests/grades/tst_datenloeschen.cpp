@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "grades/ZLDatenLoeschen.h"
 #include "grades/fDatenLoeschen.h"
+#include "lists/documents/ZLDokument.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
-        DokumenteZeitraumLoeschen() = nullptr;
+        DokumenteZeitraumLoeschen() = {};
     }
 
     void loeschungen_data() { addEngineRows(); }
@@ -228,7 +229,7 @@ private Q_SLOTS:
                                  {QStringLiteral("zeugnisseklasse"), QStringLiteral("zeugnisseklasse verschoben"),
                                   QStringLiteral("zeugnisseschueler"), QStringLiteral("notensammlung"),
                                   QStringLiteral("notensammlung verschoben"), QStringLiteral("notensammlungalle"),
-                                  QStringLiteral("fehlzeiten"), QStringLiteral("faecherzuordnungen"),
+                                  QStringLiteral("fehlzeiten"), QStringLiteral("dokumente"), QStringLiteral("faecherzuordnungen"),
                                   QStringLiteral("nv"), QStringLiteral("erziehungsberechtigte")});
     }
     void loeschenWasGezaehlt()
@@ -297,6 +298,17 @@ private Q_SLOTS:
                 };
                 bericht = hinzu + QStringLiteral("2 Einträge der Notensammlung.");
             }
+        } else if (art == QLatin1String("dokumente")) {
+            // One of the range's end day too: both days are whole.
+            s.db().exec(QStringLiteral("INSERT INTO Dokumente (PID, DatumE) VALUES (:P, :D)"),
+                        {{QStringLiteral("P"), f.a}, {QStringLiteral("D"), QDate(2025, 3, 31)}});
+            tabelle = QStringLiteral("Dokumente");
+            gezaehlt = lesen(QStringLiteral("SELECT ID FROM Dokumente ORDER BY ID"));
+            anderer = [&] {
+                geblieben = neueZeile(QStringLiteral("INSERT INTO Dokumente (PID, DatumE) VALUES (:P, :D)"),
+                                      {{QStringLiteral("P"), f.b}, {QStringLiteral("D"), QDate(2025, 3, 3)}});
+            };
+            bericht = hinzu + QStringLiteral("1 Eintrag der Dokumentensammlung.");
         } else if (art == QLatin1String("fehlzeiten")) {
             tabelle = QStringLiteral("Fehlzeiten");
             gezaehlt = lesen(QStringLiteral("SELECT ID FROM Fehlzeiten ORDER BY ID"));
@@ -321,9 +333,22 @@ private Q_SLOTS:
             bericht = hinzu + QStringLiteral("Ben Berg (5b)");
         }
 
+        // Every row the question did not count, and that no other machine moved, stays.
+        const QList<int> vorher = lesen(QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(tabelle));
+        TZLDokumente dokumente;
+        dokumente.Database = [&s] { return &s.db(); };
+        DokumenteZeitraumLoeschen().Lesen = [&](const QDate &v, const QDate &bis) { return dokumente.IDsZeitraum(v, bis); };
+        DokumenteZeitraumLoeschen().Loeschen = [&](const QDate &v, const QDate &bis, const QList<int> &g) {
+            return dokumente.DeleteZeitraum(v, bis, g);
+        };
         presenter().answerButton(1, anderer);
-        if (art == QLatin1String("fehlzeiten")) {
-            TfrmFehlzeitenLoeschen w(s.db());
+        if (art == QLatin1String("fehlzeiten") || art == QLatin1String("dokumente")) {
+            std::unique_ptr<TfrmZeitraumLoeschen> zeitraum;
+            if (art == QLatin1String("dokumente"))
+                zeitraum = std::make_unique<TfrmDokumenteLoeschen>(s.db());
+            else
+                zeitraum = std::make_unique<TfrmFehlzeitenLoeschen>(s.db());
+            TfrmZeitraumLoeschen &w = *zeitraum;
             kind<QDateEdit>(w, "eDatumVon")->setDate(QDate(2025, 3, 1));
             kind<QDateEdit>(w, "eDatumBis")->setDate(QDate(2025, 3, 31));
             QCOMPARE(w.btLoeschenClick(), int(gezaehlt.size()));
@@ -382,6 +407,8 @@ private Q_SLOTS:
         QVERIFY(da.contains(geblieben));
         for (int id : gezaehlt)
             QVERIFY2(da.contains(id) == (id == geblieben), qPrintable(QString::number(id)));
+        for (int id : vorher)
+            QVERIFY2(gezaehlt.contains(id) || da.contains(id), qPrintable(QString::number(id)));
     }
 
     // Absences of a range: both days whole; the log keeps every line of one second.
@@ -568,10 +595,15 @@ private Q_SLOTS:
         TfrmDokumenteLoeschen ohne(s.db());
         QVERIFY(!kind<QPushButton>(ohne, "btLoeschen")->isEnabled());
         QDate von, bis;
-        DokumenteZeitraumLoeschen() = [&](const QDate &v, const QDate &b) {
+        DokumenteZeitraumLoeschen().Lesen = [&](const QDate &v, const QDate &b) {
             von = v;
             bis = b;
-            return 3;
+            return QList<int>{1, 2, 3};
+        };
+        DokumenteZeitraumLoeschen().Loeschen = [&](const QDate &, const QDate &, const QList<int> &g) {
+            TSchuelerLoeschung l;
+            l.Geloescht = int(g.size());
+            return l;
         };
         TfrmDokumenteLoeschen d(s.db());
         presenter().answerButton(1);

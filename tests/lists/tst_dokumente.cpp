@@ -211,7 +211,9 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Dokumente")), 4);
 
         // Both end days of the range are included.
-        QCOMPARE(d.DeleteZeitraum(QDate(2024, 2, 1), QDate(2024, 2, 29)), 2);
+        const QList<int> imZeitraum = d.IDsZeitraum(QDate(2024, 2, 1), QDate(2024, 2, 29));
+        QCOMPARE(imZeitraum.size(), 2);
+        QCOMPARE(d.DeleteZeitraum(QDate(2024, 2, 1), QDate(2024, 2, 29), imZeitraum).Geloescht, 2);
         QVERIFY(d.MChanged);
         QCOMPARE(s.count(QStringLiteral("Dokumente")), 2);
         QCOMPARE(d.DeletePID(ben), 1);

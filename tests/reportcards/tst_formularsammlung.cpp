@@ -344,7 +344,8 @@ private Q_SLOTS:
         QVERIFY(w.SelectKategorie(QStringLiteral("Zeugnis")));
         presenter().answerButton(1);
         w.KategorieLoeschen();
-        QCOMPARE(presenter().last().content, QStringLiteral("Alle Formulare der Gruppe \"Zeugnis\" werden gel\u00F6scht."));
+        QCOMPARE(presenter().last().content, QStringLiteral("Alle Formulare der Gruppe \"Zeugnis\" werden gel\u00F6scht."
+                                                            "<br><br>Gel\u00F6scht werden 1 Formular."));
         QCOMPARE(anzahl(s), 2);
         w.tvFormulare->setCurrentItem(w.tvFormulare->topLevelItem(1));
         presenter().answerButton(1);
@@ -354,7 +355,8 @@ private Q_SLOTS:
         // The whole collection.
         presenter().answerButton(1);
         w.AlleLoeschen();
-        QCOMPARE(presenter().last().content, QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."));
+        QCOMPARE(presenter().last().content, QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."
+                                                            "<br><br>Gel\u00F6scht werden 1 Formular."));
         QCOMPARE(anzahl(s), 0);
         QVERIFY(w.lbHinweis->text().startsWith(QLatin1String("Die Formularsammlung ist leer.")));
         QVERIFY(presenter().problems().isEmpty());

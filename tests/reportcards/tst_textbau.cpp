@@ -330,11 +330,12 @@ private Q_SLOTS:
         s.add(QStringLiteral("B1"), QStringLiteral("c"), QStringLiteral("SV"), 0, 2, true);
         s.add(QStringLiteral("B2"), QStringLiteral("d"), QStringLiteral("SV"), 0, 2, false);
         // Marked modules of the shown collection only.
-        QCOMPARE(tb.DeleteBausteinAllMark(2), 1);
+        QCOMPARE(tb.DeleteBausteinAllMark(2, tb.MarkierteIDs(2)).Geloescht, 1);
         QCOMPARE(s.count(QStringLiteral("KZ='A1'")), 1);
         // No Fachbereich: nothing, never the whole collection.
-        QCOMPARE(tb.DeleteBausteinFachbereich(1, QString()), 0);
-        QCOMPARE(tb.DeleteBausteinFachbereich(1, QStringLiteral("AV")), 2);
+        QCOMPARE(tb.FachbereichIDs(1, QString()), QList<int>());
+        QCOMPARE(tb.DeleteBausteinFachbereich(1, QString(), tb.SammlungIDs(1)).Geloescht, 0);
+        QCOMPARE(tb.DeleteBausteinFachbereich(1, QStringLiteral("AV"), tb.FachbereichIDs(1, QStringLiteral("AV"))).Geloescht, 2);
         QCOMPARE(tb.Bereiche, QStringList{});
         tb.ASammlungID = 2;
         tb.ABaustein.Bereich = QStringLiteral("SV");

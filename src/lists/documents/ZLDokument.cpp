@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/PrintSelection.h"
 #include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
@@ -399,19 +400,49 @@ int TZLDokumente::DeletePID(int aPID)
     return n;
 }
 
-int TZLDokumente::DeleteZeitraum(const QDate &aDatumVon, const QDate &aDatumBis)
+namespace {
+
+TSQLCondition dokumenteImZeitraum(const QDate &von, const QDate &bis)
 {
-    try {
-        const int n = DB().exec(QStringLiteral("DELETE FROM Dokumente WHERE (DatumE BETWEEN :ADatum AND :EDatum)"),
-                                {{QStringLiteral("ADatum"), aDatumVon}, {QStringLiteral("EDatum"), aDatumBis}});
-        MChanged = n > 0;
-        return n;
-    } catch (const db::Error &e) {
-        MChanged = false;
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Löschen der Dokumente"), MsgText(e.message()),
-                          QStringLiteral("W"));
-        return 0;
-    }
+    return TageCondition(QStringLiteral("DatumE"), von, bis);
+}
+
+TSQLCondition notizenVon(int pid)
+{
+    return {QStringLiteral("PID = :PID AND Typ = :Typ"), {{QStringLiteral("PID"), pid}, {QStringLiteral("Typ"), QStringLiteral("NOTIZ")}}};
+}
+
+} // namespace
+
+QList<int> TZLDokumente::IDsZeitraum(const QDate &aDatumVon, const QDate &aDatumBis)
+{
+    return GefragteLesen(DB(), QStringLiteral("Dokumente"), dokumenteImZeitraum(aDatumVon, aDatumBis));
+}
+
+TSchuelerLoeschung TZLDokumente::DeleteZeitraum(const QDate &aDatumVon, const QDate &aDatumBis, const QList<int> &gefragt)
+{
+    db::Transaction tx(DB());
+    const TSchuelerLoeschung l = GefragteLoeschen(DB(), QStringLiteral("Dokumente"), dokumenteImZeitraum(aDatumVon, aDatumBis), gefragt,
+                                                  GefragteAlsAnzahl("Eintrag der Dokumentensammlung",
+                                                                    "Einträge der Dokumentensammlung"));
+    tx.commit();
+    MChanged = l.Geloescht > 0;
+    return l;
+}
+
+QList<int> TZLDokumente::NotizenIDs(int aPID)
+{
+    return GefragteLesen(DB(), QStringLiteral("Dokumente"), notizenVon(aPID));
+}
+
+TSchuelerLoeschung TZLDokumente::DeleteNotizen(int aPID, const QList<int> &gefragt)
+{
+    db::Transaction tx(DB());
+    const TSchuelerLoeschung l =
+        GefragteLoeschen(DB(), QStringLiteral("Dokumente"), notizenVon(aPID), gefragt, GefragteAlsAnzahl("Notiz", "Notizen"));
+    tx.commit();
+    MChanged = l.Geloescht > 0;
+    return l;
 }
 
 int TZLDokumente::DeleteAll()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/DataRecords.h"
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
@@ -72,7 +73,14 @@ public:
 
     bool DeleteID(int aID, bool aSilent);
     int DeletePID(int aPID);
-    int DeleteZeitraum(const QDate &aDatumVon, const QDate &aDatumBis);
+    // The documents dated within the range (both days whole), read for the question that
+    // counts them; the deletion takes those IDs and leaves, named, what came or went
+    // meanwhile (GefragteLoeschen). Throws db::Error.
+    QList<int> IDsZeitraum(const QDate &aDatumVon, const QDate &aDatumBis);
+    TSchuelerLoeschung DeleteZeitraum(const QDate &aDatumVon, const QDate &aDatumBis, const QList<int> &gefragt);
+    // The same of a pupil's notes (type "NOTIZ"); his other documents stay.
+    QList<int> NotizenIDs(int aPID);
+    TSchuelerLoeschung DeleteNotizen(int aPID, const QList<int> &gefragt);
     int DeleteAll();
 
     // ---- taking over, opening and saving out

@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
@@ -540,14 +541,20 @@ void TfrmNotizenPID::NotizLoeschen()
 void TfrmNotizenPID::AlleNotizenLoeschen()
 {
     const QString name = gSchueler ? gSchueler->Vorname + QLatin1Char(' ') + gSchueler->Name : QString();
-    if (ShowQuestionDialog(this, QStringLiteral("Alle Notizen löschen"),
-                           QStringLiteral("Möchten Sie alle Notizen zu ") + MsgText(name) + QStringLiteral(" löschen?"),
-                           QStringLiteral("Alle Notizen löschen"), QStringLiteral("Abbrechen")) != 1)
-        return;
-    FService.DB().exec(QStringLiteral("DELETE FROM Dokumente WHERE PID=:PID AND Typ=:Typ"),
-                       {{QStringLiteral("PID"), FSID}, {QStringLiteral("Typ"), QStringLiteral("NOTIZ")}});
-    FService.MChanged = true;
-    DataLoad();
+    // What the question counts is what is deleted: a note saved meanwhile elsewhere is not.
+    const int n = GezaehltLoeschen(
+        this,
+        {"Notiz", "Notizen", QStringLiteral("Fehler beim Löschen der Notizen"), QStringLiteral("Notizen gelöscht")},
+        [&] { return FService.NotizenIDs(FSID); },
+        [&](const QString &anzahl) {
+            return ShowQuestionDialog(this, QStringLiteral("Alle Notizen löschen"),
+                                      QStringLiteral("Möchten Sie alle Notizen zu ") + MsgText(name) +
+                                          QStringLiteral(" löschen?<br><br>") + anzahl,
+                                      QStringLiteral("Alle Notizen löschen"), QStringLiteral("Abbrechen")) == 1;
+        },
+        [&](const QList<int> &gefragt) { return FService.DeleteNotizen(FSID, gefragt); });
+    if (n >= 0)
+        DataLoad();
 }
 
 void TfrmNotizenPID::PrintEinzeln()
