@@ -3,10 +3,14 @@
 // place that turns it into words. This reads every source file and finds each other
 // road by which the engine's own text could reach a box, a log, a list or a label
 // (the error's engine text, the driver's error, what() of a caught exception that
-// may be a database failure), and each catch that answers a failure with advice to
-// repair damaged files without first asking whether the server connection is gone.
+// may be a database failure), each catch that answers a failure with advice to
+// repair damaged files without first asking whether the server connection is gone,
+// each catch in a window that says nothing of the failure nor why it may stay
+// silent, and the texts a user cannot act on (a card's internal number, a backup
+// menu a server school lacks).
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -71,9 +75,21 @@ const QSet<QString> &einStelle()
     return names;
 }
 
+// What a catch may do in place of showing or passing on the failure: ask whether the
+// connection is gone (and say it through the one handler), or rethrow.
+const QSet<QString> &verlustGefragt()
+{
+    static const QSet<QString> names{QStringLiteral("VerbindungVerloren"), QStringLiteral("VerbindungVerlorenMelden"),
+                                     QStringLiteral("LaufAbbrechen"), QStringLiteral("throw")};
+    return names;
+}
+
 class Datei {
 public:
-    Datei(const QString &text, const QString &relative) : t(kvtest::codeTokens(text)), rel(relative) {}
+    Datei(const QString &text, const QString &relative)
+        : t(kvtest::codeTokens(text)), rel(relative), zeilen(text.split(QLatin1Char('\n')))
+    {
+    }
 
     QStringList funde() const
     {
@@ -123,12 +139,46 @@ public:
                 }
             }
         }
+        // A window's catch of a database failure that says nothing: a lost connection
+        // met there would leave its list or field silently empty. It asks for the lost
+        // connection, shows or hands on the failure, rethrows, or says in a comment why
+        // it may stay silent.
+        const bool fenster = QFileInfo(rel).fileName().size() > 1 && QFileInfo(rel).fileName().at(0) == u'f' &&
+                             QFileInfo(rel).fileName().at(1).isUpper();
+        for (int i = 0; fenster && i + 1 < t.size(); ++i) {
+            if (t.at(i).kind != CodeToken::Name || t.at(i).text != QLatin1String("catch") || t.at(i + 1).text != QLatin1String("("))
+                continue;
+            const int zu = passend(i + 1);
+            if (zu < 0 || zu + 1 >= t.size() || t.at(zu + 1).text != QLatin1String("{"))
+                continue;
+            QString typ;
+            for (int k = i + 2; k < zu; ++k)
+                typ += t.at(k).text;
+            if (!typ.contains(QLatin1String("Error")) && !(typ.contains(QLatin1String("std::exception")) && !davorGefangen(i)))
+                continue;
+            const QString name = t.at(zu - 1).kind == CodeToken::Name && t.at(zu - 1).text != QLatin1String("Error")
+                                     ? t.at(zu - 1).text
+                                     : QString();
+            const int ende = passend(zu + 1);
+            bool gesagt = false;
+            for (int j = zu + 2; j < ende && !gesagt; ++j) {
+                const CodeToken &k = t.at(j);
+                gesagt = k.kind == CodeToken::Name &&
+                         (verlustGefragt().contains(k.text) || zeigen().contains(k.text) || (!name.isEmpty() && k.text == name));
+            }
+            bool begruendet = false;
+            for (int z = t.at(zu + 1).line; ende > 0 && z <= t.at(ende).line && !begruendet; ++z)
+                begruendet = zeilen.value(z - 1).contains(QLatin1String("//"));
+            if (!gesagt && !begruendet)
+                out << fund(t.at(i), QStringLiteral("a window's catch says nothing of the failure, nor why"));
+        }
         return out;
     }
 
 private:
     QList<CodeToken> t;
     QString rel;
+    QStringList zeilen;
 
     QString fund(const CodeToken &k, const QString &was) const
     {
@@ -283,6 +333,62 @@ QStringList scan(const QString &path, const QString &relative)
     return Datei(QString::fromUtf8(file.readAll()), relative).funde();
 }
 
+// What a message says that the user cannot act on: a card named by its internal
+// number in parentheses (name the pupil and the half-year), and the advice to back
+// up through the program's menu, which a school on the database server does not
+// offer, outside the one place that chooses the advice by the school's kind. A
+// literal is read whole, its pieces joined. The old program's own menu, named in
+// a text about taking its data over, is no advice of this program.
+QStringList scanTexte(const QString &path, const QString &relative)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {relative + QStringLiteral(": unreadable")};
+    const QList<CodeToken> t = kvtest::codeTokens(QString::fromUtf8(file.readAll()));
+    // The body of SicherungsWeg in the file that defines it.
+    int wegVon = -1, wegBis = -1;
+    if (relative == QLatin1String("core/DataRecords.cpp"))
+        for (int i = 0; i + 1 < t.size() && wegVon < 0; ++i)
+            if (t.at(i).text == QLatin1String("SicherungsWeg") && t.at(i + 1).text == QLatin1String("(")) {
+                int j = i + 1;
+                while (j < t.size() && t.at(j).text != QLatin1String("{") && t.at(j).text != QLatin1String(";"))
+                    ++j;
+                if (j >= t.size() || t.at(j).text != QLatin1String("{"))
+                    continue;
+                int tiefe = 0;
+                for (int k = j; k < t.size(); ++k) {
+                    if (t.at(k).text == QLatin1String("{"))
+                        ++tiefe;
+                    else if (t.at(k).text == QLatin1String("}") && --tiefe == 0) {
+                        wegVon = j;
+                        wegBis = k;
+                        break;
+                    }
+                }
+            }
+    QStringList out;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t.at(i).kind != CodeToken::Text)
+            continue;
+        const int von = i;
+        QString text;
+        while (i < t.size() && t.at(i).kind == CodeToken::Text)
+            text += t.at(i++).text;
+        const QString wo = relative + QLatin1Char(':') + QString::number(t.at(von).line) + QStringLiteral(": ");
+        if (text.contains(QLatin1String("(ZID")))
+            out << wo + QStringLiteral("a card named by its internal number");
+        if (text.contains(QLatin1String("Datensicherung>Sichern")) && !(von > wegVon && von < wegBis) &&
+            !text.contains(QLatin1String("Klarventa 5")))
+            out << wo + QStringLiteral("backup advice a server school does not offer");
+    }
+    return out;
+}
+
+QStringList alles(const QString &path, const QString &relative)
+{
+    return scan(path, relative) + scanTexte(path, relative);
+}
+
 } // namespace
 
 class TestFehlertexte : public QObject {
@@ -338,29 +444,66 @@ private Q_SLOTS:
               "void f() { try { c = db::Connection::openFile(d, k); FDB.exec(s); } catch (const db::Error &) { "
               "box(\"Datei besch\\u00E4digt\"); } }",
               true);
+        zeile("a window's silent catch", "void f() { try { g(); } catch (const db::Error &) { liste.clear(); } }", true,
+              "grades/fProbe.cpp");
+        zeile("a window's silent catch of a named failure",
+              "void f() { try { g(); } catch (const db::Error &e) { return false; } }", true, "grades/fProbe.cpp");
+        zeile("a window's silent catch with its reason",
+              "void f() { try { g(); } catch (const db::Error &) {\n  // read again at the next try\n} }", false,
+              "grades/fProbe.cpp");
+        zeile("a window's catch saying the lost connection",
+              "void f() { try { g(); } catch (const db::Error &e) { VerbindungVerlorenMelden(this, e, x); } }", false,
+              "grades/fProbe.cpp");
+        zeile("a window's catch handing the failure on", "void f() { try { g(); } catch (const db::Error &e) { f = e.message(); } }",
+              false, "grades/fProbe.cpp");
+        zeile("a window's catch that rethrows", "void f() { try { g(); } catch (const db::Error &) { t.rollback(); throw; } }",
+              false, "grades/fProbe.cpp");
+        zeile("a silent catch outside a window", "void f() { try { g(); } catch (const db::Error &) { liste.clear(); } }", false,
+              "grades/ZLProbe.cpp");
         zeile("the database layer", "QString Error::message() const { return m_engineText + q.lastError().text(); }", false,
               "platform/db/Error.cpp");
         zeile("the database layer showing a box", "void f() { ShowMessageDialog(x, q.lastError().text()); }", true,
               "platform/db/Error.cpp");
+        zeile("card number in parentheses", "void f() { box(QStringLiteral(\"Das Zeugnis (ZID %1) fehlt\").arg(z)); }", true);
+        zeile("card number split over literals", "void f() { box(\"Klein, Noah (Z\" \"ID \" + id + \")\"); }", true);
+        zeile("card number as a list entry", "void f() { s = n + \" [ZID \" + id + \"]\"; }", false);
+        zeile("card number in a comment", "// Das Zeugnis (ZID 3)\nvoid f() {}", false);
+        zeile("backup menu in a question",
+              "void f() { ask(\"Erstellen Sie vorher eine aktuelle Datensicherung. (Datei>Datensicherung>Sichern)\"); }", true);
+        zeile("backup menu split", "void f() { ask(\"(Datei>Datensicherung>\" \"Sichern)\"); }", true);
+        zeile("backup menu chosen by the school's kind",
+              "QString SicherungsWeg(const db::Connection &c) { return \"(Datei>Datensicherung>Sichern)\"; }", false,
+              "core/DataRecords.cpp");
+        zeile("a function of that name elsewhere",
+              "QString SicherungsWeg(const db::Connection &c) { return \"(Datei>Datensicherung>Sichern)\"; }", true);
+        zeile("the old program's menu", "void f() { box(\"<B>In Klarventa 5/6:</B> \" \"Datei>Datensicherung>Sichern\"); }",
+              false);
     }
-    void formen()
+    void formen() { probe(alles); }
+
+    // The program's source: no road left.
+    void keinEngineText() { quellen(alles); }
+
+private:
+    using Scan = QStringList (*)(const QString &, const QString &);
+    // The row's probe file: found or left as the row says.
+    static void probe(Scan scanner)
     {
         QFETCH(QString, code);
         QFETCH(QString, datei);
         QFETCH(bool, fund);
-        const QStringList gefunden = kvtest::scanProbe(code, datei, scan);
+        const QStringList gefunden = kvtest::scanProbe(code, datei, scanner);
         QVERIFY2(gefunden.isEmpty() != fund, qPrintable(gefunden.join(u'\n')));
     }
-
-    // The program's source: no road left.
-    void keinEngineText()
+    // The program's source: nothing found.
+    static void quellen(Scan scanner)
     {
         int dateien = 0;
-        const QStringList gefunden = kvtest::scanProgramSources(scan, &dateien);
+        const QStringList gefunden = kvtest::scanProgramSources(scanner, &dateien);
         QVERIFY(dateien > 100);
         for (const QString &f : gefunden) // one line each: a long message would be cut
             qWarning("%s", qPrintable(f));
-        QVERIFY2(gefunden.isEmpty(), qPrintable(QStringLiteral("%1 roads, listed above").arg(gefunden.size())));
+        QVERIFY2(gefunden.isEmpty(), qPrintable(QStringLiteral("%1 places, listed above").arg(gefunden.size())));
     }
 };
 

@@ -923,6 +923,7 @@ void TfrmEinstellungen::fillInfo()
                                           .arg(QLatin1String(counts[i].table)))
                                 .toString();
             } catch (const db::Error &) {
+                // Shown as "?": the count is unknown, never given as 0.
                 value = QStringLiteral("?");
             }
         }

@@ -515,9 +515,7 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
                         {{QStringLiteral("ZID"), zid}});
         e = karte ? ZeugnisSchreiben(*c, zid, karte->value(0).toByteArray(), karte->value(0).toByteArray(),
                                      kopf, true)
-                  : TKartenSchreibErgebnis{
-                        TKarteSchreiben::Fehlt,
-                        QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+                  : TKartenSchreibErgebnis{TKarteSchreiben::Fehlt, ZeugnisAnderswoGeloescht()};
     } catch (const db::Error &err) {
         // The row stays as it was, and the user learns why; a lost connection was said when it was met.
         if (!VerbindungVerloren(err))

@@ -245,6 +245,36 @@ const QStringList &ZeugnisKopfSpalten()
     return spalten;
 }
 
+QString ZeugnisBenennung(const QString &schueler, const QString &schuljahr, int halbjahr)
+{
+    return schueler + QStringLiteral(", ") + QString::number(halbjahr) + QStringLiteral(". Halbjahr ") + schuljahr;
+}
+
+QString ZeugnisBenennung(db::Connection &c, int zid)
+{
+    const std::optional<QSqlRecord> r = c.firstRow(
+        QStringLiteral("SELECT COALESCE(s.Name, z.Name), COALESCE(s.Vorname, z.Vorname), z.Schuljahr, z.Halbjahr "
+                       "FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ZID"),
+        {{QStringLiteral("ZID"), zid}});
+    if (!r)
+        return QStringLiteral("Das Zeugnis");
+    return ZeugnisBenennung(r->value(0).toString() + QStringLiteral(", ") + r->value(1).toString(), r->value(2).toString(),
+                            r->value(3).toInt());
+}
+
+QString SicherungsWeg(const db::Connection &c)
+{
+    if (c.engine() == db::Engine::PostgreSQL)
+        return QStringLiteral("(Die Schuldatenbank liegt auf dem Datenbankserver: Gesichert wird sie dort mit der "
+                              "Datensicherung des Servers, die sein Administrator erstellt.)");
+    return QStringLiteral("(Datei>Datensicherung>Sichern)");
+}
+
+QString ZeugnisAnderswoGeloescht()
+{
+    return QStringLiteral("Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.");
+}
+
 namespace {
 
 // The card's row held for the write or the deletion that follows (on the server;
@@ -267,7 +297,7 @@ std::optional<TKartenSchreibErgebnis> karteHalten(db::Connection &c, int zid, co
                    {{QStringLiteral("ZID"), zid}});
     if (!stand || (!ersetzen && stand->value(1).toString() != QLatin1String("KVZ")))
         return TKartenSchreibErgebnis{TKarteSchreiben::Fehlt,
-                                      QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+                                      ZeugnisAnderswoGeloescht()};
     if (stand->value(2).toBool())
         return TKartenSchreibErgebnis{TKarteSchreiben::ZeugnisGesperrt, QStringLiteral("Zeugnis gesperrt")};
     if (stand->value(3).toBool())
@@ -331,7 +361,7 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
         c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
     schritt.commit();
     if (rows != 1)
-        return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+        return {TKarteSchreiben::Fehlt, ZeugnisAnderswoGeloescht()};
     return {TKarteSchreiben::Geschrieben, QString()};
 }
 
@@ -352,7 +382,7 @@ TKartenSchreibErgebnis ZeugnisLoeschenWennUnveraendert(db::Connection &c, int zi
     const int rows = c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
     schritt.commit();
     if (rows != 1)
-        return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+        return {TKarteSchreiben::Fehlt, ZeugnisAnderswoGeloescht()};
     return {TKarteSchreiben::Geschrieben, QString()};
 }
 
@@ -699,11 +729,17 @@ bool VerbindungVerloren(const db::Error &e)
     return e.code() == db::ErrorCode::ConnectionLost || e.code() == db::ErrorCode::NoServer;
 }
 
+namespace {
+int gBenutzerschritt = 0; // counts the user's keys and clicks
+std::optional<int> gVerlustGesagtBei; // the step in which a window last said a lost connection
+} // namespace
+
 bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString &folge)
 {
     const QString titel = QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
     if (c.engine() != db::Engine::PostgreSQL)
         return false;
+    gVerlustGesagtBei.reset(); // a loss asked about anew is said anew
     if (ShowQuestionDialog(owner, titel,
                            QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge +
                                QStringLiteral("<br><br>Mit \"Neu verbinden\" wird die Verbindung mit den gespeicherten "
@@ -727,15 +763,15 @@ bool VerbindungVerlorenMelden(QWidget *owner, const std::exception &e, const QSt
     const auto *fehler = dynamic_cast<const db::Error *>(&e);
     if (!fehler || !VerbindungVerloren(*fehler))
         return false;
+    // Said once for the user's step: a window whose every list meets the loss says it once.
+    if (gVerlustGesagtBei == gBenutzerschritt)
+        return true;
+    gVerlustGesagtBei = gBenutzerschritt;
     ShowMessageDialog(owner, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"),
                       QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge,
                       QStringLiteral("W"));
     return true;
 }
-
-namespace {
-int gBenutzerschritt = 0; // counts the user's keys and clicks
-} // namespace
 
 void VerbindungVerlorenNeuFragen()
 {

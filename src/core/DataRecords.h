@@ -67,6 +67,20 @@ QByteArray GetZeugnisKVZAsString(db::Connection &c, int zid);
 // Rows changed; 0 without touching the table for a negative ID or empty data, 0 after an error (box shown).
 int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data);
 
+// A report card as its user knows it: the pupil and the half-year ("Albers, Anna,
+// 1. Halbjahr 2024/2025"). Messages name a card so, never by its internal number.
+QString ZeugnisBenennung(const QString &schueler, const QString &schuljahr, int halbjahr);
+// The same read from the card's row, with the pupil's name from his own row; "Das
+// Zeugnis" alone when the card is gone. Throws db::Error.
+QString ZeugnisBenennung(db::Connection &c, int zid);
+// Said of a card a window or job read that is gone when it writes or deletes it.
+QString ZeugnisAnderswoGeloescht();
+
+// Where the user backs the school up before a change that cannot be undone, in
+// parentheses: the program's backup for a school on this machine; for a school on the
+// database server, which the program does not back up, the server's own backup.
+QString SicherungsWeg(const db::Connection &c);
+
 // Why a guarded write left a card alone (Geschrieben when it did not).
 enum class TKarteSchreiben { Geschrieben, Fehlt, ZeugnisGesperrt, SchuelerGesperrt, Geaendert, Ungueltig };
 
@@ -211,7 +225,9 @@ bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString
 // A read a window needed failed because the connection to the server is gone (the
 // offer to connect again was declined): says so with folge (German HTML, what did
 // not happen), never as damaged database files with advice to repair them; true
-// then. False for any other failure, which the caller reports as before.
+// then. False for any other failure, which the caller reports as before. Said once
+// for a user's step (and again after the offer to connect was made anew), so a
+// window whose several lists meet the loss says it once; true all the same.
 bool VerbindungVerlorenMelden(QWidget *owner, const std::exception &e, const QString &folge);
 // The one answer to a school's server connection found broken when a window or
 // job loads or saves: said in the window in front, with the offer to connect

@@ -279,6 +279,7 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
                 entry.release();
                 return id;
             } catch (const db::Error &) {
+                // Id 0: the save's box names the entry; a lost connection fails the whole save and is said there.
                 return 0;
             }
         });

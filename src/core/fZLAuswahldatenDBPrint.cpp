@@ -1,6 +1,7 @@
 #include "core/fZLAuswahldatenDBPrint.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -297,7 +298,8 @@ bool AuswahldatenPrint(const QString &AKategorie)
                 values.append(q.value(i));
             rows.addRow(values);
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(nullptr, e, QStringLiteral("Die Liste wird nicht gedruckt."));
         return false;
     }
     if (rows.rowCount() > 0) {

@@ -1,6 +1,7 @@
 #include "exchange/fDatenaustausch.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -45,7 +46,8 @@ void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
     try {
         DistinctFieldValues(QStringLiteral("Schueler"), spalte, werte, QStringLiteral("<kein Leerstring>"),
                             false);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(box->window(), e, QStringLiteral("Die Auswahllisten werden nicht angezeigt."));
         werte.clear();
     }
     box->clear();

@@ -245,6 +245,7 @@ void TfrmDatenaustauschDLGImport::ReadExchangeFileInfo()
                     teile << t;
             eText->setPlainText(teile.join(QStringLiteral("\n\n")));
         } catch (const db::Error &) {
+            // The exchange file's own note: an unreadable file shows none, and the import says why.
             eText->clear();
         }
     }
@@ -301,6 +302,7 @@ void TfrmDatenaustauschDLGImport::FillImportFelder()
             it->setCheckState(Qt::Unchecked);
         }
     } catch (const db::Error &) {
+        // The exchange file's own list: an unreadable file offers nothing, and the import says why.
         clImportFelder->clear();
     }
 }

@@ -1,5 +1,6 @@
 #include "exchange/fDatenaustauschKlassendatei.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLFortschritt.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
@@ -139,7 +140,8 @@ void TfrmDatenaustauschKlassendatei::Vorbereiten(const QString &aSchuljahr, int 
         while (q.next())
             if (!q.value(0).toString().isEmpty())
                 jahre << q.value(0).toString();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Schuljahre werden nicht angezeigt."));
         jahre.clear();
     }
     cbSchuljahrZeugnisdatei->clear();
@@ -181,7 +183,8 @@ void TfrmDatenaustauschKlassendatei::klassenFuellen()
             if (!k.isEmpty() && !klassen.contains(k))
                 klassen << k;
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen werden nicht angezeigt."));
     }
     const bool vorher = FFuellen;
     FFuellen = true;
@@ -212,7 +215,8 @@ int TfrmDatenaustauschKlassendatei::AnzahlZeigen()
     int n = 0;
     try {
         n = a.Schuljahr.isEmpty() ? 0 : ZeugnisdateiAnzahl(FDB, a);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Zahl der Zeugnisse wird nicht angezeigt."));
         n = 0;
     }
     if (n == 0) {

@@ -1,5 +1,6 @@
 #include "exchange/fExportZeugnisdaten.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLKennwortChange.h"
@@ -125,7 +126,8 @@ void TfrmExportZeugnisdaten::Vorbereiten(const QString &aKlasse)
         while (q.next())
             if (!q.value(0).toString().isEmpty())
                 jahre << q.value(0).toString();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Schuljahre werden nicht angezeigt."));
     }
     cbSchuljahr->clear();
     cbSchuljahr->addItems(jahre);

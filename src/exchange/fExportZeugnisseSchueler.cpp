@@ -1,6 +1,7 @@
 #include "exchange/fExportZeugnisseSchueler.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -51,7 +52,8 @@ QStringList werte(db::Connection &c, const QString &spalte, bool datum)
             if (!t.isEmpty() && !out.contains(t))
                 out << t;
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(nullptr, e, QStringLiteral("Die Auswahllisten werden nicht angezeigt."));
         out.clear();
     }
     return out;
@@ -259,7 +261,8 @@ int TfrmExportZeugnisseSchueler::AnzahlZeigen()
     try {
         // No class chosen (a class given that the list lacks): nothing.
         n = FKlasse.isEmpty() ? 0 : ZeugnisdateiAnzahl(FDB, auswahlVon(FKlasse, FAbgangsdatum, FAbgangsschule));
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Zahl der Zeugnisse wird nicht angezeigt."));
         n = 0;
     }
     lbAnzahl->setText(QStringLiteral("Klasse ") + FKlasse + QStringLiteral(":   ") + QString::number(n) +

@@ -1,5 +1,6 @@
 #include "exchange/fUSBStickProgramm.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLFortschritt.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
@@ -123,7 +124,8 @@ void TfrmUSBStickProgrammExport::Vorbereiten()
     try {
         DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), FKlassen,
                             QStringLiteral("<kein Leerstring>"), false);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen werden nicht angezeigt."));
         FKlassen.clear();
     }
     {
@@ -302,7 +304,10 @@ bool TfrmUSBStickProgrammImport::Vorbereiten(const QString &AImportDir)
         if (stick)
             FZeilen = USBStickZeugnisse(*stick);
     } catch (const db::Error &) {
+        // The stick's own file, not the school's: said as its table being unreadable.
         FZeilen.clear();
+        ShowPlainMessage(QStringLiteral("Zeugnistabelle kann nicht gelesen werden."));
+        return false;
     }
     if (!stick) {
         ShowPlainMessage(grund.isEmpty() ? QStringLiteral("Zeugnistabelle kann nicht gelesen werden.") : grund);

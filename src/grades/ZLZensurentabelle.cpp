@@ -271,7 +271,7 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
             const QString id = QString::number(zid);
             db::Savepoint sp(FDB);
             try {
-                const QString karte = FGrid->cell(a.row, NameSpalte) + QStringLiteral(" (ZID ") + id + QLatin1Char(')');
+                const QString karte = ZeugnisBenennung(FGrid->cell(a.row, NameSpalte), FSchuljahr, FHalbjahr);
                 const auto gesperrt = [&](const QString &grund) {
                     FGrid->setMarkValue(a.row, 1, Gesperrt);
                     erg.Gesperrt << karte + QStringLiteral(": ") + grund;
@@ -279,8 +279,13 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 // Read afresh: another machine's entries in other fields survive.
                 wp::Document doc;
                 const QByteArray daten = repo.loadDocumentData(zid);
+                if (daten.isEmpty() && !FDB.firstRow(QStringLiteral("SELECT ID FROM Zeugnisse WHERE ID = :ZID"),
+                                                     {{QStringLiteral("ZID"), zid}})) {
+                    erg.Geloescht << karte;
+                    continue;
+                }
                 if (daten.isEmpty() || !ZeugnisDokumentLaden(doc, daten)) {
-                    erg.Fehler << QStringLiteral("Fehler beim Laden von Zeugnis ") + id;
+                    erg.Fehler << karte + QStringLiteral(": Fehler beim Laden von Zeugnis ") + id;
                     continue;
                 }
                 // A field this table changes that another machine changed since the table was read stays theirs.
@@ -335,6 +340,10 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, daten, doc);
                 if (geschrieben.gesperrt()) {
                     gesperrt(geschrieben.Grund);
+                    continue;
+                }
+                if (geschrieben.status == TKarteSchreiben::Fehlt) {
+                    erg.Geloescht << karte;
                     continue;
                 }
                 if (!geschrieben.geschrieben()) {

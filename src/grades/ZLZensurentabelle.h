@@ -30,6 +30,7 @@ struct TZensurenSpeicherErgebnis {
     int NichtGespeichert = 0; // cards with changes that were not stored, whatever the reason
     QStringList Fehler;
     QStringList Gesperrt;
+    QStringList Geloescht; // cards deleted at another machine since the table was read
     bool Abgebrochen = false;
 };
 

@@ -1,5 +1,6 @@
 #include "grades/ZLZensurenuebersicht.h"
 
+#include "core/DataRecords.h"
 #include "grades/ZLNotenzellen.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
@@ -105,6 +106,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
 {
     FSID = sid;
     FZID = -1;
+    FKarteName.clear();
     FAnzahl = 0;
     FSchuelerGesperrt = schuelerGesperrt;
     FZeugnisDaten.Clear();
@@ -161,6 +163,13 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         if (aktuell) {
             FGrid->setMarkValue(row, IDSpalte, MarkAktuell);
             FZID = karte.ID;
+            try {
+                FKarteName = ZeugnisBenennung(FDB, FZID);
+            } catch (const db::Error &e) {
+                if (fehler)
+                    *fehler = e.message();
+                return false;
+            }
             UebersichtFormularDaten(doc, skala, FBundesland, FAVSVStufenFormat, FZeugnisDaten);
         }
         if (karte.MLock)
@@ -361,14 +370,15 @@ bool TZensurenuebersicht::Speichern(const std::optional<QString> &abschlussBezei
                                                "WHERE z.ID=:ID AND z.Formulartyp=:Formulartyp"),
                                 {{QStringLiteral("ID"), FZID}, {QStringLiteral("Formulartyp"), kKVZ}});
         if (!q.next())
-            return fehlschlag(QStringLiteral("Fehler beim Laden von Zeugnis ") + id);
+            return fehlschlag(FKarteName + QStringLiteral(": ") + ZeugnisAnderswoGeloescht() +
+                              QStringLiteral(" Ihre Eingaben stehen weiter in der \u00DCbersicht; gespeichert wurde nichts."));
         if (gesperrt(q.value(1)) || gesperrt(q.value(2)))
-            return fehlschlag(QStringLiteral("Zeugnis ") + id + QStringLiteral(" ist gesperrt und wurde nicht gespeichert."));
+            return fehlschlag(FKarteName + QStringLiteral(": Das Zeugnis ist gesperrt und wurde nicht gespeichert."));
         wp::Document doc;
         const QByteArray daten = q.value(0).toByteArray();
         q.finish();
         if (daten.isEmpty() || !ZeugnisDokumentLaden(doc, daten))
-            return fehlschlag(QStringLiteral("Fehler beim Laden von Zeugnis ") + id);
+            return fehlschlag(FKarteName + QStringLiteral(": Fehler beim Laden von Zeugnis ") + id);
         for (int col : std::as_const(spalten))
             FieldSetText(doc, SpaltenFeldVorzensur(Schluessel(col)), FGrid->cell(row, col));
         if (abschlussBezeichnung) {
@@ -379,8 +389,10 @@ bool TZensurenuebersicht::Speichern(const std::optional<QString> &abschlussBezei
         FormularDNotenSetzen(doc, Skala(ZeileVonZID(FZID)), dnotenAnzeige, dtext);
         const TKartenSchreibErgebnis geschrieben = TZeugnisRepository(FDB).schreiben(FZID, daten, doc);
         if (!geschrieben.geschrieben())
-            return fehlschlag(QStringLiteral("Zeugnis ") + id + QStringLiteral(" wurde nicht gespeichert: ") +
-                              geschrieben.Grund);
+            return fehlschlag(FKarteName + QStringLiteral(": Das Zeugnis wurde nicht gespeichert. ") + geschrieben.Grund +
+                              (geschrieben.status == TKarteSchreiben::Fehlt
+                                   ? QStringLiteral(" Ihre Eingaben stehen weiter in der \u00DCbersicht.")
+                                   : QString()));
         t.commit();
     } catch (const db::Error &e) {
         return fehlschlag(QStringLiteral("Fehler beim Speichern von Zeugnis ") + id + QStringLiteral(": ") + e.message());

@@ -116,6 +116,7 @@ private:
     TDurchschnittsOptionen FOptionen;
     int FSID = -1;
     int FZID = -1;
+    QString FKarteName; // the current card as messages name it
     int FAnzahl = 0;
     bool FSchuelerGesperrt = false;
     QStringList FSchluessel;

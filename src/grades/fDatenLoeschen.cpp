@@ -30,8 +30,12 @@ namespace {
 
 const QString T1 = QStringLiteral("Normalerweise sollten alte Zeugnisse in der Datenbank verbleiben, um auch nachträglich "
                                   "noch abrufbar zu sein.<br><br>");
-const QString T2 = QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine "
-                                  "aktuelle Datensicherung. (Datei>Datensicherung>Sichern)</b>");
+QString T2(const db::Connection &c)
+{
+    return QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine aktuelle "
+                          "Datensicherung. ") +
+           SicherungsWeg(c) + QStringLiteral("</b>");
+}
 const QString T3 = QStringLiteral("Normalerweise können alte Schüler als Abgänger markiert werden und in der Datenbank "
                                   "verbleiben, um auch nachträglich noch abrufbar zu sein.<br><br>");
 const QString kPfad = QStringLiteral("\"Schüler>Schülerdaten>Unterricht\"");
@@ -388,7 +392,7 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAktuellClick()
                    QStringLiteral("Das aktuelle Zeugniss von ") + MsgText(FSchuelerName) +
                        QStringLiteral(" wird komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
                                       "Verfügung.<br><br>") +
-                       T1 + T2,
+                       T1 + T2(FDB),
                    QStringLiteral("Gelöscht wird 1 Zeugnis.")))
             return false;
         const bool ok = ausfuehren([this] {
@@ -420,7 +424,7 @@ bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
                    QStringLiteral("Zeugnisse löschen"),
                    QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
                                   "stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                       T1 + T2,
+                       T1 + T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
                        MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
             return false;
@@ -445,7 +449,7 @@ bool TfrmDatenLoeschen::btDelNotensammlungClick()
         if (!frage(QStringLiteral("Notensammlung löschen"), QStringLiteral("Notensammlung löschen"),
                    QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
                                   "anschließend nicht mehr zur Verfügung.<br><br>") +
-                       T2,
+                       T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
                        (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
                        QStringLiteral(").")))
@@ -471,7 +475,7 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
                    QStringLiteral("Alle Zeugnisse von ") + MsgText(FSchuelerName) +
                        QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
                                       "Verfügung.<br><br>") +
-                       T1 + T2,
+                       T1 + T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
             return false;
         const bool ok = ausfuehren([this, &gefragt] {
@@ -494,7 +498,7 @@ bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
         if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
                    QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
                                   "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                       T2,
+                       T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
             return false;
         TSchuelerLoeschung l;
@@ -520,7 +524,7 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
                    MsgText(FSchuelerName_S) +
                        QStringLiteral(" wird mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus der Datenbank "
                                       "gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
-                       T3 + T2,
+                       T3 + T2(FDB),
                    QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
             return false;
         const int sid = FSID_S;
@@ -562,7 +566,7 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
                     QStringLiteral(" eingetragene Abgangsdatum");
         text += QStringLiteral("<BR><BR>Die Schüler werden mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus "
                                "der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                T2;
+                T2(FDB);
         // What the question counts is what is deleted: a leaver made meanwhile elsewhere is not.
         const QList<int> gefragt = Abgaenger(FDB, jahr);
         QString aenderung =
@@ -601,7 +605,7 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
                    QStringLiteral("Schüler löschen"),
                    QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "
                                   "Daten aus der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
-                       T3 + T2,
+                       T3 + T2(FDB),
                    aenderung + QLatin1Char('.')))
             return false;
         const bool ok = ausfuehren([this, klasse, &gefragt] {
@@ -689,7 +693,7 @@ bool TfrmDatenLoeschen::btAllesLoeschenClick()
                    QStringLiteral("<b>Möchten Sie wirklich alle Daten löschen?</b><br><br>Alle in der Datenbank gespeicherten "
                                   "Schüler, Zeugnisse, Notensammlung, Schülerakten, Notizen und Fehlzeiten werden komplett "
                                   "gelöscht.<br><br>Schuldaten und Textbausteinsammlung bleiben erhalten.<br><br>") +
-                       T2,
+                       T2(FDB),
                    QStringLiteral("Gelöscht werden: ") + liste(a) + QLatin1Char('.')))
             return false;
         const bool ok = ausfuehren(
@@ -780,7 +784,8 @@ int TfrmZeitraumLoeschen::btLoeschenClick()
     QString text = QStringLiteral("Alle Einträge ") + bereich +
                    QStringLiteral(" aus dem angegebenen Zeitraum werden komplett aus der Datenbank gelöscht.<br><br>"
                                   "<b>Achtung:<br><br>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie "
-                                  "zur Sicherheit vorher eine aktuelle Datensicherung.<br><br>(Datei>Datensicherung>Sichern)</b>");
+                                  "zur Sicherheit vorher eine aktuelle Datensicherung.<br><br>") +
+                   SicherungsWeg(FDB) + QStringLiteral("</b>");
     const QString zeitraumText = von.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" bis ") +
                                  bis.toString(QStringLiteral("dd.MM.yyyy"));
     // What the question counts is what is deleted: an entry made meanwhile elsewhere is not.

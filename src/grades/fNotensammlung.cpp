@@ -4,6 +4,7 @@
 #include "records/ZLNotenskala.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
@@ -846,7 +847,8 @@ void TfrmNotensammlung::loadSchuelerBild()
     try {
         if (FSID >= 0)
             bild = LoadBild(FDB, FSID);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Das Foto wird nicht angezeigt."));
         bild = QImage();
     }
     imSchuelerBild->setVisible(!bild.isNull());

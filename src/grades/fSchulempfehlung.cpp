@@ -468,7 +468,8 @@ void TfrmSchulempfehlung::schulenFuellen()
         if (dmData)
             DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Abgangschule"), schulen,
                                 QStringLiteral("<kein Leerstring>"), false);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Schulen werden nicht angezeigt."));
         schulen.clear();
     }
     for (QComboBox *cb : {dbEW_Schule, dbEM_Schule, dbAM_Schule}) {
@@ -561,7 +562,8 @@ void TfrmSchulempfehlung::SchuelerLaden()
                 QPixmap::fromImage(foto.scaled(dbBild->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             dbBild->show();
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Das Foto wird nicht angezeigt."));
     }
 
     eMemo->clear();
@@ -570,7 +572,8 @@ void TfrmSchulempfehlung::SchuelerLaden()
         FBerichtGeladen = SLEBerichtLesen(FDB, FSID);
         if (!FBerichtGeladen.isEmpty() && !eMemo->loadData(FBerichtGeladen, wp::Format::Auto))
             eMemo->clear();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Der Bericht wird nicht angezeigt."));
         eMemo->clear();
     }
     // A text 17 cm wide without margins, tab stops every 1.5 cm.
@@ -625,7 +628,8 @@ bool TfrmSchulempfehlung::DatenPosten()
     FGeladen = d;
     try {
         SLEDatenLesen(FDB, FSID, &FGeladenRoh); // the columns as now stored, for the next save
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die gespeicherten Angaben werden nicht neu gelesen."));
         FGeladenRoh.clear();
     }
     return true;

@@ -5,6 +5,7 @@
 #include "grades/fFehlzeitenAlleZeugnisse.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
@@ -144,7 +145,9 @@ void TfrmUebersichtFehlzeiten::Vorbereiten()
     try {
         klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
+        // A lost connection is said once here; the table below meets it too and says nothing more.
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Fehlzeiten werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
     }
     const QDate heute = os::Clock::today();
     const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ

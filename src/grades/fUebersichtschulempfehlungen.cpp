@@ -181,7 +181,9 @@ void TfrmUebersichtschulempfehlungen::Vorbereiten()
     try {
         klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
+        // A lost connection is said once here; the table below meets it too and says nothing more.
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Empfehlungen werden nicht angezeigt.")))
+            ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.message()), QStringLiteral("W"));
     }
     QStringList jahre;
     SchuljahrListe(jahre, 1999, os::Clock::today().year() + 3, false);

@@ -31,8 +31,7 @@ const QString kFrage = QStringLiteral(
     "Alle Schüler der Klassen, bei denen [AB] angekreuzt ist, werden als Abgänger markiert (Klasse=AB).<br><br>"
     "Abgänger verbleiben zunächst in der Datenbank damit sich ihre alten Zeugnisse jederzeit wieder aufrufen lassen. "
     "Ein endgültiges Löschen ist über <i>Schüler>löschen</i> möglich.<br><br>"
-    "<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine aktuelle Datensicherung. "
-    "(Datei>Datensicherung>Sichern)</b>");
+    "<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine aktuelle Datensicherung. ");
 
 // The level column: whole numbers 0 to 13.
 class StufeDelegate : public QStyledItemDelegate {
@@ -228,7 +227,7 @@ bool TfrmVSVersetzung::btExecuteClick()
     if (nv)
         was += QStringLiteral("<br>") + anzahl(plan.NVMarkierungen, "NV-Markierung wird gelöscht",
                                                 "NV-Markierungen werden gelöscht");
-    if (ShowQuestionDialog(this, QStringLiteral("Versetzung und Abgang"), kFrage + was, QStringLiteral("Ausführen"),
+    if (ShowQuestionDialog(this, QStringLiteral("Versetzung und Abgang"), kFrage + SicherungsWeg(FDB) + QStringLiteral("</b>") + was, QStringLiteral("Ausführen"),
                            QStringLiteral("Abbrechen")) != 1)
         return false;
 

@@ -1,5 +1,6 @@
 #include "grades/fZensurenentwicklung.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
@@ -254,7 +255,8 @@ void TfrmZensurenentwicklung::FachLesen()
     if (!key.isEmpty() && FSchuelerID > 0) {
         try {
             e = ZensurenentwicklungLesen(FDB, FSchuelerID, key);
-        } catch (const db::Error &) {
+        } catch (const db::Error &fehler) {
+            VerbindungVerlorenMelden(this, fehler, QStringLiteral("Die Entwicklung der Noten wird nicht angezeigt."));
             e = TZensurenentwicklung();
         }
     }

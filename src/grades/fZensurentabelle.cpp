@@ -689,8 +689,7 @@ void TfrmZensurentabelle::DatenLoeschen()
                               MsgText(e.message()), QStringLiteral("W"));
         };
         std::optional<QSqlRecord> karte;
-        TKartenSchreibErgebnis weg{TKarteSchreiben::Fehlt,
-                                   QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+        TKartenSchreibErgebnis weg{TKarteSchreiben::Fehlt, ZeugnisAnderswoGeloescht()};
         bool gelesen = true;
         try {
             karte = FDB.firstRow(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
@@ -840,7 +839,7 @@ void TfrmZensurentabelle::btSaveClick()
     setDataChanged(FTabelle->AnzahlGeaendert() > 0);
     lbStatus->setText(CountText(erg.Gespeichert, QStringLiteral("Zeugnis gespeichert"),
                                 QStringLiteral("Zeugnisse gespeichert")));
-    if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty())
+    if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty() && erg.Geloescht.isEmpty())
         return;
     auto zeilen = [](const QStringList &liste) {
         return MsgText(liste.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>"));
@@ -852,11 +851,16 @@ void TfrmZensurentabelle::btSaveClick()
         text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen gesperrt und nicht gespeichert; ihre "
                                "Einträge bleiben in der Tabelle ungespeichert:<br>") +
                 zeilen(erg.Gesperrt);
+    if (!erg.Geloescht.isEmpty())
+        text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen an einem anderen Arbeitsplatz gel\u00F6scht; ihre "
+                               "Eintr\u00E4ge bleiben in der Tabelle ungespeichert:<br>") +
+                zeilen(erg.Geloescht);
     if (!erg.Fehler.isEmpty())
         text += QStringLiteral("<br><br>") + zeilen(erg.Fehler);
     ShowMessageDialog(this,
-                      erg.Fehler.isEmpty() ? QStringLiteral("Gesperrte Zeugnisse nicht gespeichert")
-                                           : QStringLiteral("Fehler beim Speichern"),
+                      !erg.Fehler.isEmpty()    ? QStringLiteral("Fehler beim Speichern")
+                      : erg.Gesperrt.isEmpty() ? QStringLiteral("Zeugnisse nicht gespeichert")
+                                               : QStringLiteral("Gesperrte Zeugnisse nicht gespeichert"),
                       text, QStringLiteral("I"));
 }
 

@@ -1,6 +1,7 @@
 #include "grades/fZensurentabelleAnpassen.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
@@ -204,7 +205,8 @@ void TfrmSpaltenlistenDialog::listenLaden()
             ShowMessageDialog(this, QStringLiteral("Update Fächerliste"),
                               QStringLiteral("Die Fächerliste wurde aus einer älteren Programmversion übernommen"),
                               QStringLiteral("I"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die F\u00E4cherliste wird nicht angezeigt."));
         FFaecherliste.clear();
     }
     if (FFaecherliste.isEmpty())

@@ -491,7 +491,8 @@ void TfrmZensurenuebersicht::fotoLaden()
                 .toByteArray();
         if (!blob.isEmpty())
             foto = QImage::fromData(blob);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Das Foto wird nicht angezeigt."));
         foto = QImage();
     }
     FPraesentation->SetFoto(foto);

@@ -1,6 +1,7 @@
 #include "lists/fKlassenlisteAuswahl.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "lists/FormularPrint.h"
 #include "platform/db/Error.h"
@@ -68,7 +69,8 @@ void TfrmKlassenlisteAuswahl::Zaehlen()
         try {
             n = CountSchuelerAuswahl(*dmData->Connection(), cbKlassen->currentText(), cbGruppen->currentText(),
                                      GeschlechtKZ(cbGeschlecht->currentText()));
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Zahl der Sch\u00FCler wird nicht angezeigt."));
             n = 0;
         }
     }

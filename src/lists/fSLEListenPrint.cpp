@@ -1,6 +1,7 @@
 #include "lists/fSLEListenPrint.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
@@ -60,7 +61,8 @@ void TfrmSLEListenPrint::KlassenFuellen(const QString &sKlasse)
                 {{QStringLiteral("Schuljahr"), cbSchuljahr->currentText()}});
             while (q.next())
                 cbKlassen->addItem(q.value(0).toString());
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen werden nicht angezeigt."));
         }
     }
     cbKlassen->insertItem(0, QStringLiteral("<Alle>"));
@@ -80,7 +82,8 @@ void TfrmSLEListenPrint::Vorbereiten(const QString &sTitle, const QString &sKlas
             while (q.next())
                 if (!q.value(0).toString().isEmpty())
                     cbSchuljahr->addItem(q.value(0).toString());
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Schuljahre werden nicht angezeigt."));
         }
     }
     const int sj = gSchule ? cbSchuljahr->findText(gSchule->Schuljahr) : -1;

@@ -425,7 +425,8 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
             DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), FKlassen,
                                 QStringLiteral("<kein Leerstring>"), false);
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen werden nicht angezeigt."));
         FKlassen.clear();
     }
     FKlassen.removeAll(QStringLiteral("<AB>"));
@@ -468,6 +469,7 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
                 *AQY = c.query(sql, p);
                 open = true;
             } catch (const db::Error &) {
+                // Named with the other classes that failed once all are read.
                 FFehlerKlassen << klasse;
             }
         }

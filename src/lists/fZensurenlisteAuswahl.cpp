@@ -119,7 +119,8 @@ void TfrmZensurenlisteAuswahl::KlassenFuellen()
                 {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});
             while (q.next())
                 cbKlassen->addItem(q.value(1).toString());
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen werden nicht angezeigt."));
         }
     }
     cbKlassen->insertItem(0, QStringLiteral("<M>"));
@@ -143,7 +144,8 @@ void TfrmZensurenlisteAuswahl::Zaehlen()
         try {
             n = AnzahlZeugnisseSJHJKlasse(*dmData->Connection(), Schuljahr, Halbjahr,
                                           getrennt ? QStringLiteral("<Alle>") : Klasse);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Zahl der Zeugnisse wird nicht angezeigt."));
             n = 0;
         }
     }

@@ -112,6 +112,7 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
         return false;
     }
+    const QString karte = MsgText(ZeugnisBenennung(s.Name + QStringLiteral(", ") + s.Vorname, ASchuljahr, AHalbjahr));
     if (zid < 0) {
         ShowMessageDialog(
             this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
@@ -137,7 +138,7 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         // A report card that cannot be read is never replaced.
         ShowMessageDialog(
             this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
-            QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
+            QStringLiteral("Das gespeicherte Zeugnis (") + karte +
                 QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") +
                 MsgText(error),
             QStringLiteral("W"), QStringLiteral("signal"));
@@ -247,18 +248,16 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     if (geschrieben.status == TKarteSchreiben::Fehlt) {
         // Deleted meanwhile, on another machine.
         ShowMessageDialog(this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
-                          QStringLiteral("Das Zeugnis (ZID ") + QString::number(zid) +
-                              QStringLiteral(") ist nicht mehr in der Datenbank vorhanden. Es wurde nichts "
-                                             "gespeichert."),
+                          QStringLiteral("Das Zeugnis (") + karte +
+                              QStringLiteral(") wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht. Es wurde "
+                                             "nichts gespeichert."),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     if (!geschrieben.geschrieben()) {
         // Locked or changed on another machine since it was read here.
         ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gespeichert"),
-                          QStringLiteral("Das Zeugnis (ZID ") + QString::number(zid) +
-                              QStringLiteral(") von ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
-                              QStringLiteral(": ") + MsgText(geschrieben.Grund) +
+                          QStringLiteral("Das Zeugnis (") + karte + QStringLiteral("): ") + MsgText(geschrieben.Grund) +
                               QStringLiteral("<br><br>Es wurde nichts geändert."),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;

@@ -1,6 +1,7 @@
 #include "records/fSchuelerdatenUpdate.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
@@ -219,7 +220,8 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
         QStringLiteral("wird im Feld <b>\"") + feld.Eintrag + QStringLiteral("\"</b>") +
         QStringLiteral(" der Wert <b>\"") + MsgText(value) + QStringLiteral("\"</b> eingetragen.<br><br>") +
         QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine "
-                       "aktuelle Datensicherung. (Datei>Datensicherung>Sichern)</b>");
+                       "aktuelle Datensicherung. ") +
+        SicherungsWeg(FDB) + QStringLiteral("</b>");
     if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten ändern"), content,
                            QStringLiteral("Daten ändern"), QStringLiteral("Abbrechen")) != 1)
         return -1;

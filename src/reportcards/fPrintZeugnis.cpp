@@ -21,6 +21,7 @@
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 
+#include <optional>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -663,6 +664,7 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
                 FKlasse = FDB.scalar(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), aktuell}})
                               .toString();
             } catch (const db::Error &) {
+                // Silent: the lists read next meet the same failure and say it in the window.
                 FKlasse.clear();
             }
         }
@@ -680,9 +682,17 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
                                   DatabaseSettings.ATextEndeZeichenStr + QLatin1Char(')'));
 }
 
+void TfrmPrintZeugnis::nichtGelesen(const db::Error &e)
+{
+    FNichtGelesen = QStringLiteral("Die Zeugnisse konnten nicht gelesen werden: ") + e.message();
+    VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen und Zeugnisse werden nicht angezeigt."));
+    UpdateAuswahl();
+}
+
 void TfrmPrintZeugnis::halbjahreFuellen()
 {
     cbHalbjahr->clear();
+    FNichtGelesen.clear();
     int aktuell = -1;
     try {
         db::Rows q = FDB.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse GROUP BY Schuljahr, Halbjahr "
@@ -694,8 +704,8 @@ void TfrmPrintZeugnis::halbjahreFuellen()
                 aktuell = cbHalbjahr->count();
             cbHalbjahr->addItem(sj + QStringLiteral("      ") + QString::number(hj) + QStringLiteral(". Halbjahr"), hj);
         }
-    } catch (const db::Error &) {
-        UpdateAuswahl();
+    } catch (const db::Error &e) {
+        nichtGelesen(e);
         return;
     }
     if (cbHalbjahr->count() == 0) {
@@ -712,6 +722,7 @@ void TfrmPrintZeugnis::klassenFuellen()
     cbKlasse->clear();
     cbKlasse->addItems({kAlle, kM});
     sgZeugnisse->grid()->clearDataRows();
+    FNichtGelesen.clear();
     const int i = cbHalbjahr->currentIndex();
     if (i < 0 || cbHalbjahr->itemText(i) == kKeine) {
         FSchuljahr = gSchule ? gSchule->Schuljahr : QString();
@@ -727,10 +738,10 @@ void TfrmPrintZeugnis::klassenFuellen()
         while (q.next())
             cbKlasse->addItem(q.value(1).toString());
     } catch (const db::Error &e) {
-        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Die Klassen und Zeugnisse werden nicht angezeigt.")))
+        if (!VerbindungVerloren(e))
             ShowMessageDialog(this, QStringLiteral("Fehler 301"), QStringLiteral("Zeugnisdaten k\u00F6nnen nicht gelesen werden"),
                               QStringLiteral("W"));
-        UpdateAuswahl();
+        nichtGelesen(e);
         return;
     }
     const int k = cbKlasse->findText(FKlasse);
@@ -769,6 +780,7 @@ int TfrmPrintZeugnis::FillZeugnisListe()
     btAuswahlAlle->setEnabled(false);
     btAuswahlKeiner->setEnabled(false);
     int anzahl = 0;
+    std::optional<db::Error> fehler;
     try {
         db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);
         sgZeugnisse->setUpdatesEnabled(false);
@@ -781,15 +793,23 @@ int TfrmPrintZeugnis::FillZeugnisListe()
                                  gedruckt ? QStringLiteral("1") : QStringLiteral("0")});
             ++anzahl;
         }
-    } catch (const db::Error &) {
-        ShowMessageDialog(this, QStringLiteral("Fehler Zeugnisauswahl"), QStringLiteral("Fehler beim Erstellen der Zeugnisliste"),
-                          QStringLiteral("W"));
+    } catch (const db::Error &e) {
+        g->clearDataRows(); // no part of a list that broke off
+        anzahl = 0;
+        fehler = e;
     }
     sgZeugnisse->setUpdatesEnabled(true);
     cbKlasse->setEnabled(true);
     btAuswahlAlle->setEnabled(true);
     btAuswahlKeiner->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (fehler) {
+        if (!VerbindungVerloren(*fehler))
+            ShowMessageDialog(this, QStringLiteral("Fehler Zeugnisauswahl"), QStringLiteral("Fehler beim Erstellen der Zeugnisliste"),
+                              QStringLiteral("W"));
+        nichtGelesen(*fehler);
+        return 0;
+    }
     UpdateAuswahl();
     if (FZID >= 0) {
         for (int r = 1; r < g->gridRows(); ++r) {
@@ -852,6 +872,10 @@ void TfrmPrintZeugnis::UpdateAuswahl()
                        static_cast<QWidget *>(sgZeugnisse)})
         w->setVisible(liste);
     lbKeine->setVisible(!liste);
+    // A list that could not be read is no empty one: nothing to create, the reason instead.
+    lbKeine->setText(FNichtGelesen.isEmpty() ? QStringLiteral("Kein passendes Zeugnis vorhanden") : FNichtGelesen);
+    lbKeine->setStyleSheet(FNichtGelesen.isEmpty() ? QString() : QStringLiteral("color: red;"));
+    lbHinweis->setVisible(FNichtGelesen.isEmpty());
     lbHinweis->setStyleSheet(liste ? QStringLiteral("color: grey;") : QStringLiteral("color: red;"));
     sgZeugnisse->viewport()->update();
 }
@@ -1347,7 +1371,13 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
             karten << Karte{q.value(0).toInt(), q.value(2).toString() + QLatin1Char(' ') + q.value(3).toString() +
                                                    QStringLiteral(". Halbjahr")};
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (!VerbindungVerlorenMelden(this, e, QStringLiteral("Es wurde keine PDF-Datei geschrieben.")))
+            ShowMessageDialog(this, QStringLiteral("Zeugnisse nicht gelesen"),
+                              QStringLiteral("Die Zeugnisse des Sch\u00FClers konnten nicht gelesen werden. Es wurde keine "
+                                             "PDF-Datei geschrieben.<br><br>") +
+                                  MsgText(e.message()),
+                              QStringLiteral("W"));
         return false;
     }
     if (karten.isEmpty()) {

@@ -15,6 +15,10 @@
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
 
+namespace db {
+class Error;
+} // namespace db
+
 // --- pure rules
 // The page order as typed: 1-based page numbers separated by "," or ";"; tokens
 // that are no number are dropped, numbers may repeat.
@@ -126,6 +130,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The list could not be read: said in the window in place of an empty list, and
+    // a lost connection said once more as such.
+    void nichtGelesen(const db::Error &e);
+    QString FNichtGelesen; // why the list is empty, when it could not be read
+
     struct Zeile {
         int row;
         int ZID;

@@ -1,5 +1,6 @@
 #include "reportcards/fZeugnis.h"
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLEinstellungen.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
@@ -565,7 +566,8 @@ void TfrmZeugnis::ladenIntern(int zid)
                 }
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Das Zeugnis wird nicht angezeigt."));
         wpt1->wpDocument().clear();
     }
 
@@ -756,7 +758,8 @@ bool TfrmZeugnis::CheckSave()
     const QString bereich = FBereich;
     try {
         LoadZeugnis(FSuchZID, false);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        VerbindungVerlorenMelden(this, e, QStringLiteral("Das gespeicherte Zeugnis wird nicht wieder angezeigt."));
     }
     FBereich = bereich;
     return true;
@@ -838,20 +841,20 @@ bool TfrmZeugnis::SaveZeugnis()
         // since, and only with grades the school's scale knows.
         TZeugnisRepository karten(FDB);
         const TKartenSchreibErgebnis e = karten.schreiben(FZID, FGeladen, daten, kopf);
+        const QString karte = MsgText(ZeugnisBenennung(z.Name + QStringLiteral(", ") + z.Vorname, z.Schuljahr, z.Halbjahr));
         switch (e.status) {
         case TKarteSchreiben::Geschrieben: break;
         case TKarteSchreiben::Fehlt:
-            return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) ist in der Datenbank nicht mehr vorhanden; "
-                                                   "es wurde inzwischen gel\u00F6scht.")
-                                        .arg(FZID));
+            return nichtGespeichert(QStringLiteral("Das Zeugnis (") + karte +
+                                    QStringLiteral(") wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht."));
         case TKarteSchreiben::Geaendert:
-            return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) wurde inzwischen an einem anderen Arbeitsplatz "
-                                                   "ge\u00E4ndert. Laden Sie es neu, um die gespeicherte Fassung zu sehen.")
-                                        .arg(FZID));
+            return nichtGespeichert(QStringLiteral("Das Zeugnis (") + karte +
+                                    QStringLiteral(") wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert. Laden "
+                                                   "Sie es neu, um die gespeicherte Fassung zu sehen."));
         case TKarteSchreiben::ZeugnisGesperrt:
-            return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) wurde inzwischen an einem anderen Arbeitsplatz "
-                                                   "gesperrt und kann nicht mehr ge\u00E4ndert werden.")
-                                        .arg(FZID));
+            return nichtGespeichert(QStringLiteral("Das Zeugnis (") + karte +
+                                    QStringLiteral(") wurde inzwischen an einem anderen Arbeitsplatz gesperrt und kann "
+                                                   "nicht mehr ge\u00E4ndert werden."));
         case TKarteSchreiben::SchuelerGesperrt:
             return nichtGespeichert(QStringLiteral("Der Sch\u00FCler %1 wurde inzwischen an einem anderen Arbeitsplatz "
                                                    "gesperrt; seine Zeugnisse k\u00F6nnen nicht mehr ge\u00E4ndert werden.")

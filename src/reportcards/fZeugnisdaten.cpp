@@ -606,7 +606,9 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         AbgelehnteNotenfelder = karten.abgelehnteNotenfelder();
         if (!geschrieben.geschrieben())
             throw db::Error(db::ErrorCode::General,
-                            QStringLiteral("Das Zeugnis (ZID %1) wurde nicht verschoben: ").arg(z.ZID) +
+                            QStringLiteral("Das Zeugnis (") +
+                                ZeugnisBenennung(z.Name + QStringLiteral(", ") + z.Vorname, altSJ, altHJ) +
+                                QStringLiteral(") wurde nicht verschoben: ") +
                                 geschrieben.Grund);
         t.commit();
     } catch (const db::Error &e) {

@@ -682,11 +682,13 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
         const QString pfad = vorgabe.isEmpty() || !gProg ? QString() : gProg->TemplateDir() + QString(vorgabe).replace(QLatin1Char('\\'), QLatin1Char('/'));
         SetZeugnisformular(!pfad.isEmpty() && QFileInfo(pfad).isFile() ? pfad : QString());
     } catch (const db::Error &) {
+        // Silent: the list below meets the same failure and says it.
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     int anzahl = 0;
+    QString nichtGelesen;
     try {
         QList<QStringList> zeilen;
         {
@@ -710,6 +712,8 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
         }
         anzahl = int(zeilen.size());
     } catch (const db::Error &e) {
+        g->clearDataRows(); // no part of a list that broke off
+        nichtGelesen = QStringLiteral("Die Sch\u00FCler der Klasse konnten nicht gelesen werden: ") + e.message();
         if (!(FVerbindungGesagt && VerbindungVerloren(e)) &&
             !VerbindungVerlorenMelden(this, e, QStringLiteral("Die Sch\u00FCler der Klasse werden nicht angezeigt.")))
             ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), QStringLiteral("Daten konnten nicht richtig angelegt werden"),
@@ -719,6 +723,11 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
     QApplication::restoreOverrideCursor();
     btExecute->setEnabled(anzahl > 0);
     UpdateAuswahl();
+    if (!nichtGelesen.isEmpty()) {
+        // An unread class is no empty one: the window says why it lists nobody.
+        lbAnzahl->setText(nichtGelesen);
+        lbAnzahl->setStyleSheet(QStringLiteral("color: red;"));
+    }
     return anzahl;
 }
 

@@ -45,7 +45,9 @@ void ZeugnisVerschieben(db::Connection &c, const TZeugnisZeile &zeile, wp::Docum
         const TKartenSchreibErgebnis weg = ZeugnisLoeschenWennUnveraendert(c, alt->ID, alt->Zeugnisdaten, alt->SchuelerID);
         if (!weg.geschrieben() && weg.status != TKarteSchreiben::Fehlt)
             throw std::runtime_error(
-                (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (ZID %1) wurde nicht ersetzt: ").arg(alt->ID) +
+                (QStringLiteral("Das Zeugnis im Ziel-Halbjahr (") +
+                 ZeugnisBenennung(c, alt->ID) +
+                 QStringLiteral(") wurde nicht ersetzt: ") +
                  weg.Grund)
                     .toStdString());
     }
@@ -91,7 +93,8 @@ TfrmZeugnisseHJVerschieben::TfrmZeugnisseHJVerschieben(db::Connection &c, QWidge
                                                "Ausnahmef\u00E4lle gedacht und kann bei falscher Anwendung "
                                                "leicht zu Datenverlust f\u00FChren.<br><br>"
                                                "Legen Sie zur Sicherheit vorher immer eine aktuelle "
-                                               "Datensicherung an.<br>(Datei>Datensicherung>Sichern)"),
+                                               "Datensicherung an.<br>") +
+                                    SicherungsWeg(c),
                                 QString(), werkzeug());
     ui::markOwnRichText(hinweis);
     v->addWidget(hinweis);

@@ -297,6 +297,37 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().content, SchuelerStandText(TSchuelerStand::Gesperrt));
     }
 
+    // A group deleted here while another machine adds a member, its change still
+    // open: either the member and the group go together or the group stays with
+    // him; no membership of a group that is gone remains.
+    void gruppeLoeschenMitgliedOffen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("gruppe")}, {QStringLiteral("mitgliedOffen")});
+    }
+    void gruppeLoeschenMitgliedOffen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        TMitgliedAufnahme dort = TMitgliedAufnahme::SchonMitglied;
+        std::optional<AndererHaeltOffen> anderer;
+        anderer.emplace([&] { return zweiterArbeitsplatz(a); },
+                        [&](db::Connection &c) { dort = GruppeMitgliedAdd(c, x.ben, x.gruppe, true); },
+                        std::chrono::milliseconds(800));
+        presenter().answerButton(1); // "Gruppe löschen"
+        const bool geloescht = GruppeLoeschen(a, x.gruppe);
+        const QString fehlerDort = anderer->fehler();
+        anderer.reset();
+        const auto zahl = [&](const char *sql) { return b->scalar(QString::fromLatin1(sql)).toInt(); };
+        QCOMPARE(zahl("SELECT COUNT(*) FROM PGruppen_MB m WHERE NOT EXISTS (SELECT 1 FROM PGruppen g WHERE g.ID = m.GID)"), 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen WHERE ID=:G"), {{QStringLiteral("G"), x.gruppe}}).toInt(),
+                 geloescht ? 0 : 1);
+        if (server) {
+            // The server lets the deletion wait for the other machine's change, then takes the member along.
+            QVERIFY2(fehlerDort.isEmpty(), qPrintable(fehlerDort));
+            QCOMPARE(dort, TMitgliedAufnahme::Aufgenommen);
+            QVERIFY(geloescht);
+        }
+    }
+
     // Two machines give the database its identity at the same moment: the other
     // machine's is still open as this one gives one. One identity stays, the same
     // on both. (On a file the engine lets one write at a time.)

@@ -72,6 +72,43 @@ private Q_SLOTS:
         QCOMPARE(x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.ben}}), 1);
     }
 
+    // A question before a change that cannot be undone names the backup the school
+    // has: the program's own for a school on this machine, the server's own backup by
+    // its administrator for a school on the server, which the program does not back up.
+    void sicherungImLoeschfenster_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("abgaenger"), QStringLiteral("fehlzeiten"), QStringLiteral("versetzung")},
+                                 {QStringLiteral("frage")});
+    }
+    void sicherungImLoeschfenster()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        Q_UNUSED(b);
+        gProg->PWAdmin.clear();
+        a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+               {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        presenter().answerButton(2); // "Abbrechen"
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            w.Grid()->grid()->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+            w.btExecuteClick();
+        } else if (weg == QLatin1String("fehlzeiten")) {
+            TfrmZeitraumLoeschen w(a, TfrmZeitraumLoeschen::Fehlzeiten);
+            QCOMPARE(w.btLoeschenClick(), -1);
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            QVERIFY(!w.btDELSchuelerAbgangClick());
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QString frage = presenter().last().content;
+        QVERIFY2(frage.contains(QStringLiteral("nicht rückgängig")), qPrintable(frage));
+        QVERIFY2(frage.contains(QStringLiteral("Datei>Datensicherung>Sichern")) == !server, qPrintable(frage));
+        QVERIFY2(frage.contains(QStringLiteral("Administrator")) == server, qPrintable(frage));
+        QCOMPARE(x.s.count(QStringLiteral("Schueler")), 2);
+    }
+
     // Deleting the leavers, after a promotion or in the deletion window: a leaver
     // locked on another machine stays and is named. A leaver whose other field was
     // changed there is deleted all the same (the deletion wins, on purpose: that

@@ -15,6 +15,7 @@
 #include "grades/fFehlzeitenAlleZeugnisse.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fUebersichtFehlzeiten.h"
+#include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fVSVersetzung.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentenverwaltung.h"
@@ -34,6 +35,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -153,8 +155,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
-        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "vorschau", "dokumentenverwaltung", "abschluesse",
-                                "printzeugnis", "zeugnisanlegen"})
+        for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "uebersichtempfehlungen", "vorschau",
+                                "dokumentenverwaltung", "abschluesse", "printzeugnis", "printzeugnisKlasse", "zeugnisanlegen"})
             verbindungsZeile(weg, "abbrechen");
     }
     void verbindungLesen()
@@ -178,6 +180,10 @@ private Q_SLOTS:
             trennen();
             TfrmUebersichtFehlzeiten w(a);
             w.Vorbereiten();
+        } else if (weg == QLatin1String("uebersichtempfehlungen")) {
+            trennen();
+            TfrmUebersichtschulempfehlungen w(a);
+            w.Vorbereiten();
         } else if (weg == QLatin1String("dokumentenverwaltung")) {
             TfrmDokumentenverwaltung w(*gDokumente);
             w.Open();
@@ -190,10 +196,24 @@ private Q_SLOTS:
             w.Vorbereiten();
             trennen();
             QCOMPARE(w.Zaehlen(), 0);
-        } else if (weg == QLatin1String("printzeugnis")) {
-            trennen();
+        } else if (weg == QLatin1String("printzeugnis") || weg == QLatin1String("printzeugnisKlasse")) {
+            // Cut before the window reads anything, or after it read the half-years.
             TfrmPrintZeugnis w(a);
-            w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+            if (weg == QLatin1String("printzeugnis")) {
+                trennen();
+                w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+            } else {
+                w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+                trennen();
+                auto *klassen = child<QComboBox>(&w, "cbKlasse");
+                klassen->setCurrentIndex(klassen->findText(QStringLiteral("3a")));
+                w.FillZeugnisListe();
+            }
+            // Not "no card there" with advice to create the cards: why the list is empty.
+            const QString keine = child<QLabel>(&w, "lbKeine")->text();
+            QVERIFY2(keine.contains(QStringLiteral("nicht gelesen")) && !keine.contains(QStringLiteral("Kein passendes")),
+                     qPrintable(keine));
+            QVERIFY(child<QLabel>(&w, "lbHinweis")->isHidden());
         } else if (weg == QLatin1String("zeugnisanlegen")) {
             // The template chosen stays when the class cannot be read.
             const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
@@ -220,6 +240,8 @@ private Q_SLOTS:
             gezeigt << g.instruction + QLatin1Char(' ') + g.content;
         const QString alles = gezeigt.join(u'|');
         QVERIFY2(gezeigt.size() >= 2, qPrintable(alles)); // the offer, then what the window says
+        // The loss is said once after the offer, however many of the window's reads meet it.
+        QVERIFY2(alles.count(QStringLiteral("Verbindung zum Datenbankserver ist unterbrochen")) <= 2, qPrintable(alles));
         for (const char *nie : {"QPSQL", "FATAL", "terminating", "besch\u00E4digt", "Reparatur"})
             QVERIFY2(!alles.contains(QString::fromUtf8(nie)), qPrintable(alles));
         a.reconnect(); // for the school's cleanup
@@ -510,6 +532,11 @@ private Q_SLOTS:
                 QVERIFY2(box.contains(QStringLiteral("Anna Albers: Verbindung zum Datenbankserver unterbrochen")) &&
                              box.contains(QStringLiteral("1 weitere Sch\u00FCler")),
                          qPrintable(box));
+                // The class it could not read again is said in the window, not shown as a class without pupils.
+                const QString stand = child<QLabel>(&w, "lbAnzahl")->text();
+                QVERIFY2(stand.contains(QStringLiteral("nicht gelesen")) &&
+                             stand.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                         qPrintable(stand));
             }
             gespeichertWert = QString::number(karten);
             getippt = QStringLiteral("2");

@@ -182,7 +182,14 @@ private Q_SLOTS:
                 QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("vom Vormittag"));
                 QVERIFY2(box.contains(QStringLiteral("gesperrt")), qPrintable(box));
             } else {
+                // Said as a card deleted at the other machine, named by pupil and half-year; the typing stays.
                 QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}), 0);
+                QVERIFY(w.DataChanged());
+                QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisse nicht gespeichert"));
+                QVERIFY2(box.contains(QStringLiteral("an einem anderen Arbeitsplatz gel\u00F6scht")) &&
+                             box.contains(QStringLiteral("Albers, Anna, 1. Halbjahr 2024/2025")) &&
+                             !box.contains(QStringLiteral("Fehler beim Laden")) && !box.contains(QStringLiteral("ZID")),
+                         qPrintable(box));
             }
         }
     }

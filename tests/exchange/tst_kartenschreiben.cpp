@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(fertig);
         const QString box = presenter().last().content;
         QVERIFY2(box.contains(QStringLiteral("ZID %1 wurde nicht zugeordnet").arg(x.zAnna)), qPrintable(box));
-        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("nicht mehr vorhanden")
+        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("anderen Arbeitsplatz gel\u00F6scht")
                               : fall == QLatin1String("neuGeloescht")
                                   ? QStringLiteral("ID %1) ist nicht mehr vorhanden").arg(x.ben)
                               : fall == QLatin1String("text") ? QStringLiteral("anderen Arbeitsplatz")
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(feld(x.daten(x.zCem), "Note_MA@zeugnis"), QStringLiteral("4"));
         const QString bericht = presenter().last().content;
         QVERIFY2(bericht.contains(QStringLiteral("Gespeichert: 2 Zeugnisse")), qPrintable(bericht));
-        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna (ZID %1)").arg(x.zAnna)), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna, 1. Halbjahr 2024/2025")), qPrintable(bericht));
         QVERIFY(bericht.contains(QStringLiteral("anderen Arbeitsplatz")));
         QVERIFY(w.DataChanged());
     }

@@ -121,7 +121,7 @@ private Q_SLOTS:
                      1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
         QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]").arg(x.zAnna)), qPrintable(bericht));
-        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("nicht mehr vorhanden")
+        const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("anderen Arbeitsplatz gel\u00F6scht")
                               : fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert")
                                   ? QStringLiteral("anderen Arbeitsplatz")
                                   : QStringLiteral("gesperrt");

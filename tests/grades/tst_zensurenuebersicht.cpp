@@ -331,7 +331,8 @@ private Q_SLOTS:
     void anderswo_data()
     {
         zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("zensurenuebersicht")},
-                                 {QStringLiteral("sperren"), QStringLiteral("loeschen"), QStringLiteral("karteSperren")});
+                                 {QStringLiteral("sperren"), QStringLiteral("loeschen"), QStringLiteral("karteSperren"),
+                                  QStringLiteral("karteLoeschen")});
     }
     void anderswo()
     {
@@ -353,6 +354,21 @@ private Q_SLOTS:
             QVERIFY2((presenter().last().instruction + presenter().last().content).contains(QStringLiteral("gesperrt")),
                      qPrintable(presenter().last().content));
             QCOMPARE(f.daten(f.z3), vorher);
+            return;
+        }
+        if (fall == QLatin1String("karteLoeschen")) {
+            // Said as a card the office deleted, named by pupil and half-year; the typing stays.
+            b->exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.z3}});
+            editieren(w.Grid(), 1, spalte("DE"), QStringLiteral("1"));
+            w.btSaveClick();
+            QVERIFY(w.DataChanged());
+            QCOMPARE(w.Grid()->grid()->cell(1, spalte("DE")), QStringLiteral("1"));
+            const QString text = presenter().last().instruction + presenter().last().content;
+            QVERIFY2(text.contains(QStringLiteral("Albers, Anna, 1. Halbjahr 2023/2024")) &&
+                         text.contains(QStringLiteral("an einem anderen Arbeitsplatz gel\u00F6scht")) &&
+                         !text.contains(QStringLiteral("Fehler beim Laden")) &&
+                         !text.contains(QStringLiteral("Zeugnis %1").arg(f.z3)),
+                     qPrintable(text));
             return;
         }
         if (fall == QLatin1String("sperren"))

@@ -817,7 +817,7 @@ private Q_SLOTS:
 
         f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}});
         QVERIFY(!w.SaveZeugnis());
-        QVERIFY(presenter().last().content.contains(QStringLiteral("nicht mehr vorhanden")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("an einem anderen Arbeitsplatz gel\u00F6scht")));
         QCOMPARE(f.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}), 0);
 
         // Ben's pupil row is gone: his card keeps its identity; a pupil without birth date stores NULL.

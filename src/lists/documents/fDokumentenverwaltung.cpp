@@ -453,7 +453,8 @@ void TfrmDokumentenverwaltung::Open()
         try {
             DistinctFieldValues(QLatin1String(source.first), QLatin1String(source.second), values,
                                 QStringLiteral("<alle>"), false);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            VerbindungVerlorenMelden(this, e, QStringLiteral("Die Auswahllisten werden nicht angezeigt."));
             values = {QStringLiteral("<alle>")};
         }
         if (values.isEmpty() || values.first() != QLatin1String("<alle>"))
