@@ -436,7 +436,11 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
     TSchuelerHinweise h = TSchuelerHinweise::DerKarte(datei.aKlasse, datei.aStufe, datei.aSchuljahr, 0,
                                                       AktuellesSchuljahr, 0);
     h.Noten = true;
-    const auto suchen = [&] { return FZuordnung->Suchen(wer, h); };
+    // The file keeps no ID of its pupils: its record is who he is there, so
+    // that a child typed twice in the old database serves his pupil here once.
+    TSchuelerHerkunft woher;
+    woher.ID = s.Zeile + 1;
+    const auto suchen = [&] { return FZuordnung->Suchen(wer, h, woher); };
     TSchuelerTreffer treffer = suchen();
     // Another machine may have made him since the lookup was read.
     std::optional<db::Transaction> zug;
@@ -506,6 +510,8 @@ void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const
         text("Schulform", datei.aSchulform, kSchulform);
         if (const int jahr = SchuljahrZahl(datei.aSchuljahr); jahr != SchuljahrZahl(AktuellesSchuljahr))
             gelassen = JahresdatenLassen(w, SpaltenNachNamen(alt, w.keys()), jahr);
+        else
+            gelassen = AbgaengerKlasseLassen(w, alt);
     } else {
         w.insert(QStringLiteral("Name"), s.Name.normalized(QString::NormalizationForm_C).left(kNameSchueler));
         w.insert(QStringLiteral("Vorname"), s.Vorname.normalized(QString::NormalizationForm_C).left(kNameSchueler));

@@ -541,7 +541,11 @@ int AustauschDateiSchuljahr(db::Connection &datei)
     return schule ? std::max(0, SchuljahrToJahr(schule->value(0).toString().trimmed())) : 0;
 }
 
-QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJahr)
+namespace {
+
+// Takes the columns of class and leaving out of werte; those that differ from
+// hier, as "Klasse 4a (hier <AB>)".
+QStringList jahresdatenLassen(db::Params &werte, const db::Params &hier)
 {
     static const std::pair<const char *, const char *> jahresdaten[] = {
         {"Schulform", "Schulform"},     {"Stufe", "Stufe"},
@@ -570,10 +574,29 @@ QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJa
         }
         werte.remove(s);
     }
+    return gelassen;
+}
+
+} // namespace
+
+QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJahr)
+{
+    const QStringList gelassen = jahresdatenLassen(werte, hier);
     if (gelassen.isEmpty())
         return QString();
     return QStringLiteral("Datei aus dem Schuljahr ") + JahrToSchuljahr(dateiJahr) +
            QStringLiteral(", nicht übernommen: ") + gelassen.join(QStringLiteral(", "));
+}
+
+QString AbgaengerKlasseLassen(db::Params &werte, const QSqlRecord &hier)
+{
+    if (hier.indexOf(QStringLiteral("Klasse")) < 0 ||
+        hier.value(QStringLiteral("Klasse")).toString().trimmed() != QLatin1String("<AB>"))
+        return QString();
+    const QStringList gelassen = jahresdatenLassen(werte, SpaltenNachNamen(hier, werte.keys()));
+    if (gelassen.isEmpty())
+        return QString();
+    return QStringLiteral("Abgänger hier, nicht übernommen: ") + gelassen.join(QStringLiteral(", "));
 }
 
 QStringList GelernteGuidsHierZuerst(const QString &text, const TSchuelerZuordnung &hier, int *uebrig)

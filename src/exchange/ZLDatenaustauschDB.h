@@ -175,6 +175,11 @@ int AustauschDateiSchuljahr(db::Connection &datei);
 // pupil's row as read, holding those columns): "Datei aus dem Schuljahr
 // 2023/2024, nicht übernommen: Klasse 4a (hier <AB>)"; empty when none differs.
 QString JahresdatenLassen(db::Params &werte, const db::Params &hier, int dateiJahr);
+// A leaver here stays one: no file puts him back into a class. Where hier (the
+// pupil's row as read) is a leaver's, takes the same columns out of werte and
+// says those that differ: "Abgänger hier, nicht übernommen: Klasse 3a (hier
+// <AB>)"; empty otherwise.
+QString AbgaengerKlasseLassen(db::Params &werte, const QSqlRecord &hier);
 
 // The GUIDs the writer had learned for a pupil, from a file's text, as many as
 // GelernteGuidsAus keeps: those a pupil here is known by first, so that a long

@@ -191,9 +191,12 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         if (alt)
             for (auto it = w.cbegin(); it != w.cend(); ++it)
                 hier.insert(it.key(), alt->value(it.key()));
+        // A file of another year keeps the class of its year; a leaver here stays
+        // one whatever year the file is of: no file puts him back into a class.
         const QString gelassen =
-            alt && dateiJahr() > 0 && dateiJahr() != SchuljahrToJahr(FSchuljahr) ? JahresdatenLassen(w, hier, dateiJahr())
-                                                                                 : QString();
+            !alt ? QString()
+            : dateiJahr() > 0 && dateiJahr() != SchuljahrToJahr(FSchuljahr) ? JahresdatenLassen(w, hier, dateiJahr())
+                                                                            : AbgaengerKlasseLassen(w, *alt);
         qint64 neueID = id;
         if (!ueberGelesen(QStringLiteral("Schueler"), id, hier, w, zeile, &neueID))
             return false;

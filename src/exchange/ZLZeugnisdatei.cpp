@@ -309,6 +309,18 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
         const int gelerntSpalte = int(namen.size());
         namen << QStringLiteral("GUIDs");
         typen << QStringLiteral("VARCHAR(800)");
+        // The database's identity on every row, as an exchange file carries it:
+        // the file that comes back to it (or a copy of it) is judged as its own.
+        QString kennung;
+        try {
+            kennung = DatenbankKennung(schule, true);
+        } catch (const db::Error &) {
+            // a database that cannot be written: the file names no identity
+        }
+        ddl << QStringLiteral("DBKennung VARCHAR(80)");
+        const int kennungSpalte = int(namen.size());
+        namen << QStringLiteral("DBKennung");
+        typen << QStringLiteral("VARCHAR(80)");
         std::unique_ptr<db::Connection> datei = db::Connection::openPlainFile(tabellenDatei);
         datei->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(KVXTabelle), ddl.join(QStringLiteral(", "))));
         QStringList marken;
@@ -333,6 +345,7 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
                 werte.insert(QStringLiteral("p%1").arg(i), AustauschWert(q.value(i), typen.at(i)));
             const QStringList g = gelernt.value(q.value(sidSpalte).toInt());
             werte.insert(QStringLiteral("p%1").arg(gelerntSpalte), g.isEmpty() ? QVariant() : GelernteGuidsText(g));
+            werte.insert(QStringLiteral("p%1").arg(kennungSpalte), kennung.isEmpty() ? QVariant() : kennung);
             // A slip among a card's grades leaves in no file.
             const auto wert = [&](const char *spalte) { return q.value(namen.indexOf(QString::fromLatin1(spalte))); };
             abgelehnt << ZeugnisNotenPruefen(skala, wert("ZG_Zeugnisdaten").toByteArray(), {},
@@ -548,6 +561,16 @@ TSchuelerHinweise TZeugnisdateiImport::Hinweise(const QSqlRecord &zeile)
     return h;
 }
 
+bool TZeugnisdateiImport::eigeneDatei(const QSqlRecord &zeile)
+{
+    const QString datei = text(zeile, QStringLiteral("DBKennung")).trimmed();
+    if (datei.isEmpty())
+        return false;
+    if (!FKennung)
+        FKennung = DatenbankKennung(FSchule, false);
+    return datei.compare(*FKennung, Qt::CaseInsensitive) == 0;
+}
+
 int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund)
 {
     neu = geloescht = false;
@@ -560,9 +583,10 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
     // the class's file back from the class teacher), so that a name corrected
     // here while the file was out still finds him; the lookup decides what they
     // are worth. A stick is always this school's; a report-card file may come
-    // from anywhere.
+    // from anywhere, and is this school's where it carries this database's
+    // identity (a copy of it has the same).
     const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
-                                     text(zeile, QStringLiteral("GUID")), USBStick,
+                                     text(zeile, QStringLiteral("GUID")), USBStick || eigeneDatei(zeile),
                                      GelernteGuidsHierZuerst(text(zeile, QStringLiteral("GUIDs")), *FZuordnung, nullptr)};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     // Another machine may have deleted him since the pupils were read: his cards

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <optional>
 
@@ -143,6 +144,8 @@ public:
     static std::function<void(int zid)> &NachDemLesen();
 
 private:
+    // The row carries this database's identity: written here or in a copy of it.
+    bool eigeneDatei(const QSqlRecord &zeile);
     // The pupil of a row in the school database, made when missing; -1 when he
     // is not certain here, or (geloescht) another machine deleted him since the
     // pupils were read. A pupil found is held to the end of the read.
@@ -157,4 +160,5 @@ private:
 
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
+    std::optional<QString> FKennung; // this database's identity, once asked
 };

@@ -1,5 +1,6 @@
 #include "records/ZLSchuelerZuordnung.h"
 
+#include "platform/db/Maintenance.h"
 #include "records/ZLSchuleHelpers.h"
 
 #include <QSqlQuery>
@@ -205,12 +206,6 @@ bool abgaenger(const TSchuelerHinweise &h)
     return h.Klasse.trimmed() == QLatin1String("<AB>");
 }
 
-// A name and a birth date: who a renamed pupil may be.
-QString vornameTag(const QString &vorname, const QDate &geb)
-{
-    return SchuelerNameGefaltet(vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
-}
-
 // The Cologne phonetic key of a folded name: how it sounds in German
 // ("Mohammed" and "Muhammad" alike).
 QString phonetik(const QString &gefaltet)
@@ -270,16 +265,32 @@ bool einTippfehler(const QString &a, const QString &b)
     return a.size() > b.size() ? a.mid(i + 1) == b.mid(i) : a.mid(i) == b.mid(i + 1);
 }
 
-// Two first names one child may have been written with: the same sound or one
-// typing slip apart. Twins are usually further apart ("Ece", "Ela"); where they
-// are not ("Tim", "Tom"), the row is refused and named, never merged.
-bool naheVornamen(const QString &a, const QString &b)
+// One name of a child the other's part: the call name of a double first name
+// ("marie" in "marie sophie"), one part of a double surname ("schmidt" in
+// "schmidt weber"). Both folded.
+bool namensteil(const QString &fa, const QString &fb)
 {
-    const QString fa = SchuelerNameGefaltet(a), fb = SchuelerNameGefaltet(b);
-    if (fa == fb)
+    const QStringList ta = fa.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList tb = fb.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (ta.isEmpty() || tb.isEmpty() || ta.size() == tb.size())
         return false;
+    const QStringList &kurz = ta.size() < tb.size() ? ta : tb;
+    const QStringList &lang = ta.size() < tb.size() ? tb : ta;
+    return std::all_of(kurz.cbegin(), kurz.cend(), [&lang](const QString &t) { return lang.contains(t); });
+}
+
+// Two names one child may have been written with, both folded: the same, the
+// same sound ("mohammed", "muhammad"; "mueller", "muller"; "anna lena",
+// "annalena"), one typing slip apart, or one a part of the other's double
+// name. Twins are usually further apart ("Ece", "Ela"; "Marie-Sophie",
+// "Marie-Luise"); where they are not ("Tim", "Tom"), the row is refused and
+// named, never merged.
+bool kannDerselbeName(const QString &fa, const QString &fb)
+{
+    if (fa == fb)
+        return true;
     const QString pa = phonetik(fa);
-    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb);
+    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb) || namensteil(fa, fb);
 }
 
 // Two birth dates one typing slip apart: one digit, two neighbouring digits
@@ -299,11 +310,19 @@ bool datumVertippt(const QDate &a, const QDate &b)
                                   ta.at(anders.at(0)) == tb.at(anders.at(1)) && ta.at(anders.at(1)) == tb.at(anders.at(0)));
 }
 
-// What a refusal of a row that could be somebody here tells the user to do.
-const QString &kAnderesKind()
+// What a refusal that names a pupil here tells the user to do: for the same
+// child, and where it can be another one, for another child.
+const QString &kDasselbeKind()
 {
-    static const QString t = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
-                                            "„Neu“ anlegen und noch einmal einlesen");
+    static const QString t = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+                                            "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
+                                            "einmal einlesen");
+    return t;
+}
+const QString &kBeideWege()
+{
+    static const QString t = kDasselbeKind() + QStringLiteral("; ist es ein anderes Kind, bitte im Schülerfenster mit "
+                                                              "„Neu“ anlegen und noch einmal einlesen");
     return t;
 }
 
@@ -352,6 +371,7 @@ TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &ta
     }
     lesen(schule);
     FStand = FPersonen.isEmpty() ? 0 : *std::max_element(FPersonen.keyBegin(), FPersonen.keyEnd());
+    FVergeben = std::max(*FStand, db::highestIdGiven(schule, tabelle));
 }
 
 void TSchuelerZuordnung::Nachladen(db::Connection &schule)
@@ -407,12 +427,17 @@ void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const
                                    const QString &guid, bool neu)
 {
     FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise, neu});
-    if (wer.Geburtsdatum.isValid()) {
-        FVornamen[vornameTag(wer.Vorname, wer.Geburtsdatum)].append(id);
-        FNachnamen[vornameTag(wer.Name, wer.Geburtsdatum)].append(id);
-    }
+    const QString nameF = SchuelerNameGefaltet(wer.Name);
+    if (wer.Geburtsdatum.isValid())
+        FTage[wer.Geburtsdatum].append(id);
+    QStringList klaenge;
+    for (const QString &teil : nameF.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (const QString k = phonetik(teil); !k.isEmpty() && !klaenge.contains(k)) {
+            klaenge << k;
+            FKlaenge[k].append(id);
+        }
     const QString g = guidSchluessel(guid);
-    FPersonen.insert(id, {wer, g, {}, hinweise, neu});
+    FPersonen.insert(id, {wer, nameF, SchuelerNameGefaltet(wer.Vorname), g, {}, hinweise, neu});
     if (!g.isEmpty())
         FGuids[g].append(id);
 }
@@ -583,8 +608,9 @@ TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSch
     TSchuelerTreffer r;
     r.art = TSchuelerTreffer::Unsicher;
     r.Grund = QStringLiteral("Schüler nicht eingelesen: %1 ist hier schon %2 aus derselben Datei zugeordnet – steht "
-                             "das Kind dort zweimal? bitte prüfen")
-                  .arg(nennen(t.ID), schon.first().Wer.Text());
+                             "das Kind dort zweimal?")
+                  .arg(nennen(t.ID), schon.first().Wer.Text()) +
+              kDasselbeKind();
     return r;
 }
 
@@ -597,7 +623,7 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
         // A pupil added to a copy of this database after it was made (his
         // number there above every pupil here when the read began) stood in
         // that copy beside every pupil it had: none of them is who he could be.
-        const bool neuInKopie = herkunftDatei.EigeneDatei && herkunftDatei.ID > FStand.value_or(0);
+        const bool neuInKopie = herkunftDatei.EigeneDatei && herkunftDatei.ID > FVergeben;
         return nachName(wer, hinweise, std::nullopt, neuInKopie); // row 5
     }
     TSchuelerTreffer t;
@@ -651,11 +677,12 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     }
     if (q) {
         t.art = TSchuelerTreffer::Unsicher;
-        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2 %3 – bitte prüfen")
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2 %3")
                       .arg(nennen(*id),
                            q->Geburtsdatum == wer.Geburtsdatum ? QStringLiteral("Name und Geburtsdatum sind die von")
                                                                : QStringLiteral("der Name ist der von"),
-                           nennen(q->ID));
+                           nennen(q->ID)) +
+                  kDasselbeKind();
         return t;
     }
     if (gelernt && !bestaetigt)
@@ -663,26 +690,11 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     // Row 4: a GUID of a pupil whom nothing of the row confirms.
     if (!bestaetigt) {
         t.art = TSchuelerTreffer::Unsicher;
-        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2 – bitte prüfen")
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier %1, doch %2")
                       .arg(nennen(*id), name && datum && !vorname ? QStringLiteral("der Vorname ist ein anderer")
-                                                                  : QStringLiteral("Name und Geburtsdatum passen nicht"));
+                                                                  : QStringLiteral("Name und Geburtsdatum passen nicht")) +
+                  kDasselbeKind();
         return t;
-    }
-    // Row 3a: a leaver typed in again: the old row and the new one are the same child,
-    // and which of them the file means only a person can tell.
-    if (abgaenger(p.Hinweise)) {
-        const QDate geb = wer.Geburtsdatum.isValid() ? wer.Geburtsdatum : hier.Geburtsdatum;
-        for (const Kandidat &k : FNamen.value(SchuelerNamenSchluessel(hier.Name, hier.Vorname))) {
-            if (k.ID == *id || abgaenger(k.Hinweise) || k.Geburtsdatum != geb ||
-                (!hinweise.Klasse.trimmed().isEmpty() &&
-                 klasseGefaltet(k.Hinweise.Klasse) != klasseGefaltet(hinweise.Klasse)))
-                continue;
-            t.art = TSchuelerTreffer::Unsicher;
-            t.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier der Abgänger %1, in der Klasse "
-                                     "steht %2 – bitte prüfen")
-                          .arg(nennen(*id), nennen(k.ID));
-            return t;
-        }
     }
     t.art = TSchuelerTreffer::Gefunden;
     t.ID = *id;
@@ -690,7 +702,7 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     t.PerGuid = perGuid;
     if (!namenP || datumWiderspricht)
         t.Hier = hier;
-    return t;
+    return rueckkehrer(t, wer, hinweise);
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const
@@ -739,8 +751,9 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     }
     if (schreibweisen.size() > 1) {
         t.art = TSchuelerTreffer::Unsicher;
-        t.Grund = QStringLiteral("Schüler nicht eindeutig: hier schreiben sich %1 fast gleich – bitte prüfen")
-                      .arg(verschieden.join(QStringLiteral(" und ")));
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: hier schreiben sich %1 fast gleich")
+                      .arg(verschieden.join(QStringLiteral(" und "))) +
+                  kDasselbeKind();
         return t;
     }
     if (!wer.Geburtsdatum.isValid()) {
@@ -760,7 +773,7 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
             }
             t.art = TSchuelerTreffer::Gefunden;
             t.ID = kandidaten.first().ID;
-            return t;
+            return rueckkehrer(t, wer, hinweise);
         }
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 Schüler dieses Namens, Geburtsdatum fehlt")
@@ -778,6 +791,7 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     if (gleich.size() == 1) {
         t.art = TSchuelerTreffer::Gefunden;
         t.ID = gleich.first();
+        return rueckkehrer(t, wer, hinweise);
     } else if (gleich.size() > 1) {
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Schüler mehrfach vorhanden");
@@ -785,24 +799,30 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Schüler nicht eindeutig: Schüler dieses Namens ohne Geburtsdatum vorhanden");
     } else {
+        // Another child, where he could be nobody here; a road that makes no
+        // pupil beside a namesake says the same as a refusal of who he could be.
+        QStringList namen;
+        for (const Kandidat &k : kandidaten)
+            namen << nennen(k.ID);
         t.art = TSchuelerTreffer::AnderesGeburtsdatum;
-        t.Grund = QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden");
+        t.Grund = QStringLiteral("Schüler nicht eingelesen: vielleicht %1").arg(namen.join(QStringLiteral(" oder "))) +
+                  kBeideWege();
         return vielleicht(t, wer, hinweise, genannt, kandidaten, neuInKopie);
     }
     return t;
 }
 
-TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
-                                                const TSchuelerHinweise &hinweise, std::optional<int> genannt,
-                                                const QList<Kandidat> &namensvettern, bool neuInKopie) const
+QList<int> TSchuelerZuordnung::kannSein(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                        std::optional<int> genannt, const QList<Kandidat> &namensvettern,
+                                        bool neuInKopie) const
 {
     // Only a pupil this read made itself is known to be another child: the
     // file named him apart; so are, for a pupil new in a copy of this
     // database, those read when the read began (another machine's since may
-    // have typed him too).
+    // have typed him too), but a namesake in his class.
     QList<int> ids;
-    const auto dazu = [&](int id) {
-        if (!ids.contains(id) && !person(id).Neu && !(neuInKopie && id <= FStand.value_or(0)))
+    const auto dazu = [&](int id, bool klassenvetter = false) {
+        if (!ids.contains(id) && !person(id).Neu && (klassenvetter || !(neuInKopie && id <= FStand.value_or(0))))
             ids << id;
     };
     // The same names with another birth date: a date corrected on one side,
@@ -813,37 +833,91 @@ TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchue
     for (const Kandidat &k : namensvettern) {
         if (aktiv && abgaenger(k.Hinweise))
             continue;
+        const bool inKlasse = !klasse.isEmpty() && klasseGefaltet(k.Hinweise.Klasse) == klasse;
         const bool stufe = hinweise.Stufe > 0 && k.Hinweise.Stufe >= hinweise.Stufe &&
                            k.Hinweise.Stufe <= hinweise.Stufe + (hinweise.Frueher ? std::max(0, hinweise.Jahre) : 0);
-        if (datumVertippt(k.Geburtsdatum, wer.Geburtsdatum) ||
-            (!klasse.isEmpty() && klasseGefaltet(k.Hinweise.Klasse) == klasse) || stufe)
-            dazu(k.ID);
+        if ((k.Geburtsdatum.isValid() && k.Geburtsdatum == wer.Geburtsdatum) ||
+            datumVertippt(k.Geburtsdatum, wer.Geburtsdatum) || inKlasse || stufe)
+            dazu(k.ID, inKlasse && !hinweise.Frueher);
     }
+    const QString nameF = SchuelerNameGefaltet(wer.Name), vornameF = SchuelerNameGefaltet(wer.Vorname);
     if (wer.Geburtsdatum.isValid()) {
-        // The same first name and birth date in any class: a surname corrected.
-        for (const int id : FVornamen.value(vornameTag(wer.Vorname, wer.Geburtsdatum)))
-            dazu(id);
-        // The same surname and birth date, a close first name: a first name corrected.
-        for (const int id : FNachnamen.value(vornameTag(wer.Name, wer.Geburtsdatum)))
-            if (naheVornamen(person(id).Wer.Vorname, wer.Vorname))
+        // His birth date in any class: the same first name (a surname
+        // corrected), or both names as they may be written otherwise.
+        for (const int id : FTage.value(wer.Geburtsdatum)) {
+            const Person &p = person(id);
+            if (p.VornameF == vornameF || (kannDerselbeName(p.VornameF, vornameF) && kannDerselbeName(p.NameF, nameF)))
                 dazu(id);
+        }
+    }
+    // Where a birth date is missing on one side: both names as they may be
+    // written otherwise, in the row's class (a card of an earlier year names
+    // that year's).
+    QList<int> klang;
+    for (const QString &teil : nameF.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const int id : FKlaenge.value(phonetik(teil)))
+            if (!klang.contains(id))
+                klang << id;
+    for (const int id : std::as_const(klang)) {
+        const Person &p = person(id);
+        if ((wer.Geburtsdatum.isValid() && p.Wer.Geburtsdatum.isValid()) || (p.NameF == nameF && p.VornameF == vornameF) ||
+            (!klasse.isEmpty() && !hinweise.Frueher && klasseGefaltet(p.Hinweise.Klasse) != klasse) ||
+            !kannDerselbeName(p.NameF, nameF) || !kannDerselbeName(p.VornameF, vornameF))
+            continue;
+        dazu(id);
     }
     // The pupil the row's number names, where a name or the birth date is his.
     if (genannt) {
-        const TSchuelerIdentitaet &p = person(*genannt).Wer;
-        if (SchuelerNameGefaltet(p.Name) == SchuelerNameGefaltet(wer.Name) ||
-            SchuelerNameGefaltet(p.Vorname) == SchuelerNameGefaltet(wer.Vorname) ||
-            (p.Geburtsdatum.isValid() && p.Geburtsdatum == wer.Geburtsdatum))
+        const Person &p = person(*genannt);
+        if (p.NameF == nameF || p.VornameF == vornameF ||
+            (p.Wer.Geburtsdatum.isValid() && p.Wer.Geburtsdatum == wer.Geburtsdatum))
             dazu(*genannt);
     }
+    return ids;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::rueckkehrer(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
+                                                 const TSchuelerHinweise &hinweise) const
+{
+    if (!t.gefunden() || !abgaenger(person(t.ID).Hinweise))
+        return t;
+    // A leaver typed in again when he came back, perhaps under a corrected
+    // name or birth date: the old row and the new one are the same child, and
+    // which of them the file means only a person can tell. So are the pupils
+    // who could be him by the row and by the leaver's own names.
+    const TSchuelerIdentitaet &hier = person(t.ID).Wer;
+    QList<int> ids;
+    for (const TSchuelerIdentitaet &w : {wer, hier})
+        for (const int id : kannSein(w, hinweise, std::nullopt, FNamen.value(SchuelerNamenSchluessel(w.Name, w.Vorname)),
+                                     false))
+            if (id != t.ID && !abgaenger(person(id).Hinweise) && !ids.contains(id))
+                ids << id;
     if (ids.isEmpty())
         return t;
     QStringList namen;
     for (const int id : std::as_const(ids))
         namen << nennen(id);
+    TSchuelerTreffer r;
+    r.art = TSchuelerTreffer::Unsicher;
+    r.Grund = QStringLiteral("Schüler nicht eindeutig: laut Datei ist es hier der Abgänger %1, in der Klasse steht %2")
+                  .arg(nennen(t.ID), namen.join(QStringLiteral(" oder "))) +
+              kDasselbeKind();
+    return r;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
+                                                const TSchuelerHinweise &hinweise, std::optional<int> genannt,
+                                                const QList<Kandidat> &namensvettern, bool neuInKopie) const
+{
+    const QList<int> ids = kannSein(wer, hinweise, genannt, namensvettern, neuInKopie);
+    if (ids.isEmpty())
+        return t;
+    QStringList namen;
+    for (const int id : ids)
+        namen << nennen(id);
     t.art = TSchuelerTreffer::Unsicher;
     t.ID = -1;
     t.Grund = QStringLiteral("Schüler nicht eingelesen: vielleicht %1").arg(namen.join(QStringLiteral(" oder "))) +
-              kAnderesKind();
+              kBeideWege();
     return t;
 }

@@ -115,8 +115,9 @@ struct TSchuelerHinweise {
 //  3  P named and confirmed                                  -> P (PerHerkunft, PerGuid; Hier set when his
 //                                                               name or birth date here differs: his master
 //                                                               data is then not overwritten)
-//  3a   but P is a leaver, and an active pupil of his names and birth date
-//       stands in the row's class (a leaver typed in again) -> refused, both named
+//  3a   but P is a leaver, and an active pupil could be him by (*) (a
+//       leaver typed in again, perhaps with a corrected name or birth date;
+//       also where a name finds the leaver in 5b or 5i)  -> refused, both named
 //  4  P named by the GUID, nothing of the row confirms him   -> refused: "laut Datei ist es hier P, doch
 //                                                               der Vorname ist ein anderer" (surname and
 //                                                               birth date his) / "..., doch Name und
@@ -142,9 +143,15 @@ struct TSchuelerHinweise {
 // (*) Before a reader may make a pupil, the table looks for who he could be,
 // in every class:
 //   - a pupil of the row's birth date and first name (a surname corrected),
-//     or of its surname and a close first name (a first name corrected: the
-//     same German phonetic key, or one typing slip: "Mohammed", "Muhammad");
-//     twins with first names apart ("Ece", "Ela") are two children;
+//     or of its birth date whose surname and first name may each be the
+//     row's written otherwise: the same, the same German phonetic key ("Mohammed",
+//     "Muhammad"; "Mueller", "Müller"; "Annalena", "Anna-Lena"), one typing slip,
+//     or one part of the other's double name ("Marie", "Marie-Sophie"; "Ali",
+//     "Ali Can"; "Schmidt", "Schmidt-Weber"); twins with first names apart
+//     ("Ece", "Ela"; "Marie-Sophie", "Marie-Luise") are two children;
+//   - where the row or the pupil has no birth date, a pupil whose names may so
+//     be the row's and who stands in the row's class (or any, where the row
+//     names none);
 //   - a namesake with another birth date where a correction is plausible: he
 //     stands in the row's class or level (for a card of an earlier year, a
 //     level he may have reached since), or the dates are one typing slip
@@ -153,11 +160,15 @@ struct TSchuelerHinweise {
 //     another age elsewhere is another child;
 //   - the pupil an unconfirmed ID names where a name or the birth date is his.
 // Any such pupil, unless this very read made him, turns the row into a
-// refusal; so does none of the pupils here when the read began for a row of
-// a file of this school's database whose ID is above all of theirs: a pupil
-// added to a copy of this database (a teacher's restored copy, a stick)
-// stood in it beside each of them. The refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
-// <Datum>) – bitte prüfen; ist es ein anderes Kind, ..." (what to do then).
+// refusal; for a row of a file of this school's database whose ID is above
+// the highest the engine had ever given here when the read began (a pupil
+// added to a copy of this database: a teacher's restored copy, a stick, who
+// stood in it beside each of them), only a namesake in the row's class does.
+// The refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
+// <Datum>) – bitte prüfen; ist es dasselbe Kind, ...; ist es ein anderes Kind,
+// ..." (what to do either way). Row 5e's refusal on a road that makes no
+// pupil for it says the same. Every refusal that names a pupil here says what
+// to do when it is the same child.
 //
 // One read, one child each: the table remembers which pupil of the file each
 // pupil here served in this read (by the file's GUID, else its ID, else names
@@ -254,6 +265,7 @@ private:
     };
     struct Person {
         TSchuelerIdentitaet Wer;
+        QString NameF, VornameF; // folded
         QString GUID;        // his own, upper case, without blanks
         QStringList Aliase;  // those other databases knew him by
         TSchuelerHinweise Hinweise;
@@ -281,6 +293,14 @@ private:
     // of a pupil added to a copy of this database after it was made.
     TSchuelerTreffer nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                               std::optional<int> genannt, bool neuInKopie = false) const;
+    // (*) of the table: who of the school the row could be (the pupils read
+    // when the read began left out for a row new in a copy, but a namesake in
+    // its class).
+    QList<int> kannSein(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise, std::optional<int> genannt,
+                        const QList<Kandidat> &namensvettern, bool neuInKopie) const;
+    // Row 3a: t, or a refusal where t is a leaver and an active pupil could be him.
+    TSchuelerTreffer rueckkehrer(TSchuelerTreffer t, const TSchuelerIdentitaet &wer,
+                                 const TSchuelerHinweise &hinweise) const;
     // (*) of the table: t as it is, or a refusal naming who the row could be.
     TSchuelerTreffer vielleicht(TSchuelerTreffer t, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                 std::optional<int> genannt, const QList<Kandidat> &namensvettern,
@@ -294,11 +314,14 @@ private:
     QString FTabelle;
     QStringList FSpalten; // class, level, number and GUID, or NULL where the table lacks one
     std::optional<qint64> FStand; // the highest ID at the first read
+    // The highest ID the engine had ever given when the read began: a pupil
+    // deleted since (a duplicate merged) still counts.
+    qint64 FVergeben = 0;
     QHash<QString, QList<Kandidat>> FNamen;
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;    // own GUIDs and those learned
-    QHash<QString, QList<int>> FVornamen; // folded first name and birth date
-    QHash<QString, QList<int>> FNachnamen; // folded surname and birth date
+    QHash<QDate, QList<int>> FTage;      // by birth date
+    QHash<QString, QList<int>> FKlaenge; // by the sound of each part of the surname
     // This read: the pupils of the file each pupil here served, and the pupil
     // of the file the last lookup found nobody for.
     mutable QHash<int, QList<DateiSchueler>> FBedient;

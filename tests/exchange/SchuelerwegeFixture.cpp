@@ -19,6 +19,7 @@
 #include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "exchange/ZLZeilenstrom.h"
+#include "exchange/fSchuelerImportTabelle.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/formats/Codepage.h"
@@ -38,6 +39,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <QTableWidget>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -717,6 +719,61 @@ QList<Weg> schuelerWege()
     return {datei, verwaltung};
 }
 
+// The quick-entry grid: class 3a as the office types (or pastes) it there.
+QString rasterSchreiben(PupilsDB &a, const QString &pfad)
+{
+    QStringList zeilen;
+    for (const QSqlRecord &p : klasse3a(a)) {
+        const QDate geb = AustauschDatum(p.value(3));
+        zeilen << QStringList{QStringLiteral("3"), QStringLiteral("3a"), p.value(1).toString(), p.value(2).toString(),
+                              p.value(5).toString().toUpper() == QLatin1String("W") ? QStringLiteral("w")
+                                                                                     : QStringLiteral("m"),
+                              geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString()}
+                      .join(QLatin1Char('\t'));
+    }
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(zeilen.join(QLatin1Char('\n')).toUtf8()) < 0)
+        return f.errorString();
+    return QString();
+}
+
+QStringList rasterLesen(PupilsDB &b, const QString &pfad)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("nicht gelesen: ") + f.errorString()};
+    TfrmSchuelerImportTabelle w(b.db());
+    const QStringList zeilen = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int r = 0; r < zeilen.size(); ++r) {
+        const QStringList zellen = zeilen.at(r).split(QLatin1Char('\t'));
+        for (int c = 0; c < zellen.size(); ++c)
+            w.sg->setItem(r, c + 1, new QTableWidgetItem(zellen.at(c)));
+    }
+    kvtest::presenter().answerButton(1);
+    w.btnImportClick();
+    const QString text = kvtest::presenter().last().content;
+    kvtest::presenter().clear();
+    return text.split(QStringLiteral("<br>"));
+}
+
+QList<Weg> schuelerMachendeWege()
+{
+    QList<Weg> out;
+    for (const Weg &w : wege())
+        if (w.Name != QStringLiteral("Austauschdatei ohne Schülerdaten"))
+            out << w;
+    out << schuelerWege();
+    Weg csv{QStringLiteral("Schülerimport (CSV-Datei)"),
+            [](PupilsDB &a, const QString &p) { return schuelerSchreiben(a, p + QStringLiteral(".csv")); },
+            [](PupilsDB &b, const QString &p) { return schuelerLesen(b, p + QStringLiteral(".csv")); }};
+    csv.Herkunft = csv.Karten = false;
+    Weg raster{QStringLiteral("Schnelleingabe Schülerdaten"),
+               [](PupilsDB &a, const QString &p) { return rasterSchreiben(a, p + QStringLiteral(".txt")); },
+               [](PupilsDB &b, const QString &p) { return rasterLesen(b, p + QStringLiteral(".txt")); }};
+    raster.Herkunft = raster.Karten = false;
+    return out << csv << raster;
+}
+
 // --- the single-mark grid: saved as a spreadsheet where the marks were kept,
 // read into the grid of the receiving school and taken over.
 
@@ -1293,9 +1350,17 @@ QList<Weg> wege()
     };
 }
 
+Weg stickWeg()
+{
+    for (const Paar &p : paare())
+        if (p.Name == QLatin1String("USB-Stick"))
+            return {p.Name, p.Schreiben, p.Lesen};
+    return {};
+}
+
 Weg weg(const QString &name)
 {
-    for (const Weg &w : wege() + schuelerWege())
+    for (const Weg &w : wege() + schuelerMachendeWege() + QList<Weg>{stickWeg()})
         if (w.Name == name)
             return w;
     return {};

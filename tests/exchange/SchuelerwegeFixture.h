@@ -217,6 +217,12 @@ struct Weg {
 // pupil exchange file, and of a school-administration file).
 QList<Weg> wege();
 QList<Weg> schuelerWege();
+// Every road that makes pupils: the exchange file with pupils (both modes), the
+// report-card file, the version-4 file, the pupil imports (pupil exchange,
+// school-administration and CSV file) and the quick-entry grid.
+QList<Weg> schuelerMachendeWege();
+// The stick, written from a database and read back into the school's.
+Weg stickWeg();
 Weg weg(const QString &name);
 // Engine rows of every road but those left out.
 void wegeZeilen(const QStringList &ohne = {});

@@ -288,7 +288,7 @@ private Q_SLOTS:
             // Every further SID that names the same child is refused as the file's second
             // copy of him, so his rows never pile up here: at most the first SID's row lands.
             QVERIFY2(gelesen, qPrintable(log));
-            const int zweimal = int(log.count(QStringLiteral("steht das Kind dort zweimal? bitte prüfen")));
+            const int zweimal = int(log.count(QStringLiteral("steht das Kind dort zweimal? – bitte prüfen")));
             QCOMPARE(zweimal, fall.startsWith(QLatin1String("karten")) ? 1000 : 29);
             const QList<int> danach = zeilen();
             for (int i = 0; i < danach.size(); ++i)

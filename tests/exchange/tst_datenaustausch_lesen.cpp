@@ -36,8 +36,10 @@
 using namespace kvtest;
 using namespace datenaustausch;
 
-// What every refusal of a row that could be somebody here adds.
-const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
+// What every refusal of a row that could be somebody here adds: both ways.
+const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+                                            "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
+                                            "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit "
                                             "„Neu“ anlegen und noch einmal einlesen");
 
 class TestDatenaustauschLesen : public AustauschTest {
@@ -615,9 +617,10 @@ private Q_SLOTS:
         for (const char *fach : {"DE", "MA"}) {
             if (f == u'a')
                 // Namesakes of another age elsewhere, the dates far apart: another child.
-                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
-                                                     "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 %1 – "
-                                                     "Öztürk, Ümit (geb. 01.03.2015)")
+                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eingelesen: vielleicht Öztürk, Ümit "
+                                                     "(4b, geb. 06.06.2016)") +
+                                      kAnderesKind +
+                                      QStringLiteral("): Note: Öztürk, Ümit 2024-1 %1 – Öztürk, Ümit (geb. 01.03.2015)")
                                           .arg(QLatin1String(fach))),
                          qPrintable(log));
             if (f == u'd')
@@ -957,7 +960,7 @@ private Q_SLOTS:
     // A class's file of an earlier school year, read over the promoted school with
     // "update known pupils": their other data arrive, their class, level and
     // leaving stay as the school has them and the log names what was left; a file
-    // of this year moves them.
+    // of this year moves them, but a leaver stays one.
     void anderesSchuljahr_data() { addEngineRows({QStringLiteral("aelter"), QStringLiteral("diesesJahr")}); }
     void anderesSchuljahr()
     {
@@ -1007,8 +1010,8 @@ private Q_SLOTS:
         };
         QCOMPARE(b.count(QStringLiteral("Schueler")), 3);
         QCOMPARE(spalte(albers, "PLZ").toString(), QStringLiteral("24103"));
-        QCOMPARE(spalte(albers, "Klasse").toString(), aelter ? QStringLiteral("<AB>") : QStringLiteral("4a"));
-        QCOMPARE(spalte(albers, "NV").toBool(), !aelter);
+        QCOMPARE(spalte(albers, "Klasse").toString(), QStringLiteral("<AB>"));
+        QCOMPARE(spalte(albers, "NV").toBool(), false);
         QCOMPARE(spalte(albers, "Abgangdatum").toDate(), QDate(2024, 7, 10));
         QCOMPARE(spalte(brandt, "Klasse").toString(), aelter ? QStringLiteral("5a") : QStringLiteral("4a"));
         QCOMPARE(spalte(brandt, "Stufe").toInt(), aelter ? 5 : 4);
@@ -1016,7 +1019,9 @@ private Q_SLOTS:
         QCOMPARE(spalte(celik, "Klasse").toString(), QStringLiteral("4a"));
         const QStringList hinweise = im.Protokoll.filter(QStringLiteral("nicht übernommen"));
         if (!aelter) {
-            QVERIFY2(hinweise.isEmpty(), qPrintable(log));
+            QCOMPARE(hinweise, QStringList{QStringLiteral("Hinweis: Schülerdaten: Albers, Kim 01.03.2014 – Abgänger hier, "
+                                                          "nicht übernommen: Klasse 4a (hier <AB>), nicht versetzt ja "
+                                                          "(hier nein)")});
             return;
         }
         QCOMPARE(hinweise,

@@ -457,6 +457,41 @@ private Q_SLOTS:
             QCOMPARE(zname, QStringLiteral("MÉIER"));
     }
 
+    // A child the teacher had twice in her old database, once with his card
+    // written and once blank: the second record is refused and named, the
+    // finished card stays, and the counts say what was done.
+    void einKindZweimal()
+    {
+        PupilsDB s = schule();
+        const int tomHier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("4b"),
+                                    {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)}});
+        s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("4b"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+        Person leer = tom();
+        for (int o = 0; o < kZ34.zHJ; ++o)
+            leer.zeilen.insert(o, QString());
+        const Person lea{QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("05.05.2011"), QString(),
+                         QStringLiteral("w"), {}};
+        TKV4Import im = importer(s);
+        QVERIFY(im.Einlesen(datei(kv4(kZ34, "4b", "2019/2020", "2", 2, {tom(), lea, leer}))));
+        QCOMPARE(im.AnzInsertZeugnis, 2);
+        QCOMPARE(im.AnzEditZeugnis, 0);
+        QCOMPARE(im.AnzEditSchueler, 2);
+        QCOMPARE(im.AnzFehler, 1);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        QCOMPARE(im.slMessage.size(), 1);
+        QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  Schüler nicht eingelesen: Meier, Tom (4b, "
+                                                                "geb. 01.02.2012) ist hier schon Meier, Tom (geb. "
+                                                                "01.02.2012) aus derselben Datei zugeordnet")),
+                 qPrintable(im.slMessage.join(QLatin1Char('\n'))));
+        const int zid = s.value(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID=:i"), {{QStringLiteral("i"), tomHier}})
+                            .toInt();
+        wp::Document doc;
+        gespeichert(s, zid, doc);
+        QCOMPARE(feldText(doc, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("L0"));
+        QVERIFY(im.Zusammenfassung().contains(QStringLiteral("Zeugnisse eingefügt: 2\rZeugnisse aktualisiert: 0")));
+    }
+
     // A file that cannot be read whole changes nothing; a format without a
     // template brings the pupils only.
     void verweigerteDateien()

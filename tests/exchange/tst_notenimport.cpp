@@ -167,8 +167,10 @@ qint64 stage(TImportStaging &st, const QString &name, const QString &fach, const
 
 } // namespace
 
-// What every refusal of a row that could be somebody here adds.
-const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es ein anderes Kind, bitte im Schülerfenster mit "
+// What every refusal of a row that could be somebody here adds: both ways.
+const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+                                            "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
+                                            "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit "
                                             "„Neu“ anlegen und noch einmal einlesen");
 
 class TestNotenImport : public QObject {
@@ -694,13 +696,18 @@ private Q_SLOTS:
                                                  "Namens, Geburtsdatum fehlt – Öztürk, Ümit (ohne Geburtsdatum)");
         // Namesakes of another age, the dates far apart and no class to join
         // them: another child, never given the grade.
-        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht gefunden: Schüler dieses Namens "
-                                               "mit anderem Geburtsdatum vorhanden – Öztürk, Ümit (geb. %1)");
+        const auto anderes = [](const QString &hier, const QString &datum) {
+            return QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eingelesen: vielleicht ") + hier + kAnderesKind +
+                   QStringLiteral(" – Öztürk, Ümit (geb. %1)").arg(datum);
+        };
         if (f == u'a')
-            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(QStringLiteral("01.03.2015"))));
+            QCOMPARE(u.Protokoll,
+                     QStringList(2, anderes(QStringLiteral("Öztürk, Ümit (7b, geb. 06.06.2016)"), QStringLiteral("01.03.2015"))));
         if (f == u'd') {
             QVERIFY2(u.Protokoll.contains(ohneDatum), qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
-            QVERIFY2(u.Protokoll.contains(anderes.arg(QStringLiteral("07.07.2017"))),
+            QVERIFY2(u.Protokoll.contains(anderes(QStringLiteral("Öztürk, Ümit (7a, geb. 01.03.2015) oder Öztürk, Ümit (7b, "
+                                                                 "geb. 06.06.2016)"),
+                                                  QStringLiteral("07.07.2017"))),
                      qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
         }
     }

@@ -108,8 +108,9 @@ const QList<Satz> &saetze()
          "-ohne Geburtsdatum vorhanden"},
         {"5e anderes Datum in der Klasse der Zeile: vielleicht berichtigt", "Albers", "Anna", QDate(2016, 1, 1), nullptr,
          nullptr, "3a", false,
-         "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen; ist es ein anderes "
-         "Kind, bitte im Schülerfenster mit „Neu“ anlegen und noch einmal einlesen"},
+         "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen; ist es dasselbe Kind, "
+         "bitte Namen und Geburtsdatum dort, wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
+         "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen und noch einmal einlesen"},
         {"5e eine Ziffer vertippt", "Albers", "Anna", QDate(2015, 3, 4), nullptr, nullptr, "", false,
          "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
         {"5e Tag und Monat vertauscht", "Albers", "Anna", QDate(2015, 1, 3), nullptr, nullptr, "1a", false,
@@ -123,8 +124,10 @@ const QList<Satz> &saetze()
          false, "!"},
         {"5e Abgänger mit vertipptem Datum", "Celik", "Cem", QDate(2010, 1, 10), nullptr, nullptr, "", false,
          "-vielleicht Celik, Cem (<AB>, geb. 01.01.2010)"},
-        {"5e neu in einer Kopie dieser Datenbank, Namensvetterin in der Klasse", "Albers", "Anna", QDate(2016, 1, 1),
-         nullptr, "neu", "3a", true, "!"},
+        {"5e neu in einer Kopie dieser Datenbank, Namensvetterin in der Klasse: vielleicht", "Albers", "Anna",
+         QDate(2016, 1, 1), nullptr, "neu", "3a", true, "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
+        {"5a Nummer schon einmal vergeben, der Doppelte hier gelöscht: nicht neu in einer Kopie", "Mueller", "Max",
+         QDate(2015, 4, 4), nullptr, "Gelöscht", "3a", true, "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
         {"5e neu in einer Kopie dieser Datenbank, Datum eine Ziffer weg", "Albers", "Anna", QDate(2015, 3, 4), nullptr,
          "neu", "", true, "!"},
         {"5a neu in einer Kopie dieser Datenbank, Vorname nah", "Yilmaz", "Mohammed", QDate(2015, 6, 15), nullptr, "neu",
@@ -136,8 +139,21 @@ const QList<Satz> &saetze()
          nullptr, "Ben", "3a", true, "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
         {"4 GUID des Zwillings, er selbst noch nicht hier", "Zwei", "Tom", QDate(2016, 1, 1), "Tim 3", nullptr, "",
          true, "-laut Datei ist es hier Zwei, Tim (3a, geb. 01.01.2016), doch der Vorname ist ein anderer"},
-        {"4 GUID, Vorname hier berichtigt", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Muhammad", nullptr, "", true,
-         "-doch der Vorname ist ein anderer"},
+        {"4 GUID, Vorname hier berichtigt: beide Wege genannt", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Muhammad",
+         nullptr, "", true,
+         "-doch der Vorname ist ein anderer – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+         "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch einmal einlesen"},
+        {"3a GUID eines Abgängers, mit berichtigtem Nachnamen wieder eingetragen", "Roth", "Rolf", QDate(2014, 4, 14),
+         "Rolf AB", nullptr, "3a", true,
+         "-der Abgänger Roth, Rolf (<AB>, geb. 14.04.2014), in der Klasse steht Rot, Rolf (3a, geb. 14.04.2014) – bitte "
+         "prüfen; ist es dasselbe Kind"},
+        {"3a ID eines Abgängers, mit berichtigtem Geburtsdatum wieder eingetragen", "Hoff", "Hugo", QDate(2014, 5, 15),
+         nullptr, "Hugo AB", "3a", true, "-der Abgänger Hoff, Hugo (<AB>, geb. 15.05.2014), in der Klasse steht Hoff, Hugo "
+                                         "(3a, geb. 16.05.2014)"},
+        {"3a Name und Datum finden den Abgänger, berichtigt wieder eingetragen", "Roth", "Rolf", QDate(2014, 4, 14),
+         nullptr, nullptr, "3a", true, "-der Abgänger Roth, Rolf"},
+        {"3a ohne Datum findet der Name den Abgänger, berichtigt wieder eingetragen", "Roth", "Rolf", QDate(), nullptr,
+         nullptr, "", false, "-der Abgänger Roth, Rolf"},
         {"5f ohne Datum, zwei Namensvettern", "Brandt", "Ben", QDate(), nullptr, nullptr, "", false,
          "-2 Schüler dieses Namens"},
         {"5g ohne Datum, Klasse widerspricht", "Graf", "Gero", QDate(), nullptr, nullptr, "3a", false,
@@ -146,6 +162,59 @@ const QList<Satz> &saetze()
          "-nichts in der Datei bestätigt ihn"},
         {"5h nur Noten, ohne Datum, Klasse bestätigt", "Graf", "Gero", QDate(), nullptr, nullptr, "4b", true, "Gero"},
         {"5i ohne Datum, keine Noten", "Graf", "Gero", QDate(), nullptr, nullptr, "", false, "Gero"},
+    };
+    return t;
+}
+
+// How schools write one child: each form of a pupil here, of his birth date,
+// in a file of another database. None is another child: found where the
+// forms fold alike, else refused and named.
+struct Form {
+    const char *wie;
+    const char *name, *vorname;
+    QDate geb;
+    const char *erwartet; // a role, or the pupil the refusal names
+    const char *klasse = "3a"; // the file's class
+};
+
+const QList<Form> &formenEinesKindes()
+{
+    static const QList<Form> t{
+        {"Rufname eines Doppelvornamens", "Sommer", "Marie", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"Doppelvorname mit Leerzeichen", "Sommer", "Marie Sophie", QDate(2015, 5, 20), "Marie-Sophie"},
+        {"Doppelvorname zusammengeschrieben", "Sommer", "Mariesophie", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"zweiter Teil des Doppelvornamens", "Sommer", "Sophie", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"voller Doppelvorname, hier der Rufname", "Kern", "Anna-Lena", QDate(2015, 7, 21), "Kern, Anna (3a"},
+        {"voller Doppelvorname mit Leerzeichen, hier der Rufname", "Kern", "Anna Lena", QDate(2015, 7, 21),
+         "Kern, Anna (3a"},
+        {"Rufname, hier mit Leerzeichen", "Aydin", "Ali", QDate(2015, 8, 22), "Aydin, Ali Can (3a"},
+        {"zweiter Nachname dazu", "Schmidt-Weber", "Lena", QDate(2015, 9, 23), "Schmidt, Lena (3a"},
+        {"zweiter Nachname weggelassen, Rufname", "Weber", "Jana", QDate(2015, 9, 24), "Schmidt-Weber, Jana Maria (3a"},
+        {"Umlaute ausgeschrieben in beiden Namen", "Kuehn", "Joerg", QDate(2015, 10, 25), "Kühn, Jörg (3a"},
+        {"Umlaut ausgeschrieben im Nachnamen", "Mueller", "Max", QDate(2015, 4, 4), "Müller, Max (3a"},
+        {"ß als ss", "Strauss", "Greta", QDate(2015, 11, 26), "Greta S"},
+        {"ohne Akzente", "Lopez", "Jose", QDate(2015, 12, 27), "José"},
+        {"Umschrift Mohammed", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Yilmaz, Muhammad (3a"},
+        {"Umschrift Mohamed", "Yilmaz", "Mohamed", QDate(2015, 6, 15), "Yilmaz, Muhammad (3a"},
+        {"Rufname, zweiter Vorname weggelassen", "Yilmaz", "Mehmet", QDate(2015, 1, 28), "Yilmaz, Mehmet Ali (3a"},
+        {"eine Taste vertippt im Vornamen", "Sommer", "Marei-Sophie", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"eine Taste vertippt im Nachnamen", "Somer", "Marie-Sophie", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"ohne Geburtsdatum, Rufname, in der Klasse", "Aydin", "Ali", QDate(), "Aydin, Ali Can (3a"},
+    };
+    return t;
+}
+
+// Different children who look alike: each is made, none is taken for the
+// pupil here he resembles.
+const QList<Form> &aehnlicheKinder()
+{
+    static const QList<Form> t{
+        {"Zwilling mit anderem Doppelvornamen", "Sommer", "Marie-Luise", QDate(2015, 5, 20), "~"},
+        {"Zwilling mit anderem Vornamen", "Kaya", "Ela", QDate(2016, 2, 2), "~"},
+        {"Geschwister mit Doppelnamen-Teil, anderes Alter", "Sommer", "Marie", QDate(2017, 3, 3), "~", "1a"},
+        {"Geschwister", "Sommer", "Paul", QDate(2017, 1, 1), "~", "1a"},
+        {"Zwilling beim Doppelnachnamen", "Schmidt", "Tom", QDate(2015, 9, 23), "~"},
+        {"Namensvetter anderen Alters", "Albers", "Anna", QDate(2018, 8, 8), "!", "1a"},
     };
     return t;
 }
@@ -202,6 +271,24 @@ private Q_SLOTS:
         schueler("Cem AB", "Celik", "Cem", "<AB>", QDate(2010, 1, 1));
         schueler("Muhammad", "Yilmaz", "Muhammad", "3a", QDate(2015, 6, 15)); // "Mohammed" until corrected
         schueler("Ece", "Kaya", "Ece", "3a", QDate(2016, 2, 2)); // her twin Ela is not here yet
+        // One child each, as the office writes him.
+        schueler("Marie-Sophie", "Sommer", "Marie-Sophie", "3a", QDate(2015, 5, 20));
+        schueler("Anna K", "Kern", "Anna", "3a", QDate(2015, 7, 21));
+        schueler("Ali Can", "Aydin", "Ali Can", "3a", QDate(2015, 8, 22));
+        schueler("Lena S", "Schmidt", "Lena", "3a", QDate(2015, 9, 23));
+        schueler("Jana", "Schmidt-Weber", "Jana Maria", "3a", QDate(2015, 9, 24));
+        schueler("Jörg", "Kühn", "Jörg", "3a", QDate(2015, 10, 25));
+        schueler("Greta S", "Strauß", "Greta", "3a", QDate(2015, 11, 26));
+        schueler("José", "López", "José", "3a", QDate(2015, 12, 27));
+        schueler("Mehmet", "Yilmaz", "Mehmet Ali", "3a", QDate(2015, 1, 28));
+        // Leavers who came back, typed in again with a surname or a birth date corrected.
+        schueler("Rolf AB", "Roth", "Rolf", "<AB>", QDate(2014, 4, 14));
+        schueler("Rolf", "Rot", "Rolf", "3a", QDate(2014, 4, 14));
+        schueler("Hugo AB", "Hoff", "Hugo", "<AB>", QDate(2014, 5, 15));
+        schueler("Hugo", "Hoff", "Hugo", "3a", QDate(2014, 5, 16));
+        // The highest number given, to a duplicate of Max merged away since.
+        schueler("Gelöscht", "Mueller", "Max", "3a", QDate(2015, 4, 4));
+        s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), id.value(QStringLiteral("Gelöscht"))}});
 
         QStringList fehler;
         for (const Satz &satz : saetze()) {
@@ -239,6 +326,25 @@ private Q_SLOTS:
                               (t.Hier ? QStringLiteral(" (hier: ") + t.Hier->Text() + QLatin1Char(')') : QString()) +
                               QStringLiteral(" statt ") + erwartet;
         }
+        // Every form a school writes one child in, and children who look alike,
+        // each in a file of another database that names the class.
+        for (const QList<Form> *tabelle : {&formenEinesKindes(), &aehnlicheKinder()})
+            for (const Form &f : *tabelle) {
+                const TSchuelerZuordnung z(s.db());
+                const TSchuelerIdentitaet wer{QString::fromUtf8(f.name), QString::fromUtf8(f.vorname), {}, {}, f.geb};
+                const TSchuelerTreffer t = z.Suchen(wer, {QString::fromUtf8(f.klasse), QString::fromUtf8(f.klasse).left(1).toInt(), 0, true}, {});
+                const QString erwartet = QString::fromUtf8(f.erwartet);
+                const bool passt = erwartet == QLatin1String("~")   ? t.art == TSchuelerTreffer::NichtVorhanden
+                                   : erwartet == QLatin1String("!") ? t.art == TSchuelerTreffer::AnderesGeburtsdatum
+                                   : erwartet.contains(QLatin1Char('('))
+                                       ? t.art == TSchuelerTreffer::Unsicher &&
+                                             t.Grund.contains(QStringLiteral("vielleicht ") + erwartet)
+                                       : t.gefunden() && t.ID == id.value(erwartet);
+                if (!passt)
+                    fehler << QString::fromUtf8(f.wie) + QStringLiteral(": ") + wer.Text() + QStringLiteral(" -> ") +
+                                  (t.gefunden() ? id.key(t.ID) : QString::number(t.art) + QLatin1Char(' ') + t.Grund) +
+                                  QStringLiteral(" statt ") + erwartet;
+            }
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(QLatin1Char('\n'))));
     }
 

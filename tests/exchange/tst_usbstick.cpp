@@ -134,8 +134,12 @@ private Q_SLOTS:
         QCOMPARE(im.AnzEditZeugnis, erwartetA ? 1 : 0);
         if (f == u'a')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
-                                                           "nicht gefunden: Schüler dieses Namens mit anderem "
-                                                           "Geburtsdatum vorhanden)"));
+                                                           "nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
+                                                           "06.06.2016) – bitte prüfen; ist es dasselbe Kind, bitte Namen "
+                                                           "und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                                                           "schreiben wie hier und die Datei noch einmal einlesen; ist es "
+                                                           "ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen "
+                                                           "und noch einmal einlesen)"));
         if (f == u'd')
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
                                                            "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum "

@@ -480,9 +480,14 @@ private Q_SLOTS:
         QCOMPARE(im.AnzEditZeugnis, 0);
         QCOMPARE(im.AnzGesperrt, 1);
         QVERIFY(im.Zusammenfassung().contains(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        // The refusal says what the other roads say, both ways.
         QVERIFY2(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
-                                                      "gefunden: Schüler dieses Namens mit anderem Geburtsdatum "
-                                                      "vorhanden; Klasse 5a)")),
+                                                      "eingelesen: vielleicht Meier, Tom (9c, geb. 01.01.2005) – bitte "
+                                                      "prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+                                                      "wo die Datei geschrieben wurde, so schreiben wie hier und die "
+                                                      "Datei noch einmal einlesen; ist es ein anderes Kind, bitte im "
+                                                      "Schülerfenster mit „Neu“ anlegen und noch einmal einlesen; "
+                                                      "Klasse 5a)")),
                  qPrintable(im.slMessage.join(QLatin1Char('\n'))));
         QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
@@ -546,8 +551,13 @@ private Q_SLOTS:
             QCOMPARE(daten(zA), QStringLiteral("Zeugnis Öztürk 2019/2020-2").toUtf8());
         else if (zA > 0)
             QCOMPARE(daten(zA), QByteArray("eigen"));
-        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem "
-                                                         "Geburtsdatum vorhanden; Klasse 5a")
+        // A namesake of another age: refused as the other roads refuse, both ways said.
+        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
+                                                         "06.06.2016) – bitte prüfen; ist es dasselbe Kind, bitte Namen "
+                                                         "und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                                                         "schreiben wie hier und die Datei noch einmal einlesen; ist es "
+                                                         "ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen "
+                                                         "und noch einmal einlesen; Klasse 5a")
                                         : QStringLiteral("Schüler nicht eindeutig: 2 Schüler dieses Namens, "
                                                          "Geburtsdatum fehlt; Klasse 5a");
         if (!erwartetA)

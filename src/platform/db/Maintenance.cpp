@@ -5,6 +5,7 @@
 #include "platform/os/PrivateFiles.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -47,6 +48,30 @@ void resetIdentity(Connection &connection, const QString &table)
 }
 
 }  // namespace
+
+qint64 highestIdGiven(Connection &connection, const QString &table)
+{
+    const QString t = Dialect::identifier(table);
+    qint64 given = connection.scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(t), {}, 0).toLongLong();
+    if (connection.engine() == Engine::PostgreSQL) {
+        const QString sequence =
+            connection.scalar(QStringLiteral("SELECT pg_get_serial_sequence(:t, 'id')"), {{QStringLiteral("t"), t.toLower()}})
+                .toString();
+        // The name the engine gave, schema and quotes included.
+        if (!sequence.isEmpty())
+            given = std::max(given, connection.scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 "
+                                                                     "END FROM %1").arg(sequence), {}, 0)
+                                        .toLongLong());
+    } else if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                                "name='sqlite_sequence'")).toInt() > 0) {
+        // Only a table with AUTOINCREMENT keeps its highest number there.
+        given = std::max(given, connection.scalar(QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE "
+                                                                 "LOWER(name)=LOWER(:t)"),
+                                                  {{QStringLiteral("t"), table}}, 0)
+                                    .toLongLong());
+    }
+    return given;
+}
 
 qint64 copyRows(Connection &from, Connection &to, const QString &table, const Progress &progress)
 {

@@ -54,6 +54,10 @@ void checkForeignSizes(Connection &file, const QStringList &tables, const Foreig
 // The description, table list and time of a backup file; throws when it holds none.
 // With definitions, the file's schema is checked against them first (checkForeignSchema).
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions = {});
+// The highest ID the engine ever gave a row of the table (its sequence), at
+// least the highest there now: a number given to a row deleted since is not
+// given again. 0 for an empty table that never had a row. Throws Error.
+qint64 highestIdGiven(Connection &connection, const QString &table);
 // Replaces the rows of each listed table of the target by those of the backup.
 void restoreBackup(Connection &backup, Connection &target, const QStringList &tables,
                    const QList<TableDef> &definitions, const Progress &progress = {});
