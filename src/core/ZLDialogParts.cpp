@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFontDialog>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
@@ -210,4 +212,38 @@ QListWidget *ZLProtokollListe(const QString &objectName, QWidget *parent)
     l->setResizeMode(QListView::Adjust);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return l;
+}
+
+bool ZLSchriftWaehlen(QWidget *owner, QFont &font)
+{
+    QFontDialog dialog(font, owner);
+    dialog.setObjectName(QStringLiteral("dlgFont"));
+    dialog.setWindowTitle(QStringLiteral("Schriftart"));
+    if (ui::Presenter::instance().execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    font = dialog.selectedFont();
+    return true;
+}
+
+QString ZLSchriftText(const QFont &font)
+{
+    return font.family() + QLatin1Char(' ') + QString::number(font.pointSize());
+}
+
+QLabel *ZLSchriftZeile(QFormLayout *form, const QString &label, QFont *font, const QString &name, QWidget *parent)
+{
+    auto *anzeige = new QLabel(ZLSchriftText(*font), parent);
+    anzeige->setObjectName(QStringLiteral("lb") + name);
+    auto *knopf = new QPushButton(QStringLiteral("..."), parent);
+    knopf->setObjectName(QStringLiteral("bt") + name);
+    knopf->setAutoDefault(false);
+    auto *zeile = new QHBoxLayout;
+    zeile->addWidget(anzeige, 1);
+    zeile->addWidget(knopf);
+    form->addRow(label, zeile);
+    QObject::connect(knopf, &QPushButton::clicked, anzeige, [anzeige, font, parent] {
+        if (ZLSchriftWaehlen(parent, *font))
+            anzeige->setText(ZLSchriftText(*font));
+    });
+    return anzeige;
 }

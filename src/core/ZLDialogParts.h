@@ -8,6 +8,8 @@
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
+class QFont;
+
 // Lays out a small window: a picture beside a column of texts, abstand pixels
 // between them, and ok alone at the bottom right as its default button that accepts it.
 void ZLBildMitTexten(QDialog *dialog, QWidget *bild, QVBoxLayout *texte, QPushButton *ok, int abstand = 0);
@@ -64,3 +66,12 @@ ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int colum
                            int nameWidth, std::initializer_list<int> hidden);
 // Ticks every row below the header row of such a grid, or clears them all.
 void ZLTickAll(ui::StringGridModel *grid, int tickCol, bool on);
+
+// A font chosen in the font dialog, run through the presenter; false (font
+// unchanged) when cancelled.
+bool ZLSchriftWaehlen(QWidget *owner, QFont &font);
+// A font as its label shows it: name and size ("Arial 9").
+QString ZLSchriftText(const QFont &font);
+// A form row "label  <font> [...]": the button ("bt" + name) chooses *font, the
+// label ("lb" + name) shows it. Returns the label.
+QLabel *ZLSchriftZeile(QFormLayout *form, const QString &label, QFont *font, const QString &name, QWidget *parent);

@@ -505,14 +505,35 @@ TLeseErgebnis &TImportLeser::keineDaten(TLeseErgebnis &r, const QString &datei, 
     return r;
 }
 
+TLeseFehler TImportLeser::keineZeilen(const QString &datei, const QString &grund) const
+{
+    return {QStringLiteral("Die Datei \"%1\" enthält keine %2.<br><br>%3").arg(QFileInfo(datei).fileName().toHtmlEscaped(), FDaten, grund),
+            QStringLiteral("Datei enthält keine verwendbaren Daten")};
+}
+
+void TImportLeser::nichtsGelesenPruefen(const QString &datei, const QString &grund) const
+{
+    if (FGelesen == 0 && !FStop)
+        throw keineZeilen(datei, grund);
+}
+
 void TImportLeser::tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile)
 {
     formats::SheetRows grid;
     QString fehler;
     if (!formats::readSheetOrFirst(datei, QStringLiteral("Schüler"), grid, &fehler))
         throw TLeseFehler{fehler, {}};
-    const QStringList kopf = grid.value(0);
-    for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
+    int kopfZeile = -1;
+    for (int r = 0; r < grid.size() && r < KopfSuchZeilen && kopfZeile < 0; ++r)
+        if (grid.at(r).contains(QStringLiteral("Name")))
+            kopfZeile = r;
+    if (kopfZeile < 0)
+        throw keineZeilen(datei, QStringLiteral("In den ersten %1 Zeilen der Tabelle steht keine Spaltenüberschrift "
+                                                "\"Name\" (so geschrieben). Die Spaltenüberschriften müssen in einer "
+                                                "Zeile über den Daten stehen.")
+                                     .arg(KopfSuchZeilen));
+    const QStringList kopf = grid.at(kopfZeile);
+    for (int r = kopfZeile + 1; r < grid.size() && weiter(r - kopfZeile - 1); ++r) {
         const QStringList &werte = grid.at(r);
         zeile([&](const char *name) {
             QString result;

@@ -180,9 +180,18 @@ protected:
     static TLeseErgebnis &keineDaten(TLeseErgebnis &r, const QString &datei, const QString &was);
     // A spreadsheet's sheet "Schüler" (else its first) row by row after the
     // header, as long as weiter allows; zelle gives the cell under the last
-    // header of exactly that name. Throws TLeseFehler when it cannot be read.
+    // header of exactly that name. The header is the first of the top rows with
+    // a cell "Name", so that a title above it is passed over. Throws TLeseFehler
+    // when the sheet cannot be read or has no such row.
     using Zelle = std::function<QString(const char *name)>;
     void tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile);
+    // How many rows at the top of a list may stand above its header (a title, a date).
+    static constexpr int KopfSuchZeilen = 10;
+    // Throws the refusal of a file that gave no row (grund says why), unless a
+    // row was staged or the user stopped.
+    void nichtsGelesenPruefen(const QString &datei, const QString &grund) const;
+    // The refusal of a file that holds no usable rows, saying why.
+    TLeseFehler keineZeilen(const QString &datei, const QString &grund) const;
 
 private:
     bool stop();

@@ -34,6 +34,8 @@ namespace {
 constexpr int MaxXmlTiefe = formats::MaxXmlDepth;
 constexpr int MaxXmlElemente = 2000000;
 constexpr qint64 MaxBildBytes = 8 * 1024 * 1024;
+// No pupil list is this wide; a spreadsheet is refused at the same width.
+constexpr int MaxTextSpalten = 1000;
 
 const char *const kSpalten =
     "ID INTEGER PRIMARY KEY AUTOINCREMENT|M BOOLEAN|MAB BOOLEAN|MImport BOOLEAN|ID_Quelle INTEGER|GUID VARCHAR(80)|"
@@ -256,7 +258,14 @@ TLeseErgebnis TSchuelerLeser::Lesen(const QString &datei)
         return ReadSchuelerFromXLS(datei);
     if (e == QLatin1String("DBF"))
         return ReadSchuelerFromDBF(datei);
-    return {};
+    TLeseErgebnis r;
+    r.Ok = false;
+    r.Titel = QStringLiteral("Dateiformat wird nicht unterstützt");
+    r.Meldung = QStringLiteral("Die Datei \"%1\" hat keine Endung, die der Schülerimport lesen kann.<br><br>Speichern "
+                               "Sie die Liste im Tabellenprogramm als Excel-Datei (.xlsx) oder als CSV-Datei und lesen "
+                               "Sie diese ein.")
+                    .arg(QFileInfo(datei).fileName().toHtmlEscaped());
+    return r;
 }
 
 QString TSchuelerLeser::CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases)
@@ -281,27 +290,64 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
 {
     return lauf(datei, [&](TLeseErgebnis &) {
         const QStringList zeilen = formats::decodeTextLines(dateiLesen(datei));
-        if (zeilen.isEmpty())
-            return;
-        QStringList kopf;
-        {
-            QString z = zeilen.first();
+        // A line far wider than any pupil list is refused before it is split:
+        // its cells would be split again for every column looked up.
+        const auto breitePruefen = [&](int i) {
+            const QString &z = zeilen.at(i);
+            if (z.count(QLatin1Char(';')) + z.count(QLatin1Char('\t')) >= MaxTextSpalten)
+                throw TLeseFehler{QStringLiteral("Zeile %1 hat mehr als %2 Spalten; so breit ist keine Schülerliste. "
+                                                 "Die Datei ist beschädigt oder keine Schülerliste.")
+                                      .arg(i + 1)
+                                      .arg(MaxTextSpalten),
+                                  {}};
+        };
+        const auto zellen = [&](int i) {
+            breitePruefen(i);
+            QString z = zeilen.at(i);
             z.replace(QLatin1Char('\t'), QLatin1Char(';'));
             z.remove(QLatin1Char('"'));
-            for (const QString &c : z.split(QLatin1Char(';'))) {
+            return z.split(QLatin1Char(';'));
+        };
+        const auto kopfAus = [&](int i) {
+            QStringList kopf;
+            for (const QString &c : zellen(i)) {
                 if (!c.trimmed().isEmpty() && kopf.size() < 60)
                     kopf << c.trimmed();
+            }
+            return kopf;
+        };
+        const auto hatNamen = [](const QStringList &kopf) {
+            return kopf.contains(QStringLiteral("Name"), Qt::CaseInsensitive) ||
+                   kopf.contains(QStringLiteral("Nachname"), Qt::CaseInsensitive);
+        };
+        if (zeilen.isEmpty())
+            throw keineZeilen(datei, QStringLiteral("Die Datei ist leer."));
+        // The header is line 1, or the first of the top lines that names the name
+        // column when a title stands above it.
+        int kopfZeile = 0;
+        QStringList kopf = kopfAus(0);
+        for (int i = 1; i < zeilen.size() && i < KopfSuchZeilen && !kopf.isEmpty() && !hatNamen(kopf); ++i) {
+            const QStringList k = kopfAus(i);
+            if (hatNamen(k)) {
+                kopf = k;
+                kopfZeile = i;
             }
         }
         if (kopf.isEmpty())
             kopf = S("SNR;Name;Vorname;Geschlecht;Geburtsdatum;Geburtsort;Staat;Staat2;Religion;Strasse;PLZ;Ort;Ortsteil;"
                      "Telefon;Fax;EMail;Schulform;Stufe;Klasse")
                        .split(QLatin1Char(';'));
-        for (int i = 0; i < zeilen.size() && weiter(i - 1); ++i) {
+        if (!hatNamen(kopf))
+            throw keineZeilen(datei, QStringLiteral("In den ersten %1 Zeilen steht keine Spaltenüberschrift \"Name\" "
+                                                    "oder \"Nachname\". Die Spaltenüberschriften (Name, Vorname, "
+                                                    "Geburtsdatum ...) müssen in einer Zeile über den Schülern stehen.")
+                                         .arg(KopfSuchZeilen));
+        for (int i = kopfZeile; i < zeilen.size() && weiter(i - kopfZeile - 1); ++i) {
+            breitePruefen(i);
             const QString &line = zeilen.at(i);
             auto v = [&](const char *aliases) { return CSVValueByAlias(kopf, line, S(aliases)); };
             const QString name = v("Name;Nachname");
-            if (i == 0 || name.isEmpty() || name.toUpper() == QLatin1String("NAME"))
+            if (i == kopfZeile || name.isEmpty() || name.toUpper() == QLatin1String("NAME"))
                 continue;
             db::Params z;
             auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
@@ -365,6 +411,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
                 setz(c, v(c));
             speichern(z);
         }
+        nichtsGelesenPruefen(datei, QStringLiteral("Keine Zeile unter den Spaltenüberschriften nennt einen Namen."));
     });
 }
 
@@ -404,6 +451,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
                 setz(c, g(c));
             speichern(z);
         });
+        nichtsGelesenPruefen(datei, QStringLiteral("Keine Zeile unter den Spaltenüberschriften nennt Name, Vorname und "
+                                                   "ein Geburtsdatum."));
     });
 }
 

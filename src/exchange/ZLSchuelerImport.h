@@ -27,7 +27,7 @@ public:
     // The current school year ("2024/2025") for the school-administration XML.
     QString FSchuljahr;
 
-    // Runs the reader the file's extension selects; an unknown extension reads nothing.
+    // Runs the reader the file's extension selects; an unknown extension is refused, saying so.
     TLeseErgebnis Lesen(const QString &datei);
     static bool ErweiterungBekannt(const QString &datei);
 

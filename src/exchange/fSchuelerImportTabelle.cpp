@@ -404,7 +404,8 @@ bool TfrmSchuelerImportTabelle::LoadSheet(const QString &datei)
     formats::SheetRows rows;
     formats::SheetLimits grenzen;
     grenzen.rows = MaxZeilen + 1;
-    const bool ok = formats::readSheetOrFirst(datei, QStringLiteral("Schüler"), rows, nullptr, grenzen);
+    QString fehler;
+    const bool ok = formats::readSheetOrFirst(datei, QStringLiteral("Schüler"), rows, &fehler, grenzen);
     if (ok) {
         if (rows.size() - 1 > sg->rowCount())
             sg->setRowCount(int(qMin<qsizetype>(rows.size() - 1, MaxZeilen)));
@@ -420,7 +421,11 @@ bool TfrmSchuelerImportTabelle::LoadSheet(const QString &datei)
     for (int r = 0; r < sg->rowCount(); ++r)
         gelesenMerken(r);
     if (!ok)
-        ShowMessageDialog(this, QString(), QStringLiteral("Daten konnten nicht eingelesen werden."), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Daten konnten nicht eingelesen werden"),
+                          QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden: %2<br><br>Gelesen werden "
+                                         "Excel-Tabellen (.xlsx, .xls).")
+                              .arg(MsgText(QFileInfo(datei).fileName()), MsgText(fehler)),
+                          QStringLiteral("W"));
     return ok;
 }
 

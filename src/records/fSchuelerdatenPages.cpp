@@ -17,6 +17,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
+#include "records/ZLRecordsRes.h"
 #include "records/fGruppen.h"
 #include "records/fSchueler_Suchen.h"
 #include "records/fZLVideoCapture.h"
@@ -744,6 +745,8 @@ void TfrmSchuelerdaten::buildListen()
     sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"),
                                            QStringLiteral("Datum"), QStringLiteral("Eintrag")});
     sgDokumente->setGridColumnHidden(1, true);
+    // The date carries the type's icon, so that a scan, a PDF and a letter differ.
+    sgDokumente->setItemDelegateForColumn(2, DokumentTypDelegate(sgDokumente->grid(), 1, sgDokumente));
     dv->addWidget(sgDokumente, 1);
     connect(btDokAnzeigen, &QPushButton::clicked, this, &TfrmSchuelerdaten::openDokument);
     connect(sgDokumente, &QAbstractItemView::doubleClicked, this, &TfrmSchuelerdaten::openDokument);
@@ -820,6 +823,7 @@ void TfrmSchuelerdaten::buildListen()
         makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
                                  QStringLiteral("Zeugnis"), QStringLiteral("Stufe")});
     sgZeugnisse->setGridColumnHidden(1, true);
+    sgZeugnisse->setItemDelegateForColumn(2, DokumentTypDelegate(sgZeugnisse->grid(), 1, sgZeugnisse));
     zv->addWidget(sgZeugnisse, 1);
     zv->addWidget(new QLabel(
         QStringLiteral("Die Zeugnisse können im Bereich \"Zeugnisse\" erstellt werden (Zeugnisse>Neu)"),

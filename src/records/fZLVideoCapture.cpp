@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
+
+#include <algorithm>
+#include <cmath>
 
 TfrmZLVideoCapture::FrameSource *TfrmZLVideoCapture::TestSource = nullptr;
 
@@ -38,16 +40,13 @@ TfrmZLVideoCapture::TfrmZLVideoCapture(QWidget *parent) : QDialog(parent)
         QStringLiteral("lbKeineKamera"), this);
     lbKeineKamera->hide();
     v->addWidget(lbKeineKamera);
-    FView = new QVideoWidget(this);
-    FView->setObjectName(QStringLiteral("vwLive"));
+    // The live view paints the frames itself, so that it shows the zoomed part.
+    FView = new QLabel(this);
+    FView->setObjectName(QStringLiteral("lbLive"));
     FView->setMinimumSize(320, 240);
-    FTestView = new QLabel(this);
-    FTestView->setObjectName(QStringLiteral("lbLive"));
-    FTestView->setMinimumSize(320, 240);
-    FTestView->setAlignment(Qt::AlignCenter);
-    FTestView->hide();
+    FView->setAlignment(Qt::AlignCenter);
+    FView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     v->addWidget(FView, 1);
-    v->addWidget(FTestView, 1);
     lbInfo = new QLabel(this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     v->addWidget(lbInfo);
@@ -60,8 +59,20 @@ TfrmZLVideoCapture::TfrmZLVideoCapture(QWidget *parent) : QDialog(parent)
     btSpeichern->setEnabled(false);
     auto *btClose = new QPushButton(QStringLiteral("Schließen"), this);
     btClose->setObjectName(QStringLiteral("btSchliessen"));
+    auto knopf = [this](const QString &text, const char *name) {
+        auto *k = new QPushButton(text, this);
+        k->setObjectName(QLatin1String(name));
+        k->hide();
+        return k;
+    };
+    btZoomPlus = knopf(QStringLiteral("Zoom +"), "btZoomPlus");
+    btZoomMinus = knopf(QStringLiteral("Zoom -"), "btZoomMinus");
+    btEinpassen = knopf(QStringLiteral("Einpassen"), "btEinpassen");
     b->addWidget(btStart);
     b->addWidget(btSpeichern);
+    b->addWidget(btZoomPlus);
+    b->addWidget(btZoomMinus);
+    b->addWidget(btEinpassen);
     b->addStretch();
     b->addWidget(btClose);
     v->addLayout(b);
@@ -73,6 +84,9 @@ TfrmZLVideoCapture::TfrmZLVideoCapture(QWidget *parent) : QDialog(parent)
             accept();
     });
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btZoomPlus, &QPushButton::clicked, this, [this] { Zoom(1); });
+    connect(btZoomMinus, &QPushButton::clicked, this, [this] { Zoom(-1); });
+    connect(btEinpassen, &QPushButton::clicked, this, &TfrmZLVideoCapture::Einpassen);
     connect(cbKamera, &QComboBox::activated, this, [this] {
         if (FRunning) {
             StartStop(false);
@@ -92,8 +106,6 @@ void TfrmZLVideoCapture::ListCameras()
     cbKamera->clear();
     if (TestSource) {
         cbKamera->addItems(TestSource->names);
-        FView->hide();
-        FTestView->show();
     } else {
         for (const QCameraDevice &d : QMediaDevices::videoInputs())
             cbKamera->addItem(d.description(), d.id());
@@ -109,8 +121,36 @@ void TfrmZLVideoCapture::ListCameras()
 void TfrmZLVideoCapture::showFrame(const QImage &frame)
 {
     FFrame = frame;
-    if (FTestView->isVisible() || TestSource)
-        FTestView->setPixmap(QPixmap::fromImage(frame.scaled(FTestView->size(), Qt::KeepAspectRatio)));
+    zeigen();
+}
+
+void TfrmZLVideoCapture::zeigen()
+{
+    if (FFrame.isNull()) {
+        FView->clear();
+        return;
+    }
+    FView->setPixmap(QPixmap::fromImage(
+        FFrame.copy(Ausschnitt(FFrame.size())).scaled(FView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+QRect TfrmZLVideoCapture::Ausschnitt(const QSize &frame) const
+{
+    const QSize teil(qMax(1, int(std::lround(frame.width() / FZoom))), qMax(1, int(std::lround(frame.height() / FZoom))));
+    return QRect(QPoint((frame.width() - teil.width()) / 2, (frame.height() - teil.height()) / 2), teil);
+}
+
+void TfrmZLVideoCapture::Zoom(int schritte)
+{
+    // Steps of a quarter, from the whole frame up to an eighth of its width.
+    FZoom = std::clamp(FZoom * std::pow(1.25, schritte), 1.0, 8.0);
+    zeigen();
+}
+
+void TfrmZLVideoCapture::Einpassen()
+{
+    FZoom = 1;
+    zeigen();
 }
 
 void TfrmZLVideoCapture::StartStop(bool start)
@@ -134,11 +174,11 @@ void TfrmZLVideoCapture::StartStop(bool start)
             }
             FCamera = new QCamera(device, this);
             FSession = new QMediaCaptureSession(this);
-            FSink = FView->videoSink();
+            FSink = new QVideoSink(FSession);
             FSession->setCamera(FCamera);
-            FSession->setVideoOutput(FView);
+            FSession->setVideoSink(FSink);
             connect(FSink, &QVideoSink::videoFrameChanged, this,
-                    [this](const QVideoFrame &frame) { FFrame = frame.toImage(); });
+                    [this](const QVideoFrame &frame) { showFrame(frame.toImage()); });
             connect(FCamera, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString &text) {
                 lbInfo->setText(QStringLiteral("Kamerafehler: ") + text);
             });
@@ -159,14 +199,17 @@ void TfrmZLVideoCapture::StartStop(bool start)
             FCamera->deleteLater();
             FCamera = nullptr;
             FSession = nullptr;
+            FSink = nullptr;
         }
         FFrame = QImage();
-        FTestView->clear();
+        FView->clear();
         lbInfo->clear();
         FRunning = false;
         btStart->setText(QStringLiteral("Kamera starten"));
         btSpeichern->setEnabled(false);
     }
+    for (QPushButton *k : {btZoomPlus, btZoomMinus, btEinpassen})
+        k->setVisible(FRunning);
     if (btStart->isChecked() != FRunning)
         btStart->setChecked(FRunning);
 }
@@ -175,7 +218,7 @@ bool TfrmZLVideoCapture::BildSpeichern()
 {
     if (!FRunning || FFrame.isNull())
         return false;
-    ABild = FFrame.copy();
+    ABild = FFrame.copy(Ausschnitt(FFrame.size()));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Photo from a webcam: the live picture of a chosen camera; "Bild speichern"
-// keeps the shown frame for the caller. Without a camera the window says so.
+// Photo from a webcam: the live picture of a chosen camera, zoomed on its
+// middle with "Zoom +" and "Zoom -"; "Bild speichern" keeps the part of the
+// frame the view shows. Without a camera the window says so.
 
 #include <QDialog>
 #include <QImage>
@@ -11,7 +12,6 @@
 class QCamera;
 class QMediaCaptureSession;
 class QVideoSink;
-class QVideoWidget;
 
 class TfrmZLVideoCapture : public QDialog {
     Q_OBJECT
@@ -32,19 +32,28 @@ public:
 
     void ListCameras();
     void StartStop(bool start);
-    // Keeps the current frame; false when there is none.
+    // Keeps the part of the current frame the view shows; false when there is none.
     bool BildSpeichern();
     bool running() const { return FRunning; }
+    // The view's zoom: 1 shows the whole frame ("Einpassen"); each step shows a
+    // smaller middle part.
+    void Zoom(int schritte);
+    void Einpassen();
+    double zoom() const { return FZoom; }
+    // The part of a frame of that size the view shows at the current zoom.
+    QRect Ausschnitt(const QSize &frame) const;
 
 private:
     void showFrame(const QImage &frame);
+    void zeigen();
     QComboBox *cbKamera;
     QLabel *lbInfo;
     QLabel *lbKeineKamera;
-    QVideoWidget *FView;
-    QLabel *FTestView;
+    QLabel *FView;
     QPushButton *btStart;
     QPushButton *btSpeichern;
+    QPushButton *btZoomPlus, *btZoomMinus, *btEinpassen;
+    double FZoom = 1;
     QCamera *FCamera = nullptr;
     QMediaCaptureSession *FSession = nullptr;
     QVideoSink *FSink = nullptr;

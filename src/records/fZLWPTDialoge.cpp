@@ -653,7 +653,9 @@ bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befeh
     QTextTable *table = tabelleAmCursor(owner, cursor);
     if (!table)
         return false;
-    if (editor.formProtection()) {
+    const bool zeilenSpalten = befehl == TTabellenBefehl::ZeileEinfuegen || befehl == TTabellenBefehl::ZeileLoeschen ||
+                               befehl == TTabellenBefehl::SpalteEinfuegen || befehl == TTabellenBefehl::SpalteLoeschen;
+    if (zeilenSpalten && editor.formProtection()) {
         ShowMessageDialog(owner, QStringLiteral("Tabellen bearbeiten"),
                           QStringLiteral("Zeilen und Spalten können nur bei ausgeschaltetem Formularschutz eingefügt "
                                          "oder gelöscht werden.<br><br>Schalten Sie den Formularschutz mit "
@@ -675,6 +677,22 @@ bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befeh
         break;
     case TTabellenBefehl::SpalteLoeschen:
         table->removeColumns(cell.column(), 1);
+        break;
+    case TTabellenBefehl::ZellenTeilen:
+        table->splitCell(cell.row(), cell.column(), 1, 1);
+        break;
+    case TTabellenBefehl::ZellenVerbinden:
+        table->mergeCells(cursor);
+        break;
+    case TTabellenBefehl::ZellenHorizontal:
+        if (cell.column() + cell.columnSpan() >= table->columns())
+            return false;
+        table->mergeCells(cell.row(), cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+        break;
+    case TTabellenBefehl::ZellenVertikal:
+        if (cell.row() + cell.rowSpan() >= table->rows())
+            return false;
+        table->mergeCells(cell.row(), cell.column(), cell.rowSpan() + 1, cell.columnSpan());
         break;
     }
     editor.setModified(true);

@@ -98,11 +98,21 @@ bool ShowFormularhintergrund(wp::Editor &editor, const QString &imageDir);
 bool SetRTFVariableDialog(wp::Editor &editor);
 // Table at the cursor; without one the user is told so.
 bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor);
-// The editors' row and column commands at the cursor's cell: a row or column added
-// after it, or its row or column deleted (the last one takes the table with it).
-// Without a table the user is told so; under form protection as well, since rows
-// and columns carry the form's fields.
-enum class TTabellenBefehl { ZeileEinfuegen, ZeileLoeschen, SpalteEinfuegen, SpalteLoeschen };
+// The editors' table commands at the cursor's cell: a row or column added after
+// it, or its row or column deleted (the last one takes the table with it); the
+// cell split back into single cells, merged over the selected cells, or with the
+// cell to its right or below. Without a table the user is told so; rows and
+// columns under form protection as well, since they carry the form's fields.
+enum class TTabellenBefehl {
+    ZeileEinfuegen,
+    ZeileLoeschen,
+    SpalteEinfuegen,
+    SpalteLoeschen,
+    ZellenTeilen,
+    ZellenVerbinden,
+    ZellenHorizontal,
+    ZellenVertikal
+};
 bool TabelleBearbeiten(QWidget *owner, wp::Editor &editor, TTabellenBefehl befehl);
 // The four row and column commands of the context menus' "Tabellen bearbeiten", in
 // their order; geaendert hears whether the table changed.

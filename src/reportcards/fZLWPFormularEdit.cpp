@@ -579,40 +579,17 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
 
     QMenu *tabellen = bar->addMenu(QStringLiteral("&Tabellen"));
     eintrag(tabellen, "mnuTabelleEinfuegen", QStringLiteral("Tabelle einf\u00FCgen..."), [this, geaendert] { geaendert(wp::insertTableDialog(this, *wpt1)); });
-    auto tabelle = [this](auto &&op) {
-        QTextCursor c = wpt1->textCursor();
-        if (QTextTable *t = c.currentTable()) {
-            op(t, t->cellAt(c));
-            nachEinfuegen();
-        }
-    };
     auto befehl = [this, geaendert](TTabellenBefehl b) { geaendert(TabelleBearbeiten(this, *wpt1, b)); };
     eintrag(tabellen, "mnuZeilenEinfuegen", QStringLiteral("Zeilen einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::ZeileEinfuegen); });
     eintrag(tabellen, "mnuZeilenLoeschen", QStringLiteral("Zeilen l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::ZeileLoeschen); });
     eintrag(tabellen, "mnuSpalteEinfuegen", QStringLiteral("Spalte einf\u00FCgen"), [befehl] { befehl(TTabellenBefehl::SpalteEinfuegen); });
     eintrag(tabellen, "mnuSpaltenLoeschen", QStringLiteral("Spalten l\u00F6schen"), [befehl] { befehl(TTabellenBefehl::SpalteLoeschen); });
-    eintrag(tabellen, "mnuZellenTeilen", QStringLiteral("Zellen teilen"), [tabelle] {
-        tabelle([](QTextTable *t, const QTextTableCell &z) { t->splitCell(z.row(), z.column(), 1, 1); });
-    });
-    eintrag(tabellen, "mnuZellenVerbinden", QStringLiteral("Zellen verbinden"), [this] {
-        QTextCursor c = wpt1->textCursor();
-        if (QTextTable *t = c.currentTable()) {
-            t->mergeCells(c);
-            nachEinfuegen();
-        }
-    });
-    eintrag(tabellen, "mnuZellenHorizontal", QStringLiteral("Zellen horizontal verbinden"), [tabelle] {
-        tabelle([](QTextTable *t, const QTextTableCell &z) {
-            if (z.column() + z.columnSpan() < t->columns())
-                t->mergeCells(z.row(), z.column(), z.rowSpan(), z.columnSpan() + 1);
-        });
-    });
-    eintrag(tabellen, "mnuZellenVertikal", QStringLiteral("Zellen vertikal verbinden"), [tabelle] {
-        tabelle([](QTextTable *t, const QTextTableCell &z) {
-            if (z.row() + z.rowSpan() < t->rows())
-                t->mergeCells(z.row(), z.column(), z.rowSpan() + 1, z.columnSpan());
-        });
-    });
+    eintrag(tabellen, "mnuZellenTeilen", QStringLiteral("Zellen teilen"), [befehl] { befehl(TTabellenBefehl::ZellenTeilen); });
+    eintrag(tabellen, "mnuZellenVerbinden", QStringLiteral("Zellen verbinden"), [befehl] { befehl(TTabellenBefehl::ZellenVerbinden); });
+    eintrag(tabellen, "mnuZellenHorizontal", QStringLiteral("Zellen horizontal verbinden"),
+            [befehl] { befehl(TTabellenBefehl::ZellenHorizontal); });
+    eintrag(tabellen, "mnuZellenVertikal", QStringLiteral("Zellen vertikal verbinden"),
+            [befehl] { befehl(TTabellenBefehl::ZellenVertikal); });
     tabellen->addSeparator();
     eintrag(tabellen, "mnuGedrehterText", QStringLiteral("Gedrehten Text eingeben..."), [this] {
         if (InsertGedrehterText(this, *wpt1, QString(), 90))

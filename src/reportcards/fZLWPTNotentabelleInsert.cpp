@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDoubleSpinBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -278,26 +277,8 @@ TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDia
     eRahmenFach = box("eRahmenFach", QStringLiteral(" F\u00E4cher und Noten mit Rahmen unten"));
     eFachFillTab = box("eFachFillTab", QStringLiteral(" F\u00E4chernamen mit Tab-Zeichen auff\u00FCllen"));
     cbMittellinie = box("cbMittellinie", QStringLiteral(" Mittellinie zwischen den Spalten ( | )"));
-    auto fontZeile = [&](const QString &label, QLabel *&anzeige, QFont *font) {
-        anzeige = new QLabel(seite1);
-        auto *b = new QPushButton(QStringLiteral("..."), seite1);
-        auto *h = new QHBoxLayout;
-        h->addWidget(anzeige, 1);
-        h->addWidget(b);
-        form->addRow(label, h);
-        auto zeigen = [anzeige, font] { anzeige->setText(font->family() + QLatin1Char(' ') + QString::number(font->pointSize())); };
-        zeigen();
-        connect(b, &QPushButton::clicked, this, [this, font, zeigen] {
-            bool ok = false;
-            const QFont f = QFontDialog::getFont(&ok, *font, this);
-            if (ok) {
-                *font = f;
-                zeigen();
-            }
-        });
-    };
-    fontZeile(QStringLiteral("Schriftart F\u00E4cher"), lbFontFach, &FFontFach);
-    fontZeile(QStringLiteral("Schriftart Zensuren"), lbFontNoten, &FFontNoten);
+    lbFontFach = ZLSchriftZeile(form, QStringLiteral("Schriftart F\u00E4cher"), &FFontFach, QStringLiteral("FontFach"), seite1);
+    lbFontNoten = ZLSchriftZeile(form, QStringLiteral("Schriftart Zensuren"), &FFontNoten, QStringLiteral("FontNoten"), seite1);
 
     auto *seite2 = new QWidget;
     auto *l2 = new QVBoxLayout(seite2);

@@ -5,11 +5,13 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/ui/Presenter.h"
+#include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Objects.h"
 #include "platform/wp/Tables.h"
 #include "records/ZLWPT.h"
+#include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisFenster.h"
@@ -292,6 +294,9 @@ TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : 
     eFixedRowHeightHeader = box("eFixedRowHeightHeader", QStringLiteral(" Feste Zeilenh\u00F6he Titel (1. Tabellen-Zeile)"));
     eFachFillTab = box("eFachFillTab", QStringLiteral(" Textfelder mit Tab-Zeichen auff\u00FCllen"));
     eTitelzeileRotate = box("eTitelzeileRotate", QStringLiteral(" Titel der Ankreuzspalten 90 Grad gedreht"));
+    lbFontTitel = ZLSchriftZeile(form, QStringLiteral("Schriftart Titelzeile"), &FFontTitel, QStringLiteral("FontTitel"),
+                                 tbsEinstellungen);
+    lbFontText = ZLSchriftZeile(form, QStringLiteral("Schriftart Text"), &FFontText, QStringLiteral("FontText"), tbsEinstellungen);
 
     auto *tbsDaten = new QWidget;
     tbsDaten->setObjectName(QStringLiteral("tbsDaten"));
@@ -344,9 +349,11 @@ TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : 
         if (ref.object.name == u"ANKREUZFELD" || ref.object.name == u"FORMCHECKBOX" || ref.object.name == u"CHECKBOX") {
             wp::setObjectParameter(ref, AnkreuzfeldUmschalten(ref.object.name, ref.object.parameter));
             ref.text->markContentsDirty(ref.position, 1);
+            wptResult->setModified(true);
             wptResult->viewport()->update();
         }
     });
+    VorschauMenueBauen();
     eTabellenName = new QLineEdit(tbsVorschau);
     eTabellenName->setObjectName(QStringLiteral("eTabellenName"));
     auto *nameZeile = new QHBoxLayout;
@@ -459,6 +466,8 @@ void TfrmZLWPTTabelleAnkreuzfelder::Vorbereiten(wp::Editor *aWPT)
     eTitelzeileRotate->setChecked(ja("AKF-TZR90", v.Gedreht));
     FFontTitel = font("AKF-FNTTitel", v.FontTitel);
     FFontText = font("AKF-FNTText", v.FontText);
+    lbFontTitel->setText(ZLSchriftText(FFontTitel));
+    lbFontText->setText(ZLSchriftText(FFontText));
     sgDaten->setRowCount(eAnzahlZeilen->value() + 1);
     sgDaten->setColumnCount(eAnzahlSpalten->value() + 2);
     TAnkreuztabelleDaten d;
@@ -638,7 +647,9 @@ bool TfrmZLWPTTabelleAnkreuzfelder::Einfuegen()
         eTabellenName->setFocus();
         return false;
     }
-    const QString fehler = AnkreuztabellePruefen(Einstellungen(), text1328 ? &text1328->wpDocument() : nullptr, name);
+    // A preview changed by hand is inserted as it stands; its width is its own.
+    const QString fehler = AnkreuztabellePruefen(wptResult->isModified() ? TAnkreuztabelleEinstellungen() : Einstellungen(),
+                                                 text1328 ? &text1328->wpDocument() : nullptr, name);
     if (!fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Tabelle mit Ankreuzfeldern"), MsgText(fehler), QStringLiteral("W"));
         return false;
@@ -646,7 +657,7 @@ bool TfrmZLWPTTabelleAnkreuzfelder::Einfuegen()
     if (!text1328 || text1328->isReadOnly())
         return false;
     TabellenName = name;
-    VorschauBauen();
+    VorschauFuerEinfuegen();
     wp::Document &ziel = text1328->wpDocument();
     for (const wp::Style &s : wptResult->wpDocument().styles())
         if (!ziel.style(s.name))
@@ -662,9 +673,112 @@ bool TfrmZLWPTTabelleAnkreuzfelder::AlsTextbaustein()
 {
     if (!gTextbausteine)
         return false;
-    VorschauBauen();
+    VorschauFuerEinfuegen();
     return gTextbausteine->DLGTBNewFromText(QString(), QString::fromUtf8(wp::save(wptResult->wpDocument())), QString(), 0,
                                             false, nullptr);
+}
+
+void TfrmZLWPTTabelleAnkreuzfelder::VorschauFuerEinfuegen()
+{
+    if (!wptResult->isModified()) {
+        VorschauBauen();
+        return;
+    }
+    // The check-box table of the preview carries the name (a loaded one its old name).
+    const QList<QTextTable *> alle = wp::tables(wptResult->wpDocument());
+    QTextTable *tabelle = alle.value(0);
+    for (QTextTable *t : alle)
+        if (wp::tableName(t).startsWith(QLatin1String("AKTB_"))) {
+            tabelle = t;
+            break;
+        }
+    if (tabelle && !TabellenName.isEmpty())
+        wp::setTableName(tabelle, TabellenName);
+}
+
+bool TfrmZLWPTTabelleAnkreuzfelder::TextbausteinLaden()
+{
+    if (!gTextbausteine)
+        return false;
+    const QString text = gTextbausteine->GetTBTextFromTable(false);
+    if (text.isEmpty())
+        return false;
+    const bool ok = IsRichTBText(text) ? wptResult->loadData(text.toUtf8(), wp::Format::Auto)
+                                       : wptResult->loadWith([&text](wp::Document &doc) {
+                                             QTextCursor(doc.body()).insertText(text);
+                                             return true;
+                                         });
+    if (!ok) {
+        ShowMessageDialog(this, QStringLiteral("Textbaustein bearbeiten"),
+                          QStringLiteral("Der Textbaustein kann nicht geladen werden."), QStringLiteral("W"));
+        return false;
+    }
+    wptResult->refreshPages();
+    wptResult->setModified(true);
+    return true;
+}
+
+void TfrmZLWPTTabelleAnkreuzfelder::VorschauMenueBauen()
+{
+    pmnuVorschau = new QMenu(this);
+    pmnuVorschau->setObjectName(QStringLiteral("pmnuVorschau"));
+    wp::Editor &e = *wptResult;
+    // Every change by hand marks the preview, so that "Einfügen" keeps it.
+    auto geaendert = [this](bool ok) {
+        if (ok) {
+            wptResult->setModified(true);
+            wptResult->viewport()->update();
+        }
+    };
+    auto eintrag = [this](QMenu *m, const char *name, const QString &text, auto &&slot) {
+        QAction *a = m->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    eintrag(pmnuVorschau, "mnuAusschneiden", QStringLiteral("Ausschneiden"), [&e] { e.cut(); });
+    eintrag(pmnuVorschau, "mnuKopieren", QStringLiteral("Kopieren"), [&e] { e.copy(); });
+    eintrag(pmnuVorschau, "mnuEinfuegen", QStringLiteral("Einf\u00FCgen"), [&e] { e.paste(); });
+    pmnuVorschau->addSeparator();
+    eintrag(pmnuVorschau, "mnuZeichen", QStringLiteral("Zeichen..."), [this, &e, geaendert] { geaendert(wp::fontDialog(this, e)); });
+    eintrag(pmnuVorschau, "mnuAbsatz", QStringLiteral("Absatz..."),
+            [this, &e, geaendert] { geaendert(wp::paragraphDialog(this, e)); });
+    eintrag(pmnuVorschau, "mnuRahmen", QStringLiteral("Rahmen / Schattierung..."),
+            [this, &e, geaendert] { geaendert(wp::bordersDialog(this, e)); });
+    eintrag(pmnuVorschau, "mnuSymbol", QStringLiteral("Symbol / Sonderzeichen..."),
+            [this, &e, geaendert] { geaendert(wp::symbolDialog(this, e)); });
+    QMenu *tabelle = pmnuVorschau->addMenu(QStringLiteral("Tabelle bearbeiten"));
+    tabelle->setObjectName(QStringLiteral("mnuTabelleBearbeiten"));
+    const std::pair<const char *, TTabellenBefehl> befehle[] = {
+        {"Zeile l\u00F6schen", TTabellenBefehl::ZeileLoeschen},
+        {"Spalte l\u00F6schen", TTabellenBefehl::SpalteLoeschen},
+        {"Zellen teilen", TTabellenBefehl::ZellenTeilen},
+        {"Zellen verbinden", TTabellenBefehl::ZellenVerbinden},
+        {"Zellen vertikal verbinden", TTabellenBefehl::ZellenVertikal},
+    };
+    for (const auto &[text, befehl] : befehle)
+        connect(tabelle->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
+                [this, &e, befehl, geaendert] { geaendert(TabelleBearbeiten(this, e, befehl)); });
+    tabelle->addSeparator();
+    connect(tabelle->addAction(QStringLiteral("Tabelleneigenschaften...")), &QAction::triggered, this,
+            [this, &e, geaendert] { geaendert(ShowTabelleneigenschaften(this, e)); });
+    eintrag(pmnuVorschau, "mnuZeileKopieren", QStringLiteral("Kopie der aktuellen Tabellenzeile einf\u00FCgen"),
+            [this, &e, geaendert] { geaendert(TabellenzeileKopieren(this, e.textCursor())); });
+    eintrag(pmnuVorschau, "mnuTextbaustein", QStringLiteral("Textbaustein bearbeiten..."), [this] { TextbausteinLaden(); });
+    pmnuVorschau->addSeparator();
+    eintrag(pmnuVorschau, "mnuAllesMarkieren", QStringLiteral("Alles Markieren"), [&e] { e.selectAll(); });
+    eintrag(pmnuVorschau, "mnuRueckgaengig", QStringLiteral("R\u00FCckg\u00E4ngig"), [&e] { e.undo(); });
+    connect(pmnuVorschau, &QMenu::aboutToShow, this, [this, tabelle] {
+        tabelle->setEnabled(wptResult->textCursor().currentTable() != nullptr);
+        for (QAction *a : pmnuVorschau->actions())
+            if (a->objectName() == QLatin1String("mnuZeileKopieren"))
+                a->setEnabled(wptResult->textCursor().currentTable() != nullptr);
+            else if (a->objectName() == QLatin1String("mnuTextbaustein"))
+                a->setEnabled(gTextbausteine != nullptr);
+    });
+    wptResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(wptResult, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmnuVorschau->popup(wptResult->mapToGlobal(pos)); });
 }
 
 bool ShowTabelleAnkreuzfelder(QWidget *owner, wp::Editor &editor)

@@ -66,6 +66,9 @@ public:
     // "Einfügen": false (said) without a name or with an unusable table.
     bool Einfuegen();
     bool AlsTextbaustein();
+    // "Textbaustein bearbeiten...": a stored table chosen in the text-module
+    // picker replaces the preview, to be changed and inserted again.
+    bool TextbausteinLaden();
     bool ZwischenablageEinfuegen(const QString &text);
     // Column 1 (title, then the rows) as a text file, one cell per line.
     bool DateiSpeichern();
@@ -83,11 +86,18 @@ public:
     QPushButton *btEinfuegen, *btTextbaustein, *btSchliessen;
     QString TabellenName;
     QMenu *pmnuTools;
+    // The preview's context menu.
+    QMenu *pmnuVorschau;
+    QLabel *lbFontTitel, *lbFontText;
 
 protected:
     void done(int result) override;
 
 private:
+    void VorschauMenueBauen();
+    // The preview as it will be inserted: rebuilt from the settings unless it
+    // was changed by hand (ticks, formats, a loaded text module).
+    void VorschauFuerEinfuegen();
     wp::Editor *text1328 = nullptr;
     QFont FFontTitel = QFont(QStringLiteral("Arial"), 8);
     QFont FFontText = QFont(QStringLiteral("Arial"), 9);

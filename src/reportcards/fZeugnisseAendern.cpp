@@ -4,6 +4,7 @@
 
 #include "core/Data.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
@@ -16,7 +17,6 @@
 #include "records/ZLWPT.h"
 
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,12 +267,8 @@ TfrmZeugnisseAendern::TfrmZeugnisseAendern(db::Connection &c, QWidget *parent)
     schriftZeigen();
     connect(cbAuswahl, &QComboBox::currentIndexChanged, pcSeiten, &QStackedWidget::setCurrentIndex);
     connect(btSchrift, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, FSchrift, this);
-        if (ok) {
-            FSchrift = font;
+        if (ZLSchriftWaehlen(this, FSchrift))
             schriftZeigen();
-        }
     });
     connect(btKopf, &QPushButton::clicked, this, [this] {
         if (ZeugniskopfEditor() && gProg && gProg->CheckPWAdmin())

@@ -198,10 +198,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("inhalt");
         QTest::addColumn<int>("anzahl");
-        QTest::addColumn<QStringList>("erwartet"); // column=value of the first row
+        // column=value of the first row; for a file that gives no pupil, texts of the message saying why
+        QTest::addColumn<QStringList>("erwartet");
         QTest::newRow("Nachname") << QByteArray("Nachname;Vorname;Geschlecht\nMeier;Tom;m\n") << 1
                                   << QStringList{"Name=Meier", "Vorname=Tom", "Geschlecht=M"};
-        QTest::newRow("later alias decides") << QByteArray("Name;Nachname;Vorname\nMeier;;Tom\n") << 0 << QStringList{};
+        QTest::newRow("later alias decides") << QByteArray("Name;Nachname;Vorname\nMeier;;Tom\n") << 0
+                                             << QStringList{"nennt einen Namen"};
         QTest::newRow("built-in header")
             << QByteArray("\n12;Meier;Tom;M;01.02.2012\n") << 1
             << QStringList{"SNR=12", "SIDCode=12", "Name=Meier", "Geburtsdatum=2012-02-01"};
@@ -227,8 +229,18 @@ private Q_SLOTS:
             << QByteArray("Name;Vorname;Geburtsdatum;Klasse\nMeier;Tom;01.02.2012;5a\nMeier;Tom;01.02.2012;5a\n"
                           "Meier;Tom;01.02.2012;5b\n")
             << 2 << QStringList{"Klasse=5a"};
-        QTest::newRow("header only") << QByteArray("Name;Vorname\n") << 0 << QStringList{};
-        QTest::newRow("empty") << QByteArray() << 0 << QStringList{};
+        QTest::newRow("header only") << QByteArray("Name;Vorname\n") << 0 << QStringList{"nennt einen Namen"};
+        QTest::newRow("empty") << QByteArray() << 0 << QStringList{"ist leer"};
+        // A title (and an empty line) above the header, in both delimited forms.
+        QTest::newRow("title row") << QByteArray("Klassenliste 5a;;\nName;Vorname;Geburtsdatum\nMeier;Tom;01.02.2012\n")
+                                   << 1 << QStringList{"Name=Meier", "Geburtsdatum=2012-02-01"};
+        QTest::newRow("title row, tabs") << QByteArray("Klassenliste 5a\t\t\n\nNAME\tVorname\nMeier\tTom\n") << 1
+                                         << QStringList{"Name=Meier", "Vorname=Tom"};
+        QTest::newRow("no name header") << QByteArray("Liste\nA;B\nMeier;Tom\n") << 0
+                                        << QStringList{"keine Spalten\u00FCberschrift \"Name\" oder \"Nachname\""};
+        // A line far wider than any list is refused before it is split, by its number.
+        QTest::newRow("line too wide") << QByteArray("Name;Vorname\nMeier;Tom\n") + QByteArray(300000, ';') + "\n" << 0
+                                       << QStringList{"Zeile 3 hat mehr als 1000 Spalten", "Es wurden keine"};
     }
     void text()
     {
@@ -240,6 +252,15 @@ private Q_SLOTS:
         schreiben(pfad, inhalt);
         Lesen l;
         const TLeseErgebnis r = l.leser->Lesen(pfad);
+        if (anzahl == 0) {
+            QVERIFY(!r.Ok);
+            QVERIFY(!r.Titel.isEmpty());
+            QVERIFY2(r.Meldung.contains(QStringLiteral("schueler.csv")), qPrintable(r.Meldung));
+            for (const QString &e : erwartet)
+                QVERIFY2(r.Meldung.contains(e), qPrintable(r.Meldung));
+            QCOMPARE(zeilen(*l.staging).size(), 0);
+            return;
+        }
         QVERIFY(r.Ok);
         QCOMPARE(r.Gelesen, anzahl);
         const QList<QSqlRecord> z = zeilen(*l.staging);
@@ -269,6 +290,42 @@ private Q_SLOTS:
         QCOMPARE(wert(z.at(0), "Stufe"), QStringLiteral("5"));
         QCOMPARE(wert(z.at(0), "SNR"), QStringLiteral("7"));
         QVERIFY(z.at(0).value(QStringLiteral("Telefon2")).isNull());
+    }
+
+    // A list that gives no pupil says why: a title above the header is passed
+    // over, a sheet without a usable row or header and a file of a kind the
+    // import cannot read are refused by name.
+    void spreadsheetNoPupil()
+    {
+        QTemporaryDir dir;
+        const QString titel = dir.filePath(QStringLiteral("titel.xlsx"));
+        QVERIFY(formats::writeSheet(titel, QStringLiteral("Tabelle1"),
+                                    {{"Klassenliste 5a"}, {}, {"Name", "Vorname", "Geburtsdatum"}, {"Meier", "Tom", "01.02.2012"}},
+                                    {2}));
+        Lesen l;
+        TLeseErgebnis r = l.leser->Lesen(titel);
+        QVERIFY(r.Ok);
+        QCOMPARE(r.Gelesen, 1);
+        QCOMPARE(wert(zeilen(*l.staging).at(0), "Name"), QStringLiteral("Meier"));
+
+        const QString ohneKopf = dir.filePath(QStringLiteral("ohne.xlsx"));
+        QVERIFY(formats::writeSheet(ohneKopf, QStringLiteral("Tabelle1"), {{"Klassenliste 5a"}, {"NAME", "Vorname"}, {"Meier", "Tom"}}));
+        const QString ohneDatum = dir.filePath(QStringLiteral("ohnedatum.xlsx"));
+        QVERIFY(formats::writeSheet(ohneDatum, QStringLiteral("Tabelle1"), {{"Name", "Vorname"}, {"Meier", "Tom"}}));
+        const QString ods = dir.filePath(QStringLiteral("liste.ods"));
+        schreiben(ods, QByteArray("PK\x03\x04mimetypeapplication/vnd.oasis.opendocument.spreadsheet"));
+        const QList<std::pair<QString, QString>> faelle = {
+            {ohneKopf, QStringLiteral("keine Spalten\u00FCberschrift \"Name\" (so geschrieben)")},
+            {ohneDatum, QStringLiteral("nennt Name, Vorname und ein Geburtsdatum")},
+            {ods, QStringLiteral("hat keine Endung, die der Sch\u00FClerimport lesen kann")},
+        };
+        for (const auto &[datei, grund] : faelle) {
+            r = l.leser->Lesen(datei);
+            QVERIFY(!r.Ok);
+            QVERIFY2(r.Meldung.contains(QFileInfo(datei).fileName()) && r.Meldung.contains(grund), qPrintable(r.Meldung));
+        }
+        QCOMPARE(r.Titel, QStringLiteral("Dateiformat wird nicht unterst\u00FCtzt"));
+        QCOMPARE(zeilen(*l.staging).size(), 1);
     }
 
     void dbase()
@@ -857,6 +914,13 @@ private Q_SLOTS:
         w.btImportFileSelect->click();
         QCOMPARE(w.pgc->currentWidget(), w.tbsStart);
         QVERIFY(presenter().last().content.contains(QStringLiteral("kaputt.xml")));
+        // A list of a kind the import cannot read says so too.
+        const QString ods = dir.filePath(QStringLiteral("liste.ods"));
+        schreiben(ods, "PK\x03\x04");
+        presenter().answerFile(ods);
+        w.btImportFileSelect->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dateiformat wird nicht unterst\u00FCtzt"));
+        QCOMPARE(w.pgc->currentWidget(), w.tbsStart);
         QCOMPARE(w.lbZaehler->text(), QString());
         QVERIFY(w.btImportFileSelect->isEnabled());
         QCOMPARE(w.btClose->text(), QStringLiteral("Schließen"));

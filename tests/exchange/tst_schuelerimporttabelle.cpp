@@ -3,6 +3,7 @@
 
 #include "core/ZLDatum.h"
 #include "exchange/fSchuelerImportTabelle.h"
+#include "platform/formats/Zip.h"
 #include "records/PupilsDB.h"
 #include "support/ScriptedPresenter.h"
 
@@ -100,7 +101,19 @@ private Q_SLOTS:
         f.write("PK\x03\x04 nichts");
         f.close();
         QVERIFY(!v.LoadSheet(kaputt));
-        QCOMPARE(presenter().last().content, QStringLiteral("Daten konnten nicht eingelesen werden."));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten konnten nicht eingelesen werden"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("kaputt.xlsx")));
+        // The reason is said: a spreadsheet of another kind is no Excel workbook.
+        const QString ods = dir.filePath(QStringLiteral("liste.ods"));
+        {
+            formats::ZipWriter zip;
+            QVERIFY(zip.create(ods));
+            zip.addData(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+            zip.addData(QStringLiteral("content.xml"), "<office:document-content/>");
+            QVERIFY(zip.close());
+        }
+        QVERIFY(!v.LoadSheet(ods));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("keine Excel")), qPrintable(presenter().last().content));
     }
 
     void uebernehmen_data() { addEngineRows(); }

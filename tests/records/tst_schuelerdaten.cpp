@@ -395,6 +395,57 @@ private Q_SLOTS:
         TfrmSchuelerdaten::services() = {};
     }
 
+    // The report-card and document lists show each row's type as an icon at the
+    // right of its date: a scan, a PDF, a letter and a note look different.
+    void listIcons_data() { addEngineRows(); }
+    void listIcons()
+    {
+        KV_PUPILS_DB(s);
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        int tag = 1;
+        for (const char *typ : {"JPG", "PDF", "WDT", "NOTIZ"})
+            s.db().exec(QStringLiteral("INSERT INTO Dokumente (PID, DatumE, Bezeichnung, Typ) VALUES (:P, :D, 'x', :T)"),
+                        {{QStringLiteral("P"), a}, {QStringLiteral("D"), QDate(2024, 9, tag++)}, {QStringLiteral("T"), QLatin1String(typ)}});
+        for (const char *typ : {"KVZ", "PDF"})
+            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp) "
+                                       "VALUES (:P, '2024/2025', :H, :T)"),
+                        {{QStringLiteral("P"), a}, {QStringLiteral("H"), tag++ % 2 + 1}, {QStringLiteral("T"), QLatin1String(typ)}});
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        f.resize(1000, 700);
+        f.show();
+        // The 16-pixel square at the right edge of each row's date cell, in a column wide enough for the date.
+        auto symbole = [](ui::StringGrid *g) {
+            g->setColumnWidth(2, 220);
+            QList<QImage> bilder;
+            for (int r = 0; r < g->model()->rowCount(); ++r) {
+                const QRect zelle = g->visualRect(g->model()->index(r, 2));
+                bilder << g->viewport()->grab(QRect(zelle.right() - 20, zelle.top() + 4, 16, 16)).toImage();
+            }
+            return bilder;
+        };
+        auto farbig = [](const QImage &bild) {
+            for (int y = 0; y < bild.height(); ++y)
+                for (int x = 0; x < bild.width(); ++x)
+                    if (bild.pixel(x, y) != bild.pixel(0, 0))
+                        return true;
+            return false;
+        };
+        for (const auto &[seite, name, anzahl] : {std::tuple{TfrmSchuelerdaten::Dokumente, "sgDokumente", 4},
+                                                  std::tuple{TfrmSchuelerdaten::Zeugnisse, "sgZeugnisse", 2}}) {
+            f.pages()->setCurrentIndex(seite);
+            auto *g = w<ui::StringGrid>(&f, name);
+            QVERIFY(g->isColumnHidden(1)); // the type itself stays hidden
+            const QList<QImage> bilder = symbole(g);
+            QCOMPARE(bilder.size(), anzahl);
+            for (int i = 0; i < bilder.size(); ++i) {
+                QVERIFY2(farbig(bilder.at(i)), name);
+                for (int j = 0; j < i; ++j)
+                    QVERIFY2(bilder.at(i) != bilder.at(j), name);
+            }
+        }
+    }
+
     void listCommands_data() { addEngineRows(); }
     void listCommands()
     {
@@ -594,15 +645,36 @@ private Q_SLOTS:
                                                }};
         TfrmZLVideoCapture::TestSource = &source;
         TfrmZLVideoCapture cap;
-        presenter().answerDialog([](QDialog *d) {
+        // The zoom buttons show while the camera runs; the picture kept is the part the view shows.
+        QStringList ablauf;
+        presenter().answerDialog([&ablauf](QDialog *d) {
             auto *c = static_cast<TfrmZLVideoCapture *>(d);
             if (c->BildSpeichern()) // nothing before the camera runs
                 return int(QDialog::Rejected);
-            c->StartStop(true);
+            auto *plus = d->findChild<QPushButton *>(QStringLiteral("btZoomPlus"));
+            auto *minus = d->findChild<QPushButton *>(QStringLiteral("btZoomMinus"));
+            auto *einpassen = d->findChild<QPushButton *>(QStringLiteral("btEinpassen"));
+            ablauf << QString::number(plus->isVisible() || minus->isVisible() || einpassen->isVisible());
+            d->findChild<QPushButton *>(QStringLiteral("btKamera"))->click();
+            ablauf << QString::number(plus->isVisible() && minus->isVisible() && einpassen->isVisible());
+            ablauf << plus->text() + u'|' + minus->text() + u'|' + einpassen->text();
+            minus->click(); // the whole frame is the least
+            c->BildSpeichern();
+            ablauf << QStringLiteral("%1x%2").arg(c->ABild.width()).arg(c->ABild.height());
+            plus->click();
+            plus->click();
+            c->BildSpeichern();
+            ablauf << QStringLiteral("%1x%2").arg(c->ABild.width()).arg(c->ABild.height());
+            einpassen->click();
+            c->BildSpeichern();
+            ablauf << QStringLiteral("%1x%2").arg(c->ABild.width()).arg(c->ABild.height());
+            plus->click();
             return c->BildSpeichern() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         QVERIFY(cap.execute());
-        QCOMPARE(cap.ABild.size(), QSize(640, 480));
+        QCOMPARE(ablauf, (QStringList{"0", "1", "Zoom +|Zoom -|Einpassen", "640x480", "410x307", "640x480"}));
+        // One step in: the middle 512 x 384 of the frame.
+        QCOMPARE(cap.ABild.size(), QSize(512, 384));
         QVERIFY(!cap.running());
         // No camera: the window says so and cannot start.
         source.names.clear();

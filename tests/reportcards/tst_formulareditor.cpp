@@ -13,6 +13,9 @@
 #include "reportcards/fZLWPTNotentabelleInsert.h"
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 #include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fTBSelect.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLEinstellungen.h"
 
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -26,6 +29,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -865,6 +869,123 @@ private Q_SLOTS:
         QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_AV")).size(), 1);
         QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_SV")).size(), 1);
         QVERIFY(w.editor()->isModified());
+    }
+
+    // The fonts of title row and text: chosen in the font dialog, shown, used by the
+    // table and kept in the settings. The preview's own menu edits the table by
+    // hand, loads a stored table again, and "Einfügen" keeps what was changed.
+    void ankreuztabelleVorschau_data() { addEngineRows(); }
+    void ankreuztabelleVorschau()
+    {
+        KV_TEXTBAU_DB(s);
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        TfrmZLWPTTabelleAnkreuzfelder g;
+        g.Vorbereiten(w.editor());
+        QFont gewaehlt;
+        presenter().answerDialog([&gewaehlt](QDialog *d) {
+            auto *f = qobject_cast<QFontDialog *>(d);
+            if (!f)
+                return int(QDialog::Rejected);
+            QFont font = f->currentFont();
+            font.setPointSize(14);
+            f->setCurrentFont(font);
+            gewaehlt = f->currentFont();
+            return int(QDialog::Accepted);
+        });
+        child<QPushButton>(&g, "btFontText")->click();
+        QCOMPARE(presenter().shown(Shown::Dialog).constLast().objectName, QStringLiteral("dlgFont"));
+        QCOMPARE(gewaehlt.pointSize(), 14);
+        QCOMPARE(g.lbFontText->text(), ZLSchriftText(gewaehlt));
+        QVERIFY(g.lbFontTitel->text() == QStringLiteral("Arial 8"));
+        g.ZwischenablageEinfuegen(QStringLiteral("Arbeitsverhalten\narbeitet sorgf\u00E4ltig\nist p\u00FCnktlich"));
+        g.VorschauBauen();
+        QTextTable *t = wp::tables(g.wptResult->wpDocument()).value(0);
+        QVERIFY(t);
+        QTextCursor c = t->cellAt(1, 0).firstCursorPosition();
+        c.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(c.charFormat().fontPointSize(), 14.0);
+        g.EinstellungenSpeichern();
+        QVERIFY(gOptions->ReadDBString(QStringLiteral("HM-TabelleAKF"), QStringLiteral("AKF-FNTText"), QString())
+                    .contains(gewaehlt.family()));
+        {
+            TfrmZLWPTTabelleAnkreuzfelder wieder;
+            wieder.Vorbereiten(nullptr);
+            QCOMPARE(wieder.lbFontText->text(), ZLSchriftText(gewaehlt));
+        }
+
+        // The preview's menu, in its order.
+        auto *menu = child<QMenu>(&g, "pmnuVorschau");
+        QStringList texte;
+        QMenu *tabelle = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (!a->isSeparator())
+                texte << a->text();
+            if (a->menu())
+                tabelle = a->menu();
+        }
+        QCOMPARE(texte, (QStringList{"Ausschneiden", "Kopieren", "Einf\u00FCgen", "Zeichen...", "Absatz...",
+                                     "Rahmen / Schattierung...", "Symbol / Sonderzeichen...", "Tabelle bearbeiten",
+                                     "Kopie der aktuellen Tabellenzeile einf\u00FCgen", "Textbaustein bearbeiten...",
+                                     "Alles Markieren", "R\u00FCckg\u00E4ngig"}));
+        QVERIFY(tabelle);
+        texte.clear();
+        for (QAction *a : tabelle->actions())
+            if (!a->isSeparator())
+                texte << a->text();
+        QCOMPARE(texte, (QStringList{"Zeile l\u00F6schen", "Spalte l\u00F6schen", "Zellen teilen", "Zellen verbinden",
+                                     "Zellen vertikal verbinden", "Tabelleneigenschaften..."}));
+        auto eintrag = [menu](const char *name) {
+            QAction *a = menu->findChild<QAction *>(QLatin1String(name));
+            if (!a)
+                qFatal("no entry %s", name);
+            return a;
+        };
+        // In a cell: the table entries are offered; a dialog runs through the presenter.
+        g.wptResult->setTextCursor(t->cellAt(1, 0).firstCursorPosition());
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(tabelle->isEnabled() && eintrag("mnuZeileKopieren")->isEnabled());
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        eintrag("mnuRahmen")->trigger();
+        QCOMPARE(presenter().shown(Shown::Dialog).constLast().objectName, QStringLiteral("dlgRahmen"));
+        eintrag("mnuZeileKopieren")->trigger();
+        QCOMPARE(t->rows(), 4);
+        QVERIFY(g.wptResult->isModified());
+        // "Einfügen" keeps the row added by hand.
+        g.eTabellenName->setText(QStringLiteral("AV"));
+        QVERIFY(g.Einfuegen());
+        QTextTable *eingefuegt = wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_AV")).value(0);
+        QVERIFY(eingefuegt);
+        QCOMPARE(eingefuegt->rows(), 4);
+
+        // "Textbaustein bearbeiten...": a stored table comes back into the preview and is inserted again.
+        wp::Document gespeichert;
+        TAnkreuztabelleEinstellungen e;
+        e.Zeilen = 5;
+        TAnkreuztabelleDaten d;
+        d.Titel = QStringLiteral("Sozialverhalten");
+        AnkreuztabelleBauen(gespeichert, e, d, QStringLiteral("AKTB_SV"));
+        s.add(QStringLiteral("SV1"), QString::fromUtf8(wp::save(gespeichert)));
+        presenter().answerDialog([](QDialog *picker) {
+            static_cast<TfrmTBSelect *>(picker)->aTBCode = QStringLiteral("SV1");
+            return int(QDialog::Accepted);
+        });
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(eintrag("mnuTextbaustein")->isEnabled());
+        eintrag("mnuTextbaustein")->trigger();
+        QTextTable *geladen = wp::tablesNamed(g.wptResult->wpDocument(), QStringLiteral("AKTB_SV")).value(0);
+        QVERIFY(geladen);
+        QCOMPARE(geladen->rows(), 6);
+        QCOMPARE(geladen->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Sozialverhalten"));
+        g.eTabellenName->setText(QStringLiteral("SV"));
+        QVERIFY(g.Einfuegen());
+        QTextTable *wiederEingefuegt = wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_SV")).value(0);
+        QVERIFY(wiederEingefuegt);
+        QCOMPARE(wiederEingefuegt->rows(), 6);
+        // A page change builds the preview from the settings again.
+        g.pgc->setCurrentIndex(1);
+        g.pgc->setCurrentIndex(2);
+        QCOMPARE(wp::tables(g.wptResult->wpDocument()).value(0)->rows(), 3);
     }
 
     // The generators' grid tools: one menu behind the context menu and the tools

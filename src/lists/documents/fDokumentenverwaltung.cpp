@@ -17,6 +17,7 @@
 #include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
 #include "records/ZLSchule.h"
+#include "records/ZLRecordsRes.h"
 #include "records/ZLWPT.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -183,58 +184,6 @@ TListQuery SqlDokumentenverwaltung(const TDokumentFilter &f, bool aDruck)
         q << QStringLiteral("ORDER BY d.DatumE DESC, s.Name, d.ID");
     q.values.insert(QStringLiteral("DatumV"), QDate(1899, 12, 31));
     return q;
-}
-
-int DokumentIcon(const QString &aTyp)
-{
-    if (aTyp.isEmpty())
-        return -1;
-    if (aTyp == QLatin1String("DOC") || aTyp == QLatin1String("DOCX"))
-        return 1;
-    if (aTyp == QLatin1String("XLS") || aTyp == QLatin1String("XLSX"))
-        return 2;
-    if (aTyp == QLatin1String("PDF"))
-        return 4;
-    if (QStringList{QStringLiteral("BMP"), QStringLiteral("TIF"), QStringLiteral("JPG"), QStringLiteral("JPEG"),
-                    QStringLiteral("PNG")}
-            .contains(aTyp))
-        return 5;
-    if (aTyp == QLatin1String("NOTIZ"))
-        return 6;
-    return 0;
-}
-
-namespace {
-
-// The type icon at the right edge of a cell; the type is read from another column.
-class TypIconDelegate : public QStyledItemDelegate {
-public:
-    TypIconDelegate(ui::StringGridModel *grid, int typCol, QObject *parent)
-        : QStyledItemDelegate(parent), m_grid(grid), m_typCol(typCol)
-    {
-    }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        static const char *const names[] = {"text-plain", "x-office-document", "x-office-spreadsheet", nullptr,
-                                            "application-pdf", "image-x-generic", "knotes"};
-        const int i = DokumentIcon(m_grid->cell(m_grid->gridRow(index), m_typCol));
-        if (i < 0 || !names[i])
-            return;
-        const QIcon icon = QIcon::fromTheme(QLatin1String(names[i]), QIcon::fromTheme(QStringLiteral("text-plain")));
-        icon.paint(painter, QRect(option.rect.right() - 20, option.rect.top() + 4, 16, 16));
-    }
-
-private:
-    ui::StringGridModel *m_grid;
-    int m_typCol;
-};
-
-} // namespace
-
-QStyledItemDelegate *DokumentTypDelegate(ui::StringGridModel *grid, int typCol, QObject *parent)
-{
-    return new TypIconDelegate(grid, typCol, parent);
 }
 
 QRect DokumentHintergrundRect(const QString &aHG, int xRes, int yRes)

@@ -4,6 +4,7 @@
 // change, save out, print a list, print or write all texts into one PDF.
 
 #include "lists/FormularPrint.h"
+#include "records/ZLRecordsRes.h"
 
 #include <QDate>
 #include <QDialog>
@@ -30,11 +31,6 @@ void DokumentZeitraum(const QString &aZeitraum, const QDate &aHeute, QDate &aVon
 QString DokumentUeberschrift(const QDate &aVon, const QDate &aBis, const QDate &aHeute);
 // The statement of the list (no contents) or of the printed list (all columns).
 TListQuery SqlDokumentenverwaltung(const TDokumentFilter &f, bool aDruck);
-// Index of a type's icon: 0 text, 1 word processing, 2 spreadsheet, 4 PDF,
-// 5 picture, 6 note; -1 for an empty type.
-int DokumentIcon(const QString &aTyp);
-// Paints the icon of the type held in column typCol at the right edge of the cells it is set on.
-QStyledItemDelegate *DokumentTypDelegate(ui::StringGridModel *grid, int typCol, QObject *parent);
 // The rectangle of a page background "HG" ("file;left;top;width;height", hundredths
 // of a centimetre) on a device of xRes/yRes dots per inch, from the page's corner.
 QRect DokumentHintergrundRect(const QString &aHG, int xRes, int yRes);

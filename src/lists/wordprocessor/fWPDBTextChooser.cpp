@@ -5,6 +5,7 @@
 #include "lists/wordprocessor/fWPDBText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLRecordsRes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,24 +29,6 @@ QTableWidget *makeGrid(QWidget *owner, const char *name, const QStringList &head
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(25);
     return grid;
-}
-
-QString iconForType(const QString &typ)
-{
-    const QString t = typ.toUpper();
-    if (t == QLatin1String("NOTIZ"))
-        return QStringLiteral("mail-message");
-    if (t == QLatin1String("PDF"))
-        return QStringLiteral("application-pdf");
-    if (t == QLatin1String("DOC") || t == QLatin1String("DOCX"))
-        return QStringLiteral("x-office-document");
-    if (t == QLatin1String("XLS") || t == QLatin1String("XLSX"))
-        return QStringLiteral("x-office-spreadsheet");
-    if (QStringList{QStringLiteral("BMP"), QStringLiteral("TIF"), QStringLiteral("JPG"), QStringLiteral("JPEG"),
-                    QStringLiteral("PNG")}
-            .contains(t))
-        return QStringLiteral("image-x-generic");
-    return t.isEmpty() ? QString() : QStringLiteral("text-x-generic");
 }
 
 } // namespace
@@ -104,8 +87,7 @@ void TfrmDokumentensammlungPID::Fill()
         sgDokumente->setItem(row, 0, new QTableWidgetItem(QString::number(q.value(0).toInt())));
         sgDokumente->setItem(row, 1, new QTableWidgetItem(typ));
         auto *datum = new QTableWidgetItem(DokumentDatumText(q.value(2).toDate()));
-        if (!iconForType(typ).isEmpty())
-            datum->setIcon(QIcon::fromTheme(iconForType(typ)));
+        datum->setIcon(DokumentTypSymbol(DokumentIcon(typ)));
         sgDokumente->setItem(row, 2, datum);
         sgDokumente->setItem(row, 3, new QTableWidgetItem(q.value(3).toString()));
         sgDokumente->setItem(row, 4, new QTableWidgetItem(q.value(5).toString()));
