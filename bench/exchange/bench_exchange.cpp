@@ -233,7 +233,7 @@ int main(int argc, char *argv[])
         const double pruefenJe = medianMs(runs, {},
                                           [&] {
                                               for (const QByteArray &b : karten)
-                                                  versehen += int(ZeugnisNotenPruefen(skala, b, {}, QString(), 0, 0).size());
+                                                  versehen += int(ZeugnisNotenPruefen(skala, TSkala::Noten, b, {}, QString(), 0, 0).size());
                                           }) /
                                  karten.size();
         std::printf("\nreport-card fields over %lld cards (%d entries read)\n",

@@ -193,7 +193,8 @@ bool TDatenaustauschExport::notenOhneVersehen(const TNotenskala &skala, const QS
 {
     // A slip among a card's grades ("52") leaves in no file: the card stays here and is named.
     const QStringList versehen =
-        ZeugnisNotenPruefen(skala, r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), {},
+        ZeugnisNotenPruefen(skala, SkalaDerKarte(text(r, "Schulform"), r.value(QStringLiteral("Stufe")).toInt()),
+                            r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), {},
                             text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname"), SchuljahrZahl(schuljahr),
                             r.value(QStringLiteral("Halbjahr")).toInt());
     if (versehen.isEmpty())
@@ -693,7 +694,7 @@ bool TDatenaustauschExport::ExportZeugnisdaten()
                  {QStringLiteral("FormularTyp"), QStringLiteral("KVZ")}};
     const QString sql =
         QStringLiteral("SELECT z.ID, z.SchuelerID AS SID, z.Name, z.Vorname, z.Geschlecht, z.Geburtsdatum,"
-                       " z.Geburtsort, z.SNR, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten") +
+                       " z.Geburtsort, z.SNR, z.Schuljahr, z.Halbjahr, z.Schulform, z.Stufe, z.Ausstellungsdatum, z.Zeugnisdaten") +
         kSchuelerSpalten +
         QStringLiteral(" FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
                        " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +

@@ -348,7 +348,8 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
             werte.insert(QStringLiteral("p%1").arg(kennungSpalte), kennung.isEmpty() ? QVariant() : kennung);
             // A slip among a card's grades leaves in no file.
             const auto wert = [&](const char *spalte) { return q.value(namen.indexOf(QString::fromLatin1(spalte))); };
-            abgelehnt << ZeugnisNotenPruefen(skala, wert("ZG_Zeugnisdaten").toByteArray(), {},
+            abgelehnt << ZeugnisNotenPruefen(skala, SkalaDerKarte(wert("ZG_Schulform").toString(), wert("ZG_Stufe").toInt()),
+                                             wert("ZG_Zeugnisdaten").toByteArray(), {},
                                              wert("ZG_Name").toString() + QStringLiteral(", ") + wert("ZG_Vorname").toString(),
                                              SchuljahrZahl(wert("ZG_Schuljahr").toString()), wert("ZG_Halbjahr").toInt());
             datei->exec(einfuegen, werte);
@@ -692,7 +693,9 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
     // Only grades this school's scale knows reach a card; a grade the card here
     // already holds stays the teacher's to correct.
     const QStringList unbekannt = ZeugnisNotenPruefen(
-        TNotenskala::derSchule(FSchule), feld(zeile, QStringLiteral("ZG_Zeugnisdaten")).toByteArray(),
+        TNotenskala::derSchule(FSchule),
+        SkalaDerKarte(feld(zeile, QStringLiteral("ZG_Schulform")).toString(), feld(zeile, QStringLiteral("ZG_Stufe")).toInt()),
+        feld(zeile, QStringLiteral("ZG_Zeugnisdaten")).toByteArray(),
         zid >= 0 ? GetZeugnisKVZAsString(FSchule, int(zid)) : QByteArray(), NotenSchueler(FSchule, schuelerID),
         SchuljahrZahl(schuljahr), halbjahr);
     if (!unbekannt.isEmpty())

@@ -117,6 +117,8 @@ bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QStr
         if (daten.isEmpty())
             return false;
         TfrmPreviewZeugnis preview(owner);
+        // The card's grades in words only on its own scale.
+        preview.FSkala = SkalaDerKarte(feld(r, "ZG_Schulform"), feld(r, "ZG_Stufe").toInt());
         preview.Execute(QStringLiteral("Zeugnis ") + id, QString(), QString::fromUtf8(daten), QString());
         return true;
     }

@@ -404,9 +404,15 @@ void TNotensammlungRepository::notePruefen(int sid, int sj, int hj, const QStrin
         return;
     if (!FSkala)
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
-    if (FSkala->kennt(fachKZ, *werte.Note))
+    const bool aufNoten = FSkala->kennt(fachKZ, *werte.Note, TSkala::Noten);
+    const bool aufPunkten = FSkala->kennt(fachKZ, *werte.Note, TSkala::Punkte);
+    if (aufNoten && aufPunkten)
         return;
-    throw TNoteUnbekannt(NoteUnbekanntText(*FSkala, *werte.Note, fachKZ, NotenSchueler(FDB, sid), sj, hj));
+    // Only a value one scale holds and the other not asks which scale the pupil's card has.
+    const TSkala skala = aufNoten || aufPunkten ? SkalaDerNotensammlung(FDB, sid, sj, hj) : TSkala::Noten;
+    if (FSkala->kennt(fachKZ, *werte.Note, skala))
+        return;
+    throw TNoteUnbekannt(NoteUnbekanntText(*FSkala, *werte.Note, fachKZ, NotenSchueler(FDB, sid), sj, hj, skala));
 }
 
 bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)

@@ -15,8 +15,8 @@ void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, b
             colors.text = QColor(0xC0, 0xC0, 0xC0);
         return;
     }
-    // A slip ("52") is no grade of any level: it shows as refused, and jumps nowhere.
-    if (!TNotenskala().kennt(QString(), text)) {
+    // A slip ("52", "13" on a card of grades 1 to 6) shows as refused, and jumps nowhere.
+    if (!TNotenskala().kennt(QString(), text, zelle.skala)) {
         colors.background = kNoteAbgelehntFarbe;
         colors.text = Qt::white;
         colors.bold = true;

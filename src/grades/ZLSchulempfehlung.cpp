@@ -340,7 +340,7 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
             } else {
                 text = wp::fieldText(doc, SpaltenFeldVorzensur(key)).value_or(QString());
             }
-            FGrid->setCell(row, ErsteFachSpalte + i, text == QLatin1String("0") ? QString() : text);
+            FGrid->setCell(row, ErsteFachSpalte + i, KeineNote(text, skala) ? QString() : text);
         }
         TFormularDaten daten;
         UebersichtFormularDaten(doc, skala, QString(), 0, daten);

@@ -5,6 +5,7 @@
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/os/KillPoint.h"
+#include "records/ZLNotenskala.h"
 
 #include <QSet>
 #include <algorithm>
@@ -141,16 +142,24 @@ void VersetzungSortieren(QList<TVersetzungZeile> &zeilen)
 
 QList<TVersetzungZeile> VersetzungKlassen(db::Connection &c, const QString &schulform)
 {
-    db::Rows q = c.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler "
-                                         "WHERE COALESCE(Klasse, '') <> :AB ORDER BY K"),
+    // Each class's own form: the one most of its pupils have.
+    db::Rows q = c.query(QStringLiteral("SELECT COALESCE(Klasse, '') AS K, COALESCE(Schulform, '') AS F, COUNT(*) AS N "
+                                         "FROM Schueler WHERE COALESCE(Klasse, '') <> :AB "
+                                         "GROUP BY COALESCE(Klasse, ''), COALESCE(Schulform, '') ORDER BY K, N DESC, F"),
                           {{QStringLiteral("AB"), VersetzungAbgaenger}});
     QList<TVersetzungZeile> zeilen;
     while (q.next()) {
+        const QString klasse = q.value(0).toString();
+        if (!zeilen.isEmpty() && zeilen.constLast().KlasseAlt == klasse)
+            continue;
         TVersetzungZeile z;
-        z.KlasseAlt = q.value(0).toString();
+        z.KlasseAlt = klasse;
         z.KlasseNeu = VersetzungVorschlag(z.KlasseAlt, &z.Stufe);
+        const QString form = q.value(1).toString().trimmed();
+        // The class keeps its form, carried into the form of its new level
+        // ("GYM SEK I" into 11 becomes "GYM SEK II"), so it keeps the scale of its cards.
         if (!z.KlasseNeu.isEmpty())
-            z.Schulform = schulform;
+            z.Schulform = SchulformDerStufe(form.isEmpty() ? schulform : form, z.Stufe);
         zeilen << z;
     }
     VersetzungSortieren(zeilen);

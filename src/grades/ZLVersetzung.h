@@ -34,7 +34,9 @@ QString VersetzungVorschlag(const QString &klasse, int *stufe);
 
 // Every class of the pupils (the leavers' pseudo-class left out, pupils without a
 // class as a row of their own) with its proposal, sorted by the new level as a
-// number, then the row of the marked pupils. schulform: the school's first school form.
+// number, then the row of the marked pupils. The proposed form is the class's own (the
+// one most of its pupils have; schulform, the school's first, for a class without one),
+// carried into the form of its new level (SchulformDerStufe).
 QList<TVersetzungZeile> VersetzungKlassen(db::Connection &c, const QString &schulform);
 
 // Sorts rows by the new level as a number (stable); the row of the marked pupils stays last.

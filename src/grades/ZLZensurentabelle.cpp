@@ -74,6 +74,7 @@ void TZensurentabelle::spaltenAufbauen()
     FGeladen.clear();
     FZieleGeladen.clear();
     FSkalen.clear();
+    FSkalaHinweise.clear();
 }
 
 TSkala TZensurentabelle::Skala(int row) const
@@ -119,6 +120,10 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
             const QString name = q.value(QStringLiteral("Name")).toString();
             const QString vorname = q.value(QStringLiteral("Vorname")).toString();
             const QString kl = q.value(QStringLiteral("Klasse")).toString();
+            const QString hinweis = SkalaUngewiss(q.value(QStringLiteral("Schulform")).toString(),
+                                                  q.value(QStringLiteral("Stufe")).toInt());
+            if (!hinweis.isEmpty() && !FSkalaHinweise.contains(hinweis))
+                FSkalaHinweise << hinweis;
             karten.append({{q.value(QStringLiteral("ZID")).toString(), q.value(QStringLiteral("SID")).toString(),
                             FSchuljahr, QString::number(FHalbjahr), q.value(QStringLiteral("Geschlecht")).toString(),
                             name + QStringLiteral(", ") + vorname +

@@ -88,7 +88,7 @@ void TZensurenuebersicht::SetFormat(const QString &bundesland, int avsvStufenFor
     FAVSVStufenFormat = avsvStufenFormat;
 }
 
-QString TZensurenuebersicht::zellText(const wp::Document &doc, const QString &key) const
+QString TZensurenuebersicht::zellText(const wp::Document &doc, const QString &key, TSkala skala) const
 {
     if (key == QLatin1String("KZ-VS"))
         return GetRTFVariable(doc, QStringLiteral("KZ_VS"));
@@ -99,7 +99,7 @@ QString TZensurenuebersicht::zellText(const wp::Document &doc, const QString &ke
     const std::optional<QString> text = wp::fieldText(doc, SpaltenFeldVorzensur(key));
     if (!text)
         return Leerfeld;
-    return *text == QLatin1String("0") ? QString() : *text;
+    return KeineNote(*text, skala) ? QString() : *text;
 }
 
 bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schuelerGesperrt, QString *fehler)
@@ -176,7 +176,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
             FGrid->setMarkValue(row, HalbjahrSpalte, 1);
         for (int i = 0; i < n; ++i) {
             const int col = ErsteSchluesselSpalte + i;
-            const QString text = zellText(doc, FSchluessel.at(i));
+            const QString text = zellText(doc, FSchluessel.at(i), skala);
             FGrid->setCell(row, col, text);
             if (Kopf(col) == KopfKuerzel)
                 FGrid->setMarkValue(row, col, MarkKuerzel);

@@ -105,7 +105,7 @@ public:
     QList<QStringList> Zeilen(bool leerfeldLeer) const;
 
 private:
-    QString zellText(const wp::Document &doc, const QString &key) const;
+    QString zellText(const wp::Document &doc, const QString &key, TSkala skala) const;
 
     db::Connection &FDB;
     ui::StringGridModel *FGrid;

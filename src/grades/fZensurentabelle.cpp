@@ -72,6 +72,13 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     titel->addStretch();
     titel->addWidget(lbStatus);
     top->addLayout(titel);
+    lbSkala = new QLabel(pnTop);
+    lbSkala->setObjectName(QStringLiteral("lbSkala"));
+    lbSkala->setWordWrap(true);
+    lbSkala->setTextFormat(Qt::PlainText);
+    lbSkala->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
+    lbSkala->hide();
+    top->addWidget(lbSkala);
 
     auto *leiste = new QHBoxLayout;
     btTabelleAnpassen = knopf(pnTop, "btTabelleAnpassen", QStringLiteral("Tabelle anpassen"));
@@ -382,6 +389,8 @@ bool TfrmZensurentabelle::laden()
     if (gProg)
         gProg->HideWaitInfo();
     lbStatus->clear();
+    lbSkala->setText(FTabelle->SkalaHinweise().join(QLatin1Char('\n')));
+    lbSkala->setVisible(!FTabelle->SkalaHinweise().isEmpty());
     if (!ok) {
         DatenfehlerMelden(this, QStringLiteral("Datenfehler (320)"));
         return false;
@@ -770,11 +779,11 @@ void TfrmZensurentabelle::Drucken()
             if (!FTabelle->IstGeaendert(row, col))
                 continue;
             const QString note = FTabelle->Zelle(row, col);
-            if (!skala.kennt(FTabelle->Schluessel(col), note))
+            if (!skala.kennt(FTabelle->Schluessel(col), note, FTabelle->Skala(row)))
                 abgelehnt << NoteUnbekanntText(skala, note, FTabelle->Schluessel(col),
                                                FTabelle->Zelle(row, TZensurentabelle::NameSpalte),
                                                FTabelle->Schuljahr().left(4).toInt(),
-                                               FTabelle->Halbjahr());
+                                               FTabelle->Halbjahr(), FTabelle->Skala(row));
         }
     if (!abgelehnt.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Zensurentabelle nicht gedruckt"),

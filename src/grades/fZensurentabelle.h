@@ -90,6 +90,7 @@ private:
     QLabel *lbSchuljahr;
     QLabel *lbSpalteAktuell;
     QLabel *lbStatus;
+    QLabel *lbSkala; // a scale the program cannot place, said above the table
     QPushButton *btTabelleAnpassen, *btSave, *btClose, *btPrint, *btDelete, *btUebernehmen, *btTools, *btFillSpalte,
         *btStatistik, *btVorschauZeugnis;
     QCheckBox *cbVorzensurenZeigen;

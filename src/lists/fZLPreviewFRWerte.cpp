@@ -136,12 +136,14 @@ QVariant TfrmPreviewFR::zeugnisValue(const QString &name) const
     if (const int dx = dxNumber(name, &inWorten))
         value = fd.GetDurchschnittsnoteDXStr(DNotenListen[dx], inWorten);
 
-    // A placeholder grade must not survive as its first two characters ("--").
-    const bool placeholder = value == QLatin1String("---") || value == QLatin1String("0");
+    // A placeholder grade must not survive as its first two characters ("--"); 0 points
+    // on a card of points is a grade.
+    const bool note = name.contains(QLatin1String("Note_"));
+    const bool placeholder = value == QLatin1String("---") || (value == QLatin1String("0") && (!note || KeineNote(value, fd.Skala)));
 
     // 2. Adjustments by name pattern; the first that matches.
     if (name.contains(QLatin1String("Note_"))) {
-        value = ListenNote(NotenfeldFach(name.mid(name.indexOf(QLatin1String("Note_")))), value);
+        value = ListenNote(NotenfeldFach(name.mid(name.indexOf(QLatin1String("Note_")))), value, fd.Skala);
     } else if (name.contains(QLatin1String("FachKZ_"))) {
         const QString field = QString(name).replace(name.indexOf(QLatin1String("FachKZ_")), 7, QStringLiteral("Fach_"));
         value = fd.GetData(field);
@@ -161,8 +163,8 @@ QVariant TfrmPreviewFR::zeugnisValue(const QString &name) const
 
     // 3. Placeholders print empty; an absence count of 0 is a count, printed as the card prints it.
     const bool anzahl = NotenfeldFach(name) == name;
-    if (value == QLatin1String("---") || (value == QLatin1String("0") && !anzahl) ||
-        (placeholder && name.contains(QLatin1String("Note_"))))
+    if (value == QLatin1String("---") || (value == QLatin1String("0") && !anzahl && placeholder) ||
+        (placeholder && note))
         value.clear();
 
     // 4. The header of the report card and the chosen data field.

@@ -43,7 +43,7 @@ TFormularDaten lesen(const wp::Document &doc, TSkala skala)
             continue;
         QString wert = wp::fieldText(doc, feld).value_or(QString());
         // A slip ("52") is no grade: it counts in no average.
-        if (const QString fach = NotenfeldFach(name.Data); !fach.isEmpty() && !pruefung.kennt(fach, wert))
+        if (const QString fach = NotenfeldFach(name.Data); !fach.isEmpty() && !pruefung.kennt(fach, wert, skala))
             wert.clear();
         daten.AddData(name.Data, wert);
     }

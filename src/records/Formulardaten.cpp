@@ -46,11 +46,6 @@ struct TFormularDaten::Regel {
     bool summePositiv = false;
 };
 
-int TFormularDaten::NoteVonWert(const QString &wert)
-{
-    return records::leadingNumber(wert);
-}
-
 bool TFormularDaten::Ausgelassen(const QString &name)
 {
     return enthaeltEines(name, {"Note_AV", "Note_SV", "Note_LF", "Note_("});
@@ -365,9 +360,11 @@ QString TFormularDaten::GetDurchschnittsnoteFaecherlisteStr(const QString &aFaec
 
 int TFormularDaten::GetNoteAnzahl(int aNote) const
 {
+    // Counted in grade steps of the card's scale: on a card of points "11" is a 2.
+    const TNotenleser leser = Notenleser();
     int anzahl = 0;
     for (const TFormularDatenfeld &f : Items) {
-        if (!Ausgelassen(f.Name) && f.Name.contains(kNote) && NoteVonWert(f.Data) == aNote)
+        if (!Ausgelassen(f.Name) && f.Name.contains(kNote) && leser.notenstufe(f.Data) == aNote)
             ++anzahl;
     }
     return anzahl;

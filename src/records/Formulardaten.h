@@ -66,9 +66,6 @@ public:
     std::optional<ZLBruch> DurchschnittLF(int aWichtung) const;
     std::optional<ZLBruch> DurchschnittListe(const QString &liste, QChar trenner) const;
 
-    // The grade of a field value: the whole number the trimmed value begins with
-    // ("2-" 2, "2,5" 2, "12" 12); 0 when it does not begin with a digit.
-    static int NoteVonWert(const QString &wert);
     // Behaviour marks, learning fields and special grade fields stay out of the list rules.
     static bool Ausgelassen(const QString &name);
     // How this card's grades read: all points, or grades 1 to 6 (points converted).

@@ -55,9 +55,40 @@ std::optional<double> dezimal(const QString &n)
     return (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble();
 }
 
+// The scales a row speaks of.
+enum Skalen : unsigned { AufNoten = 1, AufPunkten = 2, AufJeder = 3 };
+
+unsigned skalaBit(TSkala skala)
+{
+    return skala == TSkala::Punkte ? AufPunkten : AufNoten;
+}
+
+// A whole number with "+" or "-": the grade 1 to 6 of a tendency, or points typed with one.
+bool mitZeichen(const QString &n)
+{
+    static const QRegularExpression zeichen(QStringLiteral("^[0-9]+\\s*(\\+|-)"));
+    return zeichen.match(n).hasMatch();
+}
+
+// The number a slip still is: blanks and stray marks between digits taken out, the
+// marks that close it dropped; the text itself when none of these is in it.
+QString ohneTrenner(const QString &n)
+{
+    static const QRegularExpression trenner(QStringLiteral("\\s|(?<=[0-9])[^\\w\\s.,+*()-](?=[0-9])"));
+    static const QRegularExpression schluss(QStringLiteral("[^\\w\\s+*()-]+$"));
+    QString ziffern = n;
+    ziffern.remove(trenner);
+    ziffern.remove(schluss);
+    return ziffern;
+}
+
+const char *const kNurNoten = "Dieses Zeugnis hat Noten von 1 bis 6.";
+const char *const kNurPunkte = "Dieses Zeugnis hat Punkte von 0 bis 15, ohne Tendenz.";
+
 struct Regel {
     const char *wert; // the values of the row, as an example
     unsigned felder;  // the kinds of field the row speaks of
+    unsigned skalen;  // the scales of card the row speaks of
     bool (*passt)(const QString &note, const QStringList &kuerzel);
     bool behalten;
     const char *grund; // why a refused value is refused
@@ -66,12 +97,13 @@ struct Regel {
 // Read from the top; the first row that fits decides. The rows that keep what
 // schools write come first; below them the slips.
 const Regel kRegeln[] = {
-    {"", Jedes, [](const QString &n, const QStringList &) { return n.isEmpty(); }, true, nullptr},
-    {"Ankreuzstatus", Ankreuz, [](const QString &, const QStringList &) { return true; }, true, nullptr},
-    {"NE, TG", Noten, [](const QString &n, const QStringList &k) { return k.contains(n.toLower()); }, true, nullptr},
+    {"", Jedes, AufJeder, [](const QString &n, const QStringList &) { return n.isEmpty(); }, true, nullptr},
+    {"Ankreuzstatus", Ankreuz, AufJeder, [](const QString &, const QStringList &) { return true; }, true, nullptr},
+    {"NE, TG", Noten, AufJeder, [](const QString &n, const QStringList &k) { return k.contains(n.toLower()); }, true,
+     nullptr},
     // An absence is a count, not a grade; "no absence" is written in several ways,
     // and prints with the cancel mark.
-    {"0, 12, halbe Tage 2,5, ---, keine, x", Fehlzeit,
+    {"0, 12, halbe Tage 2,5, ---, keine, x", Fehlzeit, AufJeder,
      [](const QString &n, const QStringList &) {
          static const QRegularExpression keine(QStringLiteral("^(-+|keine?|x)$"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -79,78 +111,110 @@ const Regel kRegeln[] = {
      },
      true, nullptr},
     // A blank form's line to fill in by hand.
-    {"______", Jedes,
+    {"______", Jedes, AufJeder,
      [](const QString &n, const QStringList &) {
          static const QRegularExpression linie(QStringLiteral("^[_.\\s]+$"));
          return linie.match(n).hasMatch();
      },
      true, nullptr},
-    {"drei, 3 Tage", Fehlzeit, [](const QString &, const QStringList &) { return true; }, false,
+    {"drei, 3 Tage", Fehlzeit, AufJeder, [](const QString &, const QStringList &) { return true; }, false,
      "Eine Fehlzeit ist eine Anzahl von Tagen oder Stunden (0, 1, 2, ...)."},
-    {"1 bis 6, 2-, 3*, 0 bis 15 Punkte", Noten,
+    {"0, 1 bis 6, 2-, 3*", Noten, AufNoten,
+     [](const QString &n, const QStringList &) {
+         const int z = ganzeZahl(n);
+         return z >= 0 && z <= 6;
+     },
+     true, nullptr},
+    {"0 bis 15 Punkte, 12*", Fach, AufPunkten,
+     [](const QString &n, const QStringList &) {
+         const int z = ganzeZahl(n);
+         return z >= 0 && z <= 15 && !mitZeichen(n);
+     },
+     true, nullptr},
+    // Conduct keeps its own marks on a points card.
+    {"2-, 12", Kopfnote, AufPunkten,
      [](const QString &n, const QStringList &) {
          const int z = ganzeZahl(n);
          return z >= 0 && z <= 15;
      },
      true, nullptr},
-    {"1,0 bis 6,0", Noten,
+    {"1,0 bis 6,0", Noten, AufJeder,
      [](const QString &n, const QStringList &) {
          const std::optional<double> d = dezimal(n);
          return d && *d >= 1.0 && *d <= 6.0;
      },
      true, nullptr},
-    {"---", Noten,
+    {"---", Noten, AufJeder,
      [](const QString &n, const QStringList &) {
          static const QRegularExpression striche(QStringLiteral("^-{1,5}$"));
          return striche.match(n).hasMatch();
      },
      true, nullptr},
-    {"A bis F", Kopfnote,
+    {"A bis F", Kopfnote, AufJeder,
      [](const QString &n, const QStringList &) {
          static const QRegularExpression buchstabe(QStringLiteral("^[A-Fa-f]$"));
          return buchstabe.match(n).hasMatch();
      },
      true, nullptr},
     // Digits of another script (full width "５２"): typed with the wrong keyboard setting.
-    {"\uFF15\uFF12, \uFF12", Noten,
+    {"\uFF15\uFF12, \uFF12", Noten, AufJeder,
      [](const QString &n, const QStringList &) {
          return std::any_of(n.cbegin(), n.cend(), [](QChar z) { return z.isDigit() && z.unicode() > 0x7F; });
      },
      false, "Eine Note wird mit den Ziffern 0 bis 9 geschrieben, nicht in voller Breite oder einer anderen Schrift."},
     // A letter O among digits stands for a zero.
-    {"1O, O5", Noten,
+    {"1O, O5", Noten, AufJeder,
      [](const QString &n, const QStringList &) {
          static const QRegularExpression mitO(QStringLiteral("^(?=.*[0-9])(?=.*[Oo])[0-9Oo]+\\s*[-+]?$"));
          return mitO.match(n).hasMatch();
      },
      false, "Der Buchstabe O steht hier wohl f\u00FCr die Ziffer 0."},
-    {"sehr gut, ne, B", Noten, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true, nullptr},
-    {"52, 43-, 16*", Noten, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
+    {"sehr gut, ne, B", Noten, AufJeder, [](const QString &n, const QStringList &) { return !n.at(0).isDigit(); }, true,
+     nullptr},
+    {"52, 43-, 16*", Noten, AufJeder, [](const QString &n, const QStringList &) { return ganzeZahl(n) > 15; }, false,
      "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
     // A number split by a blank or a stray mark, or ended by one, is still the number
     // typed. A stray mark is any mark but the decimal point, a tendency, the grade
     // table's suffixes and a dash between two grades.
-    {"52., 52,, 5 2, 5/2, 52/, 52', 5'2", Noten,
+    {"52., 52,, 5 2, 5/2, 52/, 52', 5'2", Noten, AufJeder,
      [](const QString &n, const QStringList &) {
-         static const QRegularExpression trenner(QStringLiteral("\\s|(?<=[0-9])[^\\w\\s.,+*()-](?=[0-9])"));
-         static const QRegularExpression schluss(QStringLiteral("[^\\w\\s+*()-]+$"));
-         QString ziffern = n;
-         ziffern.remove(trenner);
-         ziffern.remove(schluss);
+         const QString ziffern = ohneTrenner(n);
          return ziffern != n && ganzeZahl(ziffern) > 15;
      },
      false, "Eine Note \u00FCber 15 gibt es auf keiner Notenskala."},
-    {"6,5, 0,7, 25,0", Noten, [](const QString &n, const QStringList &) { return dezimal(n).has_value(); }, false,
-     "Eine Dezimalnote liegt zwischen 1,0 und 6,0."},
-    {"2-3, 2+-", Noten, [](const QString &, const QStringList &) { return true; }, true, nullptr},
+    // Digits parted by a blank are one number typed with a slip of the thumb.
+    {"1 2, 1 0", Noten, AufJeder,
+     [](const QString &n, const QStringList &) {
+         static const QRegularExpression getrennt(QStringLiteral("^[0-9]+(\\s+[0-9]+)+\\s*[-+]?$"));
+         return getrennt.match(n).hasMatch();
+     },
+     false, "Zwischen den Ziffern einer Note steht kein Leerzeichen."},
+    // What the card's scale cannot hold: points on a card of grades 1 to 6 ...
+    // ("0" holds the place of no grade on such a card and is kept.)
+    {"7 bis 15, 13-, 12.", Noten, AufNoten,
+     [](const QString &n, const QStringList &) {
+         QString z = n;
+         while (z.endsWith(QLatin1Char('.')) || z.endsWith(QLatin1Char(',')))
+             z.chop(1);
+         const int zahl = ganzeZahl(z);
+         return zahl >= 7 && zahl <= 15;
+     },
+     false, kNurNoten},
+    // ... and a grade's tendency on a card of points.
+    {"2-, 3+, 13-", Fach, AufPunkten, [](const QString &n, const QStringList &) { return ganzeZahl(n) >= 0; }, false,
+     kNurPunkte},
+    {"6,5, 0,7, 25,0", Noten, AufJeder, [](const QString &n, const QStringList &) { return dezimal(n).has_value(); },
+     false, "Eine Dezimalnote liegt zwischen 1,0 und 6,0."},
+    {"2-3, 2+-", Noten, AufJeder, [](const QString &, const QStringList &) { return true; }, true, nullptr},
 };
 
-const Regel *regelFuer(const QString &fachKZ, const QString &note, const QStringList &kuerzel)
+const Regel *regelFuer(const QString &fachKZ, const QString &note, const QStringList &kuerzel, TSkala skala)
 {
     const Feld art = feldArt(fachKZ);
+    const unsigned auf = skalaBit(skala);
     const QString n = note.trimmed();
     for (const Regel &r : kRegeln)
-        if ((r.felder & art) && r.passt(n, kuerzel))
+        if ((r.felder & art) && (r.skalen & auf) && r.passt(n, kuerzel))
             return &r;
     return nullptr;
 }
@@ -173,15 +237,15 @@ TNotenskala TNotenskala::derSchule(db::Connection &c)
     return TNotenskala(kuerzel);
 }
 
-bool TNotenskala::kennt(const QString &fachKZ, const QString &note) const
+bool TNotenskala::kennt(const QString &fachKZ, const QString &note, TSkala skala) const
 {
-    const Regel *r = regelFuer(fachKZ, note, FKuerzel);
+    const Regel *r = regelFuer(fachKZ, note, FKuerzel, skala);
     return !r || r->behalten;
 }
 
-QString TNotenskala::grund(const QString &fachKZ, const QString &note) const
+QString TNotenskala::grund(const QString &fachKZ, const QString &note, TSkala skala) const
 {
-    const Regel *r = regelFuer(fachKZ, note, FKuerzel);
+    const Regel *r = regelFuer(fachKZ, note, FKuerzel, skala);
     return r && !r->behalten ? QString::fromUtf8(r->grund) : QString();
 }
 
@@ -205,10 +269,10 @@ bool IstZwischennote(const QString &note)
     return zwischen.match(note).hasMatch();
 }
 
-QString ListenNote(const QString &fachKZ, const QString &note)
+QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala)
 {
     const QString n = note.trimmed();
-    if (!TNotenskala().kennt(fachKZ, n))
+    if (!TNotenskala().kennt(fachKZ, n, skala))
         return n + QStringLiteral(" (?)");
     return IstZwischennote(n) ? n : n.left(2).trimmed();
 }
@@ -222,7 +286,7 @@ QString NotenSchueler(db::Connection &c, int sid)
 }
 
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
-                          const QString &schueler, int sj, int hj)
+                          const QString &schueler, int sj, int hj, TSkala kartenSkala)
 {
     // Without a pupil the caller names the card itself.
     const QString wo = schueler.isEmpty() ? QString()
@@ -234,7 +298,7 @@ QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const Q
     // An absence is no grade of a subject, and is not called one.
     const QString satz = feldArt(fachKZ) == Fehlzeit ? QStringLiteral("Die Fehlzeit \"%1\" im Feld %2%3 ist wohl vertippt. %4")
                                                     : QStringLiteral("Die Note \"%1\" im Fach %2%3 ist wohl vertippt. %4");
-    return satz.arg(note.trimmed(), fachKZ, wo, skala.grund(fachKZ, note));
+    return satz.arg(note.trimmed(), fachKZ, wo, skala.grund(fachKZ, note, kartenSkala));
 }
 
 // ---------------------------------------------------------------- reading by scale
@@ -246,7 +310,7 @@ TNotenwert TNotenwert::lesen(const QString &note)
     const QString n = note.trimmed();
     TNotenwert w;
     // A slip ("52", "5 2") is no grade of any scale, and counts nowhere.
-    if (!TNotenskala().kennt(QString(), n))
+    if (!TNotenskala().kennt(QString(), n, TSkala::Noten) && !TNotenskala().kennt(QString(), n, TSkala::Punkte))
         return w;
     if (const QRegularExpressionMatch m = ganz.match(n); m.hasMatch()) {
         const QString ziffern = m.captured(1);
@@ -306,19 +370,73 @@ namespace {
 // 11 to 13 are the upper secondary stage), as codes of the school-form list.
 const char *const kOberstufenformen[] = {"GYM SEK II", "IGS SEK II", "KGS GYM SEK II", "ABEND-GYM"};
 const char *const kFormenMitOberstufe[] = {"GY", "GE", "IGS", "KGS", "KGS GY", "OBS", "OBS GY"};
+const QLatin1String kSekI(" SEK I");
+const QLatin1String kSekII(" SEK II");
+
+bool istOberstufenstufe(int stufe)
+{
+    return stufe >= 11 && stufe <= 13;
+}
+
+bool istOberstufenform(const QString &form)
+{
+    for (const char *f : kOberstufenformen)
+        if (form == QLatin1String(f))
+            return true;
+    return false;
+}
+
+// The form without its lower or upper secondary suffix: "GYM SEK I" and "GYM SEK II" are "GYM".
+QString familie(const QString &form)
+{
+    if (form.endsWith(kSekII))
+        return form.chopped(kSekII.size());
+    if (form.endsWith(kSekI))
+        return form.chopped(kSekI.size());
+    return form;
+}
+
+// Whether the form's levels 11 to 13 read points: a form leading there, or one of the
+// family of an upper secondary form.
+bool fuehrtZurOberstufe(const QString &form)
+{
+    for (const char *f : kFormenMitOberstufe)
+        if (form == QLatin1String(f))
+            return true;
+    return istOberstufenform(familie(form) + kSekII);
+}
 } // namespace
 
 TSkala SkalaDerKarte(const QString &schulform, int stufe)
 {
     const QString form = schulform.simplified().toUpper();
-    for (const char *f : kOberstufenformen)
-        if (form == QLatin1String(f))
-            return TSkala::Punkte;
-    if (stufe >= 11 && stufe <= 13)
-        for (const char *f : kFormenMitOberstufe)
-            if (form == QLatin1String(f))
-                return TSkala::Punkte;
+    if (istOberstufenform(form))
+        return TSkala::Punkte;
+    if (istOberstufenstufe(stufe) && fuehrtZurOberstufe(form))
+        return TSkala::Punkte;
     return TSkala::Noten;
+}
+
+QString SkalaUngewiss(const QString &schulform, int stufe)
+{
+    const QString form = schulform.simplified().toUpper();
+    if (!istOberstufenstufe(stufe) || istOberstufenform(form) || fuehrtZurOberstufe(form))
+        return QString();
+    const QString welche = form.isEmpty() ? QStringLiteral("Ohne Schulform")
+                                          : QStringLiteral("F\u00FCr die Schulform \"%1\"").arg(schulform.simplified());
+    return QStringLiteral("%1 ist in Stufe %2 nicht bekannt, ob Noten von 1 bis 6 oder Punkte gelten: die Noten werden "
+                          "als Noten von 1 bis 6 gelesen.")
+        .arg(welche)
+        .arg(stufe);
+}
+
+QString SchulformDerStufe(const QString &schulform, int stufe)
+{
+    const QString form = schulform.simplified();
+    if (!istOberstufenstufe(stufe) || !form.toUpper().endsWith(kSekI))
+        return schulform;
+    const QString oben = (form.chopped(kSekI.size()) + kSekII).toUpper();
+    return istOberstufenform(oben) ? oben : schulform;
 }
 
 TSkala SkalaDerKarte(db::Connection &c, int zid)
@@ -328,20 +446,42 @@ TSkala SkalaDerKarte(db::Connection &c, int zid)
     return z ? SkalaDerKarte(z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
 }
 
+TSkala SkalaDerNotensammlung(db::Connection &c, int sid, int sj, int hj)
+{
+    std::optional<QSqlRecord> z =
+        c.firstRow(QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE SchuelerID = :S AND SJ = :SJ AND "
+                                  "Halbjahr = :HJ ORDER BY ID"),
+                   {{QStringLiteral("S"), sid}, {QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}});
+    if (!z)
+        z = c.firstRow(QStringLiteral("SELECT Schulform, Stufe FROM Schueler WHERE ID = :S"), {{QStringLiteral("S"), sid}});
+    return z ? SkalaDerKarte(z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
+}
+
+bool KeineNote(const QString &note, TSkala skala)
+{
+    return skala == TSkala::Noten && note.trimmed() == QLatin1String("0");
+}
+
 std::optional<int> TNotenleser::wert(const QString &note) const
 {
+    // A value the card's scale cannot hold ("13" on a card of grades 1 to 6) counts nowhere.
+    if (!TNotenskala().kennt(QString(), note, FPunkte ? TSkala::Punkte : TSkala::Noten))
+        return std::nullopt;
     const TNotenwert w = TNotenwert::lesen(note);
     if (w.skala == TNotenwert::Keine)
         return std::nullopt;
     if (FPunkte)
         return w.skala == TNotenwert::Punkte || !w.eindeutig ? std::optional<int>(w.wert) : std::nullopt;
+    // On a card of grades 1 to 6 "05" is the grade 5, and "0" no grade.
+    if (w.skala == TNotenwert::Punkte)
+        return w.wert >= 1 && w.wert <= 6 ? std::optional<int>(w.wert) : std::nullopt;
     return w.notenstufe();
 }
 
 int TNotenleser::notenstufe(const QString &note) const
 {
-    if (!FPunkte)
-        return TNotenwert::lesen(note).notenstufe();
-    const std::optional<int> punkte = wert(note);
-    return punkte ? TNotenwert::PunkteAlsNote(*punkte) : 0;
+    const std::optional<int> v = wert(note);
+    if (!v)
+        return 0;
+    return FPunkte ? TNotenwert::PunkteAlsNote(*v) : *v;
 }

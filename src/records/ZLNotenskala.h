@@ -1,31 +1,38 @@
 #pragma once
 // What a grade field may hold. A grade field is free text: schools write grades
 // 1 to 6, points 0 to 15, decimal grades, conduct letters, words ("sehr gut")
-// and codes of their own. Only a plain slip is stopped, a value no German scale
-// holds, as "52" typed into a field that held "5" or "2". The rule is the table
-// in ZLNotenskala.cpp, read from the top, the first row that fits deciding:
+// and codes of their own. Only a plain slip is stopped: a value no German scale
+// holds, as "52" typed into a field that held "5" or "2", or one the card's own
+// scale (SkalaDerKarte) cannot hold, as "13" on a card of grades 1 to 6. The rule
+// is the table in ZLNotenskala.cpp, read from the top, the first row that fits
+// deciding:
 //
-// | value                                        | field                | result                     |
-// |----------------------------------------------|----------------------|----------------------------|
-// | empty                                        | every                | kept                       |
-// | anything                                     | check-box table      | kept (its state)           |
-// | a code of the school ("NE", "TG")            | grade, conduct       | kept                       |
-// | a count, half days "2,5", "---", "keine", "x"| absence              | kept (not a grade)         |
-// | a blank form's line "______"                 | any                  | kept                       |
-// | anything else ("drei")                       | absence              | refused: no count          |
-// | 1 to 6 with "+"/"-" and a suffix ("2-", "3*")| grade, conduct       | kept                       |
-// | points 0 to 15 ("12", "05")                  | grade, conduct       | kept                       |
-// | decimal grade 1,0 to 6,0 ("2,5")             | grade, conduct       | kept                       |
-// | dashes ("---": no lessons)                   | grade, conduct       | kept                       |
-// | conduct letter A to F ("B")                  | conduct              | kept                       |
-// | digits of another script (full width)        | grade, conduct       | refused: not 0 to 9        |
-// | a letter O among digits ("1O", "O5")         | grade, conduct       | refused: O for 0           |
-// | a word or letter ("sehr gut", "ne", "B")     | grade, conduct       | kept                       |
-// | a whole number above 15 ("52", "43-")        | grade, conduct       | refused: above 15          |
-// | the same split by a blank or "/", or ended by | grade, conduct      | refused: above 15          |
-// | a point or comma ("5 2", "5/2", "52.", "52,") |                     |                            |
-// | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct       | refused: outside 1,0-6,0   |
-// | any other text ("2-3", "2+-", "1/2")         | grade, conduct       | kept                       |
+// | value                                        | field          | scale  | result                     |
+// |----------------------------------------------|----------------|--------|----------------------------|
+// | empty                                        | every          | any    | kept                       |
+// | anything                                     | check-box table| any    | kept (its state)           |
+// | a code of the school ("NE", "TG")            | grade, conduct | any    | kept                       |
+// | a count, half days "2,5", "---", "keine", "x"| absence        | any    | kept (not a grade)         |
+// | a blank form's line "______"                 | any            | any    | kept                       |
+// | anything else ("drei")                       | absence        | any    | refused: no count          |
+// | 0, 1 to 6 with "+"/"-", a suffix ("2-", "3*")| grade, conduct | 1-6    | kept                       |
+// | points 0 to 15 with a suffix ("12", "05*")   | grade          | points | kept                       |
+// | 0 to 15 with "+"/"-" ("2-", "12")            | conduct        | points | kept                       |
+// | decimal grade 1,0 to 6,0 ("2,5")             | grade, conduct | any    | kept                       |
+// | dashes ("---": no lessons)                   | grade, conduct | any    | kept                       |
+// | conduct letter A to F ("B")                  | conduct        | any    | kept                       |
+// | digits of another script (full width)        | grade, conduct | any    | refused: not 0 to 9        |
+// | a letter O among digits ("1O", "O5")         | grade, conduct | any    | refused: O for 0           |
+// | a word or letter ("sehr gut", "ne", "B")     | grade, conduct | any    | kept                       |
+// | a whole number above 15 ("52", "43-")        | grade, conduct | any    | refused: above 15          |
+// | the same split by a blank or "/", or ended by | grade, conduct| any    | refused: above 15          |
+// | a point or comma ("5 2", "5/2", "52.", "52,") |               |        |                            |
+// | digits parted by a blank ("1 2", "1 0")      | grade, conduct | any    | refused: blank in a number |
+// | 7 to 15, signed or ended by a point          | grade, conduct | 1-6    | refused: grades 1 to 6     |
+// | ("13", "13-", "12."); "0" holds a place     |                |        |                            |
+// | a number with "+"/"-" ("2-", "3+", "13-")    | grade          | points | refused: points, no tendency |
+// | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct | any    | refused: outside 1,0-6,0   |
+// | any other text ("2-3", "2+-", "1/2")         | grade, conduct | any    | kept                       |
 //
 // A value a card or the grade collection already stores is kept by the writers
 // (they compare with what they read); on every road out of a card (print, PDF,
@@ -38,6 +45,38 @@
 #include "platform/db/Error.h"
 #include "platform/db/Fwd.h"
 
+// The scale a card is graded on. It is what the card states of itself, its school
+// form and grade level, read here and nowhere else; never guessed from its values.
+//
+// | school form (code)                                    | level   | scale      |
+// |-------------------------------------------------------|---------|------------|
+// | "GYM SEK II", "IGS SEK II", "KGS GYM SEK II",         | any     | points     |
+// | "Abend-GYM" (the upper secondary forms)               |         |            |
+// | "GY", "GE", "IGS", "KGS", "KGS GY", "OBS", "OBS GY"   | 11 - 13 | points     |
+// | (forms whose schools lead to the upper secondary),    |         |            |
+// | and the family of an upper secondary form, whatever   |         |            |
+// | its suffix ("GYM SEK I", "IGS SEK I", "KGS GYM")      |         |            |
+// | the same forms                                        | other   | 1 to 6     |
+// | any other form, or none                               | 11 - 13 | 1 to 6, said (SkalaUngewiss) |
+// | any other form, or none                               | other   | 1 to 6     |
+//
+// Forms that differ only in their lower or upper secondary suffix are one family.
+enum class TSkala { Noten, Punkte };
+TSkala SkalaDerKarte(const QString &schulform, int stufe);
+// A form and level the program cannot place (a vocational form at 11 to 13): read
+// 1 to 6, and said where the scale matters; the sentence, empty when it is placed.
+QString SkalaUngewiss(const QString &schulform, int stufe);
+// The form of a family at a level: a lower secondary form carried into the level 11
+// to 13 becomes its upper secondary form ("GYM SEK I" -> "GYM SEK II"); any other
+// form stays. The promotion proposes it.
+QString SchulformDerStufe(const QString &schulform, int stufe);
+// The scale of a stored card; 1 to 6 for a card that is not found.
+TSkala SkalaDerKarte(db::Connection &c, int zid);
+// The scale a pupil's entry in the grade collection is graded on: that of his card
+// of the half-year, else of his own form and level.
+TSkala SkalaDerNotensammlung(db::Connection &c, int sid, int sj, int hj);
+
+
 class TNotenskala {
 public:
     explicit TNotenskala(QStringList kuerzel = {});
@@ -45,10 +84,10 @@ public:
     static TNotenskala derSchule(db::Connection &c);
 
     // Whether the value may stand in the field of that code ("DE", "AV", "KZ-AV",
-    // "FTGE", "AKTB_Nr0"); false only for a slip.
-    bool kennt(const QString &fachKZ, const QString &note) const;
+    // "FTGE", "AKTB_Nr0") of a card on that scale; false only for a slip.
+    bool kennt(const QString &fachKZ, const QString &note, TSkala skala) const;
     // Why a value is refused, in German; empty when it is kept.
-    QString grund(const QString &fachKZ, const QString &note) const;
+    QString grund(const QString &fachKZ, const QString &note, TSkala skala) const;
 
 private:
     QStringList FKuerzel; // in small letters
@@ -75,7 +114,7 @@ bool IstZwischennote(const QString &note);
 // A grade as a list prints it: its first two characters ("2-", "12"); a value between
 // two grades whole; a slip ("52", "5 2") whole and marked " (?)", since no card
 // prints it.
-QString ListenNote(const QString &fachKZ, const QString &note);
+QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala);
 
 // The pupil as a refused grade's message names him: "Albers, Anna".
 QString NotenSchueler(db::Connection &c, int sid);
@@ -83,22 +122,11 @@ QString NotenSchueler(db::Connection &c, int sid);
 // The message for a refused grade; schueler is the pupil's name as shown ("Albers, Anna"),
 // empty where the caller names the card itself (then without the half-year).
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
-                          const QString &schueler, int sj, int hj);
+                          const QString &schueler, int sj, int hj, TSkala kartenSkala);
 
-// The scale a card is graded on. It is what the card states of itself, its school
-// form and grade level, read here and nowhere else; never guessed from its values.
-//
-// | school form (code)                                    | level   | scale      |
-// |-------------------------------------------------------|---------|------------|
-// | "GYM SEK II", "IGS SEK II", "KGS GYM SEK II",         | any     | points     |
-// | "Abend-GYM" (the upper secondary forms)               |         |            |
-// | "GY", "GE", "IGS", "KGS", "KGS GY", "OBS", "OBS GY"   | 11 - 13 | points     |
-// | (forms whose schools lead to the upper secondary)     | other   | 1 to 6     |
-// | any other form, or none                               | any     | 1 to 6     |
-enum class TSkala { Noten, Punkte };
-TSkala SkalaDerKarte(const QString &schulform, int stufe);
-// The scale of a stored card; 1 to 6 for a card that is not found.
-TSkala SkalaDerKarte(db::Connection &c, int zid);
+// "0" on a card of grades 1 to 6 holds the place of no grade and shows empty; on a
+// card of points it is the grade 0 and shows as one.
+bool KeineNote(const QString &note, TSkala skala);
 
 // A grade read by its scale: a grade 1 to 6 ("2-", "2,5"), or points 0 to 15
 // ("0", "12", "05"); a slip ("52", "5 2") is none. A plain "1" to "6" may be
@@ -118,8 +146,9 @@ struct TNotenwert {
 };
 
 // How the grades of one card are read. On a points card every whole number 0 to 15
-// is points and a grade ("2-", "2,5") counts nowhere; on a 1-6 card every value is
-// a grade, a points value converted by the table.
+// is points and a grade ("2-", "2,5") counts nowhere; on a 1-6 card every value is a
+// grade ("05" the grade 5) and a value the scale cannot hold ("13", and "0", which
+// holds the place of no grade) counts nowhere.
 class TNotenleser {
 public:
     explicit TNotenleser(TSkala skala) : FPunkte(skala == TSkala::Punkte) {}

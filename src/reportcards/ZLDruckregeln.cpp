@@ -158,9 +158,9 @@ QStringList DruckNotenPruefen(const wp::Document &doc, const TDruckregeln &r, QS
             continue;
         const QString fach = NotenfeldFach(name.Data);
         const QString note = feld.plainText().trimmed();
-        if (fach.isEmpty() || skala.kennt(fach, note))
+        if (fach.isEmpty() || skala.kennt(fach, note, r.Skala))
             continue;
-        const QString text = NoteUnbekanntText(skala, note, fach, QString(), 0, 0);
+        const QString text = NoteUnbekanntText(skala, note, fach, QString(), 0, 0, r.Skala);
         if (!abgelehnt.contains(text))
             abgelehnt << text;
         if (felder && !felder->contains(feld.name))

@@ -156,8 +156,16 @@ TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &
     FAbgelehnt.clear();
     if (!FSkala)
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
+    // The card's scale by the form and level it will carry.
+    const std::optional<QSqlRecord> stand = FDB.firstRow(
+        QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
+    const auto kopfWert = [&](const char *spalte, int nr) {
+        return kopfSpalten.contains(QLatin1String(spalte)) ? kopfSpalten.value(QLatin1String(spalte))
+                                                           : (stand ? stand->value(nr) : QVariant());
+    };
+    const TSkala kartenSkala = SkalaDerKarte(kopfWert("Schulform", 0).toString(), kopfWert("Stufe", 1).toInt());
     // Cheap first: the pupil is read only for a message.
-    if (ZeugnisNotenPruefen(*FSkala, daten, gelesen, QString(), 0, 0).isEmpty())
+    if (ZeugnisNotenPruefen(*FSkala, kartenSkala, daten, gelesen, QString(), 0, 0).isEmpty())
         return ZeugnisSchreiben(FDB, zid, gelesen, daten, kopfSpalten, ersetzen);
     const std::optional<QSqlRecord> z =
         FDB.firstRow(QStringLiteral("SELECT Name, Vorname, Schuljahr, Halbjahr FROM Zeugnisse WHERE ID = :ZID"),
@@ -170,7 +178,7 @@ TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &
     const QString wer = z || kopfSpalten.contains(QStringLiteral("Name"))
                             ? wert("Name", 0).toString() + QStringLiteral(", ") + wert("Vorname", 1).toString()
                             : QStringLiteral("Zeugnis %1").arg(zid);
-    const QString grund = ZeugnisNotenPruefen(*FSkala, daten, gelesen, wer, SchuljahrZahl(wert("Schuljahr", 2).toString()),
+    const QString grund = ZeugnisNotenPruefen(*FSkala, kartenSkala, daten, gelesen, wer, SchuljahrZahl(wert("Schuljahr", 2).toString()),
                                               wert("Halbjahr", 3).toInt(), &FAbgelehnt)
                               .join(QLatin1Char('\n'));
     return {TKarteSchreiben::Ungueltig, grund};
@@ -290,16 +298,16 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 namespace {
 // The subject of a grade entry the scale does not know; empty for a known grade or
 // any other entry.
-QString unbekanntesFach(const TNotenskala &skala, const TFormularDatenfeld &f)
+QString unbekanntesFach(const TNotenskala &skala, TSkala kartenSkala, const TFormularDatenfeld &f)
 {
     const QString fach = NotenfeldFach(f.Name);
-    return fach.isEmpty() || skala.kennt(fach, f.Data) ? QString() : fach;
+    return fach.isEmpty() || skala.kennt(fach, f.Data, kartenSkala) ? QString() : fach;
 }
 
 // Whether the card's grade fields, read straight off its stored text, hold only
 // grades the scale knows. Most cards do, and then the card need not be read as a
 // whole; false says only that the whole reading must decide.
-bool nurBekannteNoten(const TNotenskala &skala, const QByteArray &daten)
+bool nurBekannteNoten(const TNotenskala &skala, TSkala kartenSkala, const QByteArray &daten)
 {
     const std::optional<QList<wp::NativeOutline::Field>> noten =
         wp::wantedFieldsNative(daten, [](const QString &feld) {
@@ -312,21 +320,22 @@ bool nurBekannteNoten(const TNotenskala &skala, const QByteArray &daten)
     for (const wp::NativeOutline::Field &feld : *noten)
         feldLesen(feld.name, feld.text, gelesen);
     return std::all_of(gelesen.Items.cbegin(), gelesen.Items.cend(),
-                       [&](const TFormularDatenfeld &f) { return unbekanntesFach(skala, f).isEmpty(); });
+                       [&](const TFormularDatenfeld &f) { return unbekanntesFach(skala, kartenSkala, f).isEmpty(); });
 }
 } // namespace
 
-QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
-                                const QString &schueler, int sj, int hj, QStringList *felder)
+QStringList ZeugnisNotenPruefen(const TNotenskala &skala, TSkala kartenSkala, const QByteArray &daten,
+                                const QByteArray &vorher, const QString &schueler, int sj, int hj,
+                                QStringList *felder)
 {
-    if (nurBekannteNoten(skala, daten))
+    if (nurBekannteNoten(skala, kartenSkala, daten))
         return {};
     TFormularDaten neu;
     ZeugnisDatenLesen(daten, neu);
     std::optional<QHash<QString, QString>> alt;
     QStringList unbekannt;
     for (const TFormularDatenfeld &f : std::as_const(neu.Items)) {
-        const QString fach = unbekanntesFach(skala, f);
+        const QString fach = unbekanntesFach(skala, kartenSkala, f);
         if (fach.isEmpty())
             continue;
         if (!alt) {
@@ -339,7 +348,7 @@ QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &date
         }
         if (alt->contains(f.Name) && alt->value(f.Name) == f.Data)
             continue;
-        const QString text = NoteUnbekanntText(skala, f.Data, fach, schueler, sj, hj);
+        const QString text = NoteUnbekanntText(skala, f.Data, fach, schueler, sj, hj, kartenSkala);
         if (!unbekannt.contains(text))
             unbekannt << text;
         const QString feld = f.Name + QLatin1Char('@') + kZeugnis;
@@ -355,6 +364,7 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
                            int halbjahr, QStringList *abgelehnt)
 {
     const TNotenskala skala = TNotenskala::derSchule(c);
+    std::optional<TSkala> kartenSkala;
     QString schueler;
     db::Rows q = c.query(QStringLiteral("SELECT FachKZ, Note, Kurs, Text, FachName, Anmerkung FROM Notensammlung "
                                          "WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ ORDER BY ID"),
@@ -388,12 +398,19 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
         const QString z = QStringLiteral("@zeugnis");
         const bool fehlzeit = NotenfeldFach(kz) == kz;
         QString note = q.value(1).toString();
-        const bool bekannt = skala.kennt(kz, note);
+        // The card's scale is asked only for a value one scale holds and the other not.
+        bool bekannt = skala.kennt(kz, note, TSkala::Noten);
+        if (bekannt != skala.kennt(kz, note, TSkala::Punkte)) {
+            if (!kartenSkala)
+                kartenSkala = SkalaDerNotensammlung(c, sid, SchuljahrZahl(schuljahr), halbjahr);
+            bekannt = skala.kennt(kz, note, *kartenSkala);
+        }
         if (!bekannt) {
             if (schueler.isEmpty())
                 schueler = NotenSchueler(c, sid);
             if (abgelehnt)
-                *abgelehnt << NoteUnbekanntText(skala, note, kz, schueler, SchuljahrZahl(schuljahr), halbjahr);
+                *abgelehnt << NoteUnbekanntText(skala, note, kz, schueler, SchuljahrZahl(schuljahr), halbjahr,
+                                                kartenSkala.value_or(TSkala::Noten));
             note.clear();
         }
         if (!note.isEmpty())

@@ -129,8 +129,10 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 // same text in vorher (a card stored before grades were checked) is not counted:
 // only what a writer changes is refused. felder receives the refused fields' names
 // ("Note_DE@zeugnis").
-QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
-                                const QString &schueler, int sj, int hj, QStringList *felder = nullptr);
+// kartenSkala: the card's scale (SkalaDerKarte).
+QStringList ZeugnisNotenPruefen(const TNotenskala &skala, TSkala kartenSkala, const QByteArray &daten,
+                                const QByteArray &vorher, const QString &schueler, int sj, int hj,
+                                QStringList *felder = nullptr);
 
 // --- grade collection
 // Writes the pupil's grade-collection rows of the half-year into the document

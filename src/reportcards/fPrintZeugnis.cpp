@@ -938,6 +938,21 @@ void TfrmPrintZeugnis::kartenFehler(int zid, const QString &code, const QString 
                       kReparatur + QStringLiteral("<br><br>") + MsgText(fehler), QStringLiteral("I"));
 }
 
+QString TfrmPrintZeugnis::skalaHinweise(const QList<TDruckErgebnis> &ergebnisse)
+{
+    QStringList saetze;
+    for (const TDruckErgebnis &e : ergebnisse) {
+        const std::optional<QSqlRecord> k = FDB.firstRow(
+            QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE ID = :ID"), {{QStringLiteral("ID"), e.ZID}});
+        const QString hinweis = k ? MsgText(SkalaUngewiss(k->value(0).toString(), k->value(1).toInt())) : QString();
+        if (!hinweis.isEmpty() && !saetze.contains(hinweis))
+            saetze << hinweis;
+    }
+    return saetze.isEmpty() ? QString()
+                            : QStringLiteral("<br><br><b>Notenskala nicht bekannt:</b><br>") +
+                                  saetze.join(QStringLiteral("<br>"));
+}
+
 void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erledigt,
                                       const QList<TDruckErgebnis> &ergebnisse, int uebersprungen)
 {
@@ -946,9 +961,10 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
         if (!e.OK)
             fehler << MsgText(e.Name) + QStringLiteral(" [ZID ") + QString::number(e.ZID) + QStringLiteral("]: ") +
                           MsgText(e.Fehler);
-    if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty())
+    const QString skala = skalaHinweise(ergebnisse);
+    if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty())
         return;
-    QString text = erledigt;
+    QString text = erledigt + skala;
     if (uebersprungen > 0)
         text += QStringLiteral("<br><br><b>Abgebrochen, nicht bearbeitet: %1</b>").arg(uebersprungen);
     if (!fehler.isEmpty())
@@ -1319,7 +1335,8 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             ShowMessageDialog(this, QStringLiteral("PDF-Datei erstellt"),
                               CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
                                         QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
-                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>"),
+                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>") +
+                                  skalaHinweise(ergebnisse),
                               QStringLiteral("I"));
             OpenDocument(datei);
             return ergebnisse;
@@ -1334,7 +1351,8 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     QString text = QStringLiteral("Die Zeugnisse wurden als einzelne PDF-Dateien im Dokumentenordner gespeichert:<BR><BR><B>") +
                    MsgText(ordner) + QStringLiteral("</B>");
     if (ok == zeilen.size() && uebersprungen == 0)
-        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text, QStringLiteral("I"));
+        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text + skalaHinweise(ergebnisse),
+                          QStringLiteral("I"));
     else if (ok == 0)
         // Nothing written is not headed as written.
         zusammenfassen(QStringLiteral("PDF-Dateien nicht erstellt"),

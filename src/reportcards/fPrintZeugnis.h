@@ -162,6 +162,9 @@ private:
     void laufBeginnen(int anzahl);
     void laufBeenden();
     void kartenFehler(int zid, const QString &code, const QString &fehler);
+    // The cards of a run whose form and level the program cannot place: read 1 to 6,
+    // said in the run's box ("<br><br><b>Notenskala nicht bekannt:</b>..."); empty when none.
+    QString skalaHinweise(const QList<TDruckErgebnis> &ergebnisse);
     void zusammenfassen(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
                         int uebersprungen);
     // Marks the printed cards in one change; when that fails one box names them all.

@@ -76,13 +76,14 @@ bool TfrmZeugnis::notenfeldPruefen(const QString &feld)
     if (!FSkala)
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
     const QString fach = NotenfeldFach(verlassen.section(QLatin1Char('@'), 0, 0));
-    if (FSkala->kennt(fach, note))
+    const TSkala kartenSkala = this->kartenSkala();
+    if (FSkala->kennt(fach, note, kartenSkala))
         return true;
     const QString schueler = gSchueler ? gSchueler->Name + QStringLiteral(", ") + gSchueler->Vorname : QString();
     ShowMessageDialog(this, QStringLiteral("Note unbekannt"),
                       MsgText(NoteUnbekanntText(*FSkala, note, fach, schueler,
                                                 gZeugnis ? SchuljahrZahl(gZeugnis->Schuljahr) : 0,
-                                                gZeugnis ? gZeugnis->Halbjahr : 0)),
+                                                gZeugnis ? gZeugnis->Halbjahr : 0, kartenSkala)),
                       QStringLiteral("W"), QStringLiteral("signal"));
     notenfeldMarkieren(verlassen, vorher);
     return false;

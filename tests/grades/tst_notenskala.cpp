@@ -22,6 +22,8 @@
 #include "grades/fZensurenuebersicht.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "grades/ZLSchulempfehlung.h"
+#include "exchange/fZeugnisDateiEinlesen.h"
 #include "core/Progini.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
@@ -47,6 +49,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QSqlField>
 #include <QUuid>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -145,34 +148,44 @@ class TestNotenskala : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
-    // The rule's table, row by row: what schools write is kept, only a slip is refused,
-    // with its reason.
+    // The rule's table, row by row, on the scale of the card: what schools write is
+    // kept, only a slip is refused, with its reason; a value the card's scale cannot
+    // hold ("13" on a card of grades 1 to 6, "2-" on one of points) is a slip.
     void skala_data()
     {
         QTest::addColumn<QString>("fach");
         QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("punkte");
         QTest::addColumn<QString>("grund"); // empty: kept
         const QString ueber15 = QStringLiteral("\u00FCber 15");
         const QString dezimal = QStringLiteral("zwischen 1,0 und 6,0");
         const QString anzahl = QStringLiteral("Anzahl");
         const QString ohneO = QStringLiteral("Ziffer 0");
         const QString ziffern = QStringLiteral("Ziffern 0 bis 9");
+        const QString nurNoten = QStringLiteral("Noten von 1 bis 6");
+        const QString nurPunkte = QStringLiteral("Punkte von 0 bis 15, ohne Tendenz");
+        const QString leer = QStringLiteral("kein Leerzeichen");
         const struct {
             const char *fach, *note;
             QString grund;
+            const char *skalen = "NP"; // N: a card of grades 1 to 6, P: of points
         } faelle[] = {
-            // kept: grades 1 to 6, points, decimals, dashes, codes, conduct letters, words
-            {"DE", "3", {}}, {"DE", " 2- ", {}}, {"DE", "1+", {}}, {"DE", "3*", {}}, {"DE", "4 (1)", {}},
-            {"DE", "2**)", {}}, {"DE", "12", {}}, {"DE", "15", {}}, {"DE", "0", {}}, {"DE", "7", {}},
-            {"DE", "05", {}}, {"DE", "13-", {}}, {"DE", "2,5", {}}, {"DE", "6,0", {}}, {"DE", "1.0", {}},
-            {"RE", "---", {}}, {"DE", "ne", {}}, {"DE", "TG", {}}, {"DE", "", {}}, {"AV", "B", {}},
-            {"SV", "f", {}}, {"KZ-AV", "b", {}}, {"KZ-SV", "G", {}}, {"DE", "sehr gut", {}}, {"DE", "gut", {}},
-            {"DE", "XY", {}}, {"DE", "2+-", {}}, {"DE", "2-3", {}}, {"FTGE", "12", {}}, {"FSTE", "52", {}},
-            {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}}, {"FTGE", "3,5", {}}, {"FST", "______", {}},
-            {"DE", "____", {}}, {"DE", "5.", {}},
+            // kept on every card: grades 1 to 6, decimals, dashes, codes, conduct letters, words
+            {"DE", "3", {}}, {"DE", "2,5", {}}, {"DE", "6,0", {}}, {"DE", "1.0", {}}, {"DE", "0", {}},
+            {"DE", "05", {}}, {"RE", "---", {}}, {"DE", "ne", {}}, {"DE", "TG", {}}, {"DE", "", {}},
+            {"AV", "B", {}}, {"SV", "f", {}}, {"KZ-AV", "b", {}}, {"KZ-SV", "G", {}}, {"DE", "sehr gut", {}},
+            {"DE", "gut", {}}, {"DE", "XY", {}}, {"DE", "2+-", {}}, {"DE", "2-3", {}}, {"FTGE", "12", {}},
+            {"FSTE", "52", {}}, {"ftg", "0", {}}, {"AKTB_Nr0", "X", {}}, {"FTGE", "3,5", {}}, {"FST", "______", {}},
+            {"DE", "____", {}}, {"DE", "5.", {}}, {"AV", "2-", {}},
+            // kept on a card of grades 1 to 6: tendencies and the grade table's suffixes
+            {"DE", " 2- ", {}, "N"}, {"DE", "1+", {}, "N"}, {"DE", "3*", {}, "N"}, {"DE", "4 (1)", {}, "N"},
+            {"DE", "2**)", {}, "N"},
+            // kept on a card of points: points 0 to 15 with a suffix
+            {"DE", "12", {}, "P"}, {"DE", "15", {}, "P"}, {"DE", "7", {}, "P"}, {"DE", "12*", {}, "P"},
+            {"DE", "12.", {}, "P"}, {"AV", "12", {}, "P"},
             // an absence is a count: "no absence" is written in several ways, half days too
             {"FTG", "---", {}}, {"FTGE", "-", {}}, {"FTG", "keine", {}}, {"FTGUE", "x", {}}, {"FSTUE", "2,5", {}},
-            // refused: slips
+            // refused on every card: slips
             {"DE", "43", ueber15}, {"SP", "52", ueber15}, {"DE", "16", ueber15}, {"DE", "43-", ueber15},
             {"DE", "52*", ueber15}, {"AV", "52", ueber15}, {"DE", "123456", ueber15}, {"DE", "6,5", dezimal},
             {"DE", "0,7", dezimal}, {"DE", "12,5", dezimal}, {"FTG", "drei", anzahl}, {"FTGE", "3 Tage", anzahl},
@@ -181,61 +194,99 @@ private Q_SLOTS:
             {"DE", "5'2", ueber15}, {"DE", "52\u00B4", ueber15}, {"DE", "52#", ueber15}, {"DE", "52;", ueber15},
             {"DE", "1O", ohneO}, {"DE", "O5", ohneO},
             {"DE", "1o-", ohneO}, {"DE", "\uFF15\uFF12", ziffern}, {"DE", "\uFF12", ziffern},
-            {"FTG", "\uFF11\uFF12", anzahl},
+            {"FTG", "\uFF11\uFF12", anzahl}, {"DE", "1 2", leer}, {"MA", "1 0", leer}, {"DE", "1 3-", leer},
+            // refused on a card of grades 1 to 6: points it cannot hold
+            {"DE", "13", nurNoten, "N"}, {"DE", "11", nurNoten, "N"}, {"DE", "15", nurNoten, "N"},
+            {"DE", "7", nurNoten, "N"}, {"DE", "10", nurNoten, "N"}, {"DE", "13-", nurNoten, "N"},
+            {"DE", "12.", nurNoten, "N"}, {"DE", "12*", nurNoten, "N"}, {"AV", "12", nurNoten, "N"},
+            // refused on a card of points: a grade's tendency
+            {"DE", "2-", nurPunkte, "P"}, {"DE", "3+", nurPunkte, "P"}, {"DE", "13-", nurPunkte, "P"},
+            {"DE", "4 (1)", {}, "P"},
             // kept all the same: a slash between grades, a word with an O
             {"DE", "1/2", {}}, {"DE", "Note", {}}, {"DE", "2/", {}}, {"DE", "5.2", {}},
         };
         for (const auto &f : faelle)
-            QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\"").arg(QLatin1String(f.fach), QString::fromUtf8(f.note))))
-                << QString::fromUtf8(f.fach) << QString::fromUtf8(f.note) << f.grund;
+            for (const char skala : std::string(f.skalen))
+                QTest::newRow(qPrintable(QStringLiteral("%1 \"%2\" %3")
+                                             .arg(QLatin1String(f.fach), QString::fromUtf8(f.note),
+                                                  skala == 'P' ? QStringLiteral("Punkte") : QStringLiteral("1-6"))))
+                    << QString::fromUtf8(f.fach) << QString::fromUtf8(f.note) << (skala == 'P') << f.grund;
     }
     void skala()
     {
         QFETCH(QString, fach);
         QFETCH(QString, note);
+        QFETCH(bool, punkte);
         QFETCH(QString, grund);
+        const TSkala karte = punkte ? TSkala::Punkte : TSkala::Noten;
         const TNotenskala skala({QStringLiteral("NE"), QStringLiteral("TG")});
-        QCOMPARE(skala.kennt(fach, note), grund.isEmpty());
+        QCOMPARE(skala.kennt(fach, note, karte), grund.isEmpty());
         // An absence is not called a grade.
         if (!grund.isEmpty())
-            QCOMPARE(NoteUnbekanntText(skala, note, fach, QString(), 0, 0).startsWith(QStringLiteral("Die Note")),
+            QCOMPARE(NoteUnbekanntText(skala, note, fach, QString(), 0, 0, karte).startsWith(QStringLiteral("Die Note")),
                      !fach.startsWith(QLatin1String("FT")));
-        QVERIFY2(grund.isEmpty() ? skala.grund(fach, note).isEmpty() : skala.grund(fach, note).contains(grund),
-                 qPrintable(skala.grund(fach, note)));
+        QVERIFY2(grund.isEmpty() ? skala.grund(fach, note, karte).isEmpty() : skala.grund(fach, note, karte).contains(grund),
+                 qPrintable(skala.grund(fach, note, karte)));
+        // A value the card cannot hold counts nowhere on it.
+        if (!grund.isEmpty() && !fach.startsWith(QLatin1String("FT")))
+            QVERIFY(!TNotenleser(karte).wert(note).has_value());
     }
 
     // A card's scale from its school form and level, never its values: points for
     // the upper-secondary forms and for the levels 11 to 13 of the forms that lead
-    // there, 1 to 6 otherwise.
+    // there and of an upper secondary form's family whatever its suffix, 1 to 6
+    // otherwise; a form the program cannot place at 11 to 13 is said. Promotion
+    // carries a lower secondary form into its upper secondary one.
     void skalaDerKarte_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("stufe");
         QTest::addColumn<bool>("punkte");
+        QTest::addColumn<bool>("ungewiss");
+        QTest::addColumn<QString>("versetzt"); // the form proposed for a class going into the level
         const struct {
             const char *form;
             int stufe;
             bool punkte;
+            bool ungewiss = false;
+            const char *versetzt = nullptr; // nullptr: the form itself
         } faelle[] = {
             {"GYM SEK II", 11, true}, {"GYM SEK II", 0, true}, {"IGS SEK II", 12, true}, {"KGS GYM SEK II", 13, true},
             {"Abend-GYM", 0, true}, {" gym sek ii ", 12, true},
             {"GY", 11, true}, {"GY", 13, true}, {"GY", 10, false}, {"GY", 5, false}, {"GY", 14, false},
             {"GE", 12, true}, {"GE", 9, false}, {"IGS", 11, true}, {"KGS", 12, true}, {"KGS GY", 11, true},
             {"OBS", 11, true}, {"OBS GY", 12, true}, {"OBS", 10, false},
-            {"GYM SEK I", 11, false}, {"IGS SEK I", 12, false}, {"KGS GYM SEK I", 11, false}, {"OBS RS", 11, false},
-            {"GS", 4, false}, {"HS", 11, false}, {"RS", 12, false}, {"BBS", 12, false}, {"BS", 11, false},
-            {"FS", 13, false}, {"F\u00D6S-L", 11, false}, {"", 12, false},
+            // one family whatever the suffix: a class promoted into 11 with its old form
+            {"GYM SEK I", 11, true, false, "GYM SEK II"}, {"IGS SEK I", 12, true, false, "IGS SEK II"},
+            {"KGS GYM SEK I", 11, true, false, "KGS GYM SEK II"}, {"gym sek i", 13, true, false, "GYM SEK II"},
+            {"KGS GYM", 12, true}, {"GYM", 11, true},
+            {"GYM SEK I", 10, false}, {"GYM SEK I", 9, false}, {"KGS GYM SEK I", 7, false},
+            // forms and levels the program cannot place: read 1 to 6, and said
+            {"OBS RS", 11, false, true}, {"HS", 11, false, true}, {"RS", 12, false, true}, {"BBS", 12, false, true},
+            {"BS", 11, false, true}, {"FS", 13, false, true}, {"F\u00D6S-L", 11, false, true}, {"", 12, false, true},
+            {"KGS HS", 11, false, true},
+            {"GS", 4, false}, {"BBS", 10, false}, {"BBS", 0, false}, {"", 3, false}, {"HS", 9, false},
         };
         for (const auto &f : faelle)
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromUtf8(f.form)).arg(f.stufe)))
-                << QString::fromUtf8(f.form) << f.stufe << f.punkte;
+                << QString::fromUtf8(f.form) << f.stufe << f.punkte << f.ungewiss
+                << QString::fromUtf8(f.versetzt ? f.versetzt : f.form);
     }
     void skalaDerKarte()
     {
         QFETCH(QString, form);
         QFETCH(int, stufe);
         QFETCH(bool, punkte);
+        QFETCH(bool, ungewiss);
         QCOMPARE(SkalaDerKarte(form, stufe) == TSkala::Punkte, punkte);
+        const QString satz = SkalaUngewiss(form, stufe);
+        QVERIFY2(satz.isEmpty() != ungewiss, qPrintable(satz));
+        if (ungewiss)
+            QVERIFY2(satz.contains(QStringLiteral("Stufe %1").arg(stufe)) && satz.contains(QLatin1String("1 bis 6")),
+                     qPrintable(satz));
+        QTEST(SchulformDerStufe(form, stufe), "versetzt");
+        // The proposed form reads the scale the class had in mind.
+        QCOMPARE(SkalaDerKarte(SchulformDerStufe(form, stufe), stufe), SkalaDerKarte(form, stufe));
     }
 
     // Lists print a grade's first two characters; a value between two grades whole,
@@ -243,43 +294,67 @@ private Q_SLOTS:
     void listenNote_data()
     {
         QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("punkte");
         QTest::addColumn<QString>("gedruckt");
-        QTest::newRow("grade") << " 2- " << "2-";
-        QTest::newRow("points") << "12" << "12";
-        QTest::newRow("suffix") << "2-*" << "2-";
-        QTest::newRow("between two grades") << "2-3" << "2-3";
-        QTest::newRow("slip") << "52" << "52 (?)";
-        QTest::newRow("three digits") << "152" << "152 (?)";
-        QTest::newRow("split slip") << "5 2" << "5 2 (?)";
-        QTest::newRow("slash slip") << "5/2" << "5/2 (?)";
-        QTest::newRow("letter O") << "1O" << "1O (?)";
+        QTest::newRow("grade") << " 2- " << false << "2-";
+        QTest::newRow("points") << "12" << true << "12";
+        QTest::newRow("0 points") << "0" << true << "0";
+        QTest::newRow("suffix") << "2-*" << false << "2-";
+        QTest::newRow("between two grades") << "2-3" << false << "2-3";
+        QTest::newRow("slip") << "52" << true << "52 (?)";
+        QTest::newRow("three digits") << "152" << false << "152 (?)";
+        QTest::newRow("split slip") << "5 2" << false << "5 2 (?)";
+        QTest::newRow("slash slip") << "5/2" << true << "5/2 (?)";
+        QTest::newRow("letter O") << "1O" << false << "1O (?)";
+        // what the card's scale cannot hold
+        QTest::newRow("points on 1-6") << "13" << false << "13 (?)";
+        QTest::newRow("blank in a number") << "1 2" << false << "1 2 (?)";
+        QTest::newRow("tendency on points") << "2-" << true << "2- (?)";
     }
     void listenNote()
     {
         QFETCH(QString, note);
-        QTEST(ListenNote(QStringLiteral("DE"), note), "gedruckt");
+        QFETCH(bool, punkte);
+        QTEST(ListenNote(QStringLiteral("DE"), note, punkte ? TSkala::Punkte : TSkala::Noten), "gedruckt");
     }
 
     // Every road into the grade collection and from it into a card, with "43"
     // for Anna's German grade: nothing of it is stored, and the message names the
     // grade, the subject and the pupil. A known grade on the same road goes through.
+    // The same with "13" typed after a "1" (before a "3" in the card window), on each
+    // road that reads the card's scale its own way: points that Anna's card of grades
+    // 1 to 6 cannot hold.
     void jederWeg_data()
     {
-        addEngineRows({QStringLiteral("Eingabefenster"), QStringLiteral("Einzelnoten"),
-                       QStringLiteral("Zeugnisse in Notensammlung"), QStringLiteral("Notensammlung in Zeugnisse"),
-                       QStringLiteral("Zusammenführen"), QStringLiteral("Ändern"), QStringLiteral("Zeugnisse anlegen"),
-                       QStringLiteral("Zensurentabelle"), QStringLiteral("Konferenzübersicht"),
-                       QStringLiteral("Zeugnisfenster"), QStringLiteral("Zeugnisfenster speichern"),
-                       QStringLiteral("Zeugnisdaten Halbjahr"), QStringLiteral("Zeugnisdatei")});
+        QStringList faelle = {QStringLiteral("Eingabefenster"), QStringLiteral("Einzelnoten"),
+                              QStringLiteral("Zeugnisse in Notensammlung"), QStringLiteral("Notensammlung in Zeugnisse"),
+                              QStringLiteral("Zusammenführen"), QStringLiteral("Ändern"), QStringLiteral("Zeugnisse anlegen"),
+                              QStringLiteral("Zensurentabelle"), QStringLiteral("Konferenzübersicht"),
+                              QStringLiteral("Zeugnisfenster"), QStringLiteral("Zeugnisfenster speichern"),
+                              QStringLiteral("Zeugnisdaten Halbjahr"), QStringLiteral("Zeugnisdatei")};
+        // Each road that reads the card's scale its own way.
+        for (const char *weg : {"Eingabefenster", "Notensammlung in Zeugnisse", "Zeugnisse anlegen", "Zensurentabelle",
+                                "Zeugnisfenster", "Zeugnisfenster speichern", "Zeugnisdaten Halbjahr", "Zeugnisdatei"})
+            faelle << QString::fromLatin1(weg) + QStringLiteral(" 13");
+        addEngineRows(faelle);
     }
     void jederWeg()
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
+        // "43", or "13"; the card and the collection hold its first digit before.
+        const QString note = fall.endsWith(QLatin1String(" 13")) ? QStringLiteral("13") : QStringLiteral("43");
+        if (note == QLatin1String("13"))
+            fall.chop(3);
+        const QString vorher = note.left(1), getippt = note.mid(1);
         Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        const auto meldung = [](const QString &text) {
-            return text.contains(QLatin1String("43")) && text.contains(QLatin1String("DE")) &&
-                   text.contains(QLatin1String("Albers, Anna"));
+        f.setzeKarte(f.zAnna, karte(fall != QLatin1String("Zeugnisfenster") ? vorher
+                                    : note == QLatin1String("13")     ? QStringLiteral("3")
+                                                                      : QStringLiteral("4")));
+        const auto meldung = [&](const QString &text) {
+            return text.contains(note) && text.contains(QLatin1String("DE")) &&
+                   text.contains(QLatin1String("Albers, Anna")) &&
+                   (note == QLatin1String("43") || text.contains(QLatin1String("Noten von 1 bis 6")));
         };
         const auto gesagt = [&] {
             for (const auto &m : presenter().shown())
@@ -292,8 +367,11 @@ private Q_SLOTS:
             // A row stored before grades were checked, taken into a new card: the card is made,
             // the grade stays out of it and is named; the text arrives.
             f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Text) "
-                                         "VALUES (:S, 2024, 1, 'DE', '43', 43, :T)"),
-                          {{QStringLiteral("S"), f.anna}, {QStringLiteral("T"), QByteArray("liest gern")}});
+                                         "VALUES (:S, 2024, 1, 'DE', :N, :NI, :T)"),
+                          {{QStringLiteral("S"), f.anna},
+                           {QStringLiteral("N"), note},
+                           {QStringLiteral("NI"), note.toInt()},
+                           {QStringLiteral("T"), QByteArray("liest gern")}});
             f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}});
             TZeugnisAnlegenDaten d;
             d.Schuljahr = QStringLiteral("2024/2025");
@@ -327,7 +405,7 @@ private Q_SLOTS:
                 int zeilen = 0;
                 for (int row = 1; row < m->gridRows(); ++row)
                     if (t.ZeugnisID(row) == f.zAnna && ++zeilen)
-                        QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("43")));
+                        QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), note));
                 QCOMPARE(zeilen, 1);
                 const TZensurenSpeicherErgebnis erg = t.Speichern(0, QString(), {});
                 QCOMPARE(erg.Gespeichert, 0);
@@ -339,15 +417,15 @@ private Q_SLOTS:
                 w.Vorbereiten(f.anna, {f.anna});
                 ui::StringGridModel *m = w.Grid()->grid();
                 QCOMPARE(w.Uebersicht().AktuelleZID(), f.zAnna);
-                QCOMPARE(m->cell(1, TZensurenuebersicht::ErsteSchluesselSpalte), QStringLiteral("4"));
-                QVERIFY(m->setData(m->cellIndex(1, TZensurenuebersicht::ErsteSchluesselSpalte), QStringLiteral("43"),
+                QCOMPARE(m->cell(1, TZensurenuebersicht::ErsteSchluesselSpalte), vorher);
+                QVERIFY(m->setData(m->cellIndex(1, TZensurenuebersicht::ErsteSchluesselSpalte), note,
                                    Qt::EditRole));
                 QString text;
                 QVERIFY(!w.Uebersicht().Speichern(std::nullopt, QString(), &text));
                 fehler << text;
             }
             QVERIFY2(meldung(fehler.join(QLatin1Char('\n'))), qPrintable(fehler.join(QLatin1Char('\n'))));
-            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            QCOMPARE(feld(f.s.db(), f.zAnna), vorher);
             return;
         }
         if (fall == QLatin1String("Zeugnisfenster")) {
@@ -364,17 +442,19 @@ private Q_SLOTS:
             };
             zu("Note_DE");
             QCoreApplication::processEvents();
-            QTest::keyClicks(w.editor(), QStringLiteral("3"));
-            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("34"));
+            const QString vorn = note == QLatin1String("13") ? QStringLiteral("1") : QStringLiteral("3");
+            const QString falsch = note == QLatin1String("13") ? note : QStringLiteral("34");
+            QTest::keyClicks(w.editor(), vorn);
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), falsch);
             presenter().clear();
             zu("Text_DE");
             QCoreApplication::processEvents();
             QCOMPARE(presenter().last().instruction, QStringLiteral("Note unbekannt"));
             const QString text = presenter().last().content;
-            QVERIFY2(text.contains(QLatin1String("34")) && text.contains(QLatin1String("DE")) &&
+            QVERIFY2(text.contains(falsch) && text.contains(QLatin1String("DE")) &&
                          text.contains(QLatin1String("Albers, Anna")),
                      qPrintable(text));
-            QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("34"));
+            QCOMPARE(w.editor()->textCursor().selectedText(), falsch);
             QTest::keyClicks(w.editor(), QStringLiteral("3"));
             presenter().clear();
             zu("Text_DE");
@@ -397,8 +477,8 @@ private Q_SLOTS:
             Q_EMIT liste->itemClicked(items.first());
             QCoreApplication::processEvents();
             QTest::keyClick(w.editor(), Qt::Key_End);
-            QTest::keyClicks(w.editor(), QStringLiteral("3"));
-            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("43"));
+            QTest::keyClicks(w.editor(), getippt);
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), note);
             QVERIFY(!w.editor()->textCursor().hasSelection());
             presenter().clear();
             if (fall == QLatin1String("Zeugnisfenster speichern")) {
@@ -419,9 +499,9 @@ private Q_SLOTS:
             QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
             const QString text = presenter().last().content;
             QVERIFY2(meldung(text) && text.contains(QLatin1String("2024/2025, 1. Halbjahr")), qPrintable(text));
-            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
-            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("43"));
-            QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("43"));
+            QCOMPARE(feld(f.s.db(), f.zAnna), vorher);
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), note);
+            QCOMPARE(w.editor()->textCursor().selectedText(), note);
             // Mended, it is stored.
             QTest::keyClicks(w.editor(), QStringLiteral("3"));
             QVERIFY(w.SaveZeugnis());
@@ -440,7 +520,7 @@ private Q_SLOTS:
             QList<QSqlRecord> zeilen = datei.Zeilen();
             QSet<int> alle;
             for (QSqlRecord &r : zeilen) {
-                r.setValue(QStringLiteral("ZG_Zeugnisdaten"), karte(QStringLiteral("43"), QStringLiteral("liest gern")));
+                r.setValue(QStringLiteral("ZG_Zeugnisdaten"), karte(note, QStringLiteral("liest gern")));
                 alle << r.value(QStringLiteral("ZG_Zeile")).toInt();
             }
             TZeugnisdateiImport im(f.s.db());
@@ -448,13 +528,13 @@ private Q_SLOTS:
             QVERIFY2(meldung(im.slMessage.join(QLatin1Char('\n'))), qPrintable(im.slMessage.join(QLatin1Char('\n'))));
             QCOMPARE(im.AnzFehler, 1);
             QCOMPARE(im.AnzEditZeugnis, 0);
-            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            QCOMPARE(feld(f.s.db(), f.zAnna), vorher);
             return;
         }
         if (fall == QLatin1String("Eingabefenster")) {
             // The teacher corrects 4 to 3 with the cursor behind the 4.
             TNotensammlungWerte vier;
-            vier.Note = QStringLiteral("4");
+            vier.Note = vorher;
             repo.write(f.anna, 2024, 1, QStringLiteral("DE"), vier);
             TfrmNotensammlung w(f.s.db());
             w.Vorbereiten();
@@ -466,19 +546,19 @@ private Q_SLOTS:
             faecher->setCurrentIndex(de);
             Q_EMIT faecher->activated(de);
             QCOMPARE(w.SID(), f.anna);
-            auto *note = w.findChild<QLineEdit *>(QStringLiteral("eNote"));
-            QCOMPARE(note->cursorPosition(), 1); // the cursor stays behind the grade
-            QTest::keyClicks(note, QStringLiteral("3"));
-            QTest::keyClick(note, Qt::Key_Return);
+            auto *eingabe = w.findChild<QLineEdit *>(QStringLiteral("eNote"));
+            QCOMPARE(eingabe->cursorPosition(), 1); // the cursor stays behind the grade
+            QTest::keyClicks(eingabe, getippt);
+            QTest::keyClick(eingabe, Qt::Key_Return);
             QCOMPARE(presenter().last().instruction, QStringLiteral("Note unbekannt"));
             QVERIFY(gesagt());
             // Nothing stored, nothing moved on; the typing stays, marked to be typed over.
-            QCOMPARE(f.note(f.anna), QStringLiteral("4"));
+            QCOMPARE(f.note(f.anna), vorher);
             QCOMPARE(w.SID(), f.anna);
-            QCOMPARE(note->text(), QStringLiteral("43"));
-            QCOMPARE(note->selectedText(), QStringLiteral("43"));
-            QTest::keyClicks(note, QStringLiteral("3"));
-            QTest::keyClick(note, Qt::Key_Return);
+            QCOMPARE(eingabe->text(), note);
+            QCOMPARE(eingabe->selectedText(), note);
+            QTest::keyClicks(eingabe, QStringLiteral("3"));
+            QTest::keyClick(eingabe, Qt::Key_Return);
             QCOMPARE(f.note(f.anna), QStringLiteral("3"));
             QCOMPARE(w.SID(), f.ben);
             QVERIFY(w.Schliessen());
@@ -486,7 +566,7 @@ private Q_SLOTS:
             const TEinzelnotenErgebnis erg = EinzelnotenUebernehmen(
                 f.s.db(), {{QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("01.03.2015"),
                             QStringLiteral("2024"), QStringLiteral("1"), QStringLiteral("DE"), QString(), QString(),
-                            QStringLiteral("43"), QStringLiteral("liest gern")},
+                            note, QStringLiteral("liest gern")},
                            {QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("01.03.2015"),
                             QStringLiteral("2024"), QStringLiteral("1"), QStringLiteral("DE"), QString(), QString(),
                             QStringLiteral("2")}});
@@ -497,9 +577,9 @@ private Q_SLOTS:
             QCOMPARE(f.note(f.ben), QStringLiteral("2"));
         } else if (fall == QLatin1String("Zeugnisse in Notensammlung")) {
             f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
-                          {{QStringLiteral("D"), [] {
+                          {{QStringLiteral("D"), [&] {
                                 wp::Document doc;
-                                wp::Builder(doc).field(kDE, QStringLiteral("43")).paragraph().field(
+                                wp::Builder(doc).field(kDE, note).paragraph().field(
                                     QStringLiteral("Text_DE@zeugnis"), QStringLiteral("liest gern"));
                                 return wp::save(doc);
                             }()},
@@ -518,14 +598,17 @@ private Q_SLOTS:
         } else if (fall == QLatin1String("Notensammlung in Zeugnisse")) {
             // A row stored before grades were checked.
             f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Text) "
-                                         "VALUES (:S, 2024, 1, 'DE', '43', 43, :T)"),
-                          {{QStringLiteral("S"), f.anna}, {QStringLiteral("T"), QByteArray("liest gern")}});
+                                         "VALUES (:S, 2024, 1, 'DE', :N, :NI, :T)"),
+                          {{QStringLiteral("S"), f.anna},
+                           {QStringLiteral("N"), note},
+                           {QStringLiteral("NI"), note.toInt()},
+                           {QStringLiteral("T"), QByteArray("liest gern")}});
             TfrmNotensammlungInZeugnisse w(f.s.db());
             w.Vorbereiten(QStringLiteral("3a"));
             presenter().answerButton(1);
             w.btExecuteClick();
             QVERIFY(gesagt());
-            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            QCOMPARE(feld(f.s.db(), f.zAnna), vorher);
             wp::Document doc;
             wp::load(doc, f.s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
                                           {{QStringLiteral("Z"), f.zAnna}}).toByteArray());
@@ -540,12 +623,12 @@ private Q_SLOTS:
             try {
                 if (fall == QLatin1String("Zusammenführen")) {
                     TNotenEingang e;
-                    e.Note = QStringLiteral("43");
+                    e.Note = note;
                     e.Text = QStringLiteral("liest gern");
                     repo.merge(f.anna, 2024, 1, QStringLiteral("DE"), e, true);
                 } else {
                     TNotensammlungWerte w;
-                    w.Note = QStringLiteral("43");
+                    w.Note = note;
                     w.Text = QStringLiteral("liest gern");
                     repo.update(id, w);
                 }
@@ -562,8 +645,9 @@ private Q_SLOTS:
     }
 
     // What schools write is kept on the roads into the grade collection and the
-    // cards: points, a conduct letter, a word, a code, dashes, a decimal grade; and a
-    // slip stored before grades were checked stays when the row or card is written again.
+    // cards: points on Anna's card of points, a conduct letter, a word, a code, dashes,
+    // a decimal grade; and a slip stored before grades were checked stays when the row
+    // or card is written again.
     void jederWegBehaelt_data()
     {
         addEngineRows({QStringLiteral("Notensammlung"), QStringLiteral("Zusammenf\u00FChren"),
@@ -574,6 +658,9 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
         Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        // Anna is in the upper secondary: her card and her grades read points.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = 'GYM SEK II', Stufe = 12"));
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET Schulform = 'GYM SEK II', Stufe = 12"));
         const QList<QPair<QString, QString>> werte = {
             {QStringLiteral("DE"), QStringLiteral("12")},     {QStringLiteral("AV"), QStringLiteral("B")},
             {QStringLiteral("KZ-SV"), QStringLiteral("b")},   {QStringLiteral("DE"), QStringLiteral("sehr gut")},
@@ -644,6 +731,9 @@ private Q_SLOTS:
         Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         f.setzeKarte(f.zAnna, karteMit({{kDE, QStringLiteral("4")}, {kAV, QString()}}));
         const int zBen = f.karteVon(f.ben, karteMit({{kDE, QStringLiteral("3")}, {kAV, QString()}}));
+        // Anna's card reads points, Ben's 1 to 6.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = 'GYM SEK II', Stufe = 12 WHERE ID = :Z"),
+                      {{QStringLiteral("Z"), f.zAnna}});
         UserSettings.Zensurentabelle = QStringLiteral("DE,AV");
         UserSettings.ZTBVorzensur = false;
         UserSettings.ZTBNotenstufenFarbe = true;
@@ -681,7 +771,8 @@ private Q_SLOTS:
     }
 
     // Every road out of a card, with "52" for Anna's German: nothing leaves, and the
-    // message names the grade and the pupil; mended to points ("12"), the card leaves.
+    // message names the grade and the pupil; "13", points her card of grades 1 to 6
+    // cannot hold, stops it as well; mended to "2", the card leaves.
     // In the report-card window the grade is typed and not stored, elsewhere it is a
     // card stored before grades were checked.
     void jederWegHinaus_data()
@@ -750,7 +841,7 @@ private Q_SLOTS:
             QVERIFY(presenter().shown(Shown::Printer).isEmpty());
             // The teacher lands on the grade, marked to be typed over.
             QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("52"));
-            QTest::keyClicks(w.editor(), QStringLiteral("12"));
+            QTest::keyClicks(w.editor(), QStringLiteral("2"));
             w.DurchschnittsLabelAuffrischen();
             QVERIFY(w.Durchschnittstext().startsWith(QStringLiteral("\u00D8=")));
             QVERIFY(w.SaveZeugnis());
@@ -822,7 +913,12 @@ private Q_SLOTS:
         QVERIFY2(genannt(fehler) && !fehler.contains(QLatin1String("ohne Namen")), qPrintable(fehler));
         if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau") && fall != QLatin1String("Austauschdatei"))
             QVERIFY(!QFile::exists(pdf) || !runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QLatin1String("52")));
-        f.setzeKarte(f.zAnna, karte(QStringLiteral("12")));
+        // Points on her card of grades 1 to 6 stop it too.
+        f.setzeKarte(f.zAnna, karte(QStringLiteral("13")));
+        QVERIFY(!ausgeben(&fehler));
+        QVERIFY2(fehler.contains(QLatin1String("\"13\"")) || fehler.contains(QLatin1String("&quot;13&quot;")),
+                 qPrintable(fehler));
+        f.setzeKarte(f.zAnna, karte(QStringLiteral("2")));
         QVERIFY2(ausgeben(&fehler), qPrintable(fehler));
         if (fall != QLatin1String("Zeugnisdatei") && fall != QLatin1String("Vorschau") && fall != QLatin1String("Austauschdatei"))
             QVERIFY(QFile::exists(pdf));
@@ -896,7 +992,7 @@ private Q_SLOTS:
         const QMap<QString, QStringList> belege = {
             // The repository: the write after the grades are checked.
             {QStringLiteral("reportcards/ZLZeugnisDokument.cpp"),
-             {QStringLiteral("if (ZeugnisNotenPruefen(*FSkala, daten, gelesen, QString(), 0, 0).isEmpty())\n"
+             {QStringLiteral("if (ZeugnisNotenPruefen(*FSkala, kartenSkala, daten, gelesen, QString(), 0, 0).isEmpty())\n"
                              "        return ZeugnisSchreiben(FDB, zid, gelesen, daten, kopfSpalten, ersetzen);")}},
             // The guarded write the repository calls, and its unguarded sibling, which nothing calls.
             {QStringLiteral("core/DataRecords.cpp"),
@@ -981,8 +1077,11 @@ private Q_SLOTS:
             {"Mittelstufe", "GY", 8, "2,3,1,2-,4,3", "GY", 7, "2", "2,5", "gut|befriedigend|sehr gut|gut|ausreichend|befriedigend",
              "gyggyy", false, "2,0"},
             // the same values on a primary card are grades, points through the table
-            {"Grundschule", "GS", 4, "9,8,10,6,5,4", "GS", 3, "4", "3,8", "9|8|10|ungen\u00FCgend|mangelhaft|ausreichend",
-             "yygrry", false, "3,5"},
+            {"Grundschule", "GS", 4, "3,3,2,6,5,4", "GS", 3, "4", "3,8",
+             "befriedigend|befriedigend|gut|ungen\u00FCgend|mangelhaft|ausreichend", "yygrry", false, "3,5"},
+            // a class promoted into 11 that kept its lower secondary form reads points
+            {"Aufsteiger", "GYM SEK I", 11, "2,6,12,11,10,13", "GYM SEK I", 10, "2", "9,0", "2|6|12|11|10|13", "rygggg",
+             true, "3,5"},
             {"Abendschule", "Abend-GYM", 0, "1,5,3,2,1,4", "Abend-GYM", 0, "12", "2,7", "1|5|3|2|1|4", "ryrrro", true,
              "6,5"},
             {"Berufsschule", "BBS", 12, "1,2,3,4,5,6", "BBS", 11, "5", "3,5",
@@ -1098,12 +1197,112 @@ private Q_SLOTS:
         presenter().answerFile(pdf);
         const QList<TDruckErgebnis> erg = w.btPDFClick();
         QCOMPARE(erg.size(), int(std::size(faelle)));
+        // The vocational card at 12 was read 1 to 6, and the run says so.
+        const auto skalaGesagt = [] {
+            for (const auto &m : presenter().shown())
+                if (m.content.contains(QStringLiteral("Schulform &quot;BBS&quot; ist in Stufe 12 nicht bekannt")))
+                    return true;
+            return false;
+        };
+        QVERIFY(skalaGesagt());
         QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         text = QLatin1Char('|') + text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("|"));
         for (const Fall &fall : faelle) {
             const QString gedruckt = QString::fromUtf8(fall.gedruckt).replace(QLatin1Char(' '), QLatin1Char('|')) +
                                      QLatin1Char('|') + QString::fromLatin1(fall.schnitt);
             QVERIFY2(text.contains(QLatin1Char('|') + gedruckt + QLatin1Char('|')), qPrintable(gedruckt + QStringLiteral(" in ") + text));
+        }
+    }
+
+    // Every place that turns a grade into text or a number reads the card's scale:
+    // 0 points shows as the grade it is (and counts in the column mean), a "0" on a
+    // card of grades 1 to 6 holds a place and shows empty; a points card's 6 is no
+    // "ungenügend" in the report-card file's preview; "13" on a 1-6 card shows as
+    // refused in the grade table. The lists are the rows of tst_previewfr.
+    void jederOrtZeigt_data()
+    {
+        addEngineRows({QStringLiteral("Konferenz\u00FCbersicht"), QStringLiteral("Schulempfehlung"),
+                       QStringLiteral("Zeugnisdatei Vorschau"), QStringLiteral("Zensurentabelle Farbe")});
+    }
+    void jederOrtZeigt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        // Anna in the upper secondary, two cards of points; Ben on a primary card with "0".
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = 'GYM SEK II', Stufe = 12 WHERE ID = :Z"),
+                      {{QStringLiteral("Z"), f.zAnna}});
+        f.setzeKarte(f.zAnna, karte(QStringLiteral("0")));
+        const int vorher = f.karteVon(f.anna, karte(QStringLiteral("6")));
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = 'GYM SEK II', Stufe = 11, Schuljahr = '2023/2024', "
+                                     "SJ = 2023, Halbjahr = 2 WHERE ID = :Z"),
+                      {{QStringLiteral("Z"), vorher}});
+        f.karteVon(f.ben, karte(QStringLiteral("0")));
+        if (fall == QStringLiteral("Konferenz\u00FCbersicht")) {
+            gZeugnisnoten->DNotenFormat = 1;
+            const auto spalte = [&](int sid) {
+                ui::StringGridModel g;
+                TZensurenuebersicht u(f.s.db(), &g);
+                u.SetHalbjahr(QStringLiteral("2024/2025"), 1);
+                QString fehler;
+                [&] { QVERIFY2(u.Laden(sid, QStringLiteral("DE"), false, &fehler), qPrintable(fehler)); }();
+                QStringList zellen;
+                for (int row = 1; row < g.gridRows(); ++row)
+                    zellen << g.cell(row, TZensurenuebersicht::ErsteSchluesselSpalte);
+                return zellen;
+            };
+            // The current card first, then the column mean: 0 points is a grade.
+            QCOMPARE(spalte(f.anna), (QStringList{QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("3,0")}));
+            QCOMPARE(spalte(f.ben), (QStringList{QString(), QString()}));
+        } else if (fall == QLatin1String("Schulempfehlung")) {
+            ui::StringGridModel g;
+            TSLEZensuren z(&g);
+            QString fehler;
+            QVERIFY2(z.Laden(f.s.db(), f.anna, 0, &fehler), qPrintable(fehler));
+            const int de = TSLEZensuren::ErsteFachSpalte + int(TSLEZensuren::Spalten.indexOf(QStringLiteral("DE")));
+            QVERIFY(de >= TSLEZensuren::ErsteFachSpalte);
+            QStringList zellen{g.cell(1, de), g.cell(2, de)};
+            zellen.sort();
+            QCOMPARE(zellen, (QStringList{QStringLiteral("0"), QStringLiteral("6")}));
+            ui::StringGridModel g2;
+            TSLEZensuren z2(&g2);
+            QVERIFY2(z2.Laden(f.s.db(), f.ben, 0, &fehler), qPrintable(fehler));
+            QCOMPARE(g2.cell(1, de), QString());
+        } else if (fall == QLatin1String("Zeugnisdatei Vorschau")) {
+            // Grades in words: the points card's 6 stays 6, the primary card's 6 is "ungenügend".
+            DatabaseSettings.NotenAlsText = true;
+            const auto zurueck = qScopeGuard([] { DatabaseSettings.NotenAlsText = false; });
+            for (const auto &[form, stufe, gezeigt] :
+                 {std::tuple{"GYM SEK II", 12, "6"}, std::tuple{"GYM SEK I", 11, "6"},
+                  std::tuple{"GS", 3, "ungen\u00FCgend"}}) {
+                QSqlRecord r;
+                for (const char *name : {"ZG_Zeile", "ZG_Zeugnisdaten", "ZG_Schulform", "ZG_Stufe"})
+                    r.append(QSqlField(QLatin1String(name)));
+                r.setValue(QStringLiteral("ZG_Zeile"), QStringLiteral("1"));
+                r.setValue(QStringLiteral("ZG_Zeugnisdaten"), karte(QStringLiteral("6")));
+                r.setValue(QStringLiteral("ZG_Schulform"), QLatin1String(form));
+                r.setValue(QStringLiteral("ZG_Stufe"), stufe);
+                QString text;
+                presenter().answerDialog([&](QDialog *d) {
+                    if (auto *v = qobject_cast<TfrmPreviewZeugnis *>(d))
+                        text = wp::fieldText(v->editor()->wpDocument(), kDE).value_or(QStringLiteral("<fehlt>"));
+                    return 0;
+                });
+                QVERIFY(ZeugnisVorschau(nullptr, {r}, QStringLiteral("1")));
+                QVERIFY2(text == QString::fromUtf8(gezeigt), qPrintable(QLatin1String(form) + QStringLiteral(": ") + text));
+            }
+        } else {
+            TNotenzellenFarben regeln;
+            const auto farbe = [&](const QString &note, TSkala skala) {
+                ui::StringGridModel::Colors c;
+                NotenzelleFaerben({note, skala}, {}, false, regeln, c);
+                return c.background;
+            };
+            QCOMPARE(farbe(QStringLiteral("13"), TSkala::Noten), kNoteAbgelehntFarbe);
+            QCOMPARE(farbe(QStringLiteral("1 2"), TSkala::Noten), kNoteAbgelehntFarbe);
+            QCOMPARE(farbe(QStringLiteral("2-"), TSkala::Punkte), kNoteAbgelehntFarbe);
+            QCOMPARE(farbe(QStringLiteral("13"), TSkala::Punkte), QColor(0x00, 0xFF, 0x00));
+            QCOMPARE(farbe(QStringLiteral("1"), TSkala::Noten), QColor(0x00, 0xFF, 0x00));
         }
     }
 
@@ -1115,8 +1314,10 @@ private Q_SLOTS:
         FillMusterschule(s.db(), TMusterschuleGroesse{});
         const TNotenskala skala = TNotenskala::derSchule(s.db());
         int zeilen = 0;
-        for (db::Rows q = s.db().query(QStringLiteral("SELECT FachKZ, Note FROM Notensammlung")); q.next(); ++zeilen)
-            QVERIFY2(skala.kennt(q.value(0).toString(), q.value(1).toString()),
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT FachKZ, Note, SchuelerID, SJ, HJ FROM Notensammlung"));
+             q.next(); ++zeilen)
+            QVERIFY2(skala.kennt(q.value(0).toString(), q.value(1).toString(),
+                                 SkalaDerNotensammlung(s.db(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt())),
                      qPrintable(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()));
         QVERIFY(zeilen > 0);
     }

@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "grades/ZLVersetzung.h"
+#include "records/ZLNotenskala.h"
 #include "grades/fVSVersetzung.h"
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
@@ -125,6 +126,12 @@ private Q_SLOTS:
         KV_PUPILS_DB(s);
         for (const char *k : {"10a", "9a", "1a", "13a", "<AB>"})
             s.pupil(QStringLiteral("N"), QString::fromLatin1(k), QString::fromLatin1(k));
+        // The gymnasium's classes: each keeps the form most of its pupils have, carried
+        // into the upper secondary form when it goes into 11.
+        const db::Params gym{{QStringLiteral("Schulform"), QStringLiteral("GYM SEK I")}};
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Schulform = 'GYM SEK I' WHERE Klasse IN ('9a', '10a')"));
+        s.pupil(QStringLiteral("N2"), QStringLiteral("10a"), QStringLiteral("10a"), gym);
+        s.pupil(QStringLiteral("N3"), QStringLiteral("10a"), QStringLiteral("10a"), {{QStringLiteral("Schulform"), QStringLiteral("HS")}});
         const int ohne = s.pupil(QStringLiteral("N"), QStringLiteral("ohne"), QStringLiteral("x"));
         s.db().exec(QStringLiteral("UPDATE Schueler SET Klasse = NULL WHERE ID = :ID"), {{QStringLiteral("ID"), ohne}});
         const QList<TVersetzungZeile> z = VersetzungKlassen(s.db(), QStringLiteral("GS"));
@@ -141,6 +148,9 @@ private Q_SLOTS:
         QCOMPARE(stufen, (QStringList{"0", "1", "2", "10", "11", "0"}));
         QCOMPARE(z[2].Schulform, QStringLiteral("GS"));
         QVERIFY(z[0].Schulform.isEmpty());
+        QCOMPARE(z[3].Schulform, QStringLiteral("GYM SEK I"));
+        QCOMPARE(z[4].Schulform, QStringLiteral("GYM SEK II"));
+        QCOMPARE(SkalaDerKarte(z[4].Schulform, z[4].Stufe), TSkala::Punkte);
     }
 
     // Chains of classes, leavers, marked pupils and the empty class in one run.

@@ -228,8 +228,8 @@ private Q_SLOTS:
     }
 
     // Colours and jump marks read each value on its card's scale: a points row in
-    // grade steps through the table, a 1-6 row as grades (a points value through the
-    // table too). "P" marks a points card.
+    // grade steps through the table, a 1-6 row as grades; points on a 1-6 card are no
+    // grade there and neither coloured nor a jump. "P" marks a points card.
     void farben_data()
     {
         QTest::addColumn<QString>("note");
@@ -243,11 +243,13 @@ private Q_SLOTS:
         QTest::newRow("4") << "4" << "" << "#ffff00" << false;
         QTest::newRow("4+") << "4+" << "" << "#ffff00" << false;
         QTest::newRow("5") << "5" << "2" << "#ff0000" << true;
-        QTest::newRow("12 on a 1-6 card") << "12" << "" << "#00ff00" << false;
+        QTest::newRow("12 on a 1-6 card") << "12" << "" << "" << false;
         QTest::newRow("NE") << "NE" << "4" << "" << false;
-        QTest::newRow("12 points after 1") << "12" << "1" << "#00ff00" << false;
-        QTest::newRow("0 points after 1") << "0" << "1" << "#ff0000" << true;
-        QTest::newRow("07 after 3") << "07" << "3" << "#ffff00" << false;
+        QTest::newRow("13 on a 1-6 card after 1") << "13" << "1" << "" << false;
+        QTest::newRow("0 on a 1-6 card after 1") << "0" << "1" << "" << false;
+        QTest::newRow("07 on a 1-6 card after 3") << "07" << "3" << "" << false;
+        QTest::newRow("05 on a 1-6 card is a 5") << "05" << "2" << "#ff0000" << true;
+        QTest::newRow("P 0 after 1") << "P0" << "1" << "#ff0000" << true;
         // points rows
         QTest::newRow("P 10 after P 12") << "P10" << "P12" << "#00ff00" << false;
         QTest::newRow("P 9 after P 13") << "P9" << "P13" << "#ffff00" << true;
@@ -295,7 +297,7 @@ private Q_SLOTS:
         QTest::newRow("decimal grades") << "2,5;1,5" << "2,0";
         QTest::newRow("points with 0") << "P12,P9,P0,P11" << "8,0";
         QTest::newRow("low points") << "P2,P1,P5" << "2,7";
-        QTest::newRow("points among grades") << "2,3,12,1" << "2,0";
+        QTest::newRow("points on a 1-6 card count nowhere") << "2,3,12,1,0" << "2,0";
         QTest::newRow("a points card among grade cards") << "2,P2" << "3,5";
         QTest::newRow("between two grades") << "2-3,4" << "3,0";
         QTest::newRow("nothing") << "NE,," << "";

@@ -387,9 +387,10 @@ private Q_SLOTS:
     }
 
     // A grade list reads each card on its own scale (school form and level): a
-    // points card's average in points, the same values on a 1-6 card in grades. A
-    // value between two grades prints whole, and a slip stored before grades were
-    // checked prints whole and marked, never cut to its first characters.
+    // points card's average in points, 0 points shown as a grade, the grade counts in
+    // grade steps; on a 1-6 card "0" holds a place and shows empty. A value between
+    // two grades prints whole, and a slip or a value the card's scale cannot hold
+    // prints whole and marked, never cut to its first characters.
     void gradeListByScale_data() { addEngineRows(); }
     void gradeListByScale()
     {
@@ -399,22 +400,28 @@ private Q_SLOTS:
         const struct {
             const char *name, *form;
             int stufe;
-            const char *de, *schnitt;
+            const char *de, *gedruckt, *schnitt, *vieren;
         } faelle[] = {
-            {"Albers", "GYM SEK II", 12, "9", "7,0"},
-            {"Brandt", "GS", 4, "9", "3,8"},
-            {"Cordes", "GS", 4, "2-3", "3,7"},
-            {"Dietz", "GS", 4, "52", "4,0"},
-            {"Ebert", "GS", 4, "5 2", "4,0"},
+            {"Albers", "GYM SEK II", 12, "9", "9", "7,0", "3"},
+            {"Brandt", "GS", 4, "13", "13 (?)", "4,0", "1"},
+            {"Cordes", "GS", 4, "2-3", "2-3", "3,7", "1"},
+            {"Dietz", "GS", 4, "52", "52 (?)", "4,0", "1"},
+            {"Ebert", "GS", 4, "5 2", "5 2 (?)", "4,0", "1"},
+            {"Franke", "GYM SEK II", 12, "0", "0", "5,5", "3"},
+            {"Gerdes", "GS", 4, "0", "", "4,0", "1"},
+            {"Hahn", "GYM SEK II", 12, "2-", "2- (?)", "6,6", "3"},
+            {"Ilse", "GYM SEK I", 11, "9", "9", "7,0", "3"},
         };
         for (const auto &f : faelle) {
             const int pid = school.pupil(QLatin1String(f.name), QStringLiteral("Kim"), QStringLiteral("11a"));
+            const bool punkte = QLatin1String(f.form).startsWith(QLatin1String("GYM"));
+            const QStringList andere = punkte ? QStringList{"8", "10", "6", "5", "4"} : QStringList{"3", "2", "6", "5", "4"};
             const QString card = reportCard({{QStringLiteral("Note_DE@zeugnis"), QString::fromLatin1(f.de)},
-                                             {QStringLiteral("Note_MA@zeugnis"), QStringLiteral("8")},
-                                             {QStringLiteral("Note_EN@zeugnis"), QStringLiteral("10")},
-                                             {QStringLiteral("Note_KU@zeugnis"), QStringLiteral("6")},
-                                             {QStringLiteral("Note_MU@zeugnis"), QStringLiteral("5")},
-                                             {QStringLiteral("Note_SP@zeugnis"), QStringLiteral("4")}});
+                                             {QStringLiteral("Note_MA@zeugnis"), andere.at(0)},
+                                             {QStringLiteral("Note_EN@zeugnis"), andere.at(1)},
+                                             {QStringLiteral("Note_KU@zeugnis"), andere.at(2)},
+                                             {QStringLiteral("Note_MU@zeugnis"), andere.at(3)},
+                                             {QStringLiteral("Note_SP@zeugnis"), andere.at(4)}});
             const int zid = addReportCard(school, pid, QStringLiteral("2024/2025"), 1, QStringLiteral("11a"), card);
             school.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = :F, Stufe = :S WHERE ID = :Z"),
                              {{QStringLiteral("F"), QLatin1String(f.form)},
@@ -424,22 +431,23 @@ private Q_SLOTS:
         const QString file = writeTemplate(
             school.folder().file(QStringLiteral("Zensuren.fr3")),
             listTemplate(QStringLiteral("Zeugnisse"), {QStringLiteral("[Zeugnis.Note_DE]"),
-                                                       QStringLiteral("[Zeugnis.Notendurchschnitt]")}));
+                                                       QStringLiteral("[Zeugnis.Notendurchschnitt]"),
+                                                       QStringLiteral("[Zeugnis.NotenAnzahl4]")}));
         db::Rows q = school.db().query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name"));
         report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
         presenter().answerDialog([](QDialog *) { return 1; });
         TfrmPreviewFR w;
         w.execute(QString(), file, &rows, QString());
         const report::PreparedReport &r = w.Report().prepared();
-        QStringList noten, schnitte;
+        QStringList noten, schnitte, vieren;
         for (const auto &f : faelle) {
-            noten << (QLatin1String(f.de) == QLatin1String("52") || QLatin1String(f.de) == QLatin1String("5 2")
-                          ? QString::fromLatin1(f.de) + QStringLiteral(" (?)")
-                          : QString::fromLatin1(f.de));
+            noten << QString::fromLatin1(f.gedruckt);
             schnitte << QString::fromLatin1(f.schnitt);
+            vieren << QString::fromLatin1(f.vieren);
         }
         QCOMPARE(texts(r, QStringLiteral("Memo0")), noten);
         QCOMPARE(texts(r, QStringLiteral("Memo1")), schnitte);
+        QCOMPARE(texts(r, QStringLiteral("Memo2")), vieren);
     }
 
     // One report per class; the leavers' class is never listed; a grade list of

@@ -123,8 +123,8 @@ private slots:
                                       << "11,0"
                                       << ""
                                       << "11,0";
-        // A points card averages points, 0 points counted; a card of 1-6 grades reads a
-        // points subject through the table (12 points = 2).
+        // A points card averages points, 0 points counted; on a card of 1-6 grades points
+        // are no grade and count nowhere, and "0" holds the place of no grade.
         QTest::newRow("points with 0") << "P:Note_DE=12;Note_MA=13;Note_EN=11;Note_MU=0"
                                        << "9,0"
                                        << "9,0"
@@ -138,19 +138,19 @@ private slots:
                                                 << "8,0"
                                                 << "8,5";
         QTest::newRow("points subject among grades") << "Note_DE=2;Note_MA=3;Note_EN=3;Note_KU=12"
-                                                     << "2,5"
-                                                     << "2,5"
                                                      << "2,7"
-                                                     << "2,0"
-                                                     << "2,5";
+                                                     << "2,7"
+                                                     << "2,7"
+                                                     << ""
+                                                     << "2,7";
         QTest::newRow("0 points among grades") << "Note_DE=2-;Note_MA=0;Note_EN=3+;Note_KU=13"
-                                               << "3,0"
-                                               << "3,0"
-                                               << "3,7"
-                                               << "1,0"
-                                               << "3,0";
+                                               << "2,5"
+                                               << "2,5"
+                                               << "2,5"
+                                               << ""
+                                               << "2,5";
         // The card of the review: as many plain 1-6 values as clear points, on a points
-        // card still points; the same values on a 1-6 card are grades.
+        // card still points; on a 1-6 card only the values 1 to 6 among them count.
         QTest::newRow("points card of low points") << "P:Note_DE=9;Note_MA=8;Note_EN=10;Note_KU=6;Note_MU=5;Note_SP=4"
                                                    << "7,0"
                                                    << "7,0"
@@ -158,11 +158,11 @@ private slots:
                                                    << "5,0"
                                                    << "7,6";
         QTest::newRow("the same on a 1-6 card") << "Note_DE=9;Note_MA=8;Note_EN=10;Note_KU=6;Note_MU=5;Note_SP=4"
-                                                << "3,8"
-                                                << "3,8"
-                                                << "2,7"
                                                 << "5,0"
-                                                << "3,8";
+                                                << "5,0"
+                                                << ""
+                                                << "5,0"
+                                                << "5,5";
         QTest::newRow("weak pupil on points") << "P:Note_DE=2;Note_MA=6;Note_EN=3"
                                               << "3,7"
                                               << "3,7"

@@ -338,7 +338,6 @@ private Q_SLOTS:
         QTest::newRow("points") << true << "12,1,9" << "12,1,9";
         QTest::newRow("low points") << true << "05,02,1" << "05,02,1";
         QTest::newRow("points that look like grades") << true << "2,6,5" << "2,6,5";
-        QTest::newRow("one points subject") << false << "2,1,12" << "gut,sehr gut,12";
         QTest::newRow("between two grades") << false << "2-3,1-2,5-2" << "2-3,1-2,5-2";
         QTest::newRow("between two grades, blanks") << false << "2 - 3,3+,4-" << "2 - 3,befriedigend,ausreichend";
     }
