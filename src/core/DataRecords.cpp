@@ -1034,12 +1034,14 @@ bool SchuelerDelSID(db::Connection &c, int sid)
     });
 }
 
-TSchuelerStand SchuelerHalten(db::Connection &c, int sid)
+TSchuelerStand SchuelerHalten(db::Connection &c, int sid, TSchuelerHalt halt)
 {
     const bool server = c.engine() == db::Engine::PostgreSQL;
+    const QString sperre = !server                        ? QString()
+                           : halt == TSchuelerHalt::Ganz ? QStringLiteral(" FOR UPDATE")
+                                                         : QStringLiteral(" FOR KEY SHARE");
     const std::optional<QSqlRecord> stand =
-        c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + (server ? QStringLiteral(" FOR UPDATE") : QString()),
-                   {{QStringLiteral("SID"), sid}});
+        c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + sperre, {{QStringLiteral("SID"), sid}});
     if (!stand)
         return TSchuelerStand::Fehlt;
     return stand->value(0).toBool() ? TSchuelerStand::Gesperrt : TSchuelerStand::Frei;

@@ -299,7 +299,12 @@ bool SchuelerDelSID(db::Connection &c, int sid);
 // write transaction does the same) and his lock read again, since another machine
 // may have deleted or locked him after the window read him.
 enum class TSchuelerStand { Frei, Fehlt, Gesperrt };
-TSchuelerStand SchuelerHalten(db::Connection &c, int sid);
+// Ganz holds him against every change of another machine (a short change that
+// reads his lock again before it writes); Bleibt only against his deletion, so
+// that a long read or a window writing rows under him lets other machines go on
+// changing and locking him meanwhile.
+enum class TSchuelerHalt { Ganz, Bleibt };
+TSchuelerStand SchuelerHalten(db::Connection &c, int sid, TSchuelerHalt halt = TSchuelerHalt::Ganz);
 // German sentence for Fehlt and Gesperrt; empty for Frei.
 QString SchuelerStandText(TSchuelerStand s);
 // The one pupil a user chose to delete, with the same cascade in one transaction,

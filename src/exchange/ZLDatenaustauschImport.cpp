@@ -75,6 +75,12 @@ int nummer(const QVariant &v)
     return ok ? n : -1;
 }
 
+QString kartenSchluessel(int sid, const QString &schuljahr, int halbjahr)
+{
+    return QString::number(sid) + QLatin1Char('|') + schuljahr.trimmed().toLower() + QLatin1Char('|') +
+           QString::number(halbjahr);
+}
+
 QString anderswoNichtGeschrieben(const TSatzErgebnis &e)
 {
     switch (e.status) {
@@ -167,6 +173,8 @@ void TDatenaustauschImport::stufe(const QString &text, qsizetype zeilen)
     FZeilen.neu();
     FJeSchueler.clear();
     FJeEintrag.clear();
+    // A part given up lets go of the pupils it held: the next holds them again.
+    FGehalten.clear();
     if (FFortschritt)
         FFortschritt->Stufe(text + QStringLiteral(" einlesen"), zeilen);
 }
@@ -356,6 +364,30 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
 
 int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt,
                                     bool noten)
+{
+    const int id = schuelerSuchen(zeile, logZeile, sexUndOrt, noten);
+    return id < 0 || gehalten(id, logZeile) ? id : -1;
+}
+
+bool TDatenaustauschImport::gehalten(int sid, const QString &logZeile)
+{
+    // Rows go under a pupil only while he is here: held from his first row of a
+    // part to the end of the read, he stays until the read is kept (another
+    // machine may still change or lock him). One deleted since he was found is
+    // named at each row of his, and nothing is written for him.
+    auto da = FGehalten.constFind(sid);
+    if (da == FGehalten.constEnd()) {
+        if (NachDemLesen())
+            NachDemLesen()(QStringLiteral("Schueler gefunden"));
+        da = FGehalten.insert(sid, SchuelerHalten(FSchule, sid, TSchuelerHalt::Bleibt) != TSchuelerStand::Fehlt);
+    }
+    if (!*da)
+        uebersprungen(QStringLiteral("Schüler inzwischen an einem anderen Arbeitsplatz gelöscht"), logZeile);
+    return *da;
+}
+
+int TDatenaustauschImport::schuelerSuchen(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt,
+                                          bool noten)
 {
     // Rows of one pupil of the file name him by his ID there. Where his row in the
     // file's pupil part gives his names and birth date, the row's copy of them adds
@@ -597,6 +629,10 @@ QString TDatenaustauschImport::Zusammenfassung() const
                 QString::number(FUebersprungen);
     if (!FFehlerTeile.isEmpty())
         s += QStringLiteral("\n\nNicht eingelesen:\n") + FFehlerTeile.join(QLatin1Char('\n'));
+    if (FAndereHalbjahre > 0)
+        s += QStringLiteral("\n\n%1 Zeugnisse anderer Halbjahre in der Datei nicht eingelesen (siehe Hinweise); "
+                            "dafür „Zusätzlich alle Vorzeugnisse“ ankreuzen.")
+                 .arg(FAndereHalbjahre);
     return s;
 }
 

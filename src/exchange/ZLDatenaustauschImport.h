@@ -106,7 +106,9 @@ public:
 
     // Called once the school's rows a part writes over ("Einstellungen", "Faecher";
     // a pupil's "Schueler", "Fehlzeiten" or his "Notensammlung" of a half-year) are
-    // read and before the first of them is written (tests put another machine there).
+    // read and before the first of them is written, and with "Schueler gefunden"
+    // once a part's row found its pupil here, before he is held (tests put another
+    // machine there).
     static std::function<void(const QString &tabelle)> &NachDemLesen();
 
 private:
@@ -123,7 +125,14 @@ private:
     void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
     // noten: the row brings grades, texts or a card (TSchuelerHinweise::Noten).
+    // He is held against deletion from here to the end of the read; one another
+    // machine deleted meanwhile is named and skipped.
     int schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt = true, bool noten = true);
+    // Logs the file's cards of half-years other than sj-hj, which the card part left.
+    void andereHalbjahreNennen(int sj, int hj);
+    int schuelerSuchen(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt, bool noten);
+    bool gehalten(int sid, const QString &logZeile);
+    QHash<int, bool> FGehalten; // pupils the running part holds (true) or found deleted (false)
     void schluss(const QString &text, int n, int uebersprungenVorher);
     // Runs a part's rows: one change for the part, a progress stage, every row
     // handed to einer, which says whether the row was taken; then the closing line
@@ -203,5 +212,9 @@ private:
     int FUebernommen = 0;
     int FUebersprungen = 0;
     TZeilenProtokoll FZeilen; // the rows of the running part listed in the log
+    // The cards of this read's file written here or found as the file has them
+    // (kartenSchluessel): the grade collection of the same file goes into none of them.
+    QSet<QString> FKartenAusDatei;
+    int FAndereHalbjahre = 0; // the file's cards of other half-years, left in the file
     QStringList FFehlerTeile;
 };

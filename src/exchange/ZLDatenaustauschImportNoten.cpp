@@ -8,6 +8,7 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "records/Formulardaten.h"
+#include "records/ZLWPT.h"
 #include "records/ZLSchuleHelpers.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
@@ -19,6 +20,44 @@ using namespace austausch;
 namespace {
 
 const QString kZ = QStringLiteral("@zeugnis");
+
+// The card's value under a name NotensammlungFeldname gives: a check-box table,
+// a remark bookmark or a field (its name found without regard to case, as the
+// rows fill it).
+QString kartenWert(const wp::Document &doc, const QString &name, const QHash<QString, QString> &feldnamen)
+{
+    if (name.startsWith(QLatin1String("AKTB_")))
+        return AnkreuzfelderToText(doc, name);
+    if (name.startsWith(QLatin1String("A_")))
+        return BookmarkGetText(doc, name, false);
+    return wp::fieldText(doc, feldnamen.value(name.toLower(), name)).value_or(QString());
+}
+
+QString kurz(const QString &text)
+{
+    const QString t = text.simplified();
+    return QStringLiteral("„") + (t.size() > 40 ? t.left(40) + QStringLiteral("…") : t) + QStringLiteral("“");
+}
+
+// What a grade-collection row changes on the card, for the log: each value as
+// "Note_DE@zeugnis „3“ (im Zeugnis „1“)". The row goes into doc.
+QStringList abweichungen(wp::Document &doc, const TNotensammlungZeile &z, const QHash<QString, QString> &feldnamen)
+{
+    const QStringList namen = NotensammlungFeldname(z).split(QStringLiteral(", "));
+    QStringList vorher;
+    for (const QString &n : namen)
+        vorher << kartenWert(doc, n, feldnamen);
+    NotensammlungInDokument(doc, {z}, {});
+    QStringList anders;
+    for (qsizetype i = 0; i < namen.size(); ++i) {
+        const QString nachher = kartenWert(doc, namen.at(i), feldnamen);
+        if (nachher != vorher.at(i))
+            anders << namen.at(i) + QLatin1Char(' ') + kurz(nachher) + QStringLiteral(" (im Zeugnis ") +
+                          (vorher.at(i).trimmed().isEmpty() ? QStringLiteral("leer") : kurz(vorher.at(i))) +
+                          QLatin1Char(')');
+    }
+    return anders;
+}
 
 } // namespace
 
@@ -254,6 +293,14 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             ++FUebersprungen;
             return false;
         }
+        // A card that came whole with this file holds what the teacher finished on it:
+        // her grade collection, often older, goes into it nowhere, and each of its
+        // values the card does not hold is named.
+        const bool ausDatei = FKartenAusDatei.contains(kartenSchluessel(sid, JahrToSchuljahr(sj), halbjahr));
+        QHash<QString, QString> feldnamen;
+        if (ausDatei)
+            for (const QString &n : wp::fieldNames(doc))
+                feldnamen.insert(n.toLower(), n);
         int eingetragen = 0;
         // The group's rows, a batch at a time, in the order read above.
         const TAustauschZeilen::Machen machen = zeilenMacher();
@@ -285,6 +332,15 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
                         wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
                     if (alt)
                         z.Text = TextAnfuegen(*alt, z.Text);
+                }
+                if (ausDatei) {
+                    const QStringList anders = abweichungen(doc, z, feldnamen);
+                    if (!anders.isEmpty())
+                        uebersprungen(QStringLiteral("Zeugnis vollständig aus dieser Datei eingelesen – Eintrag der "
+                                                     "Notensammlung nicht eingetragen: ") +
+                                          anders.join(QStringLiteral("; ")),
+                                      zeile);
+                    continue;
                 }
                 // A grade whose field this card lacks (the subject under another code
                 // here, say) is named, never counted as arrived.

@@ -23,8 +23,10 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         p.insert(QStringLiteral("HJ"), hj);
     }
     const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, sql, p);
-    return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
-                [&](const TAustauschZeile &r) {
+    // The cards the file brings, noted once the part is kept.
+    QSet<QString> karten;
+    const int n = teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
+                       [&](const TAustauschZeile &r) {
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
         const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
@@ -99,9 +101,14 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
         if (gesperrt)
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
-        if (!karte)
-            return speichern(QStringLiteral("Fehler: ") + zeile,
-                             [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile, true);
+        const QString schluessel = kartenSchluessel(sid, schuljahr, wert(r, "HJ").toInt());
+        if (!karte) {
+            if (!speichern(QStringLiteral("Fehler: ") + zeile,
+                           [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile, true))
+                return false;
+            karten.insert(schluessel);
+            return true;
+        }
         db::Params anders;
         for (qsizetype i = 0; i < spalten.size(); ++i)
             if (karte->value(int(3 + i)).toInt() != 1)
@@ -109,10 +116,49 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         if (anders.isEmpty()) {
             if (FZeilen.aufnehmen())
                 log(zeile);
+            karten.insert(schluessel);
             return true;
         }
-        return speichern(QStringLiteral("Fehler: ") + zeile,
-                         [&] { SchulZeileGehaltenSchreiben(FSchule, QStringLiteral("Zeugnisse"), anders, zid); }, zeile,
-                         true);
+        if (!speichern(QStringLiteral("Fehler: ") + zeile,
+                       [&] { SchulZeileGehaltenSchreiben(FSchule, QStringLiteral("Zeugnisse"), anders, zid); }, zeile,
+                       true))
+            return false;
+        karten.insert(schluessel);
+        return true;
     });
+    FKartenAusDatei.unite(karten);
+    if (sj > 0 && hj > 0)
+        andereHalbjahreNennen(sj, hj);
+    return n;
+}
+
+void TDatenaustauschImport::andereHalbjahreNennen(int sj, int hj)
+{
+    // A file of another half-year (the teacher's file of the past one, read after
+    // the year change) holds cards this part leaves: each is named, with the
+    // switch that takes them.
+    TZeilenProtokoll liste;
+    FAndereHalbjahre = 0;
+    for (const TAustauschZeile &r :
+         zeilen(FGeprueft, FDatei,
+                QStringLiteral("SELECT SJ, HJ, SNAME, SVORNAME, SGEBDATUM FROM Zeugnisse WHERE SNAME IS NOT NULL"
+                               " AND (SJ IS NULL OR HJ IS NULL OR SJ<>:SJ OR HJ<>:HJ)"
+                               " ORDER BY SJ, HJ, SNAME, SVORNAME"),
+                {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}})) {
+        if (FAndereHalbjahre++ == 0)
+            log(QStringLiteral("Hinweis: Zeugnisse anderer Halbjahre in der Datei nicht eingelesen (eingelesen "
+                               "werden die Zeugnisse des aktuellen Halbjahres ") +
+                JahrToSchuljahr(sj) + QLatin1Char('-') + QString::number(hj) + QStringLiteral("):"));
+        if (liste.aufnehmen())
+            log(QStringLiteral("  Zeugnis: ") + JahrToSchuljahr(wert(r, "SJ").toInt()) + QLatin1Char('-') +
+                text(r, "HJ") + QLatin1Char(' ') + text(r, "SNAME") + QStringLiteral(", ") + text(r, "SVORNAME") +
+                QLatin1Char(' ') + datumText(wert(r, "SGEBDATUM")));
+    }
+    if (FAndereHalbjahre == 0)
+        return;
+    if (!liste.schluss().isEmpty())
+        log(liste.schluss());
+    log(QStringLiteral("  Zum Einlesen dieser %1 Zeugnisse die Datei noch einmal öffnen und „Zusätzlich alle "
+                       "Vorzeugnisse“ ankreuzen.")
+            .arg(FAndereHalbjahre));
 }

@@ -51,10 +51,7 @@ QVariant textWert(const QString &t)
 // while a long import runs.
 void schuelerDa(db::Connection &c, int sid)
 {
-    const bool server = c.engine() == db::Engine::PostgreSQL;
-    if (!c.firstRow(QStringLiteral("SELECT ID FROM Schueler WHERE ID = :SID") +
-                        (server ? QStringLiteral(" FOR KEY SHARE") : QString()),
-                    {{QStringLiteral("SID"), sid}}))
+    if (SchuelerHalten(c, sid, TSchuelerHalt::Bleibt) == TSchuelerStand::Fehlt)
         throw db::Error(db::ErrorCode::General, SchuelerStandText(TSchuelerStand::Fehlt) +
                                                     QStringLiteral(" Der Eintrag wurde nicht gespeichert."));
 }

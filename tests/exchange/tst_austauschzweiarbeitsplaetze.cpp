@@ -14,6 +14,7 @@
 #include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "lists/documents/ZLDokument.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
@@ -907,6 +908,140 @@ private Q_SLOTS:
         }
         QCOMPARE(im.AnzInsertSchueler, 1);
         QCOMPARE(im.AnzInsertZeugnis, 2);
+    }
+
+    // The office deletes Anna while the exchange read brings her card, grade, note
+    // and missed day. Deleted once the read found her (before it holds her): each
+    // of her rows is named and left, and the counts say what arrived. Deleted while
+    // the read holds her: the deletion waits for the read and then takes her
+    // with what arrived. Either way no row is left without its pupil. On a school
+    // file the read holds the whole file: the deletion waits for it.
+    void geloeschterSchueler_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("austausch")},
+                                 {QStringLiteral("gefunden"), QStringLiteral("gehalten")});
+    }
+    void geloeschterSchueler()
+    {
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
+        db::Connection &a = x.s.db();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("klasse.kvdat"));
+        {
+            // The file: a card, a grade and a note of each child, and a missed day of Anna.
+            db::Transaction t(a);
+            for (int sid : {x.anna, x.ben, x.cem}) {
+                a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                      "Formulartyp, Zeugnisdaten) SELECT ID, Name, Vorname, '2024/2025', 1, Klasse, "
+                                      "'KVZ', 'datei' FROM Schueler WHERE ID=:I"),
+                       {{QStringLiteral("I"), sid}});
+                a.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:I, 2024, "
+                                      "1, 'DE', '2')"),
+                       {{QStringLiteral("I"), sid}});
+                a.exec(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Typ, Bezeichnung, Bemerkung, DatumE) VALUES "
+                                      "(:G, :I, 'NOTIZ', 'Notiz', 'aus der Datei', :D)"),
+                       {{QStringLiteral("G"), QStringLiteral("{DOK-%1}").arg(sid)},
+                        {QStringLiteral("I"), sid},
+                        {QStringLiteral("D"), QDate(2024, 11, 5)}});
+            }
+            a.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, "
+                                  "VSP_UE) VALUES (:I, :D, 0, 1, 0, 0, 0, 0)"),
+                   {{QStringLiteral("I"), x.anna}, {QStringLiteral("D"), QDate(2024, 11, 12)}});
+            t.commit();
+            TDatenaustauschExport ex(a);
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Zeugnisse = ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+            ex.Teile.Dokumente = ex.Teile.Fehlzeiten = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+            // Here they are not yet: each row of the file makes one.
+            for (const char *tabelle : {"Zeugnisse", "Notensammlung", "Dokumente"})
+                a.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabelle)));
+            a.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE Datum=:D"), {{QStringLiteral("D"), QDate(2024, 11, 12)}});
+        }
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool gehalten = fall == QLatin1String("gehalten");
+        // The read finds its pupils part by part: the card part's first is Anna,
+        // the grade part's first comes once her card is written.
+        int gefunden = 0;
+        std::optional<bool> geloescht; // whether the other machine's deletion was kept
+        TDatenaustauschImport::NachDemLesen() = [&](const QString &tabelle) {
+            if (tabelle != QLatin1String("Schueler gefunden") || ++gefunden != (gehalten ? 4 : 1))
+                return;
+            try {
+                geloescht = SchuelerLoeschenWennFrei(*b, x.anna);
+            } catch (const db::Error &) {
+                geloescht = false;
+            }
+        };
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(a, *datei);
+        im.Optionen.Zeugnisse = im.Optionen.Einzelnoten = im.Optionen.Dokumente = im.Optionen.Fehlzeiten = true;
+        im.Einlesen(pfad);
+        datei.reset();
+        TDatenaustauschImport::NachDemLesen() = nullptr;
+        const QString log = im.Protokoll.join(u'\n');
+        QVERIFY2(geloescht, qPrintable(log));
+        qInfo("the other machine's deletion was %s", *geloescht ? "kept" : "kept waiting");
+        // Only the server lets another machine in during the read, and only before it holds her.
+        QCOMPARE(*geloescht, server && !gehalten);
+        // A deletion kept waiting is made once the read is kept: she goes with what arrived
+        // (her grade-collection entries stay, as every deletion leaves them).
+        const bool spaeter = gehalten && server;
+        if (spaeter)
+            QVERIFY(SchuelerLoeschenWennFrei(*b, x.anna));
+        for (const auto &[tabelle, spalte] : {std::pair{"Zeugnisse", "SchuelerID"}, std::pair{"Notensammlung", "SchuelerID"},
+                                             std::pair{"Dokumente", "PID"}, std::pair{"Fehlzeiten", "SchuelerID"}})
+            if (!spaeter || qstrcmp(tabelle, "Notensammlung") != 0)
+                QVERIFY2(b->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 NOT IN (SELECT ID FROM Schueler)")
+                                       .arg(QLatin1String(tabelle), QLatin1String(spalte)))
+                                 .toInt() == 0,
+                         qPrintable(QString::fromLatin1(tabelle) + u'\n' + log));
+        for (int sid : {x.ben, x.cem})
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID=:I"), {{QStringLiteral("I"), sid}})
+                         .toInt(),
+                     1);
+        if (!*geloescht) {
+            QVERIFY2(!log.contains(QStringLiteral("gel\u00F6scht")), qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("Zeugnisse eingelesen (3)")), qPrintable(log));
+            return;
+        }
+        for (const char *zeile : {"Zeugnis: 2024/2025-1 Albers, Anna", "Note: Albers, Anna", "Dokument: Albers, Anna",
+                                  "Fehlzeit: Albers, Anna"})
+            QVERIFY2(log.contains(QStringLiteral("\u00DCbersprungen (Sch\u00FCler inzwischen an einem anderen Arbeitsplatz "
+                                                 "gel\u00F6scht): ") +
+                                  QString::fromUtf8(zeile)),
+                     qPrintable(zeile + u'\n' + log));
+        for (const char *teil : {"Zeugnisse eingelesen (2)", "Notensammlung eingelesen (2)", "Dokumentensammlung eingelesen  (2)"})
+            QVERIFY2(log.contains(QString::fromUtf8(teil)), qPrintable(teil + u'\n' + log));
+    }
+
+    // A note typed for Anna in the notes window, saved after the office deleted her
+    // on another machine: refused with one sentence, nothing stored without her.
+    void notizFuerGeloeschten_data() { zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("notiz")}, {QStringLiteral("geloescht")}); }
+    void notizFuerGeloeschten()
+    {
+        KV_ZWEI_ARBEITSPLAETZE_ZEILE(weg);
+        Schule x(KV_ZWEI_ARBEITSPLAETZE_WO);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(x.s.db());
+        QVERIFY(SchuelerLoeschenWennFrei(*b, x.anna));
+        TZLDokumente dokumente;
+        dokumente.Database = [&] { return &x.s.db(); };
+        presenter().clear();
+        QCOMPARE(dokumente.SaveNotiz(-1, x.anna, QStringLiteral("Notiz"), QStringLiteral("Elterngespr\u00E4ch"),
+                                     QString(), QDate(2024, 11, 5), QDate(), 0),
+                 -1);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 0);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("Dokument nicht gespeichert")});
+        QCOMPARE(presenter().shown().last().content,
+                 QStringLiteral("Der Sch\u00FCler wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht. Das "
+                                "Dokument wurde nicht gespeichert."));
+        // Ben is here: his note is stored.
+        QVERIFY(dokumente.SaveNotiz(-1, x.ben, QStringLiteral("Notiz"), QStringLiteral("Lob"), QString(),
+                                    QDate(2024, 11, 5), QDate(), 0) >= 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente WHERE PID=:I"), {{QStringLiteral("I"), x.ben}})
+                     .toInt(),
+                 1);
     }
 
     // The report-card file's read is one change: the connection cut at a card

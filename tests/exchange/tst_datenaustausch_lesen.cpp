@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <functional>
+#include <tuple>
 
 using namespace kvtest;
 using namespace datenaustausch;
@@ -955,6 +956,154 @@ private Q_SLOTS:
         QVERIFY2(hinweis.first().endsWith(QStringLiteral(" – 4 von 20 Kennungen aus anderen Datenbanken nicht gelesen "
                                                          "(gelesen: 16, die hier bekannten zuerst)")),
                  qPrintable(log));
+    }
+
+    // A class teacher's file with her finished cards and her grade collection, read
+    // by the office with complete cards, single grades and "grades straight into
+    // the cards": the cards keep what she finished (Ben 1, Klein 2-3), her older
+    // collection grades (3, 4) go into the collection only, and the log names each
+    // one left out. A pupil whose card the file does not bring still gets his
+    // grade into the card here, and a file of single grades alone fills the cards.
+    void fertigeKartenBleiben_data() { addEngineRows({QStringLiteral("mitKarten"), QStringLiteral("nurNoten")}); }
+    void fertigeKartenBleiben()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const bool mitKarten = fall == QLatin1String("mitKarten");
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("lehrerin.kvdat"));
+        {
+            PupilsDB a(where());
+            halbjahr();
+            const int ben =
+                a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
+            const int klein =
+                a.pupil(QStringLiteral("Klein"), QStringLiteral("Lena"), QStringLiteral("3a"), geb(2015, 6, 6));
+            const int cem =
+                a.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2015, 7, 7));
+            zeugnis(a, ben, QStringLiteral("Brandt"), QStringLiteral("Ben"), karte(QStringLiteral("1")));
+            zeugnis(a, klein, QStringLiteral("Klein"), QStringLiteral("Lena"), karte(QStringLiteral("2-3")));
+            note(a, ben, "DE", "3");
+            note(a, klein, "DE", "4");
+            note(a, cem, "DE", "2");
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+            ex.Teile.Zeugnisse = mitKarten;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int ben = b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
+        const int klein =
+            b.pupil(QStringLiteral("Klein"), QStringLiteral("Lena"), QStringLiteral("3a"), geb(2015, 6, 6));
+        const int cem = b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2015, 7, 7));
+        // The office made the class's cards; Klein's the file brings anew.
+        zeugnis(b, ben, QStringLiteral("Brandt"), QStringLiteral("Ben"), karte());
+        zeugnis(b, cem, QStringLiteral("Celik"), QStringLiteral("Cem"), karte());
+        if (!mitKarten)
+            zeugnis(b, klein, QStringLiteral("Klein"), QStringLiteral("Lena"), karte());
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Zeugnisse = mitKarten;
+        im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = true;
+        QVERIFY(im.Einlesen(pfad));
+        const QStringList log = im.Protokoll;
+        const auto note = [&](int sid) {
+            return feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S"),
+                                {{QStringLiteral("S"), sid}})
+                            .toByteArray(),
+                        QStringLiteral("Note_DE") + kZ);
+        };
+        QCOMPARE(note(ben), mitKarten ? QStringLiteral("1") : QStringLiteral("3"));
+        QCOMPARE(note(klein), mitKarten ? QStringLiteral("2-3") : QStringLiteral("4"));
+        QCOMPARE(note(cem), QStringLiteral("2"));
+        // The collection takes the file's entries all the same.
+        QCOMPARE(b.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S AND FachKZ='DE'"),
+                         {{QStringLiteral("S"), ben}})
+                     .toString(),
+                 QStringLiteral("3"));
+        const QString gelassen = QStringLiteral("Übersprungen (Zeugnis vollständig aus dieser Datei eingelesen – "
+                                                "Eintrag der Notensammlung nicht eingetragen: ");
+        const QStringList benannt = log.filter(gelassen);
+        if (!mitKarten) {
+            QVERIFY2(benannt.isEmpty(), qPrintable(log.join(u'\n')));
+            QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (3)")),
+                     qPrintable(log.join(u'\n')));
+            return;
+        }
+        QCOMPARE(benannt,
+                 (QStringList{gelassen + QStringLiteral("Note_DE@zeugnis „3“ (im Zeugnis „1“)): Noten in "
+                                                        "Zeugnisformular: Brandt, Ben 05.05.2015"),
+                              gelassen + QStringLiteral("Note_DE@zeugnis „4“ (im Zeugnis „2-3“)): Noten in "
+                                                        "Zeugnisformular: Klein, Lena 06.06.2015")}));
+        QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")),
+                 qPrintable(log.join(u'\n')));
+        QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Übersprungen: 2")), qPrintable(im.Zusammenfassung()));
+    }
+
+    // After the year change a teacher's file of the past half-year: its cards are
+    // not read as the current half-year's, and the log names each one and the
+    // switch that takes them; with that switch they arrive.
+    void spaeteDateiNenntKarten_data()
+    {
+        addEngineRows({QStringLiteral("aktuell"), QStringLiteral("vorzeugnisse")});
+    }
+    void spaeteDateiNenntKarten()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const bool vorzeugnisse = fall == QLatin1String("vorzeugnisse");
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("spaet.kvdat"));
+        {
+            PupilsDB a(where());
+            gSchule->Schuljahr = QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 2;
+            for (const auto &[name, vorname, tag] : {std::tuple{"Albers", "Anna", 1}, std::tuple{"Brandt", "Ben", 2}}) {
+                const int sid = a.pupil(QString::fromLatin1(name), QString::fromLatin1(vorname), QStringLiteral("3a"),
+                                        geb(2015, 3, tag));
+                const int z = zeugnis(a, sid, QString::fromLatin1(name), QString::fromLatin1(vorname),
+                                      karte(QStringLiteral("2")));
+                a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Halbjahr=2 WHERE ID=:Z"), {{QStringLiteral("Z"), z}});
+            }
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Zeugnisse = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+        }
+        PupilsDB b(where());
+        gSchule->Schuljahr = QStringLiteral("2025/2026");
+        gSchule->Halbjahr = 1;
+        b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"), geb(2015, 3, 2));
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *datei);
+        im.FSchuljahr = QStringLiteral("2025/2026");
+        im.FHJ = 1;
+        im.Optionen.Zeugnisse = true;
+        im.Optionen.Vorzeugnisse = vorzeugnisse;
+        QVERIFY(im.Einlesen(pfad));
+        const QStringList log = im.Protokoll;
+        QCOMPARE(b.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr='2024/2025' AND Halbjahr=2")),
+                 vorzeugnisse ? 2 : 0);
+        const qsizetype schluss = log.indexOf(QStringLiteral("Zeugnisse eingelesen (%1)").arg(vorzeugnisse ? 2 : 0));
+        QVERIFY2(schluss >= 0, qPrintable(log.join(u'\n')));
+        if (vorzeugnisse) {
+            QVERIFY2(log.filter(QStringLiteral("Vorzeugnisse")).isEmpty(), qPrintable(log.join(u'\n')));
+            QVERIFY(!im.Zusammenfassung().contains(QStringLiteral("Vorzeugnisse")));
+            return;
+        }
+        QCOMPARE(log.mid(schluss + 1, 4),
+                 (QStringList{QStringLiteral("Hinweis: Zeugnisse anderer Halbjahre in der Datei nicht eingelesen "
+                                             "(eingelesen werden die Zeugnisse des aktuellen Halbjahres 2025/2026-1):"),
+                              QStringLiteral("  Zeugnis: 2024/2025-2 Albers, Anna 01.03.2015"),
+                              QStringLiteral("  Zeugnis: 2024/2025-2 Brandt, Ben 02.03.2015"),
+                              QStringLiteral("  Zum Einlesen dieser 2 Zeugnisse die Datei noch einmal öffnen und "
+                                             "„Zusätzlich alle Vorzeugnisse“ ankreuzen.")}));
+        QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("2 Zeugnisse anderer Halbjahre in der Datei nicht "
+                                                              "eingelesen")),
+                 qPrintable(im.Zusammenfassung()));
     }
 
     // A class's file of an earlier school year, read over the promoted school with

@@ -230,6 +230,20 @@ QString DokumentSpaltenName(const QString &spalte)
 int TZLDokumente::Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bool aMitDaten, const QByteArray &aDaten,
                             TSatzErgebnis *nicht)
 {
+    // A document goes under a pupil only while he is here: his row is held for the
+    // write, so another machine's deletion of him waits or has been made, never
+    // half (his documents deleted, this one left without him).
+    db::Transaction tx(DB());
+    const bool zuSchueler = w.PID > 0 && (w.ID < 0 || w.PID != gelesen.PID);
+    if (zuSchueler && SchuelerHalten(DB(), w.PID, TSchuelerHalt::Bleibt) == TSchuelerStand::Fehlt) {
+        const QString grund = SchuelerStandText(TSchuelerStand::Fehlt);
+        if (nicht)
+            *nicht = TSatzErgebnis{TSatzSchreiben::Fehlt, {}, grund};
+        else
+            ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht gespeichert"),
+                              grund + QStringLiteral(" Das Dokument wurde nicht gespeichert."), QStringLiteral("W"));
+        return -1;
+    }
     if (w.ID < 0) {
         db::Params p = dokumentSpalten(w);
         p.insert(QStringLiteral("DatumB"), os::Clock::today());
@@ -240,6 +254,7 @@ int TZLDokumente::Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bo
                                  "Ersteller, DatumE, DatumV, DatumB) VALUES (:GUID, :PID, :Kategorie, :Bezeichnung, "
                                  ":Typ, :Bemerkung, :Daten, :Ersteller, :DatumE, :DatumV, :DatumB)"),
                   p);
+        tx.commit();
         return GetIDFromGUID(guid);
     }
     // Only what was changed here, over the record as read: another machine's addition
@@ -253,6 +268,7 @@ int TZLDokumente::Schreiben(const TZLDokument &w, const TZLDokument &gelesen, bo
     if (aenderungen.isEmpty() && !aMitDaten)
         return w.ID; // nothing changed here
     const TSatzErgebnis e = SatzSchreiben(DB(), QStringLiteral("Dokumente"), w.ID, gelesenWerte, aenderungen, dazu);
+    tx.commit();
     if (e.geschrieben())
         return w.ID;
     if (nicht)
@@ -284,14 +300,15 @@ static TZLDokument DokumentAusFenster(int aDID, int aPID, const QString &aTyp, c
 }
 
 int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText,
-                            const QString &aKategorie, const QDate &aDatumE, const QDate &aDatumV, int aStatus)
+                            const QString &aKategorie, const QDate &aDatumE, const QDate &aDatumV, int aStatus,
+                            TSatzErgebnis *aNicht)
 {
     TZLDokument d =
         DokumentAusFenster(aDID, aPID, QStringLiteral("NOTIZ"), aBezeichnung, aKategorie, aDatumE, aStatus);
     d.Bemerkung = aText;
     d.DatumV = aDatumV;
     // Given whole, the note replaces what is stored now.
-    return ADokument_Save(d, aDID < 0 ? d : ADokument_Load(aDID));
+    return Schreiben(d, aDID < 0 ? d : ADokument_Load(aDID), false, {}, aNicht);
 }
 
 int TZLDokumente::UpdateNotiz(int aDID, const TZLDokument &aGelesen, const QDate &aDatumE, const QString &aText,

@@ -51,8 +51,9 @@ public:
     // changed a column that was changed here too.
     int ADokument_Save(const TZLDokument &aDokument, const TZLDokument &aGelesen);
 
+    // A note stored whole; -1 with a box that says why, or without one where aNicht takes why.
     int SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText, const QString &aKategorie,
-                  const QDate &aDatumE, const QDate &aDatumV, int aStatus);
+                  const QDate &aDatumE, const QDate &aDatumV, int aStatus, TSatzErgebnis *aNicht = nullptr);
     // A note edited in the notes table: only its date, text and category change,
     // written as ADokument_Save writes over aGelesen. The number, or -1 when the row
     // no longer exists or another machine changed what was changed here; why in

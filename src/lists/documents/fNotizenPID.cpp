@@ -439,7 +439,7 @@ int TfrmNotizenPID::DataWrite()
                 // was changed here is written, over the note as read.
                 TSatzErgebnis grund;
                 const int stored = id < 0 ? FService.SaveNotiz(-1, FSID, QStringLiteral("Notiz ") + kategorie, text,
-                                                               kategorie, datum, QDate(), 0)
+                                                               kategorie, datum, QDate(), 0, &grund)
                                           : FService.UpdateNotiz(id, FGelesen.value(id, FService.ADokument_Load(id)),
                                                                  datum, text, kategorie, grund);
                 if (stored >= 0) {
@@ -493,7 +493,7 @@ int TfrmNotizenPID::DataWrite()
     sgNotizen->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     btSave->setEnabled(FChanged);
     if (!abgelehnt.isEmpty()) {
-        if (nicht.status == TSatzSchreiben::Fehlt)
+        if (nicht.status == TSatzSchreiben::Fehlt && nicht.Grund.isEmpty())
             nicht.Grund = QStringLiteral("Eine Notiz wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.");
         SatzKonfliktMelden(this, nicht);
     }
