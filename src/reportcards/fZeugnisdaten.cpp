@@ -607,7 +607,9 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         if (!geschrieben.geschrieben())
             throw db::Error(db::ErrorCode::General,
                             QStringLiteral("Das Zeugnis (") +
-                                ZeugnisBenennung(z.Name + QStringLiteral(", ") + z.Vorname, altSJ, altHJ) +
+                                ZeugnisBenennung(gSchueler ? gSchueler->Name + QStringLiteral(", ") + gSchueler->Vorname
+                                                           : z.Name + QStringLiteral(", ") + z.Vorname,
+                                                 altSJ, altHJ) +
                                 QStringLiteral(") wurde nicht verschoben: ") +
                                 geschrieben.Grund);
         t.commit();
