@@ -899,7 +899,10 @@ bool ScratchFolder::moveOut(const QString &name, const QString &to, PartialFile:
     const QByteArray from = QFile::encodeName(name);
     // What a library made by path in here took the umask's modes: the user's alone before it goes out.
     const int fd = ::openat(m_fd, from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool own = fd >= 0 && idOfHandle(fd) == id && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    // Only what others may do goes; the owner's own bits (a program stays runnable) stay.
+    struct stat st {};
+    const bool own = fd >= 0 && idOfHandle(fd) == id && ::fstat(fd, &st) == 0 &&
+                     ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
     if (fd >= 0)
         ::close(fd);
     if (!own)
