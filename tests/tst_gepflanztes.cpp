@@ -14,10 +14,17 @@
 
 #include "core/ZLFiles.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "reportcards/ZLSQLiteExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
+#include "platform/formats/SheetWriter.h"
+#include "platform/formats/Zip.h"
+#include "platform/report/Output.h"
+#include "platform/report/Prepared.h"
+#include "platform/report/Template.h"
+#include "platform/ui/PrinterFile.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
@@ -31,6 +38,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -189,6 +198,12 @@ QStringList ungeschuetzteWege(const QString &path, const QString &relative)
         {QRegularExpression(QStringLiteral(R"(\bQProcess\s*::\s*startDetached\b)")), QStringLiteral("core/ZLFiles.")},
         // A program started: only one of the installation, never a file the program wrote.
         {QRegularExpression(QStringLiteral(R"(\bStartProgram\s*\()")), QStringLiteral("core/ZLFiles.")},
+        // A folder removed with all it holds by its name (a temporary folder removes
+        // itself so): a link swapped in for it leads the removal into another folder.
+        {QRegularExpression(QStringLiteral(R"(\bQTemporaryDir\b(?!\s*;))")), QStringLiteral("platform/os/PrivateFiles.")},
+        {QRegularExpression(QStringLiteral(R"(\bremove_all\s*\()")), QStringLiteral("platform/os/TreeRemove.")},
+        // A private folder beside a target reached by its name, not through its handle.
+        {QRegularExpression(QStringLiteral(R"re("\.kv(?:dir|tmp)-"\s*\)?\s*\+)re")), QStringLiteral("platform/os/PrivateFiles.")},
         // A partial file named after its target: anybody can put something there first.
         {QRegularExpression(QStringLiteral(R"re(\+\s*(?:QStringLiteral|QLatin1String|QString)?\s*\(?\s*"\.(?:part|tmp|neu)"\s*\)?)re")),
          QStringLiteral("platform/os/PrivateFiles.")},
@@ -310,6 +325,47 @@ int angreifen(const QString &geteilt, const QString &art, const QString &brief, 
     return gelungen;
 }
 
+// The ways the program writes through a private folder beside a target, and the
+// files that use each: every one of them must meet the swapped folder below.
+QHash<QString, QStringList> privateFolderWriters()
+{
+    static const QList<std::pair<QString, QRegularExpression>> arten{
+        {QStringLiteral("Privatdatei"), QRegularExpression(QStringLiteral(R"(\bos::(?:PrivateFile\b|writePrivateFile\s*\(|copyPrivateFile\s*\(|copyProgramFile\s*\())"))},
+        {QStringLiteral("Teildatei"), QRegularExpression(QStringLiteral(R"(\bos::PartialFile\b)"))},
+        {QStringLiteral("Arbeitsordner"), QRegularExpression(QStringLiteral(R"(\bos::(?:makeScratchDirBeside\s*\(|ScratchFolder\b))"))},
+        {QStringLiteral("Druckdatei"), QRegularExpression(QStringLiteral(R"(\bui::PrinterFile\b|^\s*PrinterFile\s+\w+\s*\()"))},
+    };
+    QHash<QString, QStringList> gefunden;
+    kvtest::scanProgramSources([&](const QString &path, const QString &relative) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || relative.startsWith(QLatin1String("platform/os/PrivateFiles.")))
+            return QStringList();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (line.trimmed().startsWith(QLatin1String("//")))
+                continue;
+            for (const auto &[art, muster] : arten) {
+                if (muster.match(line).hasMatch() && !gefunden[art].contains(relative))
+                    gefunden[art] << relative;
+            }
+        }
+        return QStringList();
+    });
+    return gefunden;
+}
+
+// The writers of the program, each with the way it writes, as the swapped-folder test plays them.
+const QList<std::pair<const char *, const char *>> &schreiberTafel()
+{
+    static const QList<std::pair<const char *, const char *>> tafel{
+        {"Privatdatei", "Privatdatei"},     {"ZIP-Sicherung", "Privatdatei"},   {"Zeugnisdatei", "Privatdatei"},
+        {"Sicherung", "Teildatei"},
+        {"Austauschdatei", "Teildatei"},    {"Export", "Teildatei"},            {"Tabelle", "Arbeitsordner"},
+        {"Liste als Tabelle", "Arbeitsordner"}, {"Druck in eine Datei", "Druckdatei"},
+    };
+    return tafel;
+}
+
 }  // namespace
 
 class TestGepflanztes : public QObject {
@@ -344,6 +400,21 @@ private Q_SLOTS:
         QTest::newRow("program started") << "app/X.cpp" << "QProcess::startDetached(programm, {});" << true;
         QTest::newRow("document started") << "reportcards/X.cpp" << "StartProgram(datei);" << true;
         QTest::newRow("web address") << "core/X.cpp" << "OpenUrl(QString::fromLatin1(kvversion::MakerWebUrl));" << false;
+        QTest::newRow("temporary folder removed by name")
+            << "core/X.cpp" << "QTemporaryDir arbeit(QDir(ziel).filePath(\"x-XXXXXX\"));" << true;
+        QTest::newRow("temporary folder held by a pointer")
+            << "platform/formats/X.cpp" << "auto arbeit = std::make_unique<QTemporaryDir>(pfad);" << true;
+        QTest::newRow("temporary folder declared") << "platform/os/X.h" << "class QTemporaryDir;" << false;
+        QTest::newRow("file-system tree removed") << "core/X.cpp" << "std::filesystem::remove_all(ordner.toStdString());"
+                                                  << true;
+        QTest::newRow("private folder reached by name")
+            << "platform/report/X.cpp" << "const QString arbeit = QDir(ordner).filePath(\".kvdir-\" + marke);" << true;
+        QTest::newRow("leftovers of earlier versions looked for")
+            << "app/X.cpp" << "QDirIterator it(ordner, {QStringLiteral(\".kvtmp-*\")}, QDir::Files);" << false;
+        QTest::newRow("private folder through its handle")
+            << "platform/report/X.cpp" << "const auto arbeit = os::makeScratchDirBeside(ziel);" << false;
+        QTest::newRow("folder of the program's removed through its handle")
+            << "core/X.cpp" << "os::RunFolder staging(QStringLiteral(\"Sicherung\"), basis);" << false;
         QTest::newRow("document to the viewer") << "lists/X.cpp" << "OpenDocument(datei);" << false;
         QTest::newRow("partial named after its target") << "reportcards/X.cpp"
                                                         << "const QString temp = file + QStringLiteral(\".part\");" << true;
@@ -471,11 +542,11 @@ private Q_SLOTS:
             const Eintrag neu = eintrag(teil.fileName());
             QVERIFY(neu.da && S_ISREG(neu.mode) && neu.uid == ::getuid() && (neu.mode & 0777) == 0600);
             // In a folder of the user's alone, with whatever the engine writes beside it.
-            const Eintrag ordner = eintrag(QFileInfo(teil.fileName()).absolutePath());
+            const Eintrag ordner = eintrag(QFileInfo(QFileInfo(teil.fileName()).absolutePath()).canonicalFilePath());
             QVERIFY(ordner.da && S_ISDIR(ordner.mode) && ordner.uid == ::getuid() && (ordner.mode & 0777) == 0700);
         } else if (weg == QLatin1String("Arbeitsordner")) {
-            const std::unique_ptr<QTemporaryDir> arbeit = os::makeScratchDirBeside(ziel);
-            QVERIFY(arbeit->isValid() && arbeit->path() != name);
+            const std::unique_ptr<os::ScratchFolder> arbeit = os::makeScratchDirBeside(ziel);
+            QVERIFY(arbeit->isValid() && arbeit->inPlace());
         } else if (weg == QLatin1String("Sicherung")) {
             auto quelle = db::Connection::openFile(geteilt.filePath(QStringLiteral("quelle.db")),
                                                    db::KeyRequest{{QStringLiteral("k")}, {}});
@@ -684,6 +755,195 @@ private Q_SLOTS:
         QVERIFY(eigenes.unberuehrt());
         QCOMPARE(QDir(ordner.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Eigenes")});
+#endif
+    }
+
+    // Every way of writing through a private folder that the code uses has its row
+    // in the swapped-folder test, and no other way is left.
+    void everyPrivateFolderWriterMeetsASwappedFolder()
+    {
+        const QHash<QString, QStringList> gefunden = privateFolderWriters();
+        QVERIFY2(gefunden.size() >= 4, qPrintable(QStringList(gefunden.keys()).join(QLatin1Char(' '))));
+        for (auto it = gefunden.cbegin(); it != gefunden.cend(); ++it) {
+            const bool gespielt = std::any_of(schreiberTafel().cbegin(), schreiberTafel().cend(),
+                                              [&](const auto &zeile) { return it.key() == QLatin1String(zeile.second); });
+            QVERIFY2(gespielt, qPrintable(it.key() + QStringLiteral(": ") + it.value().join(QLatin1Char(' '))));
+        }
+    }
+
+    // The other account renames the new private folder beside the target away the
+    // moment it is made and puts a link to a folder of the user's letters in its
+    // place. The letters stay, nothing is written through the link, nothing is said
+    // to be written, and the user's own data does not stay behind where it went.
+    void aSwappedFolderIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        for (const auto &[schreiber, art] : schreiberTafel())
+            QTest::addRow("%s", schreiber) << QString::fromUtf8(schreiber);
+    }
+    void aSwappedFolderIsNeverFollowed()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners and links");
+#else
+        QFETCH(QString, schreiber);
+        KV_REQUIRE_ANDERES_KONTO();
+        const kvtest::Umask umask;
+        QTemporaryDir geteilt;  // shared, without the sticky bit
+        QVERIFY(QFile::setPermissions(geteilt.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const Eigenes eigenes(geteilt.filePath(QStringLiteral("Eigenes")));
+        const QString weg = geteilt.filePath(QStringLiteral(".fremd-weg"));
+        int getauscht = 0;
+        os::setScratchFolderWatcher([&](const QString &ordner) {
+            if (QFileInfo(ordner).absolutePath() != QFileInfo(geteilt.path()).absoluteFilePath())
+                return;
+            alsAnderesKonto([&] {
+                if (::rename(QFile::encodeName(ordner).constData(), QFile::encodeName(weg).constData()) == 0 &&
+                    QFile::link(eigenes.ordner, ordner))
+                    ++getauscht;
+            });
+        });
+        const auto ohneWaechter = qScopeGuard([] { os::setScratchFolderWatcher({}); });
+        const QString ziel = geteilt.filePath(QStringLiteral("Klasse 4a.dat"));
+        const auto fuellen = [](db::Connection &c) {
+            c.exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
+            for (const char *name : {"Albers", "Berg", "Kahn"})
+                c.exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{QStringLiteral("n"), QString::fromLatin1(name)}});
+        };
+        bool ok = false;
+        QString fehler;
+        QString datei = ziel;
+        if (schreiber == QLatin1String("Privatdatei")) {
+            ok = os::writePrivateFile(ziel, "Albers;Berg;Kahn", &fehler);
+        } else if (schreiber == QLatin1String("ZIP-Sicherung")) {
+            formats::ZipWriter zip;
+            ok = zip.create(ziel) && zip.addData(QStringLiteral("Schule/Kinder.txt"), "Albers;Berg;Kahn") && zip.close();
+            fehler = zip.errorString();
+        } else if (schreiber == QLatin1String("Zeugnisdatei")) {
+            TZeugnisdateiNeu neu;
+            QVERIFY(os::writePrivateFile(neu.Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag), "Albers;Berg;Kahn"));
+            ok = neu.Speichern(ziel, QStringLiteral("k"), {}, &fehler);
+        } else if (schreiber == QLatin1String("Sicherung")) {
+            QTemporaryDir eigen;
+            auto quelle = db::Connection::openFile(eigen.filePath(QStringLiteral("quelle.db")),
+                                                   db::KeyRequest{{QStringLiteral("k")}, {}});
+            fuellen(*quelle);
+            try {
+                datei = db::writeBackup(*quelle, ziel, QStringLiteral("k"), db::BackupInfo{QStringLiteral("Test"), {}, {}}, {});
+                ok = true;
+            } catch (const db::Error &e) {
+                fehler = e.engineText();
+            }
+        } else if (schreiber == QLatin1String("Austauschdatei")) {
+            TAustauschDateiNeu neu(ziel, QStringLiteral("k"));
+            try {
+                fuellen(neu.DB());
+                ok = neu.Fertigstellen(&fehler);
+            } catch (const db::Error &e) {
+                fehler = e.message();
+            }
+        } else if (schreiber == QLatin1String("Export")) {
+            try {
+                ok = ZLSQLiteExportSchreiben(ziel, fuellen);
+            } catch (const db::Error &e) {
+                fehler = e.message();
+            }
+        } else if (schreiber == QLatin1String("Tabelle")) {
+            formats::SheetWriter blatt;
+            blatt.setRow(0, {QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Kahn")});
+            ok = blatt.save(ziel, &fehler);
+        } else if (schreiber == QLatin1String("Liste als Tabelle")) {
+            report::Object stil;
+            report::PreparedReport liste;
+            report::PreparedPage seite;
+            seite.size = QSizeF(210, 297);
+            for (const char *name : {"Albers", "Berg", "Kahn"}) {
+                report::PreparedObject o;
+                o.rect = QRectF(10, 10 + 10 * seite.objects.size(), 50, 8);
+                o.text = QString::fromLatin1(name);
+                o.style = &stil;
+                seite.objects << o;
+            }
+            liste.pages << seite;
+            ok = report::exportXlsx(liste, ziel, &fehler);
+        } else {
+            QPrinter drucker(QPrinter::HighResolution);
+            drucker.setOutputFormat(QPrinter::PdfFormat);
+            drucker.setOutputFileName(ziel);
+            ui::PrinterFile druck(&drucker);
+            bool gemalt = false;
+            if (druck.ok()) {
+                QPainter maler;
+                gemalt = maler.begin(&drucker);
+                if (gemalt) {
+                    maler.drawText(QPointF(100, 100), QStringLiteral("Albers"));
+                    gemalt = maler.end();
+                }
+            }
+            ok = druck.ok() && druck.finish(gemalt, 1);
+            fehler = druck.errorString();
+        }
+        QVERIFY2(getauscht > 0, "the other account did not get to swap the folder");
+        QVERIFY2(!ok, "a write through a swapped folder was said to be done");
+        // The export's writer says no reason; its caller says that it failed.
+        QVERIFY2(schreiber == QLatin1String("Export") || fehler.contains(QStringLiteral("Arbeitsordner")), qPrintable(fehler));
+        QVERIFY(eigenes.unberuehrt());
+        QStringList briefe;
+        for (int i = 0; i < 5; ++i)
+            briefe << QStringLiteral("Brief %1.txt").arg(i);
+        QCOMPARE(QDir(eigenes.ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 briefe);
+        QVERIFY(!QFileInfo::exists(datei) && !QFileInfo(datei).isSymLink());
+        // The folder where it went is the user's, empty; the link stays as the other account made it.
+        const Eintrag fort = eintrag(weg);
+        QVERIFY(fort.da && S_ISDIR(fort.mode) && fort.uid == ::getuid() && (fort.mode & 077) == 0);
+        QCOMPARE(QDir(weg).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        const QStringList verweise = QDir(geteilt.path()).entryList({QStringLiteral(".kvdir-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        QCOMPARE(verweise.size(), getauscht);
+        for (const QString &v : verweise)
+            QCOMPARE(QFileInfo(geteilt.filePath(v)).symLinkTarget(), QFileInfo(eigenes.ordner).absoluteFilePath());
+#endif
+    }
+
+    // Another account fills the backup's name and every numbered name after it
+    // with links that lead nowhere: the backup takes a name no one could predict,
+    // made only when free; the links stay.
+    void aBackupIsNotBlockedByPlantedNames()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix links");
+#else
+        KV_REQUIRE_ANDERES_KONTO();
+        QTemporaryDir geteilt;
+        const QString name = geteilt.filePath(QStringLiteral("KV7_Schule_20240131-1405.bkp"));
+        for (int n = 1; n <= 100; ++n) {
+            const QString gepflanzt = n == 1 ? name : name.chopped(4) + QStringLiteral("_%1.bkp").arg(n);
+            QVERIFY(kvtest::fremderVerweis(gepflanzt, geteilt.filePath(QStringLiteral("nirgends"))));
+        }
+        QVERIFY(!QFile::exists(name) && os::nameTaken(name));
+        QVERIFY(!os::nameTaken(geteilt.filePath(QStringLiteral("nirgends"))));
+        QTemporaryDir eigen;
+        QString geschrieben;
+        try {
+            auto quelle = db::Connection::openFile(eigen.filePath(QStringLiteral("quelle.db")), db::KeyRequest{{QStringLiteral("k")}, {}});
+            quelle->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
+            quelle->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES ('Albers')"));
+            geschrieben = db::writeBackup(*quelle, name, QStringLiteral("k"), db::BackupInfo{QStringLiteral("Test"), {}, {}}, {});
+        } catch (const db::Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.engineText()));
+        }
+        static const QRegularExpression frei(QStringLiteral("^KV7_Schule_20240131-1405_[A-Za-z0-9]{6}\\.bkp$"));
+        QVERIFY2(frei.match(QFileInfo(geschrieben).fileName()).hasMatch(), qPrintable(geschrieben));
+        QVERIFY(os::isOwnRegularFile(geschrieben));
+        try {
+            auto sicherung = db::Connection::openFile(geschrieben, db::KeyRequest{{QStringLiteral("k")}, {}}, true);
+            QVERIFY(sicherung->tableExists(QStringLiteral("ZLSicherung")));
+        } catch (const db::Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.engineText()));
+        }
+        QVERIFY(QFileInfo(name).isSymLink() && QFileInfo(name.chopped(4) + QStringLiteral("_100.bkp")).isSymLink());
+        QVERIFY(!QFileInfo::exists(geteilt.filePath(QStringLiteral("nirgends"))));
 #endif
     }
 

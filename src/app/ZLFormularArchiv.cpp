@@ -1,4 +1,5 @@
 #include "app/ZLFormularArchiv.h"
+#include "platform/os/RunFolder.h"
 #include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
@@ -18,7 +19,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <filesystem>
 
@@ -213,7 +213,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
 
     const QString runDir = ZLRunDir();
     const QString tempBase = !runDir.isEmpty() ? runDir : QDir::tempPath();
-    QTemporaryDir staging(QDir(tempBase).filePath(QStringLiteral("Formulare-XXXXXX")));
+    const os::RunFolder staging(QStringLiteral("Formulare"), tempBase);
     if (!staging.isValid()) {
         const QString voll = NoRoomText(tempBase, bytes);
         result.errorString = QStringLiteral("Das Formulararchiv kann nicht entpackt werden. ") +

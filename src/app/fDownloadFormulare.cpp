@@ -1,4 +1,5 @@
 #include "app/fDownloadFormulare.h"
+#include "platform/os/RunFolder.h"
 
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -211,8 +211,7 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
         return failed();
 
     const QString runDir = ZLRunDir();
-    QTemporaryDir download(QDir(runDir.isEmpty() ? QDir::tempPath() : runDir)
-                               .filePath(QStringLiteral("Download_KV-XXXXXX")));
+    const os::RunFolder download(QStringLiteral("Download_KV"), runDir.isEmpty() ? QDir::tempPath() : runDir);
     const QString file = download.isValid() ? download.filePath(aFileName) : QString();
     // Written without the private writer: a downloaded template archive, in a private folder.
     QFile out(file);

@@ -1195,8 +1195,10 @@ QString TdmData::DataBaseBackup()
         dbError(QStringLiteral("DS1"), QStringLiteral("Datenbanksicherung konnten nicht angelegt werden"), QStringLiteral("W"));
         return QString();
     }
-    // Two backups in one minute get their own files.
-    for (int n = 2; QFile::exists(file); ++n)
+    // Two backups in one minute get their own files. A name is taken by whatever
+    // stands there, a link that leads nowhere too; the backup itself takes a free
+    // one when these are all taken.
+    for (int n = 2; n <= 100 && os::nameTaken(file); ++n)
         file = BackupFileName(now).chopped(4) + QStringLiteral("_%1.bkp").arg(n);
     ShowPlainMessage(QDir::toNativeSeparators(file));
     WaitGuard wait;

@@ -1,4 +1,5 @@
 #include "core/ZLDatensicherung.h"
+#include "platform/os/RunFolder.h"
 #include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -113,7 +113,7 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
         }
     }
 
-    QTemporaryDir staging(QDir(tempBase()).filePath(QStringLiteral("Sicherung-XXXXXX")));
+    const os::RunFolder staging(QStringLiteral("Sicherung"), tempBase());
     QStringList databaseParts; // (entry name, source file) pairs for the database itself
     if (QFileInfo(dbFile).isFile()) {
         if (!staging.isValid()) {
@@ -249,7 +249,7 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
         return result;
     }
     // Beside the target, so that the final step is a rename on the same disk.
-    QTemporaryDir staging(QDir(dataDir).filePath(RestorePrefix + QStringLiteral("XXXXXX")));
+    os::RunFolder staging(RestorePrefix.chopped(1), dataDir);
     if (!staging.isValid()) {
         const QString voll = NoRoomText(dataDir, 1);
         result.errorString = voll.isEmpty() ? staging.errorString()

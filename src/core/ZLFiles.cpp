@@ -17,7 +17,6 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <stdexcept>
@@ -418,7 +417,7 @@ bool OpenDocument(const QString &fileName, bool sayFailure)
     // handle that was checked, so the viewer shows what was checked.
     QString shown = QFileInfo(fileName).absoluteFilePath();
     if (!shown.startsWith(folder + QLatin1Char('/'))) {
-        QTemporaryDir copies(folder + QStringLiteral("/Ansicht-XXXXXX"));
+        os::RunFolder copies(QStringLiteral("Ansicht"), folder);
         copies.setAutoRemove(false);  // the viewer reads it after we return; it goes with the run folder
         const QString copy = copies.filePath(QFileInfo(fileName).fileName());
         QString error;

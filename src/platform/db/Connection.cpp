@@ -319,11 +319,22 @@ void Connection::sessionSettings()
     // before the path), but among the functions and operators of every schema
     // searched the server takes the one whose argument types fit a call best: one
     // that another login put in public (lower(varchar) for LOWER(Name)) would win
-    // and run with the school's rights. A public schema that every login may add
-    // to is therefore not used.
+    // and run with the school's rights. A public schema that any other login may
+    // add to (the school's own login and the database's owner apart; a superuser
+    // may do anything anyway) is therefore not used.
     exec(QStringLiteral("SET search_path TO public"));
+    QStringList others;
     if (scalar(QStringLiteral("SELECT pg_catalog.has_schema_privilege('public', 'public', 'CREATE')")).toBool())
         throw Error(ErrorCode::General, OpenPublicSchemaMessage());
+    Rows roles = query(QStringLiteral(
+        "SELECT r.rolname FROM pg_catalog.pg_roles r, pg_catalog.pg_database d "
+        "WHERE d.datname = pg_catalog.current_database() AND NOT r.rolsuper "
+        "AND r.oid <> d.datdba AND r.rolname <> 'pg_database_owner' AND r.rolname <> current_user "
+        "AND pg_catalog.has_schema_privilege(r.oid, 'public', 'CREATE') ORDER BY r.rolname"));
+    while (roles.next())
+        others << roles.value(0).toString();
+    if (!others.isEmpty())
+        throw Error(ErrorCode::General, OpenPublicSchemaMessage(others));
 }
 
 void Connection::reconnect()
@@ -824,12 +835,19 @@ void Connection::rekey(const QString &newKey)
     }
 }
 
-QString Connection::OpenPublicSchemaMessage()
+QString Connection::OpenPublicSchemaMessage(const QStringList &roles)
 {
-    return QStringLiteral("Im Schema „public“ der Datenbank darf jede Anmeldung des Datenbankservers Funktionen "
-                          "anlegen. Solche Funktionen liefen mit den Rechten der Schule; die Datenbank wird deshalb "
-                          "nicht verwendet. Bitte lassen Sie auf dem Datenbankserver dieses Recht entziehen "
-                          "(REVOKE CREATE ON SCHEMA public FROM PUBLIC).");
+    if (roles == QStringList{QStringLiteral("PUBLIC")})
+        return QStringLiteral("Im Schema „public“ der Datenbank darf jede Anmeldung des Datenbankservers Funktionen "
+                              "anlegen. Solche Funktionen liefen mit den Rechten der Schule; die Datenbank wird deshalb "
+                              "nicht verwendet. Bitte lassen Sie auf dem Datenbankserver dieses Recht entziehen "
+                              "(REVOKE CREATE ON SCHEMA public FROM PUBLIC).");
+    return QStringLiteral("Im Schema „public“ der Datenbank dürfen außer der Anmeldung der Schule und dem Eigentümer "
+                          "der Datenbank auch diese Anmeldungen des Datenbankservers Funktionen anlegen: %1. Solche "
+                          "Funktionen liefen mit den Rechten der Schule; die Datenbank wird deshalb nicht verwendet. "
+                          "Bitte lassen Sie auf dem Datenbankserver dieses Recht entziehen "
+                          "(REVOKE CREATE ON SCHEMA public FROM %2).")
+        .arg(roles.join(QStringLiteral(", ")), roles.join(QStringLiteral(", ")));
 }
 
 QString Connection::NoTlsMessage()

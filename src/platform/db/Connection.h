@@ -142,9 +142,9 @@ public:
     QString engineVersion();
     // What a failed server login says when the server offers no encryption.
     static QString NoTlsMessage();
-    // What a server login says when every login of the server may add functions to
-    // the schema public.
-    static QString OpenPublicSchemaMessage();
+    // What a server login says when other logins of the server (roles; PUBLIC for
+    // every login) may add functions to the schema public.
+    static QString OpenPublicSchemaMessage(const QStringList &roles = {QStringLiteral("PUBLIC")});
 
     // A value as it is stored: Booleans as 0/1, dates and times as ISO text.
     static QVariant storable(const QVariant &value);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -191,16 +192,22 @@ QString writeBackup(Connection &source, const QString &path, const QString &key,
     QString base = path;
     if (base.endsWith(QLatin1String(".bkp"), Qt::CaseInsensitive))
         base.chop(4);
+    // After the numbered names, names no one can predict: names planted ahead
+    // cannot keep the backup from being made.
     QString error;
-    for (int n = 1; n <= 100; ++n) {
-        const QString name = n == 1 ? path : base + QStringLiteral("_%1.bkp").arg(n);
+    for (int n = 1; n <= 110; ++n) {
+        const QString name = n == 1    ? path
+                             : n <= 100 ? base + QStringLiteral("_%1.bkp").arg(n)
+                                        : base + QLatin1Char('_') + os::randomNameSuffix() + QStringLiteral(".bkp");
         bool taken = false;
         if (partial.commitTo(name, os::PartialFile::Existing::Keep, &error, &taken))
             return name;
         if (!taken)
-            break;
+            throw refused(error);
     }
-    throw refused(error);
+    throw refused(QStringLiteral("Im Ordner %1 lässt sich kein freier Name für die Datensicherung anlegen: "
+                                 "%2 und alle weiteren versuchten Namen sind bereits belegt.")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), QFileInfo(path).fileName()));
 }
 
 QString foreignSchemaProblem(Connection &file, const QStringList &knownTables)

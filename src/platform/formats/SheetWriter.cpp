@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -58,17 +57,16 @@ void SheetWriter::setRowHeight(int row, double points)
 bool SheetWriter::save(const QString &fileName, QString *error) const
 {
     // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    const std::unique_ptr<QTemporaryDir> scratchDir = os::makeScratchDirBeside(fileName);
-    const QTemporaryDir &temp = *scratchDir;
-    if (!temp.isValid())
-        return fail(error, fileName);
-    const QString out = temp.filePath(QStringLiteral("out.xlsx"));
-    const QByteArray path = QFile::encodeName(out);
-    QByteArray scratch = QFile::encodeName(temp.path());
+    const std::unique_ptr<os::ScratchFolder> temp = os::makeScratchDirBeside(fileName);
+    if (!temp->isValid())
+        return fail(error, fileName, temp->errorString());
+    const QString out = QStringLiteral("out.xlsx");
+    const QByteArray path = QFile::encodeName(temp->filePath(out));
+    QByteArray scratch = QFile::encodeName(temp->path());
     lxw_workbook_options options{};
     options.tmpdir = scratch.data();
     // Written without the private writer: the library writes into the private
-    // scratch folder, and the private writer takes it from there.
+    // scratch folder through its handle's name, and the finished file goes out whole.
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return fail(error, fileName);
@@ -123,7 +121,7 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
     if (rc != LXW_NO_ERROR)
         return fail(error, fileName, QString::fromUtf8(lxw_strerror(rc)));
     QString why;
-    if (!os::copyPrivateFile(out, fileName, &why))
+    if (!temp->moveOut(out, fileName, os::PartialFile::Existing::ReplaceOwn, {}, &why))
         return fail(error, fileName, why);
     return true;
 }

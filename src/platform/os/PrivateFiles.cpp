@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -87,38 +89,72 @@ QByteArray idOfHandle(int fd)
     return ::fstat(fd, &st) == 0 ? idOf(st) : QByteArray();
 }
 
-// Renames source to target only when target is free: 0, EEXIST when it is taken,
-// or the error.
-int renameNoReplace(const QByteArray &source, const QByteArray &target)
+// Renames from (in the folder fromDir) to to (in toDir) only when to is free: 0,
+// EEXIST when it is taken, or the error.
+int renameNoReplaceAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
 {
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
 #endif
     // A file system without the no-replace rename: a second name made only when
     // free, then the first one taken away.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+        ::unlinkat(fromDir, from.constData(), 0);
         return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return errno;
     // Nor links (a FAT stick, some network shares): the name is looked at just before.
     struct stat st {};
-    if (::lstat(target.constData(), &st) == 0)
+    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
+}
+
+int renameNoReplace(const QByteArray &source, const QByteArray &target)
+{
+    return renameNoReplaceAt(AT_FDCWD, source, AT_FDCWD, target);
+}
+
+// True when the open folder holds no entry.
+bool isEmptyFolder(int dirFd)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            empty = false;
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// The name an open handle has on this system: it leads to what the handle holds,
+// wherever the name it was opened by went meanwhile. byName where the system
+// names no handles.
+QString handlePath(int fd, const QString &byName)
+{
+    static const bool named = QFileInfo(QStringLiteral("/proc/self/fd")).isDir();
+    return named ? QStringLiteral("/proc/self/fd/%1").arg(fd) : byName;
 }
 #endif
 
+#ifdef Q_OS_WIN
 // The same for a name, without following a link.
 QByteArray idOfName(const QString &path)
 {
-#ifdef Q_OS_WIN
     const HANDLE h = ::CreateFileW(wide(QDir::toNativeSeparators(path)), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -131,20 +167,17 @@ QByteArray idOfName(const QString &path)
         return QByteArray();
     return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':' +
            QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-#else
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? idOf(st) : QByteArray();
-#endif
 }
+#endif
 
 enum class Moved { Done, Taken, Failed };
 
+#ifdef Q_OS_WIN
 // Gives the finished file at from (in a private folder) the name to beside its
 // target. What stands at to is replaced only when existing allows it and it is
 // the user's own regular file; a link, a folder or another account's file stays.
 Moved moveOut(const QString &from, const QString &to, PartialFile::Existing existing)
 {
-#ifdef Q_OS_WIN
     const QString source = QDir::toNativeSeparators(from);
     const QString target = QDir::toNativeSeparators(to);
     if (::MoveFileExW(wide(source), wide(target), MOVEFILE_WRITE_THROUGH))
@@ -157,35 +190,39 @@ Moved moveOut(const QString &from, const QString &to, PartialFile::Existing exis
     return ::MoveFileExW(wide(source), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? Moved::Done
                : Moved::Failed;
+}
 #else
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    const int rc = renameNoReplace(source, target);
+// The same between open folders: from in the private folder fromDir, to in the
+// target's folder toDir.
+Moved moveOutAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to, PartialFile::Existing existing)
+{
+    const int rc = renameNoReplaceAt(fromDir, from, toDir, to);
     if (rc == 0)
         return Moved::Done;
     if (rc != EEXIST)
         return Moved::Failed;
     struct stat st {};
-    if (existing == PartialFile::Existing::Keep || ::lstat(target.constData(), &st) != 0 || idOf(st).isEmpty())
+    if (existing == PartialFile::Existing::Keep || ::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        idOf(st).isEmpty())
         return Moved::Taken;
 #ifdef RENAME_EXCHANGE
     // Swapped in one step, then what came into the private folder is looked at:
     // the user's own file goes, anything else is swapped back.
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        if (::lstat(source.constData(), &st) == 0 && !idOf(st).isEmpty()) {
-            ::unlink(source.constData());
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !idOf(st).isEmpty()) {
+            ::unlinkat(fromDir, from.constData(), 0);
             return Moved::Done;
         }
-        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+        ::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_EXCHANGE);
         return Moved::Taken;
     }
     if (errno != EINVAL && errno != ENOSYS)
         return Moved::Failed;
 #endif
     // Without the exchange (a FAT stick, some network shares): the name as just looked at.
-    return ::rename(source.constData(), target.constData()) == 0 ? Moved::Done : Moved::Failed;
-#endif
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? Moved::Done : Moved::Failed;
 }
+#endif
 
 QString takenText(const QString &target, PartialFile::Existing existing)
 {
@@ -200,6 +237,13 @@ QString takenText(const QString &target, PartialFile::Existing existing)
 QString swappedText(const QString &target)
 {
     return QStringLiteral("Die Datei %1 wurde während des Schreibens ausgetauscht und wird nicht verwendet.")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+QString folderSwappedText(const QString &target)
+{
+    return QStringLiteral("Der private Arbeitsordner neben der Datei %1 wurde während des Schreibens umbenannt oder "
+                          "durch etwas anderes ersetzt. Die Datei wird deshalb nicht geschrieben.")
         .arg(QDir::toNativeSeparators(target));
 }
 
@@ -252,13 +296,21 @@ bool makeMissingDirsPrivate(const QString &path)
     return !path.trimmed().isEmpty() && createMissing(absoluteTarget(path));
 }
 
+QString randomNameSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+    return suffix;
+}
+
 namespace {
 
-// The copy's name in its private folder: a short one of its own, so that a long
-// target name still leaves room.
-QString privateTemplate(const QString &folder)
+std::function<void(const QString &)> &scratchWatcher()
 {
-    return QDir(folder).filePath(QStringLiteral(".kvtmp-") + scratchMark() + QStringLiteral("-XXXXXX"));
+    static std::function<void(const QString &)> watcher;
+    return watcher;
 }
 
 QString hostKey()
@@ -332,17 +384,12 @@ int removeAbandonedPrivateCopies(const QString &folder)
     return removeAbandonedScratch(folder, own);
 }
 
-PrivateFile::PrivateFile(const QString &fileName) : m_target(QDir::fromNativeSeparators(fileName))
-{
-    // A temporary file is created with owner-only rights from the start.
-    setAutoRemove(true);
-}
+PrivateFile::PrivateFile(const QString &fileName) : m_target(QDir::fromNativeSeparators(fileName)) {}
 
 PrivateFile::~PrivateFile()
 {
-    // The unfinished copy goes before its folder does.
-    if (autoRemove() && !fileName().isEmpty())
-        remove();
+    // The unfinished copy is closed before its folder goes, with all it holds.
+    close();
 }
 
 bool PrivateFile::open(OpenMode mode)
@@ -356,15 +403,15 @@ bool PrivateFile::open(OpenMode mode)
     // What a run that died left here half-written goes before anything new.
     removeAbandonedPrivateCopies(QFileInfo(m_target).absolutePath());
     // Written in a private folder on the target's disk, so that the move is one
-    // rename and nobody can put anything under the copy's name meanwhile.
+    // rename and nobody can put anything under the copy's name meanwhile. The copy
+    // has a short name of its own, so that a long target name still leaves room.
     m_folder = makeScratchDirBeside(m_target);
     if (m_folder->isValid()) {
-        setFileTemplate(privateTemplate(m_folder->path()));
-        if (QTemporaryFile::open(mode | QIODevice::WriteOnly))
+        m_name = QStringLiteral(".kvtmp-") + scratchMark() + QLatin1Char('-') + randomNameSuffix();
+        if (m_folder->createFile(m_name, *this, mode | QIODevice::WriteOnly))
             return true;
-    } else {
-        setErrorString(QStringLiteral("Die Datei kann nicht angelegt werden: ") + QDir::toNativeSeparators(m_target));
     }
+    setErrorString(QStringLiteral("Die Datei kann nicht angelegt werden: ") + QDir::toNativeSeparators(m_target));
     nameFullDisk(1);
     return false;
 }
@@ -378,7 +425,7 @@ void PrivateFile::cancelWriting()
 
 qint64 PrivateFile::writeData(const char *data, qint64 len)
 {
-    const qint64 written = QTemporaryFile::writeData(data, len);
+    const qint64 written = QFile::writeData(data, len);
     if (written < len)
         nameFullDisk(len - qMax<qint64>(written, 0));
     return written;
@@ -404,34 +451,27 @@ bool PrivateFile::commit()
     const bool written = flush() && error() == QFileDevice::NoError;
     if (!written)
         nameFullDisk(1);
-    const QString temp = fileName();
 #ifdef Q_OS_WIN
     // The open copy cannot be renamed or replaced on this system.
-    const bool same = true;
+    const QByteArray id;
 #else
     // Its name must still hold the file written: the handle against the name.
     const QByteArray id = idOfHandle(handle());
-    const bool same = !id.isEmpty() && id == idOfName(temp);
 #endif
     close();
     if (!written || error() != QFileDevice::NoError)
         return false;
-    if (!same) {
+#ifndef Q_OS_WIN
+    if (id.isEmpty()) {
         setErrorString(swappedText(m_target));
         return false;
     }
+#endif
     killPoint("privatefile.commit");
-    switch (moveOut(temp, m_target, PartialFile::Existing::ReplaceOwn)) {
-    case Moved::Done:
-        setAutoRemove(false);
+    QString why;
+    if (m_folder->moveOut(m_name, m_target, PartialFile::Existing::ReplaceOwn, id, &why))
         return true;
-    case Moved::Taken:
-        setErrorString(takenText(m_target, PartialFile::Existing::ReplaceOwn));
-        return false;
-    case Moved::Failed:
-        break;
-    }
-    setErrorString(notMovedText(m_target));
+    setErrorString(why);
     return false;
 }
 
@@ -515,9 +555,10 @@ PartialFile::PartialFile(const QString &target)
     if (!m_folder->isValid())
         return;
     // Named after the target inside, so that the engine's companion files show what they belong to.
-    const QString path = m_folder->filePath(QFileInfo(m_target).fileName() + QStringLiteral(".part"));
-    if (createNewFile(path, QByteArray(), &m_id) && !m_id.isEmpty())
-        m_path = path;
+    m_name = QFileInfo(m_target).fileName() + QStringLiteral(".part");
+    QFile made;
+    if (m_folder->createFile(m_name, made, QIODevice::WriteOnly, &m_id) && !m_id.isEmpty())
+        m_path = m_folder->filePath(m_name);
 }
 
 PartialFile::~PartialFile() = default;
@@ -531,28 +572,22 @@ bool PartialFile::commitTo(const QString &target, Existing existing, QString *er
 {
     if (taken)
         *taken = false;
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
     const QString to = QDir::fromNativeSeparators(target);
-    if (m_path.isEmpty())
-        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(to)));
-    if (idOfName(m_path) != m_id)
-        return fail(swappedText(to));
-    switch (moveOut(m_path, to, existing)) {
-    case Moved::Done:
-        m_path.clear();
-        return true;
-    case Moved::Taken:
-        if (taken)
-            *taken = true;
-        return fail(takenText(to, existing));
-    case Moved::Failed:
-        break;
+    if (m_path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(to));
+        return false;
     }
-    return fail(notMovedText(to));
+    if (!m_folder->moveOut(m_name, to, existing, m_id, error, taken))
+        return false;
+    m_path.clear();
+    return true;
+}
+
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink() || info.isJunction();
 }
 
 bool isOwnRegularFile(const QString &path)
@@ -693,13 +728,215 @@ int removeAbandonedScratchDirs(const QString &folder)
         [](const QString &, const FolderFacts &) { return true; });
 }
 
-std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target)
+ScratchFolder::ScratchFolder(const QString &target) : m_target(QDir::fromNativeSeparators(target))
 {
-    const QString folder = QFileInfo(QDir::fromNativeSeparators(target)).absolutePath();
+    const QString folder = QFileInfo(m_target).absolutePath();
     removeAbandonedScratchDirs(folder);
-    // QTemporaryDir makes the folder the user's alone (0700).
-    return std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.kvdir-") + scratchMark() +
-                                           QStringLiteral("-XXXXXX"));
+    m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
+                  .arg(QDir::toNativeSeparators(folder));
+    const QString prefix = QStringLiteral(".kvdir-") + scratchMark() + QLatin1Char('-');
+    QString made;
+#ifdef Q_OS_WIN
+    m_dir = std::make_unique<QTemporaryDir>(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!m_dir->isValid())
+        return;
+    made = m_dir->path();
+#else
+    m_parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_parent < 0)
+        return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = QFile::encodeName(prefix + randomNameSuffix());
+        if (::mkdirat(m_parent, name.constData(), S_IRWXU) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        // Decided on its handle: the new folder of the user's, empty and open to
+        // nobody else. What another account put under the name meanwhile (a link,
+        // a folder of its own or of the user's) is neither used nor touched.
+        const int fd = ::openat(m_parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & 077) != 0 || !isEmptyFolder(fd) || ::fchmod(fd, S_IRWXU) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        m_fd = fd;
+        m_name = name;
+        made = folder + QLatin1Char('/') + QFile::decodeName(name);
+        break;
+    }
+    if (m_fd < 0)
+        return;
+#endif
+    m_error.clear();
+    if (scratchWatcher())
+        scratchWatcher()(made);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+#ifndef Q_OS_WIN
+    // Emptied through its handle; its name goes only while it still holds the folder.
+    if (m_fd >= 0) {
+        removeHeldFolder(m_parent, m_name, m_fd);
+        ::close(m_fd);
+    }
+    if (m_parent >= 0)
+        ::close(m_parent);
+#endif
+}
+
+bool ScratchFolder::isValid() const
+{
+#ifdef Q_OS_WIN
+    return m_dir && m_dir->isValid();
+#else
+    return m_fd >= 0;
+#endif
+}
+
+QString ScratchFolder::path() const
+{
+    if (!isValid())
+        return QString();
+#ifdef Q_OS_WIN
+    return m_dir->path();
+#else
+    return handlePath(m_fd, QFileInfo(m_target).absolutePath() + QLatin1Char('/') + QFile::decodeName(m_name));
+#endif
+}
+
+QString ScratchFolder::filePath(const QString &name) const
+{
+    return isValid() ? path() + QLatin1Char('/') + name : QString();
+}
+
+bool ScratchFolder::inPlace() const
+{
+#ifdef Q_OS_WIN
+    return isValid();
+#else
+    struct stat held {};
+    struct stat named {};
+    return isValid() && ::fstat(m_fd, &held) == 0 &&
+           ::fstatat(m_parent, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode) &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+#endif
+}
+
+bool ScratchFolder::createFile(const QString &name, QFile &file, QIODevice::OpenMode mode, QByteArray *id) const
+{
+    if (!isValid())
+        return false;
+    file.setFileName(filePath(name));
+#ifdef Q_OS_WIN
+    // Not the private writer's own open(), which makes its folder.
+    if (!file.QFile::open(mode | QIODevice::NewOnly))
+        return false;
+    if (id)
+        *id = idOfName(file.fileName());
+    return true;
+#else
+    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const QByteArray made = idOfHandle(fd);
+    ::close(fd);
+    // Opened again by the handle's name (which keeps the file's name for whoever is
+    // given it), and checked to be the file made. Not the private writer's own
+    // open(), which makes its folder.
+    if (made.isEmpty() || !file.QFile::open(mode) || idOfHandle(file.handle()) != made) {
+        file.close();
+        return false;
+    }
+    if (id)
+        *id = made;
+    return true;
+#endif
+}
+
+QByteArray ScratchFolder::idOf(const QString &name) const
+{
+    if (!isValid())
+        return QByteArray();
+#ifdef Q_OS_WIN
+    return idOfName(filePath(name));
+#else
+    struct stat st {};
+    return ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? os::idOf(st)
+                                                                                             : QByteArray();
+#endif
+}
+
+bool ScratchFolder::moveOut(const QString &name, const QString &to, PartialFile::Existing existing,
+                            const QByteArray &expectedId, QString *error, bool *taken) const
+{
+    if (taken)
+        *taken = false;
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString target = QDir::fromNativeSeparators(to);
+    if (!isValid())
+        return fail(QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(target)));
+    const QByteArray id = idOf(name);
+    if (id.isEmpty() || (!expectedId.isEmpty() && id != expectedId))
+        return fail(swappedText(target));
+    // The folder renamed away and something else put in its place: nothing goes
+    // out, and nothing beside the target is touched.
+    if (!inPlace())
+        return fail(folderSwappedText(target));
+    Moved moved = Moved::Failed;
+#ifdef Q_OS_WIN
+    moved = os::moveOut(filePath(name), target, existing);
+#else
+    const QByteArray from = QFile::encodeName(name);
+    // What a library made by path in here took the umask's modes: the user's alone before it goes out.
+    const int fd = ::openat(m_fd, from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Only what others may do goes; the owner's own bits (a program stays runnable) stay.
+    struct stat st {};
+    const bool own = fd >= 0 && idOfHandle(fd) == id && ::fstat(fd, &st) == 0 &&
+                     ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    if (!own)
+        return fail(swappedText(target));
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const bool beside = targetFolder == QFileInfo(m_target).absolutePath();
+    const int toDir = beside ? m_parent
+                             : ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (toDir >= 0)
+        moved = moveOutAt(m_fd, from, toDir, QFile::encodeName(QFileInfo(target).fileName()), existing);
+    if (!beside && toDir >= 0)
+        ::close(toDir);
+#endif
+    switch (moved) {
+    case Moved::Done:
+        return true;
+    case Moved::Taken:
+        if (taken)
+            *taken = true;
+        return fail(takenText(target, existing));
+    case Moved::Failed:
+        break;
+    }
+    return fail(notMovedText(target));
+}
+
+std::unique_ptr<ScratchFolder> makeScratchDirBeside(const QString &target)
+{
+    return std::make_unique<ScratchFolder>(target);
+}
+
+void setScratchFolderWatcher(std::function<void(const QString &)> watcher)
+{
+    scratchWatcher() = std::move(watcher);
 }
 
 QString noRoomText(const QString &folder, qint64 bytesNeeded)

@@ -5,17 +5,20 @@
 // Only on systems with Unix file modes; Windows keeps the inherited ACLs.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
+#include <functional>
 #include <memory>
 
 class QFileDevice;
 class QFileInfo;
 class QRegularExpression;
 class QSettings;
+class QTemporaryDir;
 
 namespace os {
+
+class ScratchFolder;
 
 // The program's own private folder: creates it and any missing parents, each
 // created one private. An existing folder counts only when it is a folder (not a
@@ -47,16 +50,17 @@ bool syncPrivate(QSettings &settings);
 // its first byte (0600, whatever the umask), written in a private folder beside
 // its target and put in its place whole on commit(), so that a failure or crash
 // leaves an earlier file as it was. Used like QSaveFile.
-class PrivateFile : public QTemporaryFile {
+class PrivateFile : public QFile {
 public:
     explicit PrivateFile(const QString &fileName);
     ~PrivateFile() override;
 
     bool open(OpenMode mode) override;
     // Puts the written file in the target's place: only while its name still holds
-    // the file written, and over the user's own regular file only (a link, a folder
-    // or another account's file at the target stays). False (errorString() says
-    // why) when writing or the move failed; the target is then unchanged.
+    // the file written and its private folder is still the one made, and over the
+    // user's own regular file only (a link, a folder or another account's file at
+    // the target stays). False (errorString() says why) when writing or the move
+    // failed; the target is then unchanged.
     bool commit();
     // Drops what was written; commit() then fails.
     void cancelWriting();
@@ -64,6 +68,9 @@ public:
     QString targetName() const { return m_target; }
     // True when writing failed for want of room on the disk.
     bool diskFull() const { return m_diskFull; }
+    // fileName() is the copy as the private folder's handle names it: a library
+    // that writes by path (a printer) is given that name, which no rename of the
+    // folder leads elsewhere.
 
 protected:
     // A write the disk refuses for want of room says so in German.
@@ -72,7 +79,8 @@ protected:
 private:
     void nameFullDisk(qint64 bytesNeeded);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScratchFolder> m_folder;
+    QString m_name;  // the copy's name in its folder
     QString m_target;
     bool m_cancelled = false;
     bool m_diskFull = false;
@@ -119,12 +127,16 @@ public:
     bool commitTo(const QString &target, Existing existing, QString *error = nullptr, bool *taken = nullptr);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScratchFolder> m_folder;
     QString m_target;
     QString m_path;
+    QString m_name;   // the file's name in its folder
     QByteArray m_id;  // the file made, as its handle told it
 };
 
+// True when anything stands at path: a file, a folder, or a link, also one that
+// leads nowhere.
+bool nameTaken(const QString &path);
 // True when path names a regular file of the user's itself (not a link, not
 // another account's file), as its folder says.
 bool isOwnRegularFile(const QString &path);
@@ -150,6 +162,9 @@ bool copyPrivateFile(const QString &from, const QString &path, QString *errorStr
 // executable for the user.
 bool copyProgramFile(const QString &from, const QString &path, QString *errorString = nullptr);
 
+// Six letters or digits no one can predict, for a name made exclusively.
+QString randomNameSuffix();
+
 // The mark in the names of the scratch copies this run writes beside their
 // targets: this computer and this process ("<8 hex digits>-<process id>"), so that
 // a later run tells its own abandoned copies from another's work in progress.
@@ -170,12 +185,64 @@ int removeAbandonedPrivateCopies(const QString &folder);
 // only, decided on their handles. Returns the number removed.
 int removeAbandonedScratchDirs(const QString &folder);
 
-// A private scratch folder beside target for a library that writes files by path
-// itself (the spreadsheet writer), removed with the returned object. Its name
-// carries this run's mark, so that what a run that died left beside target (with
-// the pupils' rows) is removed here first: folders of the user only, decided on
-// their handles. Check isValid().
-std::unique_ptr<QTemporaryDir> makeScratchDirBeside(const QString &target);
+// A private folder beside a target, held open as a handle from the moment it is
+// made (and checked to be the new, empty folder of the user's alone): everything
+// inside it is made, opened, renamed and removed through that handle, never by a
+// path through the shared folder, where another account could rename the folder
+// away and put a link in its place. A library that writes by path is given the
+// handle's own name on this system (path(), filePath()), which leads to the
+// folder made wherever its name went. It goes with this object, through the
+// handle; its name beside the target is taken away only while it still holds it.
+// Its name carries this run's mark, so that what a run that died left beside a
+// target (with the pupils' rows) is removed first: folders of the user only,
+// decided on their handles.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const QString &target);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    bool isValid() const;
+    // Why it could not be made, in German.
+    QString errorString() const { return m_error; }
+    // The folder for a library that writes by path, and a file in it.
+    QString path() const;
+    QString filePath(const QString &name) const;
+    // True while its name beside the target still holds the folder made.
+    bool inPlace() const;
+    // Opens file (not open yet) as a new file name of the user's alone in the
+    // folder; file's name is then the handle's name for it. id tells the file made.
+    bool createFile(const QString &name, QFile &file, QIODevice::OpenMode mode, QByteArray *id = nullptr) const;
+    // What tells the regular file of the user's name in the folder (not followed
+    // when a link); empty for anything else.
+    QByteArray idOf(const QString &name) const;
+    // Moves the finished file name out of the folder to the name to beside the
+    // target, only while name holds the file expectedId tells (when given; a
+    // regular file of the user's in any case) and the folder is still the one
+    // made; made the user's alone first. What stands at to is replaced only when
+    // existing is ReplaceOwn and it is the user's own regular file. False with the reason in German; taken says that to was in the way.
+    bool moveOut(const QString &name, const QString &to, PartialFile::Existing existing, const QByteArray &expectedId,
+                 QString *error, bool *taken = nullptr) const;
+
+private:
+    QString m_target;
+    QString m_error;
+#ifdef Q_OS_WIN
+    std::unique_ptr<QTemporaryDir> m_dir;
+#else
+    int m_parent = -1;  // the target's folder
+    int m_fd = -1;      // the folder made
+    QByteArray m_name;  // its name in the target's folder
+#endif
+};
+
+// A private folder beside target (see ScratchFolder). Check isValid().
+std::unique_ptr<ScratchFolder> makeScratchDirBeside(const QString &target);
+
+// For tests: called with the name of each private folder beside a target right
+// after it is made (what another account sharing that folder may then do to it).
+void setScratchFolderWatcher(std::function<void(const QString &name)> watcher);
 
 // "Im Ordner ... ist nicht genug Platz frei (der Datenträger ist voll)." when the disk
 // of folder has less than bytesNeeded (at least one byte) free; empty otherwise or

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
 
@@ -19,39 +20,48 @@ QString RunFolder::safePrefix(const QString &prefix)
     return safe.isEmpty() ? QStringLiteral("klarventa") : safe;
 }
 
-RunFolder::RunFolder(const QString &prefix)
+RunFolder::RunFolder(const QString &prefix, const QString &parent)
 {
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + safePrefix(prefix) + QLatin1Char('-')
-                                            + QString::number(QCoreApplication::applicationPid())
-                                            + QStringLiteral("-XXXXXX"));
-    if (m_dir->isValid()) {
-        QFile::setPermissions(m_dir->path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString base = QDir::cleanPath(parent.isEmpty() ? QDir::tempPath() : parent);
+    const QString start = base + QLatin1Char('/') + safePrefix(prefix) + QLatin1Char('-') +
+                          QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    // A new folder of the user's alone, under a name no one can predict.
+    for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+        const QString candidate = start + randomNameSuffix();
+        if (makeNewPrivateDir(candidate))
+            m_path = candidate;
+        else if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+            continue;
+        else
+            break;
     }
+    if (m_path.isEmpty())
+        m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
+                      .arg(QDir::toNativeSeparators(base));
 }
 
-RunFolder::~RunFolder() = default;
-
-bool RunFolder::isValid() const
+RunFolder::~RunFolder()
 {
-    return m_dir && m_dir->isValid();
+    if (m_autoRemove)
+        remove();
 }
 
-QString RunFolder::path() const
+QString RunFolder::filePath(const QString &name) const
 {
-    return isValid() ? m_dir->path() : QString();
+    return isValid() ? m_path + QLatin1Char('/') + name : QString();
 }
 
 bool RunFolder::remove()
 {
     if (!isValid())
         return true;
-    return m_dir->remove();
-}
-
-QString RunFolder::errorString() const
-{
-    return m_dir ? m_dir->errorString() : QString();
+    if (!removeOwnFolder(m_path) && QFileInfo::exists(m_path)) {
+        m_error = QStringLiteral("Der Ordner %1 kann nicht vollständig entfernt werden.")
+                      .arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    m_path.clear();
+    return true;
 }
 
 int RunFolder::removeAbandoned(const QStringList &prefixes)

@@ -3,30 +3,34 @@
 // readable only by the user (0700) and removed when the run ends.
 // Never the shared temporary folder itself. Its name carries the process id
 // ("<prefix>-<pid>-XXXXXX"), so that a later run can tell a folder that a crash
-// left behind from one of a program that still runs.
+// left behind from one of a program that still runs. The same serves a private
+// work folder below another folder of the program's (the run folder, the data
+// folder). It is removed as the user's own folder is: decided on its handle,
+// emptied through it, never by following a link put under its name.
 
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class QTemporaryDir;
 
 namespace os {
 
 class RunFolder {
 public:
-    // Creates the folder below the system's temporary folder, named after the prefix.
-    explicit RunFolder(const QString &prefix);
+    // Creates the folder below the system's temporary folder (or below parent),
+    // named after the prefix.
+    explicit RunFolder(const QString &prefix, const QString &parent = QString());
     ~RunFolder();
     RunFolder(const RunFolder &) = delete;
     RunFolder &operator=(const RunFolder &) = delete;
 
-    bool isValid() const;
+    bool isValid() const { return !m_path.isEmpty(); }
     // Absolute path without trailing separator.
-    QString path() const;
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const;
     // Removes the folder now; returns false when something could not be removed.
     bool remove();
-    QString errorString() const;
+    // Leaves the folder when this goes (another owner takes it on).
+    void setAutoRemove(bool on) { m_autoRemove = on; }
+    QString errorString() const { return m_error; }
 
     // Removes the folders with these prefixes in the system's temporary folder that
     // belong to this user and to a process that no longer runs (also those of
@@ -37,7 +41,9 @@ public:
     static QString safePrefix(const QString &prefix);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    QString m_error;
+    bool m_autoRemove = true;
 };
 
 }  // namespace os

@@ -128,13 +128,7 @@ bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function
     }
     if (accept && !accept(facts))
         return false;
-    const bool emptied = emptyFolderAt(folder.fd());
-    // A folder is removed by name only when empty, and only when the name is still
-    // the folder that was emptied (rmdir never follows a link).
-    struct stat now {};
-    if (::fstatat(parentFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened))
-        return false;
-    return ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 && emptied;
+    return removeHeldFolder(parentFd, name, folder.fd());
 }
 
 Handle openParent(const QString &path)
@@ -176,6 +170,22 @@ FolderFacts factsOf(const QFileInfo &info, const QString &markName)
 #endif
 
 }  // namespace
+
+#ifndef Q_OS_WIN
+bool removeHeldFolder(int parentFd, const QByteArray &name, int folderFd)
+{
+    struct stat held {};
+    if (::fstat(folderFd, &held) != 0 || !S_ISDIR(held.st_mode))
+        return false;
+    const bool emptied = emptyFolderAt(folderFd);
+    // A folder is removed by name only when empty, and only when the name is still
+    // the folder that was emptied (rmdir never follows a link).
+    struct stat now {};
+    if (::fstatat(parentFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, held))
+        return false;
+    return ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 && emptied;
+}
+#endif
 
 bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept,
                      const QString &markName)

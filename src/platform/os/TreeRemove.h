@@ -4,6 +4,7 @@
 // the folder itself) and removed relative to that handle, so that a name
 // swapped meanwhile (for a link to another folder, say) is never acted on.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,13 @@ bool removeOwnFolder(const QString &path, const std::function<bool(const FolderF
 // Returns the number removed.
 int removeOwnFolders(const QString &folder, const std::function<bool(const QString &name)> &matches,
                      const std::function<bool(const QString &name, const FolderFacts &)> &accept);
+
+#ifndef Q_OS_WIN
+// Empties the folder held open as folderFd through that handle, then removes its
+// name from the open folder parentFd, only while that name still holds it. True
+// when it is gone; a folder renamed away meanwhile is left empty where it went.
+bool removeHeldFolder(int parentFd, const QByteArray &name, int folderFd);
+#endif
 
 // Removes a file, a link (itself) or a folder with its content, never following a
 // link; a folder only when it is the user's. True when nothing is left at path.

@@ -1,4 +1,5 @@
 #include "platform/os/WorkLock.h"
+#include "platform/os/RunFolder.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
-#include <QTemporaryDir>
 
 #include <QDirIterator>
 
@@ -145,7 +145,7 @@ QString ownLockProgram()
 {
     // Read from a lock of this process, in the form the lock files take on this system.
     static const QString name = [] {
-        const QTemporaryDir dir;
+        const RunFolder dir(QStringLiteral("kv-probe"));
         QLockFile probe(dir.filePath(QStringLiteral("probe.lock")));
         qint64 pid = 0;
         QString host;

@@ -17,7 +17,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QStringConverter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <map>
 
@@ -265,18 +264,18 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
 {
     const Grid grid = buildGrid(report);
     // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    const std::unique_ptr<QTemporaryDir> scratchDir = os::makeScratchDirBeside(fileName);
-    const QTemporaryDir &temp = *scratchDir;
-    if (!temp.isValid())
-        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
-                                   .arg(QFileInfo(fileName).fileName()));
-    const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("out.xlsx")));
+    const std::unique_ptr<os::ScratchFolder> temp = os::makeScratchDirBeside(fileName);
+    if (!temp->isValid())
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                   .arg(QFileInfo(fileName).fileName(), temp->errorString()));
+    const QString out = QStringLiteral("out.xlsx");
+    const QByteArray path = QFile::encodeName(temp->filePath(out));
     // The library's own scratch files go there too, not into the shared temporary folder.
-    QByteArray scratch = QFile::encodeName(temp.path());
+    QByteArray scratch = QFile::encodeName(temp->path());
     lxw_workbook_options options{};
     options.tmpdir = scratch.data();
     // Written without the private writer: the library writes into the private
-    // scratch folder, and the private writer takes it from there.
+    // scratch folder through its handle's name, and the finished file goes out whole.
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
@@ -309,9 +308,10 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     if (rc != LXW_NO_ERROR)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
                                    .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(lxw_strerror(rc))));
-    if (!os::copyPrivateFile(QFile::decodeName(path), fileName))
-        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
-                                   .arg(QFileInfo(fileName).fileName()));
+    QString why;
+    if (!temp->moveOut(out, fileName, os::PartialFile::Existing::ReplaceOwn, {}, &why))
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                   .arg(QFileInfo(fileName).fileName(), why));
     return true;
 }
 

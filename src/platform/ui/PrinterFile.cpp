@@ -42,7 +42,8 @@ PrinterFile::PrinterFile(QPagedPaintDevice *device)
         return;
     }
     // Written without the private writer: the printer fills the private writer's own
-    // copy, which takes the file's place whole in finish().
+    // copy, named through its folder's handle (no rename of the folder leads the
+    // printer elsewhere), which takes the file's place whole in finish().
     printer->setOutputFileName(m_file->fileName());
 }
 

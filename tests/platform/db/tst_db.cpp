@@ -711,6 +711,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, c->reconnect());
     }
 
+    // One other login of the server that may add to the schema public is enough:
+    // its function would run with the school's rights. The school's own login, the
+    // owner of the database, may; the message names the login that may not.
+    void serverRefusesAPublicSchemaAnotherLoginMayAddTo()
+    {
+        KV_REQUIRE_PG();
+        m_pg = std::make_unique<kvtest::PgTestDatabase>();
+        const QString anderer = qEnvironmentVariable("KV_TEST_PG_LIMIT_USER", QStringLiteral("kvlimit"));
+        auto c = Connection::openServer(m_pg->login());
+        c->exec(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(Dialect::identifier(anderer)));
+        try {
+            Connection::openServer(m_pg->login());
+            QFAIL("a public schema another login may add to was used");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), Connection::OpenPublicSchemaMessage({anderer}));
+            QVERIFY(e.message().contains(anderer));
+        }
+        c->exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1").arg(Dialect::identifier(anderer)));
+        QVERIFY(Connection::openServer(m_pg->login()));
+    }
+
     // A server session searches the public schema only: a schema named after the
     // login, which another account of the server may have made, hides none of the
     // school's tables, and nothing is created there.
