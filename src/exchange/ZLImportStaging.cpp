@@ -413,7 +413,8 @@ bool TImportLeser::speichern(const db::Params &zeile)
         db::Savepoint sp(FStaging.DB());
         FStaging.Einfuegen(zeile);
         sp.release();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        FSchreibfehler = e;
         return false;
     }
     ++FGelesen;
@@ -427,6 +428,7 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     TLeseErgebnis r;
     FGelesen = 0;
     FStop = false;
+    FSchreibfehler.reset();
     if (!FStaging.IsOpen())
         return r;
     const QString name = QFileInfo(datei).fileName();
@@ -513,8 +515,11 @@ TLeseFehler TImportLeser::keineZeilen(const QString &datei, const QString &grund
 
 void TImportLeser::nichtsGelesenPruefen(const QString &datei, const QString &grund) const
 {
-    if (FGelesen == 0 && !FStop)
-        throw keineZeilen(datei, grund);
+    if (FGelesen > 0 || FStop)
+        return;
+    if (FSchreibfehler)
+        throw *FSchreibfehler;
+    throw keineZeilen(datei, grund);
 }
 
 void TImportLeser::tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile)

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/os/Fwd.h"
 
@@ -198,6 +199,8 @@ private:
     QString FDaten;
     int FGelesen = 0;
     bool FStop = false;
+    // A row the staging could not take (a full disk): its reason, not "no rows", is said.
+    std::optional<db::Error> FSchreibfehler;
 };
 
 // A long read or take-over of an import window: the busy cursor, and Escape

@@ -777,8 +777,13 @@ void TfrmZLWPTTabelleAnkreuzfelder::VorschauMenueBauen()
                 a->setEnabled(gTextbausteine != nullptr);
     });
     wptResult->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(wptResult, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { pmnuVorschau->popup(wptResult->mapToGlobal(pos)); });
+    // A right click puts the cursor where it points, so that the table commands
+    // act on the cell clicked, as a word processor's menu does; a selection stays.
+    connect(wptResult, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!wptResult->textCursor().hasSelection())
+            wptResult->setTextCursor(wptResult->cursorForPosition(pos));
+        pmnuVorschau->popup(wptResult->viewport()->mapToGlobal(pos));
+    });
 }
 
 bool ShowTabelleAnkreuzfelder(QWidget *owner, wp::Editor &editor)

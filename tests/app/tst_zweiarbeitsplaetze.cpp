@@ -55,6 +55,8 @@ const QList<WegQuellen> &wegQuellen()
         {"notensammlung", {QStringLiteral("grades/fNotensammlung.cpp"), QStringLiteral("grades/ZLNotensammlung.cpp")}},
         {"einzelnoten", {QStringLiteral("grades/fImportNotensammlungEinzelnoten.cpp")}},
         {"datenloeschen", {QStringLiteral("grades/fDatenLoeschen.cpp"), QStringLiteral("grades/ZLDatenLoeschen.cpp")}},
+        // the leavers' deletion question
+        {"abgaenger", {QStringLiteral("grades/fDatenLoeschen.cpp")}},
         {"zensurentabelle", {QStringLiteral("grades/fZensurentabelle.cpp"), QStringLiteral("grades/ZLZensurentabelle.cpp")}},
         {"zensurentabelleloeschen", {QStringLiteral("grades/fZensurentabelle.cpp")}, {QStringLiteral("Zeugnisse")}},
         // the card writers with the other machine between read and write
@@ -79,7 +81,8 @@ const QList<WegQuellen> &wegQuellen()
          {QStringLiteral("Einstellungen"), QStringLiteral("SatzSchreiben")}},
         {"austauschfaecher", {QStringLiteral("exchange/ZLDatenaustauschImportSchuldaten.cpp"), QStringLiteral("exchange/ZLDatenaustauschImport.cpp")},
          {QStringLiteral("Faecher"), QStringLiteral("SatzSchreiben")}},
-        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp")},
+        {"datenbankkennung", {QStringLiteral("exchange/ZLDatenaustauschDB.cpp"), QStringLiteral("exchange/ZLDatenaustauschExport.cpp"),
+                              QStringLiteral("exchange/ZLZeugnisdatei.cpp")},
          {QStringLiteral("Einstellungen")}},
         // the runs of the card list, a card deleted in the pupil window, the cards' other writers
         {"zeugnisseaendern", {QStringLiteral("reportcards/fZeugnisseAendern.cpp"), QStringLiteral("reportcards/ZLZeugnisStapel.cpp")}},
@@ -96,10 +99,12 @@ const QList<WegQuellen> &wegQuellen()
         {"notiz", {QStringLiteral("lists/documents/fNotiz.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the absence overview and the card preview, as they read
         {"uebersichtfehlzeiten", {QStringLiteral("grades/fUebersichtFehlzeiten.cpp")}},
+        {"uebersichtempfehlungen", {QStringLiteral("grades/fUebersichtschulempfehlungen.cpp")}},
         // document management, the leavers overview and the print window, as they read
         {"dokumentenverwaltung", {QStringLiteral("lists/documents/fDokumentenverwaltung.cpp")}},
         {"abschluesse", {QStringLiteral("reportcards/fUebersichtAbschluesse.cpp")}},
         {"printzeugnis", {QStringLiteral("reportcards/fPrintZeugnis.cpp")}},
+        {"printzeugnisKlasse", {QStringLiteral("reportcards/fPrintZeugnis.cpp")}},
         {"vorschau", {QStringLiteral("core/DataRecords.cpp")}},
         {"notizen", {QStringLiteral("lists/documents/fNotizenPID.cpp"), QStringLiteral("lists/documents/ZLDokument.cpp")}},
         // the quick-entry grid of pupils, the photo import
@@ -1051,7 +1056,7 @@ const QList<Beleg> &belege()
          {},
          dateiNeu},
         {"exchange/ZLUSBStick.cpp", "zeilenKopieren", "INSERT INTO ? VALUES", "7d5ccb25be", {}, dateiNeu},
-        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", "9a5e102f99",
+        {"exchange/ZLZeugnisdatei.cpp", "TZeugnisdateiNeu::TabelleSchreiben", "INSERT INTO ? VALUES", "42d51f53bb",
          {},
          dateiNeu},
         {"exchange/ZLZeugnisdatenExport.cpp", "TZeugnisdatenExport::WriteGradeBookFile", "INSERT INTO Notensammlung SID SJ", "f8d81e51a9",

@@ -218,6 +218,8 @@ QList<QSqlRecord> fremdeKlassendatei(Schule &x, const QTemporaryDir &dir)
         const int id = r.value(QStringLiteral("ID")).toInt();
         r.setValue(QStringLiteral("ID"), 9000 + id);
         r.setValue(QStringLiteral("GUID"), QStringLiteral("{FREMD-%1}").arg(id));
+        // Another school's file carries that school's identity, not this one's.
+        r.setValue(QStringLiteral("DBKennung"), QStringLiteral("{FREMDE-SCHULE}"));
         if (id == x.ben)
             for (const char *s : {"Name", "ZG_Name"})
                 r.setValue(QLatin1String(s), QStringLiteral("BRANDT"));

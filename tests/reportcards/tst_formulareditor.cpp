@@ -941,6 +941,15 @@ private Q_SLOTS:
                 qFatal("no entry %s", name);
             return a;
         };
+        // A right click into a cell puts the cursor there, so that the table entries act on it.
+        QTextCursor ende(g.wptResult->document());
+        ende.movePosition(QTextCursor::End);
+        g.wptResult->setTextCursor(ende);
+        QVERIFY(!g.wptResult->textCursor().currentTable());
+        const QRect zelle = g.wptResult->cursorRect(t->cellAt(1, 0).firstCursorPosition());
+        Q_EMIT g.wptResult->customContextMenuRequested(zelle.center());
+        QCOMPARE(g.wptResult->textCursor().currentTable(), t);
+        menu->hide();
         // In a cell: the table entries are offered; a dialog runs through the presenter.
         g.wptResult->setTextCursor(t->cellAt(1, 0).firstCursorPosition());
         Q_EMIT menu->aboutToShow();
