@@ -5,6 +5,7 @@
 #include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/formats/Codepage.h"
 #include "platform/os/Clock.h"
 #include "records/ZLSchueler.h"
@@ -368,9 +369,23 @@ QVariant dateValue(const QDate &d)
 bool ladenAus(int id, db::Connection &connection)
 {
     try {
-        db::Rows q = connection.query(QStringLiteral("SELECT * FROM ") + SchuelerTabelle +
-                                           QStringLiteral(" WHERE ID=:SID"),
-                                       {{QStringLiteral("SID"), id}});
+        // Every column, named: a run that loads pupil after pupil prepares the
+        // statement once.
+        const QStringList &spalten = connection.keptColumns(SchuelerTabelle);
+        thread_local QStringList bekannt;
+        thread_local QString abfrage;
+        if (abfrage.isEmpty() || spalten != bekannt) {
+            QStringList namen;
+            for (const QString &spalte : spalten)
+                namen << db::Dialect::identifier(spalte);
+            abfrage = QStringLiteral("SELECT ") + namen.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                      SchuelerTabelle + QStringLiteral(" WHERE ID=:SID");
+            bekannt = spalten;
+        }
+        db::Rows q = connection.query(spalten.isEmpty() ? QStringLiteral("SELECT * FROM ") + SchuelerTabelle +
+                                                              QStringLiteral(" WHERE ID=:SID")
+                                                        : abfrage,
+                                      {{QStringLiteral("SID"), id}});
         if (!q.next())
             return false;
         uebernehmen(q.record(), *gSchueler);

@@ -466,6 +466,8 @@ Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &p
         const QSqlError error = q.lastError();
         q.finish();
         m_statements.erase(it);
+        // The table may have changed its columns under a statement that names them.
+        m_columns.clear();
         fail(error, sql);
     }
     Outcome out;
@@ -504,6 +506,7 @@ void Connection::forgetStatements()
     for (Kept &k : m_statements)
         k.query.finish();
     m_statements.clear();
+    m_columns.clear();
 }
 
 namespace {
@@ -515,6 +518,14 @@ bool changesRows(const QString &sql)
     const QString start = sql.trimmed().left(7).toUpper();
     return start.startsWith(QLatin1String("INSERT")) || start.startsWith(QLatin1String("UPDATE")) ||
            start.startsWith(QLatin1String("DELETE")) || start.startsWith(QLatin1String("REPLACE"));
+}
+
+// Statements that change the form of tables.
+bool changesForm(const QString &sql)
+{
+    const QString start = sql.trimmed().left(6).toUpper();
+    return start.startsWith(QLatin1String("ALTER")) || start.startsWith(QLatin1String("CREATE")) ||
+           start.startsWith(QLatin1String("DROP"));
 }
 
 } // namespace
@@ -561,6 +572,8 @@ auto Connection::guarded(const QString &sql, Run &&run) -> decltype(run())
 
 int Connection::exec(const QString &sql, const Params &params)
 {
+    if (!m_columns.isEmpty() && changesForm(sql))
+        m_columns.clear();
     return guarded(sql, [&] {
         if (!params.isEmpty() && changesRows(sql))
             return preparedOnce(sql, params, Want::Rows).rows;
@@ -731,6 +744,15 @@ QStringList Connection::columns(const QString &table)
             names << q.value(1).toString();
     }
     return names;
+}
+
+const QStringList &Connection::keptColumns(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_columns.constFind(key);
+    if (it == m_columns.cend())
+        it = m_columns.insert(key, columns(table));
+    return *it;
 }
 
 bool Connection::columnExists(const QString &table, const QString &column)

@@ -104,6 +104,9 @@ public:
     QStringList tables();  // names as the engine stores them
     bool tableExists(const QString &table);
     QStringList columns(const QString &table);
+    // The same, kept until this connection changes a table's form, reconnects or
+    // meets an error: for a statement run per row that names its columns.
+    const QStringList &keptColumns(const QString &table);
     bool columnExists(const QString &table, const QString &column);
     bool indexExists(const QString &index);
 
@@ -205,6 +208,7 @@ private:
         QStringList holders; // ":name" of each parameter, in the order of the key
     };
     QHash<QString, Kept> m_statements;
+    QHash<QString, QStringList> m_columns; // keptColumns() by table, lower case
     LostHandler m_lostHandler;
     bool m_askingLost = false;
 };

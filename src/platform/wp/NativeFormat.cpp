@@ -6,6 +6,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/NativeOutline.h"
+#include "platform/wp/PlainXml.h"
 #include "platform/wp/Tables.h"
 
 #include <QHash>
@@ -681,7 +682,8 @@ std::optional<PictureCuts> cutPictures(const QByteArray &data)
     return cuts;
 }
 
-int intAttribute(const QXmlStreamReader &x, const char *name, int def)
+template <class Xml>
+int intAttribute(const Xml &x, const char *name, int def)
 {
     bool ok = false;
     const int n = x.attributes().value(QLatin1String(name)).toInt(&ok);
@@ -690,7 +692,8 @@ int intAttribute(const QXmlStreamReader &x, const char *name, int def)
 
 // The next cell of a table that lies within its rows and columns; anything else is
 // passed over. False at the table's end.
-bool nextCell(QXmlStreamReader &x, int rows, int cols, int &row, int &column)
+template <class Xml>
+bool nextCell(Xml &x, int rows, int cols, int &row, int &column)
 {
     while (x.readNextStartElement()) {
         if (x.name() == u"cell") {
@@ -1332,6 +1335,19 @@ namespace {
 
 bool isCleanNumber(QStringView v)
 {
+    // Most lengths are written as digits with a sign and a point: always a finite number.
+    qsizetype i = v.startsWith(u'-') ? 1 : 0, digits = 0, pointAt = -1;
+    for (; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && pointAt < 0 && digits > 0)
+            pointAt = i;
+        else
+            break;
+    }
+    if (i == v.size() && digits > 0 && digits <= 300 && pointAt != v.size() - 1)
+        return true;
     bool ok = false;
     const double n = v.toDouble(&ok);
     return ok && bounds::isNumber(n);
@@ -1354,9 +1370,10 @@ bool breaksText(QStringView s)
 // meets every error where Reader would; instead of building the document it keeps
 // the fields' text and the tables' objects. Whatever it cannot answer for exactly
 // makes it unsure, and the caller reads the document in full.
+template <class Xml>
 class Outliner {
 public:
-    explicit Outliner(const QByteArray &xml) : x(xml) {}
+    explicit Outliner(Xml &reader) : x(reader) {}
 
     std::optional<NativeOutline> read()
     {
@@ -1414,7 +1431,7 @@ private:
             if (p.size() == count && !isCleanNumber(p[index]))
                 unsure = true;
         };
-        for (const QXmlStreamAttribute &at : x.attributes()) {
+        for (const auto &at : x.attributes()) {
             const QStringView n = at.name(), v = at.value();
             if (n == u"size" || n == u"spacing" || n == u"left" || n == u"right" || n == u"indent" || n == u"before" ||
                 n == u"after" || n == u"border" || n == u"padding" || n == u"pad-left" || n == u"pad-right" ||
@@ -1525,7 +1542,7 @@ private:
 
     void object(QStringView n)
     {
-        const QXmlStreamAttributes a = x.attributes();
+        const auto a = x.attributes();
         if (n == u"field") {
             placed();
             open.append({started.size(), a.value(QLatin1String("id")).toInt(), false, QString()});
@@ -1560,7 +1577,7 @@ private:
         check();
         const int cols = qBound(1, intAttr("columns", 1), 256);
         const int rows = qBound(1, intAttr("rows", 1), 200000 / cols);
-        const QXmlStreamAttributes a = x.attributes();
+        const auto a = x.attributes();
         out.tables.append({a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString() : QString(), {}});
         tableStack.append(out.tables.size() - 1);
         // Cells in the order of the table and outside merged ones land where they are
@@ -1609,7 +1626,7 @@ private:
         open.clear();
     }
 
-    QXmlStreamReader x;
+    Xml &x;
     NativeOutline out;
     QList<NativeOutline::Field> started; // the part's fields by their start, text once ended
     QList<bool> filled;
@@ -1627,7 +1644,18 @@ std::optional<NativeOutline> outlineNative(const QByteArray &data)
         return std::nullopt;
     const QByteArray text = data.trimmed();
     const std::optional<PictureCuts> cuts = cutPictures(text);
-    return Outliner(cuts ? cuts->xml : text).read();
+    const QByteArray &xml = cuts ? cuts->xml : text;
+    // Cards written here are plain XML, read quickly; anything else goes through
+    // the XML reader, which answers for every form.
+    PlainXmlReader plain(xml);
+    std::optional<NativeOutline> out = Outliner<PlainXmlReader>(plain).read();
+    // Nothing but space may follow the document, or the XML reader is asked.
+    if (out)
+        plain.readToEnd();
+    if (!plain.gaveUp())
+        return out;
+    QXmlStreamReader x(xml);
+    return Outliner<QXmlStreamReader>(x).read();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/NativeOutline.h"
+#include "platform/wp/PlainXml.h"
 #include "platform/wp/Tables.h"
 #include "support/FileModes.h"
 #include "support/TestApp.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QXmlStreamReader>
 
 using namespace wp;
 
@@ -112,6 +114,40 @@ QStringList describe(const Document &doc)
     for (QTextDocument *text : doc.parts())
         out << partKey(doc.partOf(text)) + QLatin1Char(':') + text->toPlainText();
     return out;
+}
+
+// What a reader gives through the calls the quick outline makes: every start
+// element with its attributes, the text of "r" and "var", "skip" passed over whole,
+// the rest walked into; and whether it ended in an error.
+template <class Xml>
+void walkXml(Xml &x, QStringList &log)
+{
+    while (x.readNextStartElement()) {
+        QString line = QLatin1Char('<') + x.name().toString();
+        for (const auto &a : x.attributes())
+            line += QLatin1Char(' ') + a.name().toString() + QStringLiteral("=[") + a.value().toString() + QLatin1Char(']');
+        log << line;
+        if (x.name() == u"r" || x.name() == u"var")
+            log << QStringLiteral("text [%1]").arg(x.readElementText());
+        else if (x.name() == u"skip")
+            x.skipCurrentElement();
+        else
+            walkXml(x, log);
+        log << QStringLiteral("end");
+    }
+}
+
+// As the outline reads: the root element, then everything inside it.
+template <class Xml>
+QStringList xmlLog(Xml &x)
+{
+    QStringList log;
+    if (x.readNextStartElement()) {
+        log << QLatin1Char('<') + x.name().toString();
+        walkXml(x, log);
+    }
+    log << (x.hasError() ? QStringLiteral("error") : QStringLiteral("ok"));
+    return log;
 }
 
 } // namespace
@@ -1197,6 +1233,71 @@ private Q_SLOTS:
         QVERIFY(gelesen.contains(QStringLiteral("Note_MA@zeugnis=") + text));
         // Another format is left to the full reading.
         QVERIFY(!wantedFieldsNative(save(loaded, Format::Rtf), wanted));
+    }
+
+    // The quick XML reader gives what the XML reader gives wherever it does not give
+    // up; the program's own cards it reads itself, anything else it leaves.
+    void plainXmlReadsAsTheXmlReader_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // after the declaration
+        QTest::addColumn<bool>("plain");      // whether the quick reader vouches for it
+        const auto row = [](const char *name, const char *body, bool plain) {
+            QTest::newRow(name) << QByteArray(body) << plain;
+        };
+        row("elements, attributes, text", "<kvwp version=\"1\"><p a=\"1\" b='zwei'><r>Text</r><br/><r/></p></kvwp>", true);
+        row("space everywhere allowed", "\n<kvwp  version = \"1\" >\n <p\tx=\"y\"\n/>  <r >a b </r ></kvwp >\n", true);
+        row("five named entities", "<kvwp><r>&amp;&lt;&gt;&quot;&apos; &gt;a]b]&gt;</r></kvwp>", true);
+        row("umlauts and signs", "<kvwp name=\"\u00C4rger \u2013 \u20AC\"><r>\u00DF\u00F6 \U0001F600</r></kvwp>", true);
+        row("nested and skipped", "<kvwp><skip><a><b/></a><r>x</r></skip><t><c><r>1</r></c></t></kvwp>", true);
+        row("empty elements", "<kvwp><r></r><var></var><p></p></kvwp>", true);
+        row("attribute with > and quotes", "<kvwp a='x\"y' b=\"x'y\" c=\"1>2\"/>", true);
+        row("text beside elements", "<kvwp>vor<p/>nach</kvwp>", true);
+        // Left to the XML reader.
+        row("comment", "<kvwp><!-- x --><r>a</r></kvwp>", false);
+        row("CDATA", "<kvwp><r><![CDATA[<a>]]></r></kvwp>", false);
+        row("character reference", "<kvwp><r>&#228;</r></kvwp>", false);
+        row("other entity", "<kvwp><r>&nbsp;</r></kvwp>", false);
+        row("entity in an attribute", "<kvwp a=\"&amp;\"/>", false);
+        row("tab in an attribute", "<kvwp a=\"x\ty\"/>", false);
+        row("carriage return", "<kvwp><r>a\rb</r></kvwp>", false);
+        row("processing instruction", "<kvwp><?pi x?></kvwp>", false);
+        row("document type", "<!DOCTYPE kvwp><kvwp/>", false);
+        row("namespace", "<kvwp xmlns=\"urn:x\"><a:b xmlns:a=\"urn:a\"/></kvwp>", false);
+        row("name outside ASCII", "<kvwp><\u00E4/></kvwp>", false);
+        // Malformed: the XML reader says so.
+        row("element in a run", "<kvwp><r>1<b/></r></kvwp>", false);
+        row("crossed tags", "<kvwp><a><b></a></b></kvwp>", false);
+        row("attribute twice", "<kvwp a=\"1\" a=\"2\"/>", false);
+        row("attributes run together", "<kvwp a=\"1\"b=\"2\"/>", false);
+        row("unquoted value", "<kvwp a=1/>", false);
+        row("less-than in a value", "<kvwp a=\"<\"/>", false);
+        row("bare ampersand", "<kvwp><r>a & b</r></kvwp>", false);
+        row("end of CDATA in text", "<kvwp><r>a]]>b</r></kvwp>", false);
+        row("control character", "<kvwp><r>a\x01b</r></kvwp>", false);
+        row("cut off", "<kvwp><p><r>abc", false);
+        row("text after the root", "<kvwp/>x", false);
+        row("second root", "<kvwp/><kvwp/>", false);
+        row("no root", "", false);
+    }
+    void plainXmlReadsAsTheXmlReader()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, plain);
+        const QByteArray text = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + body;
+        PlainXmlReader quick(text);
+        const QStringList log = xmlLog(quick);
+        quick.readToEnd();
+        QCOMPARE(!quick.gaveUp(), plain);
+        QXmlStreamReader full(text);
+        const QStringList expected = xmlLog(full);
+        if (plain) {
+            QCOMPARE(log, expected);
+            QCOMPARE(expected.last(), QStringLiteral("ok"));
+        }
+        // Bytes that are no UTF-8 are left to the XML reader too.
+        PlainXmlReader broken(text + "\xFF");
+        xmlLog(broken);
+        QVERIFY(broken.gaveUp());
     }
 
     // The checked writing gives the same text as a plain one, and refuses when the
