@@ -30,7 +30,6 @@ const char NativeSignature[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp 
 
 namespace {
 
-using Attrs = QXmlStreamAttributes;
 
 QString num(double v)
 {
@@ -707,10 +706,20 @@ bool nextCell(Xml &x, int rows, int cols, int &row, int &column)
     return false;
 }
 
+template <class Xml>
 class Reader {
+    using Attrs = std::decay_t<decltype(std::declval<Xml &>().attributes())>;
+
 public:
     Reader(Document &d, const QByteArray &data, const QList<QByteArray> *cut = nullptr)
         : doc(d), x(data), cutPictures(cut) {}
+
+    // Nothing but space after the document (the quick reader only).
+    bool readToEnd()
+    {
+        x.readToEnd();
+        return !x.hasError();
+    }
 
     bool read(QString *error)
     {
@@ -885,7 +894,7 @@ private:
     QTextCharFormat charFormat(const Attrs &a)
     {
         QString key;
-        for (const QXmlStreamAttribute &at : a) {
+        for (const auto &at : a) {
             if (ownAttribute(at.name()))
                 continue;
             key += at.name();
@@ -902,7 +911,7 @@ private:
     QTextCharFormat readCharFormat(const Attrs &a)
     {
         QTextCharFormat f;
-        for (const QXmlStreamAttribute &at : a) {
+        for (const auto &at : a) {
             const QStringView n = at.name(), v = at.value();
             if (n == u"font")
                 f.setFontFamilies({v.toString()});
@@ -935,7 +944,7 @@ private:
     QTextBlockFormat blockFormat(const Attrs &a)
     {
         QTextBlockFormat f;
-        for (const QXmlStreamAttribute &at : a) {
+        for (const auto &at : a) {
             const QStringView n = at.name(), v = at.value();
             if (n == u"style")
                 f.setProperty(StyleNameProperty, v.toString());
@@ -1118,7 +1127,7 @@ private:
         const int cols = qBound(1, intAttr("columns", 1), 256);
         const int rows = qBound(1, intAttr("rows", 1), 200000 / cols);
         QTextTableFormat f;
-        for (const QXmlStreamAttribute &at : a) {
+        for (const auto &at : a) {
             const QStringView n = at.name(), v = at.value();
             if (n == u"name")
                 f.setProperty(TableNameProperty, v.toString());
@@ -1241,7 +1250,7 @@ private:
     }
 
     Document &doc;
-    QXmlStreamReader x;
+    Xml x;
     const QList<QByteArray> *cutPictures = nullptr; // the pictures cut out of the text, in order
     int nextCut = 0;
     QString damage; // the first value that made the file unusable
@@ -1302,19 +1311,29 @@ QByteArray writeNativeChecked(const Document &doc, QString *error)
 
 bool readNative(Document &doc, const QByteArray &data, QString *error)
 {
-    const auto read = [&doc](const QByteArray &xml, const QList<QByteArray> *cut, QString *why) {
+    const auto read = [&doc]<class Xml>(Reader<Xml> &reader, QString *why) {
         doc.clear();
         for (QTextDocument *text : doc.parts())
             text->setUndoRedoEnabled(false);
-        Reader reader(doc, xml, cut);
         return reader.read(why);
     };
     // With the pictures cut out first; whatever that reading cannot place is read
     // again from the text as it stands, which also gives the error's own line.
     const std::optional<PictureCuts> cuts = cutPictures(data);
-    bool ok = cuts && read(cuts->xml, &cuts->pictures, nullptr);
-    if (!ok)
-        ok = read(data, nullptr, error);
+    const QByteArray &xml = cuts ? cuts->xml : data;
+    const QList<QByteArray> *cut = cuts ? &cuts->pictures : nullptr;
+    // A document the program wrote is plain XML, read quickly; anything the quick
+    // reader does not vouch for, and any failure, is read by the XML reader.
+    Reader<PlainXmlReader> plain(doc, xml, cut);
+    bool ok = read(plain, nullptr) && plain.readToEnd();
+    if (!ok && cuts) {
+        Reader<QXmlStreamReader> reader(doc, cuts->xml, &cuts->pictures);
+        ok = read(reader, nullptr);
+    }
+    if (!ok) {
+        Reader<QXmlStreamReader> reader(doc, data, nullptr);
+        ok = read(reader, error);
+    }
     for (QTextDocument *text : doc.parts()) {
         text->setUndoRedoEnabled(true);
         text->setModified(false);

@@ -296,6 +296,16 @@ void PlainXmlReader::skipCurrentElement()
     }
 }
 
+qint64 PlainXmlReader::lineNumber() const
+{
+    return QStringView(m_text).first(std::min(m_at, m_text.size())).count(u'\n') + 1;
+}
+
+QString PlainXmlReader::errorString() const
+{
+    return m_gaveUp ? QStringLiteral("Kein schlichtes XML") : QString();
+}
+
 void PlainXmlReader::readToEnd()
 {
     while (next() != Token::Done) {

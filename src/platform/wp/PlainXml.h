@@ -42,6 +42,9 @@ public:
     void skipCurrentElement();
     QString readElementText();
     QStringView name() const { return m_name; }
+    QStringView qualifiedName() const { return m_name; } // no prefixes are read here
+    qint64 lineNumber() const;
+    QString errorString() const;
     const Attributes &attributes() const { return m_attributes; }
     // Reads on to the end of the text: nothing but space may follow the root element.
     void readToEnd();
