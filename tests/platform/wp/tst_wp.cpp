@@ -234,6 +234,43 @@ private Q_SLOTS:
         QTest::newRow("nine places") << QStringLiteral("000001234") << 1234.0;
         QTest::newRow("exponent") << QStringLiteral("1e3") << 1000.0;
     }
+    // A document in any XML form reads the same: what the quick reader leaves to the
+    // XML reader (references, comments, sections, line ends) and the plain form.
+    void nativeReadsEveryXmlForm_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("plain") << QByteArray() << QByteArray();
+        QTest::newRow("character reference") << QByteArray("Gr\xC3\xBC\xC3\x9F") << QByteArray("Gr&#252;&#xDF;");
+        QTest::newRow("comment") << QByteArray("<p>") << QByteArray("<!-- Absatz --><p>");
+        QTest::newRow("section") << QByteArray(">a &amp; b<") << QByteArray("><![CDATA[a & b]]><");
+        QTest::newRow("entity in an attribute") << QByteArray("name=\"A\"") << QByteArray("name=\"&#65;\"");
+        QTest::newRow("line ends between elements") << QByteArray("</p><p>") << QByteArray("</p>\r\n<p>");
+    }
+    void nativeReadsEveryXmlForm()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"1\"><var name=\"V\">Gr\xC3\xBC\xC3\x9F</var>"
+                         "<part kind=\"body\"><p><r size=\"11\">a &amp; b</r></p><p><field name=\"A\" id=\"1\" kind=\"0\"/>"
+                         "<r>1</r><field-end name=\"A\" id=\"1\" kind=\"0\"/></p></part></kvwp>";
+        const QByteArray reference = xml;
+        if (!from.isEmpty()) {
+            QVERIFY(xml.contains(from));
+            xml.replace(from, to);
+        }
+        Document doc;
+        QString error;
+        QVERIFY2(load(doc, xml, Format::Native, &error), qPrintable(error));
+        QCOMPARE(doc.variables().value(QStringLiteral("V")), QStringLiteral("Gr\u00FC\u00DF"));
+        QCOMPARE(doc.body()->toPlainText(), QStringLiteral("a & b\n\uFFFC1\uFFFC")); // field markers stand as objects
+        QCOMPARE(fieldText(doc, QStringLiteral("A")), std::optional<QString>(QStringLiteral("1")));
+        // Written again, it is the plain form's document.
+        Document plain;
+        QVERIFY(load(plain, reference, Format::Native));
+        QCOMPARE(save(doc), save(plain));
+    }
+
     void nativeReadsNumbersAndSharedFormats()
     {
         QFETCH(QString, written);
