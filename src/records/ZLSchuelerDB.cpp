@@ -388,7 +388,13 @@ bool ladenAus(int id, db::Connection &connection)
                                       {{QStringLiteral("SID"), id}});
         if (!q.next())
             return false;
-        uebernehmen(q.record(), *gSchueler);
+        if (spalten.isEmpty()) {
+            uebernehmen(q.record(), *gSchueler);
+        } else {
+            // The columns as named: the map's positions among them are kept.
+            const QSqlRecord row = q.record();
+            uebernehmen(spaltenVon(spalten).positionen, [&row](int i) { return row.value(i); }, *gSchueler);
+        }
         return true;
     } catch (const db::Error &e) {
         gSchueler->Clear();
