@@ -44,6 +44,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "../BenchMachine.h"
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const bench::Options o = bench::options(argc, argv);
+    const bench::Machine maschine;
     const int runs = o.runs(5);
     const int anzahl = o.quick ? 3 : 30;
     Presenter presenter;
@@ -236,6 +238,7 @@ int main(int argc, char *argv[])
     roh();
     const bench::Paired klasse = bench::pairedMedianMs(runs, drucken, roh, eineDatei);
     bench::target("one PDF file for the class, through the print window", klasse.a, 300);
+    maschine.print(w.PdfSpuren());
     report("bare PDF painting of the same stored cards", klasse.b);
     const bench::Paired jeKarte = bench::pairedMedianMs(runs, drucken, drucken, jeKarteDatei, eineDatei);
     report("one PDF file per card", jeKarte.a);
@@ -301,6 +304,7 @@ int main(int argc, char *argv[])
                    vergleich.a);
             report("one PDF file for the class (in turns with LibreOffice)", vergleich.b);
             bench::ratioAtLeast("LibreOffice / one PDF for the class", vergleich.ratio, 50);
+            maschine.print(w.PdfSpuren());
         }
     }
     // The text goes into the cards last: the jobs above, LibreOffice's included,

@@ -18,6 +18,7 @@
 #include <QTextTable>
 #include <cstdio>
 
+#include "../BenchMachine.h"
 #include "../BenchTiming.h"
 
 namespace {
@@ -98,6 +99,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const bench::Options o = bench::options(argc, argv);
+    const bench::Machine machine;
     const int count = o.runs(30);
     QTemporaryDir dir;
 
@@ -140,5 +142,7 @@ int main(int argc, char *argv[])
     // The class's PDF goal: 30 two-page cards in about 0.3 s on two cores.
     if (count == 30 || o.quick)
         bench::target("PDF of 30 two-page report cards", ours, 300);
+    // The painting runs on one thread.
+    machine.print(1);
     return bench::exitCode(true);
 }

@@ -1009,6 +1009,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
 {
     QList<TDruckErgebnis> ergebnisse;
     const int n = int(zeilen.size());
+    FPdfSpuren = 0;
     // Round by round: the pages of a round go into their files before the next
     // is painted, which holds little in memory however many cards there are.
     bool klasseGeschrieben = true;
@@ -1035,6 +1036,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
         }
         // On a single core one lane, the main thread only reading and waiting.
         const int spuren = qBound(1, QThread::idealThreadCount(), qMin(anzahl, kMaxSpuren));
+        FPdfSpuren = qMax(FPdfSpuren, spuren);
         lauf->spuren = std::make_unique<PdfLauf::Spur[]>(size_t(spuren));
         QThreadPool &pool = malThreads();
         for (int s = 0; s < spuren; ++s)

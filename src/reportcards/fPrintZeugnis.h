@@ -116,6 +116,8 @@ public:
     void OptionenLesen();
     // Ends a running print or PDF run after the current card (Escape does the same).
     void Abbrechen() { FAbbrechen = true; }
+    // The lanes (threads) the last PDF run painted its cards on, the most of its rounds.
+    int PdfSpuren() const { return FPdfSpuren; }
 
     QString FSchuljahr;
     int FHalbjahr = 1;
@@ -174,6 +176,7 @@ private:
     db::Connection &FDB;
     bool FLaeuft = false;
     bool FAbbrechen = false;
+    int FPdfSpuren = 0;
     QLabel *lbTitel, *lbKlasse, *lbAnzahl, *lbKeine, *lbHinweis;
     QComboBox *cbHalbjahr, *cbKlasse, *cbPrintTyp, *cbAnzahlExemplare, *ePrinter;
     QLineEdit *eSeitenreihenfolge;

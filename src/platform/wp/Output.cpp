@@ -19,11 +19,34 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <mutex>
 #include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace wp {
 
 namespace {
+
+// Qt's PDF engine takes two buffers of 10 MB for every page it compresses and
+// frees them when the page is written. With the allocator's limits as a process
+// starts, they are mapped fresh from the system and given back page by page, so
+// each page's bytes fault in anew, which costs much where page tables are
+// virtualised. From the first painting on, blocks of that size come from the
+// process's own memory and freed memory stays for the next page: the limits the
+// allocator moves to by itself at most as large blocks come and go.
+void keepEngineMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 QPageLayout pageLayoutOf(PageRenderer &pages, int page)
 {
@@ -41,6 +64,7 @@ std::unique_ptr<QPdfWriter> memoryPdf(QBuffer &buffer, const PdfOptions &options
     buffer.close();
     buffer.setData(QByteArray());
     buffer.open(QIODevice::WriteOnly);
+    keepEngineMemory();
     auto writer = std::make_unique<QPdfWriter>(&buffer);
     writer->setResolution(options.resolution);
     writer->setTitle(options.title);
@@ -494,6 +518,7 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
             d->datei.reset();
             return fail(why, error);
         }
+        keepEngineMemory();
         if (!d->painter.begin(&printer))
             return fail(QStringLiteral("Der Drucker konnte nicht angesprochen werden."), error);
         d->started = true;
