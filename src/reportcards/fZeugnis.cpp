@@ -739,6 +739,9 @@ void TfrmZeugnis::FillHalbjahrTabs()
             tabHJ->setCurrentIndex(i);
     }
     tabHJ->setVisible(tabHJ->count() > 0);
+    // Filled before the window first shows, the bar does not tell the layout its
+    // new height by itself: it would stay squeezed to nothing.
+    tabHJ->updateGeometry();
 }
 
 // --- saving

@@ -427,6 +427,11 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(0), QStringLiteral("2024/2025-1"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("2023/2024-2"));
         QCOMPARE(tabs->currentIndex(), 0);
+        // The earlier cards' tabs show from the first opening on.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(tabs->isVisible());
+        QVERIFY(tabs->height() >= tabs->sizeHint().height());
         QStringList liste;
         for (int i = 0; i < kind<QListWidget>(w, "lbxFeldliste")->count(); ++i)
             liste << kind<QListWidget>(w, "lbxFeldliste")->item(i)->text();
