@@ -98,7 +98,9 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
     if (!gProg->DBOpen)
         return 1;
     db::Connection &c = dmData->DB();
-    db::Rows q = c.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
+    // The newest half-year; the job's own start holds nothing per card.
+    db::Rows q = c.query(
+        QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC LIMIT 1"));
     if (q.next()) {
         gSchule->Schuljahr = q.value(0).toString();
         gSchule->Halbjahr = q.value(1).toInt();

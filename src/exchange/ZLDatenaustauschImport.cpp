@@ -75,12 +75,6 @@ int nummer(const QVariant &v)
     return ok ? n : -1;
 }
 
-QString kartenSchluessel(int sid, const QString &schuljahr, int halbjahr)
-{
-    return QString::number(sid) + QLatin1Char('|') + schuljahr.trimmed().toLower() + QLatin1Char('|') +
-           QString::number(halbjahr);
-}
-
 QString anderswoNichtGeschrieben(const TSatzErgebnis &e)
 {
     switch (e.status) {
@@ -562,6 +556,8 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         }
     };
     const Teil &vorlagen = teile[7];
+    // The file's cards serve only the grades put into cards: the parts after them hold none.
+    const Teil &nachKarten = teile[4];
     TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
     FFortschritt = &fortschritt;
     FAbgebrochen = FNichtGespeichert = FVerbindungWeg = false;
@@ -573,6 +569,8 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
             throw TAbbruch{};
         db::Transaction ganz(FSchule, std::adopt_lock);
         for (const Teil &t : teile) {
+            if (&t == &nachKarten)
+                FKartenAusDatei.clear();
             if (!t.an || &t == &vorlagen) // templates are files: written once the rest is kept
                 continue;
             geschuetzt(t, [&] {

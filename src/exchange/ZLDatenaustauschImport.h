@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TZLFortschritt;
 
@@ -44,6 +45,33 @@ private:
 };
 
 #include "platform/db/Fwd.h"
+
+// How often each entry of a part came, by a 64-bit hash of the entry. A part
+// brings its entries by the million: each is held in 8 bytes, in one of a few
+// thousand short sorted lists chosen by the hash, its count in the lowest byte
+// (hashes that differ there only count as one entry; counts stop at 255).
+class TEintragZaehler {
+public:
+    void clear() { FListen.clear(); }
+    // The entry's count with this row.
+    int zaehlen(size_t eintrag);
+
+private:
+    std::vector<QList<quint64>> FListen;
+};
+
+// A pupil's card of a half-year, as the read notes the cards a file brought
+// (a few bytes each: a whole school's history of cards may come).
+struct TKartenSchluessel {
+    int sid = 0;
+    int jahr = 0; // the first year of the school year
+    int halbjahr = 0;
+    friend bool operator==(const TKartenSchluessel &, const TKartenSchluessel &) = default;
+};
+inline size_t qHash(const TKartenSchluessel &k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.sid, k.jahr, k.halbjahr);
+}
 
 // The choices of the import dialog.
 struct TAustauschImportOptionen {
@@ -121,7 +149,7 @@ private:
     // than a real file does is refused (throws db::Error) before the row is written.
     void zaehlen(const QString &tabelle, int sid, const TAustauschZeile &r);
     QHash<int, qint64> FJeSchueler;  // the running part's rows, by the pupil here
-    QHash<size_t, quint32> FJeEintrag; // ... and by his entry
+    TEintragZaehler FJeEintrag;      // ... and by his entry
     void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
     // noten: the row brings grades, texts or a card (TSchuelerHinweise::Noten).
@@ -212,9 +240,9 @@ private:
     int FUebernommen = 0;
     int FUebersprungen = 0;
     TZeilenProtokoll FZeilen; // the rows of the running part listed in the log
-    // The cards of this read's file written here or found as the file has them
-    // (kartenSchluessel): the grade collection of the same file goes into none of them.
-    QSet<QString> FKartenAusDatei;
+    // The cards of this read's file written here or found as the file has them:
+    // the grade collection of the same file goes into none of them.
+    QSet<TKartenSchluessel> FKartenAusDatei;
     int FAndereHalbjahre = 0; // the file's cards of other half-years, left in the file
     QStringList FFehlerTeile;
 };

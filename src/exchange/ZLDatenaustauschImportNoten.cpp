@@ -296,7 +296,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         // A card that came whole with this file holds what the teacher finished on it:
         // her grade collection, often older, goes into it nowhere, and each of its
         // values the card does not hold is named.
-        const bool ausDatei = FKartenAusDatei.contains(kartenSchluessel(sid, JahrToSchuljahr(sj), halbjahr));
+        const bool ausDatei = FKartenAusDatei.contains(TKartenSchluessel{sid, sj, halbjahr});
         QHash<QString, QString> feldnamen;
         if (ausDatei)
             for (const QString &n : wp::fieldNames(doc))

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <algorithm>
 #include <functional>
 
 namespace austausch {
@@ -382,6 +383,28 @@ void pruefen(QSet<QString> &geprueft, db::Connection &c, const QString &tabelle)
 
 } // namespace austausch
 
+int TEintragZaehler::zaehlen(size_t eintrag)
+{
+    constexpr int kListenBits = 12;
+    if (FListen.empty())
+        FListen.resize(size_t(1) << kListenBits);
+    const quint64 schluessel = quint64(eintrag) & ~quint64(0xFF);
+    QList<quint64> &liste = FListen[size_t(schluessel >> (64 - kListenBits))];
+    const auto it = std::lower_bound(liste.begin(), liste.end(), schluessel);
+    if (it == liste.end() || (*it & ~quint64(0xFF)) != schluessel) {
+        // Grown by an eighth at a time: lists that double would hold a third more.
+        const qsizetype an = it - liste.begin();
+        if (liste.size() == liste.capacity())
+            liste.reserve(liste.size() + liste.size() / 8 + 4);
+        liste.insert(an, schluessel | 1);
+        return 1;
+    }
+    const int n = int(*it & 0xFF) + 1;
+    if (n <= 0xFF)
+        *it = schluessel | quint64(n);
+    return n;
+}
+
 void TDatenaustauschImport::zaehlen(const QString &tabelle, int sid, const TAustauschZeile &r)
 {
     // The file groups its rows by SID or copy of the name; rows under many of
@@ -418,7 +441,7 @@ void TDatenaustauschImport::zaehlen(const QString &tabelle, int sid, const TAust
             eintrag << (istArt ? QString::number(art) : zeigen(r.wert(c)));
         }
         // By a 64-bit hash of the entry: a part's entries by the million stay small.
-        if (++FJeEintrag[qHash(eintrag.join(QChar(0x1F)))] > quint32(eintragHoechstens(g, art))) {
+        if (FJeEintrag.zaehlen(qHash(eintrag.join(QChar(0x1F)))) > eintragHoechstens(g, art)) {
             eintrag.removeFirst();
             throw db::Error(db::ErrorCode::General,
                             teilNichtEingelesen(tabelle) +

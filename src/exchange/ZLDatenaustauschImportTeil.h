@@ -28,8 +28,6 @@ QString datumText(const QVariant &v);
 QVariant lokal(const QVariant &v, const char *typ);
 // The pupil number as a number, -1 when empty or no number.
 int nummer(const QVariant &v);
-// A pupil's card of a half-year, as the read notes the cards a file brought.
-QString kartenSchluessel(int sid, const QString &schuljahr, int halbjahr);
 
 // Rows one pupil of a part never reaches, not even over ten school years; a part
 // whose pupil goes beyond would keep the read busy with him for hours.

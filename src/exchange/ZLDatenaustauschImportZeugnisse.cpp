@@ -24,7 +24,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
     }
     const TAustauschZeilen rows = zeilen(FGeprueft, FDatei, sql, p);
     // The cards the file brings, noted once the part is kept.
-    QSet<QString> karten;
+    QSet<TKartenSchluessel> karten;
     const int n = teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
                        [&](const TAustauschZeile &r) {
         const int jahr = wert(r, "SJ").toInt();
@@ -101,7 +101,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
         if (gesperrt)
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
-        const QString schluessel = kartenSchluessel(sid, schuljahr, wert(r, "HJ").toInt());
+        const TKartenSchluessel schluessel{sid, jahr, wert(r, "HJ").toInt()};
         if (!karte) {
             if (!speichern(QStringLiteral("Fehler: ") + zeile,
                            [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, -1); }, zeile, true))
@@ -126,7 +126,10 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         karten.insert(schluessel);
         return true;
     });
-    FKartenAusDatei.unite(karten);
+    if (FKartenAusDatei.isEmpty())
+        FKartenAusDatei = std::move(karten);
+    else
+        FKartenAusDatei.unite(karten);
     if (sj > 0 && hj > 0)
         andereHalbjahreNennen(sj, hj);
     return n;

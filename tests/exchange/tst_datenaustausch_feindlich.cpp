@@ -37,6 +37,28 @@ class TestDatenaustauschFeindlich : public AustauschTest {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A part's entries by the hundred thousand, spread over the lists and many in
+    // one list, each repeated a few times in turns: every row is given the count
+    // of its entry so far, and a new part counts from nothing.
+    void eintragZaehler()
+    {
+        QList<size_t> eintraege;
+        quint64 x = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 100000; ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            eintraege << size_t(x);
+        }
+        for (quint64 i = 0; i < 3000; ++i) // one list: the same highest bits
+            eintraege << size_t((quint64(0xABC) << 52) | (i << 8) | 0x5A);
+        TEintragZaehler z;
+        for (int runde = 1; runde <= 4; ++runde)
+            for (qsizetype i = 0; i < eintraege.size(); ++i)
+                if (runde <= 1 + i % 4)
+                    QCOMPARE(z.zaehlen(eintraege.at(i)), runde);
+        z.clear();
+        QCOMPARE(z.zaehlen(eintraege.first()), 1);
+    }
+
     // A forged file whose part is far beyond any school's size, or whose rows share
     // an ID or lack one, is refused part by part before its first row: the log says
     // why, and the school keeps what it had.
