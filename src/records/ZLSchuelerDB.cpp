@@ -370,8 +370,8 @@ bool ladenAus(int id, db::Connection &connection)
 {
     try {
         // Every column, named: a run that loads pupil after pupil prepares the
-        // statement once.
-        const QStringList &spalten = connection.keptColumns(SchuelerTabelle);
+        // statement once. A copy: the connection may forget its list while querying.
+        const QStringList spalten = connection.keptColumns(SchuelerTabelle);
         thread_local QStringList bekannt;
         thread_local QString abfrage;
         if (abfrage.isEmpty() || spalten != bekannt) {
