@@ -52,12 +52,21 @@ private:
 // (hashes that differ there only count as one entry; counts stop at 255).
 class TEintragZaehler {
 public:
-    void clear() { FListen.clear(); }
+    void clear()
+    {
+        FListen.clear();
+        FTage.clear();
+    }
     // The entry's count with this row.
     int zaehlen(size_t eintrag);
+    // The count of a pupil's entry of one day and kind, exactly, in 4 bytes of his
+    // own sorted list: the absences come by the million. tag: days since
+    // 1.1.1900 (below 65536), art below 256.
+    int zaehlenTag(int sid, int tag, int art);
 
 private:
     std::vector<QList<quint64>> FListen;
+    QHash<int, QList<quint32>> FTage;
 };
 
 // A pupil's card of a half-year, as the read notes the cards a file brought

@@ -383,26 +383,62 @@ void pruefen(QSet<QString> &geprueft, db::Connection &c, const QString &tabelle)
 
 } // namespace austausch
 
+namespace {
+
+// The count of `schluessel` (its lowest byte 0) in a sorted list whose entries
+// carry their count in the lowest byte; counts stop at 255.
+template <typename T>
+int zaehlenIn(QList<T> &liste, T schluessel)
+{
+    const auto it = std::lower_bound(liste.begin(), liste.end(), schluessel);
+    if (it == liste.end() || (*it & ~T(0xFF)) != schluessel) {
+        // Grown by an eighth at a time: lists that double would hold a third more.
+        const qsizetype an = it - liste.begin();
+        if (liste.size() == liste.capacity())
+            liste.reserve(liste.size() + liste.size() / 8 + 4);
+        liste.insert(an, schluessel | T(1));
+        return 1;
+    }
+    const int n = int(*it & 0xFF) + 1;
+    if (n <= 0xFF)
+        *it = schluessel | T(n);
+    return n;
+}
+
+// Days since 1.1.1900 of a date shown as "dd.MM.yyyy", exactly that form; -1 for
+// any other text or a day out of reach.
+int tageszahl(QStringView gezeigt)
+{
+    if (gezeigt.size() != 10 || gezeigt[2] != u'.' || gezeigt[5] != u'.')
+        return -1;
+    const auto zahl = [&gezeigt](qsizetype von, qsizetype n) {
+        int z = 0;
+        for (qsizetype i = von; i < von + n; ++i) {
+            if (gezeigt[i] < u'0' || gezeigt[i] > u'9')
+                return -1;
+            z = z * 10 + (gezeigt[i].unicode() - u'0');
+        }
+        return z;
+    };
+    const QDate tag(zahl(6, 4), zahl(3, 2), zahl(0, 2));
+    const qint64 tage = tag.isValid() ? QDate(1900, 1, 1).daysTo(tag) : -1;
+    return tage >= 0 && tage < 65536 ? int(tage) : -1;
+}
+
+} // namespace
+
 int TEintragZaehler::zaehlen(size_t eintrag)
 {
     constexpr int kListenBits = 12;
     if (FListen.empty())
         FListen.resize(size_t(1) << kListenBits);
     const quint64 schluessel = quint64(eintrag) & ~quint64(0xFF);
-    QList<quint64> &liste = FListen[size_t(schluessel >> (64 - kListenBits))];
-    const auto it = std::lower_bound(liste.begin(), liste.end(), schluessel);
-    if (it == liste.end() || (*it & ~quint64(0xFF)) != schluessel) {
-        // Grown by an eighth at a time: lists that double would hold a third more.
-        const qsizetype an = it - liste.begin();
-        if (liste.size() == liste.capacity())
-            liste.reserve(liste.size() + liste.size() / 8 + 4);
-        liste.insert(an, schluessel | 1);
-        return 1;
-    }
-    const int n = int(*it & 0xFF) + 1;
-    if (n <= 0xFF)
-        *it = schluessel | quint64(n);
-    return n;
+    return zaehlenIn(FListen[size_t(schluessel >> (64 - kListenBits))], schluessel);
+}
+
+int TEintragZaehler::zaehlenTag(int sid, int tag, int art)
+{
+    return zaehlenIn(FTage[sid], (quint32(tag) << 16) | (quint32(art & 0xFF) << 8));
 }
 
 void TDatenaustauschImport::zaehlen(const QString &tabelle, int sid, const TAustauschZeile &r)
@@ -440,8 +476,14 @@ void TDatenaustauschImport::zaehlen(const QString &tabelle, int sid, const TAust
                 art = fehlzeitArtVon(r);
             eintrag << (istArt ? QString::number(art) : zeigen(r.wert(c)));
         }
-        // By a 64-bit hash of the entry: a part's entries by the million stay small.
-        if (FJeEintrag.zaehlen(qHash(eintrag.join(QChar(0x1F)))) > eintragHoechstens(g, art)) {
+        // A day and a kind of absence by the day's number, exactly; any other entry
+        // by a 64-bit hash of it: a part's entries by the million stay small.
+        const int tag = qstrcmp(g.spalten[0], "Datum") == 0 && g.spalten[1] && qstrcmp(g.spalten[1], "Art") == 0 &&
+                                !g.spalten[2] && art >= 0 && art < 256
+                            ? tageszahl(eintrag.at(1))
+                            : -1;
+        const int n = tag >= 0 ? FJeEintrag.zaehlenTag(sid, tag, art) : FJeEintrag.zaehlen(qHash(eintrag.join(QChar(0x1F))));
+        if (n > eintragHoechstens(g, art)) {
             eintrag.removeFirst();
             throw db::Error(db::ErrorCode::General,
                             teilNichtEingelesen(tabelle) +

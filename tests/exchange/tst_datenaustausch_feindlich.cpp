@@ -57,6 +57,22 @@ private Q_SLOTS:
                     QCOMPARE(z.zaehlen(eintraege.at(i)), runde);
         z.clear();
         QCOMPARE(z.zaehlen(eintraege.first()), 1);
+
+        // A pupil's days and kinds of absence, exactly: ten years of days for two
+        // pupils, in and out of order, each kind apart.
+        for (int runde = 1; runde <= 3; ++runde)
+            for (int tag = 0; tag < 3650; ++tag)
+                for (int sid : {7, 8})
+                    for (int art : {1, 3}) {
+                        const int t = runde == 2 ? 3649 - tag : tag;
+                        if (runde <= 1 + (t + art + sid) % 3)
+                            QCOMPARE(z.zaehlenTag(sid, 40000 + t, art), runde);
+                    }
+        QCOMPARE(z.zaehlenTag(9, 40000, 1), 1);
+        QCOMPARE(z.zaehlenTag(7, 40000, 2), 1);
+        QCOMPARE(z.zaehlenTag(7, 65535, 255), 1);
+        z.clear();
+        QCOMPARE(z.zaehlenTag(7, 40000, 1), 1);
     }
 
     // A forged file whose part is far beyond any school's size, or whose rows share
