@@ -30,7 +30,6 @@ const char NativeSignature[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp 
 
 namespace {
 
-
 QString num(double v)
 {
     return QString::number(v, 'g', 10);

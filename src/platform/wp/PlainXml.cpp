@@ -20,6 +20,11 @@ bool plainNameChar(char16_t c)
            c == u'-' || c == u'.';
 }
 
+bool plainNameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
 // A character XML refuses in text, or one the reader would change.
 bool plainRefused(char16_t c)
 {
@@ -60,16 +65,11 @@ PlainXmlReader::Token PlainXmlReader::giveUp()
     return m_token = Token::Done;
 }
 
-bool PlainXmlReader::isNameStart(char16_t c) const
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
-
 // The name beginning at `at`, and where it ends; -1 where no plain name begins there.
 qsizetype PlainXmlReader::readName(qsizetype at, QStringView &name) const
 {
     const qsizetype n = m_text.size(), begin = at;
-    if (at >= n || !isNameStart(m_text[at].unicode()))
+    if (at >= n || !plainNameStart(m_text[at].unicode()))
         return -1;
     ++at;
     while (at < n && plainNameChar(m_text[at].unicode()))
@@ -134,7 +134,7 @@ bool PlainXmlReader::startTag()
         while (p < n && s[p] != quote) {
             const char16_t c = s[p].unicode();
             // An entity, a line break or a tab would be changed by the reader.
-            if (c == u'<' || c == u'&' || c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            if (c == u'<' || c == u'&' || c < 0x20 || plainRefused(c))
                 return false;
             ++p;
         }

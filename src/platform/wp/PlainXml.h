@@ -60,7 +60,6 @@ private:
     bool endTag();
     void closeElement();
     bool text(QString *into);
-    bool isNameStart(char16_t c) const;
     qsizetype readName(qsizetype at, QStringView &name) const;
 
     QString m_text;
