@@ -196,6 +196,17 @@ TSchuelerZuordnung &TDatenaustauschImport::zuordnung()
     return *FZuordnung;
 }
 
+QString TDatenaustauschImport::einmal(const QString &text)
+{
+    return *FTexte.insert(text);
+}
+
+void TDatenaustauschImport::teilen(QString &text, const QString &gehalten)
+{
+    if (text == gehalten)
+        text = gehalten;
+}
+
 TSchuelerIdentitaet TDatenaustauschImport::identitaet(const TAustauschZeile &zeile, bool sexUndOrt)
 {
     const bool s = zeile.hat("SNAME");
@@ -203,11 +214,20 @@ TSchuelerIdentitaet TDatenaustauschImport::identitaet(const TAustauschZeile &zei
         zeile.wert(s ? "SNAME" : "Name"), zeile.wert(s ? "SVORNAME" : "Vorname"),
         sexUndOrt ? zeile.wert(s ? "SGESCHLECHT" : "Geschlecht") : QVariant(),
         sexUndOrt ? zeile.wert(s ? "SGEBORT" : "Geburtsort") : QVariant(), zeile.wert(s ? "SGEBDATUM" : "Geburtsdatum"));
-    if (!s)
+    dateiSchuelerLesen();
+    if (!s) {
+        // A pupil row read again: the texts already held for him serve where they
+        // are the same, so that what the read keeps of him is held once.
+        if (const auto it = FDateiSchueler.constFind(wert(zeile, "ID").toLongLong()); it != FDateiSchueler.constEnd()) {
+            teilen(kopie.Name, it->Wer.Name);
+            teilen(kopie.Vorname, it->Wer.Vorname);
+            teilen(kopie.Geschlecht, it->Wer.Geschlecht);
+            teilen(kopie.Geburtsort, it->Wer.Geburtsort);
+        }
         return kopie;
+    }
     // The file's own pupil row names the pupil; the row's copy (often without the
     // birth date) only fills what that row lacks.
-    dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
     auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
     if (it == FDateiSchueler.constEnd())
@@ -229,7 +249,10 @@ void TDatenaustauschImport::dateiSchuelerLesen()
             TDateiSchueler &d = FDateiSchueler[wert(r, "ID").toLongLong()];
             d.Wer = SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"), r.wert("Geburtsort"),
                                           r.wert("Geburtsdatum"));
+            d.Wer.Geschlecht = einmal(d.Wer.Geschlecht);
+            d.Wer.Geburtsort = einmal(d.Wer.Geburtsort);
             d.Hinweise = hinweise(r);
+            d.Hinweise.Klasse = einmal(d.Hinweise.Klasse);
             d.HinweiseDa = true;
             d.GUID = text(r, "GUID").trimmed();
         }
@@ -266,7 +289,7 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                                           {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)},
                                            {QStringLiteral("HJ"), FHJ}}))
             if (TDateiSchueler &d = FDateiSchueler[wert(r, "SID").toLongLong()]; !d.HinweiseDa) {
-                d.Hinweise = TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0};
+                d.Hinweise = TSchuelerHinweise{einmal(text(r, "Klasse").trimmed()), wert(r, "Stufe").toInt(), 0};
                 d.HinweiseDa = true;
             }
 }
@@ -332,7 +355,10 @@ TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
     };
     if (!zeile.hat("SNAME")) { // a pupil row
         const qint64 id = wert(zeile, "ID").toLongLong();
-        return {id, text(zeile, "GUID").trimmed(), eigeneDatei(), gelernt(id)};
+        QString guid = text(zeile, "GUID").trimmed();
+        if (const auto d = FDateiSchueler.constFind(id); d != FDateiSchueler.constEnd())
+            teilen(guid, d->GUID);
+        return {id, guid, eigeneDatei(), gelernt(id)};
     }
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())

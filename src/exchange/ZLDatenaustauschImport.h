@@ -216,6 +216,12 @@ private:
     // one found under another name here.
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);
     void dateiSchuelerLesen();
+    // The read keeps a few texts of every pupil of the file: a text that many of
+    // them share (class, sex, birthplace) is held once, from FTexte ...
+    QString einmal(const QString &text);
+    QSet<QString> FTexte;
+    // ... and a text equal to one held already becomes that one.
+    static void teilen(QString &text, const QString &gehalten);
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     // Pupils looked up by who a row names, for rows the file's pupil rows do not settle.
     QHash<QString, TSchuelerTreffer> FTreffer;

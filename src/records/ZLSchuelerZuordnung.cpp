@@ -419,14 +419,16 @@ void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchu
 {
     aufnehmen(id, wer, hinweise, guid, true);
     if (FOhneTreffer)
-        FBedient[id] = {*FOhneTreffer};
+        FBedient.insert(id, *FOhneTreffer);
     FOhneTreffer.reset();
 }
 
 void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                    const QString &guid, bool neu)
 {
-    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise, neu});
+    TSchuelerHinweise h = hinweise;
+    h.Klasse = *FKlassen.insert(hinweise.Klasse);
+    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, h, neu});
     const QString nameF = SchuelerNameGefaltet(wer.Name);
     if (wer.Geburtsdatum.isValid())
         FTage[wer.Geburtsdatum].append(id);
@@ -437,7 +439,7 @@ void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const
             FKlaenge[k].append(id);
         }
     const QString g = guidSchluessel(guid);
-    FPersonen.insert(id, {wer, nameF, SchuelerNameGefaltet(wer.Vorname), g, {}, hinweise, neu});
+    FPersonen.insert(id, {wer, nameF, SchuelerNameGefaltet(wer.Vorname), g, {}, h, neu});
     if (!g.isEmpty())
         FGuids[g].append(id);
 }
@@ -578,14 +580,23 @@ bool TSchuelerZuordnung::DateiSchueler::gleich(const DateiSchueler &o) const
     if (ID > 0 && o.ID > 0)
         return ID == o.ID;
     // By names: a row without the birth date is of the same child as one with it.
-    return SchuelerNamenSchluessel(Wer.Name, Wer.Vorname) == SchuelerNamenSchluessel(o.Wer.Name, o.Wer.Vorname) &&
-           (!Wer.Geburtsdatum.isValid() || !o.Wer.Geburtsdatum.isValid() || Wer.Geburtsdatum == o.Wer.Geburtsdatum);
+    return SchuelerNamenSchluessel(Name, Vorname) == SchuelerNamenSchluessel(o.Name, o.Vorname) &&
+           (!Geburtsdatum.isValid() || !o.Geburtsdatum.isValid() || Geburtsdatum == o.Geburtsdatum);
+}
+
+QString TSchuelerZuordnung::DateiSchueler::text() const
+{
+    TSchuelerIdentitaet wer;
+    wer.Name = Name;
+    wer.Vorname = Vorname;
+    wer.Geburtsdatum = Geburtsdatum;
+    return wer.Text();
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
-    const DateiSchueler d{guidSchluessel(herkunftDatei.GUID), herkunftDatei.ID, wer};
+    const DateiSchueler d{guidSchluessel(herkunftDatei.GUID), herkunftDatei.ID, wer.Name, wer.Vorname, wer.Geburtsdatum};
     return bedienen(suchen(wer, hinweise, herkunftDatei), d);
 }
 
@@ -597,19 +608,20 @@ TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSch
         return t;
     }
     FOhneTreffer.reset();
-    QList<DateiSchueler> &schon = FBedient[t.ID];
-    if (schon.isEmpty() || std::any_of(schon.cbegin(), schon.cend(), [&](const DateiSchueler &s) { return s.gleich(d); })) {
-        if (schon.isEmpty())
-            schon << d;
+    const auto schon = FBedient.constFind(t.ID);
+    if (schon == FBedient.cend()) {
+        FBedient.insert(t.ID, d);
         return t;
     }
+    if (schon->gleich(d))
+        return t;
     // Two pupils of one file are never one pupil here: which of them is the
     // child's right one only a person can tell.
     TSchuelerTreffer r;
     r.art = TSchuelerTreffer::Unsicher;
     r.Grund = QStringLiteral("Schüler nicht eingelesen: %1 ist hier schon %2 aus derselben Datei zugeordnet – steht "
                              "das Kind dort zweimal?")
-                  .arg(nennen(t.ID), schon.first().Wer.Text()) +
+                  .arg(nennen(t.ID), schon->text()) +
               kDasselbeKind();
     return r;
 }

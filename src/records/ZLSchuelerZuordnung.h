@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -281,8 +282,10 @@ private:
     struct DateiSchueler {
         QString GUID;
         qint64 ID = 0;
-        TSchuelerIdentitaet Wer;
+        QString Name, Vorname;
+        QDate Geburtsdatum;
         bool gleich(const DateiSchueler &o) const;
+        QString text() const; // as TSchuelerIdentitaet::Text
     };
     // The whole table before the one-read-one-child rule.
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
@@ -322,9 +325,10 @@ private:
     QHash<QString, QList<int>> FGuids;    // own GUIDs and those learned
     QHash<QDate, QList<int>> FTage;      // by birth date
     QHash<QString, QList<int>> FKlaenge; // by the sound of each part of the surname
-    // This read: the pupils of the file each pupil here served, and the pupil
-    // of the file the last lookup found nobody for.
-    mutable QHash<int, QList<DateiSchueler>> FBedient;
+    QSet<QString> FKlassen;              // each class's name held once for its pupils
+    // This read: the pupil of the file each pupil here served (one: a second is
+    // refused), and the pupil of the file the last lookup found nobody for.
+    mutable QHash<int, DateiSchueler> FBedient;
     mutable std::optional<DateiSchueler> FOhneTreffer;
     bool FMitAliasen = false;             // the school keeps the GUIDs it learned
 };
