@@ -175,7 +175,8 @@ private Q_SLOTS:
                        QStringLiteral("tagWiederholtImGrossenTeil"), QStringLiteral("tageEinesSchuelersImGrossenTeil"),
                        QStringLiteral("ohneNamenImGrossenTeil"), QStringLiteral("tagWiederholtUnterAnderenKopien"),
                        QStringLiteral("tageEinesSchuelersUnterAnderenKopien"), QStringLiteral("tagWiederholtUnterNeuenSids"),
-                       QStringLiteral("notenWiederholtUnterNeuenSids"), QStringLiteral("kartenUnterNeuenSids")});
+                       QStringLiteral("notenWiederholtUnterNeuenSids"), QStringLiteral("kartenUnterNeuenSids"),
+                       QStringLiteral("tagWiederholtUnterSchreibweisen")});
     }
     void feindlicheTeile()
     {
@@ -228,6 +229,13 @@ private Q_SLOTS:
                                                 "Zeugnisdaten) ") +
                                      neueSids + QStringLiteral("2024, 1, '3a', x'00' FROM n"));
             }
+            // One missed day three times, without a SID, under spellings of the child
+            // that each stand twice at most: the rows meet only at the pupil here.
+            if (fall == QLatin1String("tagWiederholtUnterSchreibweisen"))
+                for (const char *name : {"Albers", "ALBERS", "Älbers"})
+                    f->exec(QStringLiteral("INSERT INTO Fehlzeiten (SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) "
+                                           "VALUES (:N, 'Kim', '2015-03-01', '2024-10-01', 1)"),
+                            {{QStringLiteral("N"), QString::fromUtf8(name)}});
             if (fall == QLatin1String("tageEinesSchuelers")) // a day each, 100,000 days
                 reihen(*f, 100000, QStringLiteral("INSERT INTO Fehlzeiten (SID, SNAME, SVORNAME, SGEBDATUM, Datum, FTG_E) ") +
                                        albers + QStringLiteral("date('1900-01-01', '+' || i || ' days'), 1 FROM n"));
@@ -363,6 +371,9 @@ private Q_SLOTS:
             {"tagWiederholtUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
              "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen 65.536-mal darin: Albers1, Kim, 01.03.2015, "
              "01.10.2024, 1"},
+            {"tagWiederholtUnterSchreibweisen", "Fehlzeiten", "Fehlzeiten",
+             "Dieselben Angaben (Schüler, Tag und Art der Fehlzeit) stehen mehr als 2-mal darin: Albers, Kim, "
+             "01.03.2015, 01.10.2024, 1"},
             {"tageEinesSchuelersUnterAnderenKopien", "Fehlzeiten", "Fehlzeiten",
              "Ein Schüler hat darin 100.000 Zeilen, weit mehr, als ein Schüler hat (höchstens 20.000): Albers1, Kim, "
              "01.03.2015"},
