@@ -1297,16 +1297,19 @@ TSQLCondition TageCondition(const QString &spalte, const QDate &von, const QDate
             {{QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis.addDays(1)}}};
 }
 
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, TSchuelerLoeschung *ergebnis)
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, TSchuelerLoeschung *ergebnis,
+                       const std::optional<QList<int>> &nurDiese)
 {
     const TSQLCondition inKlasse{QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}}};
     QList<int> ids;
+    const QSet<int> erlaubt = nurDiese ? QSet<int>(nurDiese->cbegin(), nurDiese->cend()) : QSet<int>();
     if (!guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
             db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ") + inKlasse.sql +
                                      QStringLiteral(" ORDER BY ID"),
                                  inKlasse.params);
             while (q.next())
-                ids << q.value(0).toInt();
+                if (!nurDiese || erlaubt.contains(q.value(0).toInt()))
+                    ids << q.value(0).toInt();
             return true;
         }))
         return false;

@@ -338,9 +338,12 @@ TSchuelerLoeschung SchuelerLoeschenFreie(db::Connection &c, const QList<int> &id
                                          const std::function<void(int done, int total)> &progress = {});
 // Every pupil of the class (unchanged, "<AB>" = the leavers), read before its question,
 // which counts them; on confirmation those that are not locked and still in the class,
-// with everything that belongs to them. False when not confirmed or failed (said).
+// with everything that belongs to them. nurDiese, when given, limits the class to the
+// pupils an earlier question already counted; the others in it stay and are named.
+// False when not confirmed or failed (said).
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr,
-                       TSchuelerLoeschung *ergebnis = nullptr);
+                       TSchuelerLoeschung *ergebnis = nullptr,
+                       const std::optional<QList<int>> &nurDiese = std::nullopt);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws
 void FehlzeitenDelSID(db::Connection &c, int sid); // throws
 int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);

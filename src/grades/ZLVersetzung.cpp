@@ -1,6 +1,7 @@
 #include "grades/ZLVersetzung.h"
 
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
@@ -77,6 +78,83 @@ QStringList gesperrteDerZeile(db::Connection &c, const TVersetzungZeile &z)
 bool versetzen(const TVersetzungZeile &z)
 {
     return z.VS && !z.KlasseNeu.isEmpty();
+}
+
+// The one key under which promotions of a school take turns.
+constexpr qint64 kVersetzung = 0x4B56'5645'5253'4554; // "KVVERSET"
+
+// On the server another machine's promotion is told at once. A file's write lock,
+// which serves as the turn there, is also held a moment by every other machine's
+// change, so a run waits for that a while.
+int wartezeitMs(const db::Connection &c)
+{
+    return c.engine() == db::Engine::PostgreSQL ? 0 : 3000;
+}
+
+// The pupils of a row that its run did not move, by why; read after the row's change.
+struct TGeblieben {
+    QList<int> nv, gesperrt, anderswo, neu;
+    int geloescht = 0;
+};
+
+TGeblieben geblieben(db::Connection &c, const TVersetzungZeile &z, const QList<int> &gezaehlt, const QList<int> &bewegt,
+                     const QSet<int> &alleGezaehlt)
+{
+    TGeblieben g;
+    const QSet<int> bewegtMenge(bewegt.cbegin(), bewegt.cend());
+    QSet<int> noch;
+    db::Params p;
+    const QString auswahl = auswahlDerZeile(z, p);
+    db::Rows q = c.query(QStringLiteral("SELECT ID, CASE WHEN ") + kNV + QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+                             kFrei + QStringLiteral(" THEN 0 ELSE 1 END FROM Schueler WHERE (") + auswahl +
+                             QStringLiteral(") ORDER BY ID"),
+                         p);
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        noch.insert(id);
+        if (bewegtMenge.contains(id))
+            continue;
+        if (q.value(1).toInt() != 0)
+            g.nv << id;
+        else if (q.value(2).toInt() != 0)
+            g.gesperrt << id;
+        else if (!alleGezaehlt.contains(id))
+            g.neu << id;
+    }
+    QList<int> weg;
+    for (int id : gezaehlt)
+        if (!bewegtMenge.contains(id) && !noch.contains(id))
+            weg << id;
+    if (!weg.isEmpty()) {
+        // Not in the row any more: moved elsewhere, or deleted there.
+        for (int id : weg)
+            if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), id}}).toInt() > 0)
+                g.anderswo << id;
+            else
+                ++g.geloescht;
+    }
+    return g;
+}
+
+// The lines below a row's own line: who moved, who was left and why.
+void berichten(db::Connection &c, const QList<int> &bewegt, const char *einzahl, const char *mehrzahl,
+               const TGeblieben &g, QStringList &liste)
+{
+    const QString einzug = QStringLiteral("    ");
+    const auto namen = [&](const QList<int> &ids) { return SchuelerMitKlasse(c, ids).join(QStringLiteral(", ")); };
+    liste << einzug + AnzahlText(int(bewegt.size()), einzahl, mehrzahl) +
+                 (bewegt.isEmpty() ? QString() : QStringLiteral(": ") + namen(bewegt));
+    const auto zeile = [&](const QList<int> &ids, const char *warum) {
+        if (!ids.isEmpty())
+            liste << einzug + QString::fromUtf8(warum) + namen(ids);
+    };
+    zeile(g.nv, "Nicht versetzt (NV), in der Klasse geblieben: ");
+    zeile(g.gesperrt, "Gesperrt, nicht verändert: ");
+    zeile(g.anderswo, "Inzwischen an einem anderen Arbeitsplatz versetzt, nicht verändert: ");
+    if (g.geloescht > 0)
+        liste << einzug + QStringLiteral("Inzwischen an einem anderen Arbeitsplatz gelöscht: ") +
+                     AnzahlText(g.geloescht, "Schüler", "Schüler");
+    zeile(g.neu, "Erst nach der Frage in die Klasse gekommen, nicht verändert: ");
 }
 
 // Each pupil belongs to the first row that claims it: the leavers' pass first,
@@ -173,6 +251,17 @@ TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeil
 {
     TVersetzungPlan plan;
     const TZuordnung z = zuordnen(c, zeilen);
+    plan.AbgangSchueler = z.abgang;
+    plan.VersetztSchueler = z.versetzt;
+    {
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :AB ORDER BY ID"),
+                             {{QStringLiteral("AB"), VersetzungAbgaenger}});
+        while (q.next())
+            plan.LoeschbareAbgaenger << q.value(0).toInt();
+    }
+    for (const QList<int> &ids : z.abgang)
+        plan.LoeschbareAbgaenger << ids;
+    std::sort(plan.LoeschbareAbgaenger.begin(), plan.LoeschbareAbgaenger.end());
     for (int i = 0; i < zeilen.size(); ++i) {
         plan.Abgaenger += int(z.abgang[i].size());
         plan.Versetzt += int(z.versetzt[i].size());
@@ -191,43 +280,65 @@ TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeil
 }
 
 TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetzungZeile> &zeilen,
-                                         const QDate &abgangDatum, const QList<int> &nvLoeschen,
+                                         const QDate &abgangDatum, const TVersetzungPlan &plan,
                                          const std::function<void(int)> &progress)
 {
     TVersetzungErgebnis e;
-    db::Transaction tx(c);
+    if (!c.tryBeginExclusive(kVersetzung, wartezeitMs(c))) {
+        e.AndereLaeuft = true;
+        return e;
+    }
+    db::Transaction tx(c, std::adopt_lock);
     if (c.engine() == db::Engine::PostgreSQL)
-        // No other machine locks, promotes or deletes a pupil between the choice and the change.
+        // No other machine locks, promotes or deletes a pupil between the check and the change.
         c.exec(QStringLiteral("LOCK TABLE Schueler IN SHARE ROW EXCLUSIVE MODE"));
-    const TZuordnung z = zuordnen(c, zeilen);
-    QStringList gesperrt;
-    for (const TVersetzungZeile &zeile : zeilen)
-        if (zeile.AB || versetzen(zeile))
-            for (const QString &n : gesperrteDerZeile(c, zeile))
-                if (!gesperrt.contains(n))
-                    gesperrt << n;
+    QSet<int> alleGezaehlt;
+    for (const QList<QList<int>> *art : {&plan.AbgangSchueler, &plan.VersetztSchueler})
+        for (const QList<int> &ids : *art)
+            for (int id : ids)
+                alleGezaehlt.insert(id);
+    // A row's counted pupils that are still free, not marked "not promoted" and in its old class.
+    const auto nochDa = [&](const TVersetzungZeile &zeile, const QList<int> &gezaehlt) {
+        const QList<int> jetzt = schuelerDerZeile(c, zeile);
+        const QSet<int> jetztMenge(jetzt.cbegin(), jetzt.cend());
+        QList<int> ids;
+        for (int id : gezaehlt)
+            if (jetztMenge.contains(id))
+                ids << id;
+        return ids;
+    };
+    e.Plan.AbgangSchueler.resize(zeilen.size());
+    e.Plan.VersetztSchueler.resize(zeilen.size());
     int schritt = 0;
     for (int i = int(zeilen.size()) - 1; i >= 0; --i) {
         const TVersetzungZeile &zeile = zeilen[i];
         if (zeile.AB) {
-            for (int id : z.abgang[i])
+            const QList<int> gezaehlt = plan.AbgangSchueler.value(i);
+            const QList<int> bewegt = nochDa(zeile, gezaehlt);
+            for (int id : bewegt)
                 c.exec(QStringLiteral("UPDATE Schueler SET Abgangdatum = :Abgangdatum, Klasse = :KlasseNeu, "
                                       "Gruppe = NULL, Versetzungsvermerk = NULL, NV = :NVNeu WHERE ID = :ID"),
                        {{QStringLiteral("Abgangdatum"), abgangDatum},
                         {QStringLiteral("KlasseNeu"), VersetzungAbgaenger},
                         {QStringLiteral("NVNeu"), false},
                         {QStringLiteral("ID"), id}});
-            e.Plan.Abgaenger += int(z.abgang[i].size());
+            e.Plan.Abgaenger += int(bewegt.size());
+            e.Plan.AbgangSchueler[i] = bewegt;
+            const TGeblieben g = geblieben(c, zeile, gezaehlt, bewegt, alleGezaehlt);
+            e.Plan.Gesperrt += int(g.gesperrt.size());
             e.Liste << QStringLiteral("Klasse ") + zeile.KlasseAlt + QStringLiteral("  Abgang am ") +
                            abgangDatum.toString(QStringLiteral("dd.MM.yyyy"));
+            berichten(c, bewegt, "Abgänger", "Abgänger", g, e.Liste);
         }
         if (progress)
             progress(++schritt);
     }
     for (int i = int(zeilen.size()) - 1; i >= 0; --i) {
         const TVersetzungZeile &zeile = zeilen[i];
-        if (versetzen(zeile)) {
-            for (int id : z.versetzt[i])
+        if (versetzen(zeile) && !zeile.AB) {
+            const QList<int> gezaehlt = plan.VersetztSchueler.value(i);
+            const QList<int> bewegt = nochDa(zeile, gezaehlt);
+            for (int id : bewegt)
                 c.exec(QStringLiteral("UPDATE Schueler SET Klasse = :KlasseNeu, Schulform = :SchulformNeu, "
                                       "Stufe = :StufeNeu, Klassenlehrer = :KlassenlehrerNeu, "
                                       "Versetzungsvermerk = NULL, NV = :NVNeu WHERE ID = :ID"),
@@ -237,15 +348,19 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
                         {QStringLiteral("KlassenlehrerNeu"), zeile.Klassenlehrer},
                         {QStringLiteral("NVNeu"), false},
                         {QStringLiteral("ID"), id}});
-            e.Plan.Versetzt += int(z.versetzt[i].size());
-            if (!zeile.AB)
-                e.Liste << QStringLiteral("Klasse ") + zeile.KlasseAlt + QStringLiteral("  versetzt nach  ") +
-                               zeile.KlasseNeu + QStringLiteral(" / ") + QString::number(zeile.Stufe) +
-                               QStringLiteral(" / ") + zeile.Schulform + QStringLiteral(" / ") + zeile.Klassenlehrer;
+            e.Plan.Versetzt += int(bewegt.size());
+            e.Plan.VersetztSchueler[i] = bewegt;
+            const TGeblieben g = geblieben(c, zeile, gezaehlt, bewegt, alleGezaehlt);
+            e.Plan.Gesperrt += int(g.gesperrt.size());
+            e.Liste << QStringLiteral("Klasse ") + zeile.KlasseAlt + QStringLiteral("  versetzt nach  ") + zeile.KlasseNeu +
+                           QStringLiteral(" / ") + QString::number(zeile.Stufe) + QStringLiteral(" / ") + zeile.Schulform +
+                           QStringLiteral(" / ") + zeile.Klassenlehrer;
+            berichten(c, bewegt, "Schüler versetzt", "Schüler versetzt", g, e.Liste);
         }
         if (progress)
             progress(++schritt);
     }
+    const QList<int> &nvLoeschen = plan.NVSchueler;
     if (!nvLoeschen.isEmpty()) {
         // Only the marks the question counted: one set meanwhile elsewhere is that machine's decision.
         for (int id : nvLoeschen)
@@ -261,9 +376,6 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
             e.Liste << QStringLiteral("Erst nach der Frage markiert, nicht gelöscht: ") +
                            SchuelerMitKlasse(c, neu).join(QStringLiteral(", "));
     }
-    e.Plan.Gesperrt = int(gesperrt.size());
-    if (!gesperrt.isEmpty())
-        e.Liste << QStringLiteral("Gesperrt, nicht verändert: ") + gesperrt.join(QStringLiteral(", "));
     os::killPoint("versetzung.commit");
     tx.commit();
     return e;

@@ -1,8 +1,10 @@
 #pragma once
 // The year-end promotion of whole classes: proposals for every class, the
-// counts shown before the run, and the run itself. The run fixes every row's
-// pupils before the first change, so a pupil moves at most once whatever the
-// order of the rows, and commits all its changes together or none.
+// counts shown before the run, and the run itself. The question fixes every
+// row's pupils, so a pupil moves at most once whatever the order of the rows;
+// the run moves only those, as long as they are still where they were counted,
+// names the others, and commits all its changes together or none. Two runs of
+// one school never overlap: the second hears that one is running.
 
 #include <QDate>
 #include <QList>
@@ -50,23 +52,38 @@ struct TVersetzungPlan {
     int NVMarkierungen = 0; // marks "not promoted" cleared (only when asked for)
     int Gesperrt = 0;       // locked pupils of ticked rows, left as they are
     QList<int> NVSchueler;  // the pupils whose mark "not promoted" is counted for clearing
+    // The pupils the question counted, by row (in the order of the rows counted):
+    // those each row makes leavers, those it moves.
+    QList<QList<int>> AbgangSchueler;
+    QList<QList<int>> VersetztSchueler;
+    // The leavers a deletion after the run may take: those there were when asked
+    // and those the question counted as leaving.
+    QList<int> LoeschbareAbgaenger;
 };
 
 struct TVersetzungErgebnis {
     TVersetzungPlan Plan; // what was done
-    QStringList Liste;    // one line per row run, then the line of the cleared marks
+    // Per row run: its line, what it moved and what it left, by name; then the
+    // line of the cleared marks.
+    QStringList Liste;
+    // Another machine's promotion of this school was running: nothing was done.
+    bool AndereLaeuft = false;
 };
 
 TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeile> &zeilen, bool nvLoeschen);
 
-// The run: first the leavers (rows ticked "AB"), then the promotions (rows ticked
-// "VS" with a new class), each from the last row up, then the marks "not promoted"
-// of the pupils nvLoeschen names (the plan's NVSchueler) cleared; a mark set on
-// another machine after they were counted stays and is named. One transaction:
-// throws db::Error and changes nothing when a statement fails. progress(row done)
+// The run of what plan (VersetzungZaehlen of the same rows) counted: first the
+// leavers (rows ticked "AB"), then the promotions (rows ticked "VS" with a new
+// class), each from the last row up, each of a row's counted pupils only while he
+// is still in the row's old class, free and not marked "not promoted"; then the
+// marks "not promoted" of the plan's NVSchueler cleared (a mark set on another
+// machine after they were counted stays and is named). The list names, per row,
+// who moved and who was left, and why. One transaction: throws db::Error and
+// changes nothing when a statement fails. While another machine's promotion of
+// the school runs, returns AndereLaeuft with nothing done. progress(row done)
 // after every row of each pass.
 TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetzungZeile> &zeilen,
-                                         const QDate &abgangDatum, const QList<int> &nvLoeschen,
+                                         const QDate &abgangDatum, const TVersetzungPlan &plan,
                                          const std::function<void(int)> &progress = {});
 
 // True (after saying so) when the database must not be changed: opened read-only

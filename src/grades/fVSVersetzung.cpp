@@ -238,7 +238,7 @@ bool TfrmVSVersetzung::btExecuteClick()
     TVersetzungErgebnis ergebnis;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        ergebnis = VersetzungAusfuehren(FDB, zeilen, dtAbgangDatum->date(), plan.NVSchueler, [this](int schritt) {
+        ergebnis = VersetzungAusfuehren(FDB, zeilen, dtAbgangDatum->date(), plan, [this](int schritt) {
             pbProgress->setValue(schritt);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
@@ -251,6 +251,20 @@ bool TfrmVSVersetzung::btExecuteClick()
         return false;
     }
     QApplication::restoreOverrideCursor();
+    if (ergebnis.AndereLaeuft) {
+        showRun(false);
+        // On a file the turn is the file's write lock, which other large changes hold as well.
+        const QString laeuft = FDB.engine() == db::Engine::PostgreSQL
+                                ? QStringLiteral("eine Versetzung dieser Schule")
+                                : QStringLiteral("eine Versetzung oder eine andere größere Änderung dieser Schule");
+        ShowMessageDialog(this, QStringLiteral("Versetzung nicht ausgeführt"),
+                          QStringLiteral("An einem anderen Arbeitsplatz läuft gerade ") + laeuft +
+                              QStringLiteral(". Es wurde nichts geändert.<br><br>Warten Sie, bis sie beendet ist, "
+                                             "und öffnen Sie dieses Fenster dann neu: Die Klassen haben sich "
+                                             "dadurch wahrscheinlich geändert."),
+                          QStringLiteral("W"));
+        return false;
+    }
     for (const QString &zeile : std::as_const(ergebnis.Liste))
         MList->appendPlainText(zeile);
     MList->appendPlainText(QString());
@@ -260,10 +274,12 @@ bool TfrmVSVersetzung::btExecuteClick()
                                                                  "NV-Markierungen gelöscht")
                                : QString()));
     // Deleting the leavers asks its own question and runs after the promotion is committed.
-    // A leaver locked meanwhile on another machine stays, and is named.
+    // It takes only the leavers this window's question knew of (those there were and
+    // those it counted as leaving); one made a leaver or locked meanwhile on another
+    // machine stays, and is named.
     if (rbDeleteAbgaenger->isChecked()) {
         TSchuelerLoeschung l;
-        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &l)) {
+        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &l, plan.LoeschbareAbgaenger)) {
             MList->appendPlainText(QStringLiteral("Abgänger gelöscht: ") + QString::number(l.Geloescht));
             for (const QString &zeile : SchuelerLoeschungGeblieben(l))
                 MList->appendPlainText(zeile);

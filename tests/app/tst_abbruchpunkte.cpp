@@ -123,7 +123,7 @@ void runOperation(const QString &what)
             QList<TVersetzungZeile> rows = VersetzungKlassen(dmData->DB(), QStringLiteral("GS"));
             for (TVersetzungZeile &row : rows)
                 row.VS = !row.KlasseNeu.isEmpty();
-            VersetzungAusfuehren(dmData->DB(), rows, QDate(2024, 7, 31), {}, {});
+            VersetzungAusfuehren(dmData->DB(), rows, QDate(2024, 7, 31), VersetzungZaehlen(dmData->DB(), rows, false));
         }
     }
 }

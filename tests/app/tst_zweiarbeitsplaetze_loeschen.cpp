@@ -362,6 +362,114 @@ private Q_SLOTS:
             QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 1 Abg\u00E4nger.")), qPrintable(frage));
     }
 
+    // Two machines promote the school, 1a to 4a up one class and 4a leaving, with the
+    // leavers deleted afterwards: the other machine's run goes through while this
+    // machine's question stands ("nacheinander"), or is still running when this one
+    // is confirmed ("gleichzeitig": on the server this run hears that one is running
+    // and changes nothing; on a file it waits for the other one's lock). Either way
+    // every pupil ends one class up, each counted pupil moved elsewhere is named, and
+    // only the leavers this machine's question knew are deleted.
+    void zweiVersetzungen_data()
+    {
+        zweiArbeitsplaetzeZeilen("weg", {QStringLiteral("versetzung")},
+                                 {QStringLiteral("nacheinander"), QStringLiteral("gleichzeitig")});
+    }
+    void zweiVersetzungen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear();
+        const auto schueler = [&](const char *name, const char *klasse) {
+            return x.s.pupil(QString::fromUtf8(name), QStringLiteral("Kind"), QString::fromUtf8(klasse),
+                             {{QStringLiteral("Stufe"), QString::fromUtf8(klasse).left(1).toInt()}});
+        };
+        // Where each pupil starts and where one promotion puts him ("" = deleted as a leaver).
+        QList<std::pair<int, QString>> erwartet{{schueler("Erst", "1a"), QStringLiteral("2a")},
+                                                {schueler("Eifer", "1a"), QStringLiteral("2a")},
+                                                {schueler("Elle", "1a"), QStringLiteral("2a")},
+                                                {schueler("Zweig", "2a"), QStringLiteral("3a")},
+                                                {schueler("Zaun", "2a"), QStringLiteral("3a")},
+                                                {x.anna, QStringLiteral("4a")},
+                                                {x.ben, QStringLiteral("4a")},
+                                                {schueler("Vogt", "4a"), QString()},
+                                                {schueler("Vieth", "4a"), QString()},
+                                                {schueler("Alt", "<AB>"), QString()}};
+        a.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
+                              "VALUES (:P, 'Vogt', 'Kind', '4a', '2024/2025', 1)"),
+               {{QStringLiteral("P"), erwartet.at(7).first}});
+        // The other machine's promotion of the same classes, as its window runs it.
+        const auto andereVersetzung = [](db::Connection &c) {
+            QList<TVersetzungZeile> zeilen = VersetzungKlassen(c, QStringLiteral("GS"));
+            for (TVersetzungZeile &z : zeilen) {
+                z.AB = z.KlasseAlt == QLatin1String("4a");
+                z.VS = !z.AB && z.KlasseAlt != VersetzungMarkierte;
+            }
+            if (VersetzungAusfuehren(c, zeilen, QDate(2025, 7, 31), VersetzungZaehlen(c, zeilen, false)).AndereLaeuft)
+                throw db::Error(db::ErrorCode::General, QStringLiteral("andere Versetzung lief"));
+        };
+        std::unique_ptr<AndererHaeltOffen> offen;
+        const auto anderer = [&] {
+            if (fall == QLatin1String("nacheinander"))
+                andereVersetzung(*b);
+            else
+                offen = std::make_unique<AndererHaeltOffen>([&] { return zweiterArbeitsplatz(a); }, andereVersetzung,
+                                                            std::chrono::milliseconds(1500));
+        };
+        const bool laeuft = server && fall == QLatin1String("gleichzeitig");
+
+        TfrmVSVersetzung w(a);
+        w.Vorbereiten();
+        ui::StringGridModel *g = w.Grid()->grid();
+        for (int r = 1; r < g->gridRows(); ++r) {
+            const QString k = g->cell(r, TfrmVSVersetzung::SpKlasse);
+            if (k == QLatin1String("4a"))
+                g->setCell(r, TfrmVSVersetzung::SpAB, QStringLiteral("1"));
+            else if (k != VersetzungMarkierte)
+                g->setCell(r, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+        }
+        child<QCheckBox>(&w, "rbDeleteAbgaenger")->setChecked(true);
+        presenter().answerButton(1, anderer); // "Ausführen"
+        if (!laeuft)
+            presenter().answerButton(1); // "Abgänger löschen"
+        QCOMPARE(w.btExecuteClick(), !laeuft);
+        QString frage;
+        for (const auto &gezeigt : presenter().shown())
+            if (gezeigt.instruction == QLatin1String("Versetzung und Abgang"))
+                frage = gezeigt.content;
+        QVERIFY2(frage.contains(QStringLiteral("7 Schüler werden versetzt<br>2 Schüler werden Abgänger")), qPrintable(frage));
+        if (offen)
+            QVERIFY2(offen->fehler().isEmpty(), qPrintable(offen->fehler()));
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QString liste = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        if (laeuft) {
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Versetzung nicht ausgeführt"));
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("läuft gerade eine Versetzung dieser Schule")),
+                     qPrintable(presenter().last().content));
+            // The leavers stay: this machine deleted nothing.
+            for (auto &[id, wohin] : erwartet)
+                if (wohin.isEmpty())
+                    wohin = VersetzungAbgaenger;
+        } else {
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Alle Abgänger löschen?"));
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("Gelöscht werden 3 Abgänger.")),
+                     qPrintable(presenter().last().content));
+            for (const char *teil : {"Klasse 3a  versetzt nach  4a", "0 Schüler versetzt",
+                                     "Inzwischen an einem anderen Arbeitsplatz versetzt, nicht verändert: Kind Vogt (<AB>)",
+                                     "Inzwischen an einem anderen Arbeitsplatz versetzt, nicht verändert: Anna Albers (4a)",
+                                     "Inzwischen an einem anderen Arbeitsplatz versetzt, nicht verändert: Kind Erst (2a)",
+                                     "0 Schüler versetzt, 0 Abgänger", "Abgänger gelöscht: 3"})
+                QVERIFY2(liste.contains(QString::fromUtf8(teil)), teil);
+        }
+        for (const auto &[id, wohin] : erwartet) {
+            const QVariant klasse = x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), id);
+            QCOMPARE(klasse.isValid() ? klasse.toString() : QString(), wohin);
+        }
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 1);
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"),
+                           {{QStringLiteral("P"), erwartet.at(7).first}}),
+                 laeuft ? 1 : 0);
+        QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), x.anna).toInt(), 4);
+    }
+
     // The print mark and the selection mark are set to the opposite of what the main
     // window's list shows: the other machine ticked the same card (or marked the same
     // pupil) after the list was read, and this machine's tick leaves it ticked.

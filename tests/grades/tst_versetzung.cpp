@@ -179,7 +179,7 @@ private Q_SLOTS:
         const QStringList unveraendert = dump(s);
         QCOMPARE(dump(s), unveraendert); // counting changes nothing
 
-        const TVersetzungErgebnis e = VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31), {});
+        const TVersetzungErgebnis e = VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31), plan);
         QCOMPARE(e.Plan.Versetzt, 9);
         QCOMPARE(e.Plan.Abgaenger, 1);
         QVERIFY(e.Liste.contains(QStringLiteral("Klasse 1a  versetzt nach  2a / 2 / GS / Frau Roth")));
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
         // Clearing the marks "not promoted" comes after the moves: the pupil stays.
         const TVersetzungErgebnis nv =
-            VersetzungAusfuehren(s.db(), {}, QDate(2025, 7, 31), VersetzungZaehlen(s.db(), {}, true).NVSchueler);
+            VersetzungAusfuehren(s.db(), {}, QDate(2025, 7, 31), VersetzungZaehlen(s.db(), {}, true));
         QCOMPARE(nv.Plan.NVMarkierungen, 1);
         QCOMPARE(nv.Liste, QStringList{QStringLiteral("NV-Markierungen gelöscht")});
         QCOMPARE(f.col(QStringLiteral("Klasse"), f.a2nv), QStringLiteral("2a"));
@@ -239,7 +239,7 @@ private Q_SLOTS:
                                         zeile(QStringLiteral("2a"), QStringLiteral("3a"), 3, true),
                                         zeile(QStringLiteral("4a"), QString(), 0, false, true)};
         QVERIFY_THROWS_EXCEPTION(db::Error, VersetzungAusfuehren(s.db(), z, QDate(2025, 7, 31),
-                                                                VersetzungZaehlen(s.db(), z, true).NVSchueler));
+                                                                VersetzungZaehlen(s.db(), z, true)));
         QCOMPARE(dump(s), vorher);
         QCOMPARE(s.db().transactionDepth(), 0);
     }
