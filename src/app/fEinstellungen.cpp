@@ -12,6 +12,7 @@
 #include "core/fDLGAuswahldatenDBEdit.h"
 #include "core/fDLGAuswahldatenDBSelect.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
@@ -548,14 +549,7 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent) : QDialog(parent)
     btInfoSichern->setObjectName(QStringLiteral("btInfoSichern"));
     btInfoReparieren = new QPushButton(QStringLiteral("Reparieren"), tbsInfo);
     btInfoReparieren->setObjectName(QStringLiteral("btInfoReparieren"));
-    connect(btInfoSichern, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(
-            this, QStringLiteral("Datensicherung"),
-            QStringLiteral("Sie sind über einen Datenbankserver mit einer Netzwerkdatenbank verbunden."
-                           "<br><br>Führen Sie die Datensicherungsfunktionen an einem Rechner aus, der "
-                           "direkt auf die Datenbankdateien zugreifen kann."),
-            QStringLiteral("I"));
-    });
+    connect(btInfoSichern, &QPushButton::clicked, this, [this] { ServerSicherungMelden(this); });
     connect(btInfoReparieren, &QPushButton::clicked, this, [this] {
         if (SessionKind() != QLatin1String("R") ||
             ShowQuestionDialog(

@@ -10,6 +10,7 @@
 #include "core/DataRecords.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "platform/formats/Zip.h"
@@ -565,12 +566,7 @@ void TfrmMain::acBackupExecute()
     if (!FLink || !dmData || !gProg)
         return;
     if (FLink->sessionKind() == QLatin1String("R")) {
-        ShowMessageDialog(
-            nullptr, QStringLiteral("Datensicherung"),
-            QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.<br><br>Führen Sie "
-                           "Datensicherungs- und Reparaturfunktionen an einem Rechner aus, der "
-                           "direkt auf die Datenbankdateien zugreifen kann."),
-            QStringLiteral("I"));
+        ServerSicherungMelden();
         return;
     }
     // The backup works on the closed database; afterwards no last database is offered.

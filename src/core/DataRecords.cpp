@@ -262,11 +262,16 @@ QString ZeugnisBenennung(db::Connection &c, int zid)
                             r->value(3).toInt());
 }
 
+QString ServerSicherungText()
+{
+    return QStringLiteral("Die Schuldatenbank liegt auf dem Datenbankserver: Gesichert wird sie dort mit der "
+                          "Datensicherung des Servers, die sein Administrator erstellt.");
+}
+
 QString SicherungsWeg(const db::Connection &c)
 {
     if (c.engine() == db::Engine::PostgreSQL)
-        return QStringLiteral("(Die Schuldatenbank liegt auf dem Datenbankserver: Gesichert wird sie dort mit der "
-                              "Datensicherung des Servers, die sein Administrator erstellt.)");
+        return QLatin1Char('(') + ServerSicherungText() + QLatin1Char(')');
     return QStringLiteral("(Datei>Datensicherung>Sichern)");
 }
 

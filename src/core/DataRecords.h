@@ -80,6 +80,8 @@ QString ZeugnisAnderswoGeloescht();
 // parentheses: the program's backup for a school on this machine; for a school on the
 // database server, which the program does not back up, the server's own backup.
 QString SicherungsWeg(const db::Connection &c);
+// The sentence every backup offer says for a school on the database server.
+QString ServerSicherungText();
 
 // Why a guarded write left a card alone (Geschrieben when it did not).
 enum class TKarteSchreiben { Geschrieben, Fehlt, ZeugnisGesperrt, SchuelerGesperrt, Geaendert, Ungueltig };

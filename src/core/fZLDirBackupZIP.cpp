@@ -1,5 +1,7 @@
 #include "core/fZLDirBackupZIP.h"
 
+#include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLDatensicherung.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -195,10 +197,25 @@ void TfrmZLDirBackupZIP::Sichern()
     accept();
 }
 
+void ServerSicherungMelden(QWidget *owner)
+{
+    ShowMessageDialog(owner, QStringLiteral("Datensicherung"),
+                      ServerSicherungText() + QStringLiteral("<br><br>Das Programm legt von einer Schuldatenbank "
+                                                             "auf dem Server keine Sicherungsdatei an."),
+                      QStringLiteral("I"));
+}
+
 bool RunBackupDialog(QWidget *owner)
 {
-    if (!gProg || gProg->ReadOnly || gProg->FAFileName.isEmpty() || !gProg->PWAdmin.isEmpty() ||
-        !QFileInfo(gProg->DataDir()).isDir())
+    if (!gProg || gProg->ReadOnly || gProg->FAFileName.isEmpty() || !gProg->PWAdmin.isEmpty())
+        return true;
+    // A school on the server has no folder here: a folder of its name holds none of its data.
+    const db::Connection *open = dmData ? dmData->Connection() : nullptr;
+    if (open && open->engine() == db::Engine::PostgreSQL) {
+        ServerSicherungMelden(owner);
+        return true;
+    }
+    if (!QFileInfo(gProg->DataDir()).isDir())
         return true;
     TfrmZLDirBackupZIP window(owner);
     window.FDataDir = gProg->DataDir();

@@ -66,5 +66,10 @@ private:
 // Offers the backup of the open school database. True when the caller may go on:
 // no offer made (read-only, no database chosen, administrator password set, no
 // data folder), a backup made, or "ohne Sicherung weiter"; false when the user
-// closed the window otherwise. The main window calls this before it closes.
+// closed the window otherwise. For a school on the database server it zips no
+// folder and says how that school is backed up (ServerSicherungMelden). The main
+// window calls this before it closes.
 bool RunBackupDialog(QWidget *owner = nullptr);
+// Says that a school on the database server is backed up by the server's own
+// backup, which its administrator makes, and not by the program.
+void ServerSicherungMelden(QWidget *owner = nullptr);

@@ -2,6 +2,7 @@
 // restore (also of crafted archives), repair, password.
 
 #include "app/CraftedZip.h"
+#include "app/fEinstellungen.h"
 #include "app/fZLDBBackup.h"
 #include "core/Data.h"
 #include "core/ZLDatensicherung.h"
@@ -9,6 +10,9 @@
 #include "core/ZLProg.h"
 #include "core/ZLSwap.h"
 #include "core/fZLDirBackupZIP.h"
+#include "grades/fDatenLoeschen.h"
+#include "grades/fVSVersetzung.h"
+#include "reportcards/fZeugnisseAendern.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Zip.h"
@@ -16,6 +20,7 @@
 #include "support/SchoolDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -768,6 +773,77 @@ private Q_SLOTS:
         QCOMPARE(QDir(gProg->ProgDir()).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
         QCOMPARE(
             QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList({QStringLiteral("*.zip")}).size(), 1);
+    }
+
+    // A school on the server, with a folder of its database's name in the data folder
+    // (an old copy, say): every backup offer says that the server's own backup holds the
+    // school, opens no backup window and makes no archive, so nothing is said done for
+    // an archive without the school's data. A school on this machine is offered its
+    // backup window by the same buttons.
+    void angeboteEinerServerschule_data() { kvtest::addEngineRows(); }
+    void angeboteEinerServerschule()
+    {
+        KV_ENGINE_ROW();
+        const bool server = kvtest::serverRow();
+        SchoolDatabase school(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        school.useOwnFolders();
+        gProg->PWAdmin.clear();
+        gProg->ReadOnly = false;
+        QVERIFY(!gProg->FAFileName.isEmpty());
+        writeFile(gProg->DataDir() + gProg->FAFileName + QStringLiteral("/Schueler.txt"), "alte Liste");
+        writeFile(gProg->DataDir() + gProg->FAFileName + QStringLiteral("/Foto.png"), "png");
+        dmData->AutoBackupDialog = [] { return RunBackupDialog(); }; // as the program wires it
+        const auto klicken = [](QWidget &w, const char *knopf) {
+            auto *b = w.findChild<QPushButton *>(QLatin1String(knopf));
+            QVERIFY2(b, knopf);
+            b->click();
+        };
+        const QList<std::pair<const char *, std::function<void()>>> angebote{
+            {"Angebot beim Schließen", [] { QVERIFY(RunBackupDialog()); }},
+            {"Versetzung",
+             [&] {
+                 TfrmVSVersetzung w(school.db());
+                 klicken(w, "btDatensicherung");
+             }},
+            {"Löschzentrale",
+             [&] {
+                 TfrmDatenLoeschen w(school.db());
+                 klicken(w, "btDatensicherung");
+             }},
+            {"Zeugnisse klassenweise ändern",
+             [&] {
+                 TfrmZeugnisseAendern w(school.db());
+                 klicken(w, "btDatensicherung");
+             }},
+        };
+        for (const auto &[name, anbieten] : angebote) {
+            kvtest::presenter().clear();
+            if (!server)
+                kvtest::presenter().answerDialog([](QDialog *dialog) {
+                    dialog->findChild<QPushButton *>(QStringLiteral("btWeiter"))->click();
+                    return dialog->result();
+                });
+            anbieten();
+            QVERIFY2(kvtest::presenter().problems().isEmpty(), name);
+            QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Dialog).size(), server ? 0 : 1);
+            QVERIFY2(!kvtest::presenter().instructions().contains(QStringLiteral("Datensicherung durchgef\u00FChrt")), name);
+            if (server) {
+                QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Datensicherung"));
+                QVERIFY2(kvtest::presenter().last().content.contains(QStringLiteral("Administrator")), name);
+            }
+        }
+        if (server) {
+            // The settings page says the same.
+            kvtest::presenter().clear();
+            TfrmEinstellungen window;
+            klicken(window, "btInfoSichern");
+            QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Datensicherung des Servers")));
+            QVERIFY(!kvtest::presenter().last().content.contains(QStringLiteral("Datenbankdateien")));
+        }
+        QDirIterator archive(gProg->DataDir(), {QStringLiteral("*.zip")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!archive.hasNext(), qPrintable(archive.hasNext() ? archive.next() : QString()));
+        kvtest::presenter().clear();
     }
 
     void repairDamagedFile()
