@@ -221,6 +221,14 @@ void bildgroessenFestlegen(wp::Document &doc)
     }
 }
 
+// A card listed in the window whose row is gone has no document: it was deleted
+// at another machine after the list was read.
+bool anderswoGeloescht(db::Connection &c, int zid, const QByteArray &daten)
+{
+    return daten.isEmpty() &&
+           c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}}).toInt() == 0;
+}
+
 } // namespace
 
 TZeugnisDruckKarte::TZeugnisDruckKarte() = default;
@@ -233,8 +241,14 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
 {
     TDruckregeln regeln = TDruckregeln::Aktuell();
     regeln.Skala = SkalaDerKarte(c, zid);
-    return aufbereiten(TZeugnisRepository(c).loadDocumentData(zid), regeln, TSeitenmaler::Aktuell(o.Aufdruck), o,
-                       fehler);
+    const QByteArray daten = TZeugnisRepository(c).loadDocumentData(zid);
+    if (anderswoGeloescht(c, zid, daten)) {
+        FSeiten.reset();
+        if (fehler)
+            *fehler = ZeugnisAnderswoGeloescht();
+        return false;
+    }
+    return aufbereiten(daten, regeln, TSeitenmaler::Aktuell(o.Aufdruck), o, fehler);
 }
 
 bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln &regeln, const TSeitenmaler &maler,
@@ -959,8 +973,7 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
     QStringList fehler;
     for (const TDruckErgebnis &e : ergebnisse)
         if (!e.OK)
-            fehler << MsgText(e.Name) + QStringLiteral(" [ZID ") + QString::number(e.ZID) + QStringLiteral("]: ") +
-                          MsgText(e.Fehler);
+            fehler << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
     const QString skala = skalaHinweise(ergebnisse);
     if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty())
         return;
@@ -1054,9 +1067,15 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
                 try {
                     PdfLauf::Karte k{gegeben, TZeugnisRepository(FDB).loadDocumentData(z.ZID),
                                      SkalaDerKarte(FDB, z.ZID)};
-                    const std::lock_guard l(lauf->sperre);
-                    lauf->offen.push_back(std::move(k));
-                    lauf->bescheid.notify_one();
+                    if (anderswoGeloescht(FDB, z.ZID, k.daten)) {
+                        PdfLauf::Gemalt g;
+                        g.fehler = ZeugnisAnderswoGeloescht();
+                        fertig.insert(gegeben, g);
+                    } else {
+                        const std::lock_guard l(lauf->sperre);
+                        lauf->offen.push_back(std::move(k));
+                        lauf->bescheid.notify_one();
+                    }
                 } catch (const db::Error &err) {
                     PdfLauf::Gemalt g;
                     g.fehler = err.message();
@@ -1260,7 +1279,7 @@ void TfrmPrintZeugnis::druckmarkierungenSetzen(const QList<Zeile> &gedruckt)
         // Printed, but not marked: one box names every card.
         QStringList namen;
         for (const Zeile &z : gedruckt)
-            namen << MsgText(z.Name) + QStringLiteral(" [ZID ") + QString::number(z.ZID) + QLatin1Char(']');
+            namen << MsgText(ZeugnisBenennung(z.Name, FSchuljahr, FHalbjahr));
         if (!VerbindungVerloren(e))
             ShowMessageDialog(this, QStringLiteral("Fehler beim Setzen der Druckmarkierung"),
                               QStringLiteral("Diese Zeugnisse wurden gedruckt, ihre Druckmarkierung wurde aber nicht "

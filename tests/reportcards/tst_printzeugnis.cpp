@@ -16,6 +16,7 @@
 #include "reportcards/fPrintZeugnis.h"
 #include "support/CommitFault.h"
 #include "support/PdfText.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include "../platform/wp/SampleCard.h"
 
@@ -367,7 +368,8 @@ private Q_SLOTS:
                                         QStringLiteral("x Kaputt, Karl")}));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisse drucken"));
         QVERIFY(presenter().last().content.contains(QStringLiteral("2 Zeugnisse gedruckt.")));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("Kaputt, Karl [ZID %1]").arg(kaputt)));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Kaputt, Karl, 1. Halbjahr 2024/2025: ")));
+        QVERIFY(!presenter().last().content.contains(QStringLiteral("ZID")));
         QCOMPARE(presenter().last().icon, ui::Icon::Warning);
 
         // Then for real, page order "2;1", two copies: the marks are set.
@@ -572,11 +574,10 @@ private Q_SLOTS:
         QCOMPARE(boxen.size(), 2);
         QCOMPARE(boxen.first().instruction, QStringLiteral("Fehler beim Setzen der Druckmarkierung"));
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(boxen.first().content.contains(QStringLiteral("%1, Kim [ZID %2]")
+            QVERIFY2(boxen.first().content.contains(QStringLiteral("%1, Kim, 1. Halbjahr 2024/2025")
                                                         .arg(QStringList{QStringLiteral("Albers"), QStringLiteral("Brandt"),
                                                                          QStringLiteral("Celik")}
-                                                                 .at(i))
-                                                        .arg(karten.at(i))),
+                                                                 .at(i))),
                      qPrintable(boxen.first().content));
         QVERIFY(boxen.last().content.contains(QStringLiteral("3 Zeugnisse gedruckt.")));
         for (int zid : karten)
@@ -655,6 +656,46 @@ private Q_SLOTS:
         UserSettings.ExportPDFDir.clear();
     }
 
+    // A card of the list deleted at another machine while the window stands: printing
+    // and the PDF name it with its pupil and half-year as deleted there (no internal
+    // number, no "no document"), leave it ticked and put out the others.
+    void anderswoGeloescht_data() { addEngineRows({QStringLiteral("drucken"), QStringLiteral("pdf")}); }
+    void anderswoGeloescht()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(where());
+        ShellRecorder shell;
+        f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        const int ben = f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        f.zeugnis(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("3a"), -1, QString());
+        QCOMPARE(w.AnzahlAusgewaehlt(), 3);
+        zweiterArbeitsplatz(f.s.db())->exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), ben}});
+        const QString datei = f.ordner.file(QStringLiteral("3a.pdf"));
+        QList<TDruckErgebnis> erg;
+        if (fall == QLatin1String("drucken")) {
+            presenter().answerPrinterFile(datei);
+            erg = w.btPrintClick();
+        } else {
+            presenter().answerFile(datei);
+            erg = w.btPDFClick();
+        }
+        QCOMPARE(erg.size(), 3);
+        QCOMPARE(pdfPages(datei), 4);
+        const QString text = presenter().last().content;
+        QVERIFY2(text.contains(QStringLiteral("Brandt, Ben, 1. Halbjahr 2024/2025: Das Zeugnis wurde inzwischen an einem "
+                                              "anderen Arbeitsplatz gel\u00F6scht.")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("ZID")) && !text.contains(QStringLiteral("Kein Zeugnisdokument")),
+                 qPrintable(text));
+        // Printing marks the cards it printed.
+        const QString gedruckt = fall == QLatin1String("drucken") ? QStringLiteral(" (gedruckt)") : QString();
+        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna") + gedruckt, QStringLiteral("x Brandt, Ben"),
+                                        QStringLiteral("- Celik, Cem") + gedruckt}));
+    }
+
     // One file per card for a class: each file holds its own card's pages in the
     // chosen order and copies with embedded fonts and a text layer; a file that
     // cannot be written is named and its card stays ticked; an existing file is
@@ -717,8 +758,7 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
         QVERIFY(presenter().last().content.contains(QStringLiteral("4 Zeugnisse geschrieben.")));
         QVERIFY2(presenter().last().content.contains(
-                     QStringLiteral("Brandt, Ben [ZID %1]: Die PDF-Datei &quot;%2&quot; konnte nicht geschrieben werden")
-                         .arg(zids.at(1))
+                     QStringLiteral("Brandt, Ben, 1. Halbjahr 2024/2025: Die PDF-Datei &quot;%1&quot; konnte nicht geschrieben werden")
                          .arg(datei(1).toHtmlEscaped())),
                  qPrintable(presenter().last().content));
         QCOMPARE(presenter().last().icon, ui::Icon::Warning);
@@ -782,7 +822,7 @@ private Q_SLOTS:
         }
         QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei unvollst\u00E4ndig"));
         QVERIFY2(presenter().last().content.contains(
-                     QStringLiteral("Muster, Kind4 [ZID %1]: Die gespeicherten Daten sind kein Zeugnisdokument.").arg(zids.at(4))),
+                     QStringLiteral("Muster, Kind4, 1. Halbjahr 2024/2025: Die gespeicherten Daten sind kein Zeugnisdokument.")),
                  qPrintable(presenter().last().content));
         QVERIFY(shell.opened.isEmpty());
 
@@ -835,7 +875,7 @@ private Q_SLOTS:
                 QVERIFY2(bild == erwartet.at(seite++), qPrintable(pdf));
         }
         QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("Muster, Kind4 [ZID %1]").arg(zids.at(4))));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Muster, Kind4, 1. Halbjahr 2024/2025")));
         QCOMPARE(namen(w).count(QStringLiteral("x Muster, Kind4")), 1);
         UserSettings.ExportPDFDir.clear();
     }
