@@ -162,44 +162,33 @@ QString DBErrorContent(const db::Error &error)
 {
     switch (error.code()) {
     case db::ErrorCode::NoServer:
-        // The certificate is good but made out to another name than the one the login gives.
-        if (const QString text = error.engineText(); text.contains(QLatin1String("does not match host name")) ||
-                                                     text.contains(QLatin1String("Hostnamen"))) {
+        // Each cause the server's answer tells has its German sentence with what to do; the
+        // server's own text is kept for a cause it does not tell (db::Error::message).
+        switch (error.serverCause()) {
+        case db::ServerCause::CertificateName:
             return QStringLiteral("Das Zertifikat des Datenbankservers ist auf einen anderen Namen ausgestellt als <b>") +
                    MsgText(DBConnection.Server) +
                    QStringLiteral("</b>, den Namen in den Zugangsdaten. Deshalb wird keine Verbindung aufgebaut.<br><br>"
                                   "Bitte geben Sie in den Zugangsdaten unter \"Datenbankserver\" den Namen oder die "
-                                  "Adresse an, auf die das Zertifikat des Servers ausgestellt ist.<br><br>(") +
-                   MsgText(text) + QLatin1Char(')');
-        }
-        // The certificate to check the server with is missing or does not fit: its own sentence,
-        // before the "does not exist" of a missing certificate file is taken for a missing database.
-        if (const QString text = error.engineText();
-            text.contains(QLatin1String("certificate"), Qt::CaseInsensitive) ||
-            text.contains(QLatin1String("Zertifikat"), Qt::CaseInsensitive)) {
+                                  "Adresse an, auf die das Zertifikat des Servers ausgestellt ist.");
+        case db::ServerCause::Certificate:
             return QStringLiteral("Das Zertifikat des Datenbankservers <b>") + MsgText(DBConnection.Server) +
                    QStringLiteral("</b> kann nicht geprüft werden: die Zertifikatsdatei fehlt, ist nicht lesbar oder "
                                   "passt nicht zum Zertifikat des Servers.<br><br>Bitte geben Sie in den Zugangsdaten "
                                   "unter \"Zertifikatsdatei\" das Zertifikat der Stelle an, die das Zertifikat des "
-                                  "Datenbankservers ausgestellt hat.<br><br>(") +
-                   MsgText(text) + QLatin1Char(')');
-        }
-        // Without a checked certificate the login is bound to the encrypted channel; a
-        // server that cannot do that never receives the password.
-        if (const QString text = error.engineText(); text.contains(QLatin1String("channel binding"), Qt::CaseInsensitive) ||
-                                                     text.contains(QLatin1String("Kanalbindung"), Qt::CaseInsensitive)) {
+                                  "Datenbankservers ausgestellt hat.");
+        case db::ServerCause::ChannelBinding:
+            // Without a checked certificate the login is bound to the encrypted channel; a
+            // server that cannot do that never receives the password.
             return QStringLiteral("Der Datenbankserver <b>") + MsgText(DBConnection.Server) +
                    QStringLiteral("</b> bietet keine sichere Anmeldung an (SCRAM-SHA-256 mit Kanalbindung). Ohne "
                                   "gepr\u00FCftes Serverzertifikat wird das Passwort deshalb nicht gesendet, damit es "
                                   "kein fremder Rechner im Netz erh\u00E4lt.<br><br>Bitte w\u00E4hlen Sie in den "
                                   "Zugangsdaten \"Verschl\u00FCsselt, Serverzertifikat pr\u00FCfen\" und geben Sie die "
                                   "Zertifikatsdatei an, oder lassen Sie den Datenbankserver auf die Anmeldung "
-                                  "scram-sha-256 umstellen.<br><br>(") +
-                   MsgText(text) + QLatin1Char(')');
-        }
-        // The server answers but has no such database: a school not yet set up there.
-        if (const QString text = error.engineText();
-            text.contains(QLatin1String("does not exist")) || text.contains(QLatin1String("existiert nicht"))) {
+                                  "scram-sha-256 umstellen.");
+        case db::ServerCause::DatabaseMissing:
+            // The server answers but has no such database: a school not yet set up there.
             return QStringLiteral("Die Datenbank <b>") + MsgText(DBConnection.DataBase) +
                    QStringLiteral("</b> gibt es auf dem Datenbankserver <b>") + MsgText(DBConnection.Server) +
                    QStringLiteral("</b> noch nicht.<br><br>Bitte lassen Sie die leere Datenbank vom Verwalter des "
@@ -207,9 +196,20 @@ QString DBErrorContent(const db::Error &error)
                    MsgText(DBConnection.User) +
                    QStringLiteral("</b>) oder prüfen Sie den Namen der Datenbank in den Zugangsdaten. Beim nächsten "
                                   "Öffnen richtet das Programm die Tabellen der Schule darin ein.");
+        case db::ServerCause::Unreachable:
+            return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Der Datenbankserver <b>") +
+                   MsgText(DBConnection.Server) + QStringLiteral("</b> antwortet unter Port <b>") +
+                   QString::number(DBConnection.Port) +
+                   QStringLiteral("</b> nicht: Er läuft nicht, der Name oder Port in den Zugangsdaten stimmt nicht, "
+                                  "oder das Netzwerk lässt die Verbindung nicht zu.<br><br>Bitte prüfen Sie die "
+                                  "Zugangsdaten und die Netzwerkverbindung.");
+        default: {
+            const QString satz = db::NoServerSentence(error.serverCause());
+            return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und "
+                                  "Netzwerkverbindung kontrollieren.<br><br>") +
+                   (satz.isEmpty() ? QStringLiteral("Technische Angabe: ") + MsgText(error.engineText()) : MsgText(satz));
         }
-        return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und Netzwerkverbindung "
-                              "kontrollieren.<br><br>(") + MsgText(error.engineText()) + QLatin1Char(')');
+        }
     case db::ErrorCode::General:
     case db::ErrorCode::Damaged:
     case db::ErrorCode::NewerVersion:

@@ -792,7 +792,11 @@ std::function<bool(db::Connection &)> VerbindungVerlorenFrage()
         QWidget *vorne = QApplication::activeModalWidget();
         if (!vorne)
             vorne = QApplication::activeWindow();
-        const bool verbunden = VerbindungWiederherstellen(vorne, c, QStringLiteral("Ihre Eingaben bleiben erhalten."));
+        const bool verbunden = VerbindungWiederherstellen(
+            vorne, c,
+            QStringLiteral("Ihre Eingaben bleiben erhalten: Mit \"Abbrechen\" stehen sie weiter im Fenster und "
+                           "werden gespeichert, wenn Sie nach dem Wiederherstellen der Verbindung erneut "
+                           "\"Speichern\" dr\u00FCcken."));
         if (verbunden)
             abgelehntBei->reset();
         else

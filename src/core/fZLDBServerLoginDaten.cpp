@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -415,7 +416,7 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
     ZLButtonRow(layout, {btSpeichern, btAbbrechen});
-    connect(btSpeichern, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btSpeichern, &QPushButton::clicked, this, &TfrmZLDBServerLoginDaten::btSpeichernClick);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbSystem, &QComboBox::currentIndexChanged, this, &TfrmZLDBServerLoginDaten::systemChanged);
     systemChanged(0);
@@ -442,6 +443,28 @@ void TfrmZLDBServerLoginDaten::sslModeChanged(int index)
                                                 "Verschlüsselung an, wird keine Verbindung aufgebaut. Das Passwort "
                                                 "wird nur mit Kanalbindung (SCRAM-SHA-256) verwendet, nie im Klartext "
                                                 "gesendet."));
+}
+
+bool TfrmZLDBServerLoginDaten::btSpeichernClick()
+{
+    const QString datei = eZertifikat->text().trimmed();
+    if (cbSystem->currentIndex() == 0 && cbSSLModus->currentData().toString() == QLatin1String("verify-full") &&
+        !(QFileInfo(datei).isFile() && QFileInfo(datei).isReadable())) {
+        // The server cannot be checked without the certificate: no connection would come about.
+        ShowMessageDialog(this, QStringLiteral("Zertifikatsdatei fehlt"),
+                          (datei.isEmpty() ? QStringLiteral("Es ist keine Zertifikatsdatei angegeben.")
+                                           : QStringLiteral("Die Zertifikatsdatei <b>") + MsgText(datei) +
+                                                 QStringLiteral("</b> gibt es nicht oder sie ist nicht lesbar.")) +
+                              QStringLiteral("<br><br>Mit \"Verschl\u00FCsselt, Serverzertifikat pr\u00FCfen\" wird das "
+                                             "Zertifikat des Datenbankservers mit dieser Datei gepr\u00FCft. Bitte geben "
+                                             "Sie unter \"Zertifikatsdatei\" das Zertifikat der Stelle an, die das "
+                                             "Zertifikat des Datenbankservers ausgestellt hat."),
+                          QStringLiteral("W"));
+        eZertifikat->setFocus();
+        return false;
+    }
+    accept();
+    return true;
 }
 
 void TfrmZLDBServerLoginDaten::takeFields()

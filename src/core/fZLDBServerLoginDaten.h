@@ -84,6 +84,9 @@ public:
     bool execute();
     // Takes the fields into DBConnection (what "Speichern" does).
     void takeFields();
+    // "Speichern": closes the window, unless the verifying mode lacks a certificate file
+    // it can read (said, the window stays). True when it closed.
+    bool btSpeichernClick();
     void systemChanged(int index);
     // Enables the certificate field for the verifying mode and says what the mode does.
     void sslModeChanged(int index);

@@ -236,9 +236,10 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
 
 QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btExecuteClick()
 {
-    gMessageText = QStringLiteral("Die Einträge zum ausgewählten Fach <b>") +
-                   (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : MsgText(FFachKZ)) +
-                   QStringLiteral("</b> werden aus der Notensammlung eingelesen und in die Zeugnisformulare übernommen.");
+    gMessageText = (FFachKZ.isEmpty() ? QStringLiteral("Die Einträge <b>aller Fächer</b>")
+                                      : QStringLiteral("Die Einträge zum ausgewählten Fach <b>") + MsgText(FFachKZ) +
+                                            QStringLiteral("</b>")) +
+                   QStringLiteral(" werden aus der Notensammlung eingelesen und in die Zeugnisformulare übernommen.");
     if (ShowQuestionDialog(this, QStringLiteral("Notensammlung einlesen"), gMessageText,
                            QStringLiteral("Noten übernehmen"), QStringLiteral("Abbrechen")) != 1)
         return {};

@@ -139,7 +139,7 @@ TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c
     btKind->setObjectName(QStringLiteral("btDatenKind"));
     btKind->setToolTip(QStringLiteral("Name und Adresse von Daten des Kindes übernehmen"));
     btKind->setAutoDefault(false);
-    auto *btClose = new QPushButton(QStringLiteral("Schliessen"), this);
+    auto *btClose = new QPushButton(QStringLiteral("Schließen"), this);
     btClose->setObjectName(QStringLiteral("btSchliessen"));
     h->addWidget(btKind);
     h->addStretch();

@@ -13,7 +13,7 @@ public:
     TfrmDatenErziehungsberechtigte(db::Connection &c, QWidget *parent = nullptr);
     // Shows the guardians of pupil `sid`; `locked` (or a read-only database, the
     // pupil's lock, the switch SchuelerRO) makes them read-only. True when closed
-    // with "Schliessen".
+    // with "Schließen".
     bool execute(int sid, bool locked = false);
 
     void LoadData();

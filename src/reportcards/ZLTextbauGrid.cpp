@@ -27,6 +27,8 @@ ModulGrid *makeGrid(QWidget *parent)
     m->setFixed(1, 0);
     m->setColumnEditor(ColM, ui::StringGridModel::Editor::Check);
     grid->setGridColumnHidden(ColID, true);
+    // The text takes the room the window gives; code and group keep their contents' width.
+    grid->horizontalHeader()->setSectionResizeMode(ColText - m->fixedCols(), QHeaderView::Stretch);
     return grid;
 }
 

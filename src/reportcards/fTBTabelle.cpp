@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,7 +66,7 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *owner) : QDialog(owner)
     pmnuImportTabelle = action(mnuImport, "pmnuImportTabelle", QString::fromUtf8("Textbausteine aus Tabelle einfügen..."));
     pmnuImportZLS = action(mnuImport, "pmnuImportZLS", QStringLiteral("Textbausteine aus anderen ZLS-Programmen"));
     pmnuImportMuster = action(mnuImport, "pmnuImportMuster", QStringLiteral("Mustertextbausteinsammlung importieren..."));
-    pmnuExport = action(mnuDatei, "pmnuExport", QStringLiteral("Textbausteine exportieren...."));
+    pmnuExport = action(mnuDatei, "pmnuExport", QStringLiteral("Textbausteine exportieren..."));
     pmnuBereichRename = action(mnuDatei, "pmnuBereichRename", gruppe + QStringLiteral(" umbenennen..."));
     pmnuVerschieben = action(mnuDatei, "pmnuVerschieben", QStringLiteral("Textbausteine verschieben..."));
     mnuDelete = mnuDatei->addMenu(QString::fromUtf8("Textbausteine löschen"));
@@ -116,6 +117,8 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *owner) : QDialog(owner)
     sgTB->grid()->setFixed(1, 0);
     sgTB->setGridColumnHidden(ColID, true);
     sgTB->setGridColumnHidden(ColM, true);
+    // The text takes the room the window gives; code and group keep their contents' width.
+    sgTB->horizontalHeader()->setSectionResizeMode(ColText - sgTB->grid()->fixedCols(), QHeaderView::Stretch);
     sgTB->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgTB->installEventFilter(this);
     sgTB->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -8,6 +8,7 @@
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
@@ -135,7 +136,9 @@ void TfrmZeugnis::aufbauen()
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);
     lbName->setFont(f);
-    imLock = new QLabel(QStringLiteral("\U0001F512"), this);
+    // The lock symbol the lists show, not a character most fonts lack.
+    imLock = new QLabel(this);
+    imLock->setPixmap(ui::themeIcon(QStringLiteral("object-locked")).pixmap(20, 20));
     imLock->setObjectName(QStringLiteral("imLock"));
     imLock->setToolTip(QStringLiteral("Sch\u00FCler gesperrt - Daten k\u00F6nnen nicht ver\u00E4ndert werden"));
     lbArchiv = new QLabel(this);

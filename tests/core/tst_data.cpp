@@ -201,6 +201,9 @@ private slots:
             const QString text = DBErrorContent(e);
             DBConnection = saved;
             QVERIFY2(text.contains(satz), qPrintable(text));
+            // The server's own English text and its advice stay out of the German sentence.
+            for (const char *englisch : {"does not exist", "Either provide", "sslmode", "failed", "FATAL"})
+                QVERIFY2(!text.contains(QLatin1String(englisch)), qPrintable(text));
         }
         DBConnection = saved;
     }

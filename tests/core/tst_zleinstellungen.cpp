@@ -358,6 +358,24 @@ private slots:
         DBConnection.DataBase = QStringLiteral("bleibt");
         QVERIFY(!window.execute());
         QCOMPARE(DBConnection.DataBase, QStringLiteral("bleibt"));
+
+        // "Speichern" in the checking mode needs a certificate file it can read: an empty
+        // field or a missing file is said and the window stays; the other mode needs none.
+        kvtest::CaseFolder ordner;
+        const QString zertifikat = ordner.write(QStringLiteral("ca.crt"), "-----BEGIN CERTIFICATE-----");
+        window.cbSSLModus->setCurrentIndex(1);
+        for (const QString &datei : {QString(), ordner.file(QStringLiteral("fehlt.crt"))}) {
+            kvtest::presenter().clear();
+            window.eZertifikat->setText(datei);
+            QVERIFY(!window.btSpeichernClick());
+            QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Zertifikatsdatei fehlt"));
+        }
+        window.eZertifikat->setText(zertifikat);
+        QVERIFY(window.btSpeichernClick());
+        window.cbSSLModus->setCurrentIndex(0);
+        window.eZertifikat->clear();
+        QVERIFY(window.btSpeichernClick());
+        kvtest::presenter().clear();
         DBConnection.Clear();
     }
 };

@@ -8,7 +8,9 @@
 #include "reportcards/fDLGTBExport.h"
 #include "reportcards/fTBImportTabelle.h"
 #include "reportcards/fTBPreviewFR.h"
+#include "reportcards/fTBSelect.h"
 #include "reportcards/fTBTabelle.h"
+#include "reportcards/ZLTextbauGrid.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +42,30 @@ private Q_SLOTS:
         for (QPushButton *b : {w.btTBEdit, w.btTBDelete, w.btTBCopy, w.btPrint, w.btTBMarkieren})
             QVERIFY(!b->isEnabled());
         QVERIFY(w.btTBNew->isEnabled());
+    }
+
+    // The text column of the editor and of the picker takes the room the window
+    // gives: a fifth of it would cut every module short.
+    void textSpalteFuelltFenster_data() { addEngineRows(); }
+    void textSpalteFuelltFenster()
+    {
+        KV_TEXTBAU_DB(s);
+        s.add(QStringLiteral("LS1"), QStringLiteral("liest flüssig und betont"), QStringLiteral("DE:LS"), 2);
+        s.add(QStringLiteral("RF4"), QStringLiteral("rechnet"), QStringLiteral("MA:RF"), 4);
+        TfrmTBTabelle editor;
+        TfrmTBSelect picker;
+        picker.TBTableFill();
+        const QList<std::pair<QWidget *, int>> fenster{{&editor, TfrmTBTabelle::ColText}, {&picker, tbgrid::ColText}};
+        for (const auto &[w, spalte] : fenster) {
+            w->resize(1000, 500);
+            w->show();
+            auto *grid = w->findChild<ui::StringGrid *>(QStringLiteral("sgTB"));
+            QVERIFY(grid);
+            QTRY_VERIFY(grid->isVisible());
+            QVERIFY2(grid->columnWidth(spalte - grid->grid()->fixedCols()) > grid->viewport()->width() / 2,
+                     qPrintable(QString::number(grid->columnWidth(spalte))));
+            w->hide();
+        }
     }
 
     void editorCommands_data() { addEngineRows(); }

@@ -874,9 +874,7 @@ QString Connection::OpenPublicSchemaMessage(const QStringList &roles)
 
 QString Connection::NoTlsMessage()
 {
-    return QStringLiteral("Der Datenbankserver bietet keine verschlüsselte Verbindung (TLS/SSL) an. Ohne "
-                          "Verschlüsselung werden keine Schülerdaten über das Netzwerk übertragen. Bitte lassen Sie "
-                          "auf dem Datenbankserver SSL einschalten.");
+    return NoServerSentence(ServerCause::NoTls);
 }
 
 QString Connection::engineVersion()

@@ -14,6 +14,7 @@ struct Rule {
     const char *code;  // empty: match by text
     const char *text;  // empty: match by code
     ErrorCode result;
+    ServerCause cause = ServerCause::None;  // for a text rule: what the server's answer tells
 };
 
 const Rule kRules[] = {
@@ -47,30 +48,39 @@ const Rule kRules[] = {
     {Engine::PostgreSQL, "58030", "", ErrorCode::IoError},
     {Engine::PostgreSQL, "57P01", "", ErrorCode::ConnectionLost},
     {Engine::PostgreSQL, "08", "", ErrorCode::ConnectionLost},  // class 08: connection exception
-    // libpq connection failures carry no SQLSTATE
+    // libpq connection failures carry no SQLSTATE. The certificate rows come first:
+    // their texts also say "does not exist" and "connection to server".
+    {Engine::PostgreSQL, "", "does not match host name", ErrorCode::NoServer, ServerCause::CertificateName},
+    {Engine::PostgreSQL, "", "Hostnamen", ErrorCode::NoServer, ServerCause::CertificateName},
+    {Engine::PostgreSQL, "", "certificate", ErrorCode::NoServer, ServerCause::Certificate},
+    {Engine::PostgreSQL, "", "Zertifikat", ErrorCode::NoServer, ServerCause::Certificate},
+    {Engine::PostgreSQL, "", "keine verschl\u00FCsselte Verbindung", ErrorCode::NoServer, ServerCause::NoTls},
+    {Engine::PostgreSQL, "", "channel binding", ErrorCode::NoServer, ServerCause::ChannelBinding},
+    {Engine::PostgreSQL, "", "Kanalbindung", ErrorCode::NoServer, ServerCause::ChannelBinding},
     {Engine::PostgreSQL, "", "too many connections", ErrorCode::TooManyConnections},
     {Engine::PostgreSQL, "", "zu viele Verbindungen", ErrorCode::TooManyConnections},
     {Engine::PostgreSQL, "", "remaining connection slots", ErrorCode::TooManyConnections},
-    {Engine::PostgreSQL, "", "password authentication failed", ErrorCode::WrongLogin},
-    {Engine::PostgreSQL, "", "Passwort-Authentifizierung", ErrorCode::WrongLogin},
-    {Engine::PostgreSQL, "", "no password supplied", ErrorCode::WrongLogin},
-    {Engine::PostgreSQL, "", "kein Passwort angegeben", ErrorCode::WrongLogin},
-    {Engine::PostgreSQL, "", "role \"", ErrorCode::WrongLogin},  // role "x" does not exist
-    {Engine::PostgreSQL, "", "Rolle »", ErrorCode::WrongLogin},
-    {Engine::PostgreSQL, "", "database \"", ErrorCode::NoServer},  // database "x" does not exist
-    {Engine::PostgreSQL, "", "Datenbank »", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "password authentication failed", ErrorCode::WrongLogin, ServerCause::WrongLogin},
+    {Engine::PostgreSQL, "", "Passwort-Authentifizierung", ErrorCode::WrongLogin, ServerCause::WrongLogin},
+    {Engine::PostgreSQL, "", "no password supplied", ErrorCode::WrongLogin, ServerCause::WrongLogin},
+    {Engine::PostgreSQL, "", "kein Passwort angegeben", ErrorCode::WrongLogin, ServerCause::WrongLogin},
+    {Engine::PostgreSQL, "", "role \"", ErrorCode::WrongLogin, ServerCause::WrongLogin},  // role "x" does not exist
+    {Engine::PostgreSQL, "", "Rolle »", ErrorCode::WrongLogin, ServerCause::WrongLogin},
+    {Engine::PostgreSQL, "", "database \"", ErrorCode::NoServer, ServerCause::DatabaseMissing},  // database "x" does not exist
+    {Engine::PostgreSQL, "", "Datenbank »", ErrorCode::NoServer, ServerCause::DatabaseMissing},
     {Engine::PostgreSQL, "", "permission denied", ErrorCode::AccessDenied},
     {Engine::PostgreSQL, "", "keine Berechtigung", ErrorCode::AccessDenied},
     {Engine::PostgreSQL, "", "no pg_hba.conf entry", ErrorCode::AccessDenied},
     {Engine::PostgreSQL, "", "server closed the connection", ErrorCode::ConnectionLost},
     {Engine::PostgreSQL, "", "no connection to the server", ErrorCode::ConnectionLost},
     {Engine::PostgreSQL, "", "terminating connection", ErrorCode::ConnectionLost},
-    {Engine::PostgreSQL, "", "could not connect", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "could not connect", ErrorCode::NoServer, ServerCause::Unreachable},
+    {Engine::PostgreSQL, "", "could not translate host name", ErrorCode::NoServer, ServerCause::Unreachable},
+    {Engine::PostgreSQL, "", "timeout expired", ErrorCode::NoServer, ServerCause::Unreachable},
+    {Engine::PostgreSQL, "", "Connection refused", ErrorCode::NoServer, ServerCause::Unreachable},
+    {Engine::PostgreSQL, "", "Verbindung verweigert", ErrorCode::NoServer, ServerCause::Unreachable},
     {Engine::PostgreSQL, "", "connection to server", ErrorCode::NoServer},
     {Engine::PostgreSQL, "", "Verbindung zum Server", ErrorCode::NoServer},
-    {Engine::PostgreSQL, "", "could not translate host name", ErrorCode::NoServer},
-    {Engine::PostgreSQL, "", "timeout expired", ErrorCode::NoServer},
-    {Engine::PostgreSQL, "", "Connection refused", ErrorCode::NoServer},
 };
 
 QString nativePrimary(Engine engine, const QString &nativeCode)
@@ -115,6 +125,45 @@ Error Error::fromSql(Engine engine, const QSqlError &error, const QString &state
     return Error(classify(engine, error.nativeErrorCode(), text), text.trimmed(), statement);
 }
 
+ServerCause Error::serverCause() const
+{
+    if (m_code != ErrorCode::NoServer && m_code != ErrorCode::WrongLogin)
+        return ServerCause::None;
+    for (const Rule &rule : kRules)
+        if (rule.cause != ServerCause::None && m_engineText.contains(QString::fromUtf8(rule.text), Qt::CaseInsensitive))
+            return rule.cause;
+    return ServerCause::None;
+}
+
+QString NoServerSentence(ServerCause cause)
+{
+    switch (cause) {
+    case ServerCause::Unreachable:
+        return QStringLiteral("Der Datenbankserver antwortet nicht: Er l\u00E4uft nicht, ist unter dem angegebenen "
+                              "Namen und Port nicht erreichbar, oder das Netzwerk l\u00E4sst die Verbindung nicht zu.");
+    case ServerCause::Certificate:
+        return QStringLiteral("Das Zertifikat des Datenbankservers kann nicht gepr\u00FCft werden: die Zertifikatsdatei "
+                              "fehlt, ist nicht lesbar oder passt nicht zum Zertifikat des Servers.");
+    case ServerCause::CertificateName:
+        return QStringLiteral("Das Zertifikat des Datenbankservers ist auf einen anderen Namen ausgestellt als den "
+                              "Servernamen in den Zugangsdaten.");
+    case ServerCause::ChannelBinding:
+        return QStringLiteral("Der Datenbankserver bietet keine sichere Anmeldung an (SCRAM-SHA-256 mit Kanalbindung); "
+                              "das Passwort wird deshalb nicht gesendet.");
+    case ServerCause::DatabaseMissing:
+        return QStringLiteral("Die Datenbank gibt es auf dem Datenbankserver nicht.");
+    case ServerCause::WrongLogin:
+        return QStringLiteral("Benutzername oder Passwort wurden vom Datenbankserver abgelehnt.");
+    case ServerCause::NoTls:
+        return QStringLiteral("Der Datenbankserver bietet keine verschl\u00FCsselte Verbindung (TLS/SSL) an. Ohne "
+                              "Verschl\u00FCsselung werden keine Sch\u00FClerdaten \u00FCber das Netzwerk \u00FCbertragen. "
+                              "Bitte lassen Sie auf dem Datenbankserver SSL einschalten.");
+    case ServerCause::None:
+        break;
+    }
+    return QString();
+}
+
 int Error::engineCode() const
 {
     switch (m_code) {
@@ -136,9 +185,13 @@ QString Error::message() const
     switch (m_code) {
     case ErrorCode::AccessDenied:
         return QStringLiteral("Datenbankfehler - Zugriff verweigert");
-    case ErrorCode::NoServer:
+    case ErrorCode::NoServer: {
+        // The cause in German; the engine's text only where it tells no known cause.
+        const QString satz = NoServerSentence(serverCause());
         return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und "
-                              "Netzwerkverbindung kontrollieren.<br><br>(") + m_engineText + QLatin1Char(')');
+                              "Netzwerkverbindung kontrollieren.<br><br>") +
+               (satz.isEmpty() ? QStringLiteral("Technische Angabe: ") + m_engineText : satz);
+    }
     case ErrorCode::TooManyConnections:
         return QStringLiteral("Max. zulässige Anzahl gleichzeitiger Verbindungen zum Datenbankserver überschritten. "
                               "Bitte warten Sie bis andere Anwender Verbindungen freigeben.");

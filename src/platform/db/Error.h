@@ -33,6 +33,19 @@ enum class ErrorCode {
     TransactionLost,     // the engine ended the open transaction: nothing of it is kept
 };
 
+// Why the server could not be reached or entered, as far as its answer tells:
+// each cause has its German sentence; the engine's own text stays a detail.
+enum class ServerCause {
+    None,             // not told: the engine's text is given as the detail
+    Unreachable,      // nothing answers at that name and port
+    Certificate,      // the certificate file to check the server with is missing, unreadable or does not fit
+    CertificateName,  // the server's certificate is made out to another name
+    ChannelBinding,   // the server offers no login bound to the encrypted channel
+    DatabaseMissing,  // the server has no database of that name
+    WrongLogin,       // user name or password refused
+    NoTls,            // the server offers no encrypted connection
+};
+
 class Error : public std::exception {
 public:
     Error(ErrorCode code, const QString &engineText, const QString &statement = {});
@@ -46,6 +59,9 @@ public:
     // The driver's own text.
     QString engineText() const { return m_engineText; }
     QString statement() const { return m_statement; }
+    // Why the server could not be reached or entered (read from the engine's text
+    // through the mapping table); None for every other failure.
+    ServerCause serverCause() const;
     // The German text shown to the user for this failure.
     QString message() const;
     const char *what() const noexcept override;
@@ -56,6 +72,9 @@ private:
     QString m_statement;
     mutable QByteArray m_what;
 };
+
+// The German sentence of a cause; empty for None.
+QString NoServerSentence(ServerCause cause);
 
 // Classification of a driver error without building an Error.
 ErrorCode classify(Engine engine, const QString &nativeCode, const QString &text);

@@ -1242,6 +1242,51 @@ private slots:
         if (expected == 0)
             QCOMPARE(e.message(), text);
     }
+
+    // Each cause the server's answer tells (in English or German) has its German
+    // sentence, without the server's text or its advice; a cause it does not tell
+    // keeps the server's text as the detail.
+    void namesServerCauses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cause");
+        const auto zeile = [](const char *name, const char *text, ServerCause cause) {
+            QTest::newRow(name) << QString::fromUtf8(text) << int(cause);
+        };
+        zeile("refused", "connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server "
+                         "running on that host and accepting TCP/IP connections?", ServerCause::Unreachable);
+        zeile("refused de", "Verbindung zum Server auf »db« (10.0.0.5), Port 5432 fehlgeschlagen: Verbindung verweigert",
+              ServerCause::Unreachable);
+        zeile("unknown host", "could not translate host name \"dbx\" to address: Name or service not known",
+              ServerCause::Unreachable);
+        zeile("certificate missing", "connection to server at \"db\" (10.0.0.5), port 5432 failed: root certificate file "
+                                     "\"/x/ca.crt\" does not exist\nEither provide the file or change sslmode to disable "
+                                     "server certificate verification.", ServerCause::Certificate);
+        zeile("certificate name", "connection to server at \"kv\", port 5432 failed: server certificate for \"localhost\" "
+                                  "does not match host name \"kv\"", ServerCause::CertificateName);
+        zeile("database missing", "connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  database \"kv_x\" "
+                                  "does not exist", ServerCause::DatabaseMissing);
+        zeile("channel binding", "channel binding is required, but server did not offer an authentication method that "
+                                 "supports channel binding", ServerCause::ChannelBinding);
+        zeile("untold", "connection to server at \"db\", port 5432 failed: unexpected message", ServerCause::None);
+    }
+    void namesServerCauses()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cause);
+        const Error e(classify(Engine::PostgreSQL, QString(), text), text);
+        QCOMPARE(e.code(), ErrorCode::NoServer);
+        QCOMPARE(int(e.serverCause()), cause);
+        const QString m = e.message();
+        QVERIFY2(m.startsWith(QStringLiteral("Keine Verbindung zum Datenbankserver möglich.")), qPrintable(m));
+        if (ServerCause(cause) == ServerCause::None) {
+            QVERIFY2(m.endsWith(QStringLiteral("Technische Angabe: ") + text), qPrintable(m));
+        } else {
+            QVERIFY2(m.endsWith(NoServerSentence(ServerCause(cause))), qPrintable(m));
+            for (const char *englisch : {"Is the server", "Either provide", "sslmode", "does not", "failed", "fehlgeschlagen"})
+                QVERIFY2(!m.contains(QLatin1String(englisch)), qPrintable(m));
+        }
+    }
 };
 
 KV_TEST_MAIN(TestDb)
