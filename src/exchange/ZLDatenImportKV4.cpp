@@ -421,25 +421,32 @@ db::Params TKV4Import::ZeugnisSpalten(const TKV4Datei &datei, const TKV4Schueler
             {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
 }
 
+TSchuelerZuordnung::TDateiZeile TKV4Import::dateiZeile(const TKV4Datei &datei, const TKV4Schueler &s) const
+{
+    TSchuelerZuordnung::TDateiZeile z;
+    z.Wer.Name = s.Name;
+    z.Wer.Vorname = s.Vorname;
+    z.Wer.Geburtsdatum = s.Geburtsdatum;
+    // The file's class: the pupil's now in a current year's file (which moves
+    // pupils on), a past class in an older one, which only shows who he could
+    // be. The record brings a card, so a name alone does not find him.
+    z.Hinweise = TSchuelerHinweise::DerKarte(datei.aKlasse, datei.aStufe, datei.aSchuljahr, 0, AktuellesSchuljahr, 0);
+    z.Hinweise.Noten = true;
+    // The file keeps no ID of its pupils: its record is who he is there, so
+    // that a child typed twice in the old database serves his pupil here once.
+    z.Herkunft.ID = s.Zeile + 1;
+    return z;
+}
+
 void TKV4Import::SchuelerEinlesen(const TKV4Datei &datei, TKV4Schueler &s, const QString &kopf,
                                   const std::function<bool()> &weiter)
 {
     if (s.Name.isEmpty() || s.Vorname.isEmpty())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
-    TSchuelerIdentitaet wer;
-    wer.Name = s.Name;
-    wer.Vorname = s.Vorname;
-    wer.Geburtsdatum = s.Geburtsdatum;
-    // The file's class: the pupil's now in a current year's file (which moves
-    // pupils on), a past class in an older one, which only shows who he could
-    // be. The record brings a card, so a name alone does not find him.
-    TSchuelerHinweise h = TSchuelerHinweise::DerKarte(datei.aKlasse, datei.aStufe, datei.aSchuljahr, 0,
-                                                      AktuellesSchuljahr, 0);
-    h.Noten = true;
-    // The file keeps no ID of its pupils: its record is who he is there, so
-    // that a child typed twice in the old database serves his pupil here once.
-    TSchuelerHerkunft woher;
-    woher.ID = s.Zeile + 1;
+    const TSchuelerZuordnung::TDateiZeile dz = dateiZeile(datei, s);
+    const TSchuelerIdentitaet &wer = dz.Wer;
+    const TSchuelerHinweise &h = dz.Hinweise;
+    const TSchuelerHerkunft &woher = dz.Herkunft;
     const auto suchen = [&] { return FZuordnung->Suchen(wer, h, woher); };
     TSchuelerTreffer treffer = suchen();
     // Another machine may have made him since the lookup was read.
@@ -626,6 +633,11 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
     int erledigt = 0;
     try {
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+        // Two records that come to one pupil here are both refused.
+        QList<TSchuelerZuordnung::TDateiZeile> alle;
+        for (const TKV4Schueler &s : *schueler)
+            alle << dateiZeile(datei, s);
+        FZuordnung->DateiLesen(alle);
     } catch (const db::Error &e) {
         if (fehler)
             *fehler = VerbindungVerloren(e) ? QStringLiteral("Verbindung zum Datenbankserver unterbrochen")

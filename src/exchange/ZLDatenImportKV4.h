@@ -154,5 +154,7 @@ private:
     db::Params ZeugnisSpalten(const TKV4Datei &datei, const TKV4Schueler &s, int sid) const;
 
     db::Connection &FSchule;
+    // Who a record of the file is, as the lookup takes it.
+    TSchuelerZuordnung::TDateiZeile dateiZeile(const TKV4Datei &datei, const TKV4Schueler &s) const;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
 };

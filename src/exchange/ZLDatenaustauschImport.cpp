@@ -249,6 +249,7 @@ void TDatenaustauschImport::dateiSchuelerLesen()
             TDateiSchueler &d = FDateiSchueler[wert(r, "ID").toLongLong()];
             d.Wer = SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"), r.wert("Geburtsort"),
                                           r.wert("Geburtsdatum"));
+            d.Wer.Rufname = text(r, "Rufname").trimmed();
             d.Wer.Geschlecht = einmal(d.Wer.Geschlecht);
             d.Wer.Geburtsort = einmal(d.Wer.Geburtsort);
             d.Hinweise = hinweise(r);
@@ -292,6 +293,35 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                 d.Hinweise = TSchuelerHinweise{einmal(text(r, "Klasse").trimmed()), wert(r, "Stufe").toInt(), 0};
                 d.HinweiseDa = true;
             }
+    // Every pupil of the file before any row is written: two that come to one
+    // pupil here are both refused. Without the pupil part, the cards of the
+    // half-year say who they are about.
+    QList<TSchuelerZuordnung::TDateiZeile> alle;
+    for (auto it = FDateiSchueler.cbegin(); it != FDateiSchueler.cend(); ++it)
+        if (!it->Wer.Name.isEmpty() && !it->Wer.Vorname.isEmpty())
+            alle.append({it->Wer, it->Hinweise, {it.key(), it->GUID, eigeneDatei(), it->Gelernt}});
+    if (alle.isEmpty() && TableExistsUni(FDatei, QStringLiteral("Zeugnisse"))) {
+        try {
+            QSet<qint64> gesehen;
+            for (const TAustauschZeile &r :
+                 zeilen(FGeprueft, FDatei,
+                        QStringLiteral("SELECT SID, SNAME, SVORNAME, SGEBDATUM FROM Zeugnisse WHERE SID IS NOT "
+                                       "NULL AND SJ=:SJ AND HJ=:HJ"),
+                        {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)}, {QStringLiteral("HJ"), FHJ}})) {
+                const qint64 sid = wert(r, "SID").toLongLong();
+                if (gesehen.contains(sid))
+                    continue;
+                gesehen.insert(sid);
+                const TSchuelerIdentitaet wer =
+                    SchuelerIdentitaetAus(r.wert("SNAME"), r.wert("SVORNAME"), {}, {}, r.wert("SGEBDATUM"));
+                const TDateiSchueler &d = FDateiSchueler[sid];
+                alle.append({wer, d.Hinweise, {sid, d.GUID, eigeneDatei(), d.Gelernt}});
+            }
+        } catch (const db::Error &) {
+            alle.clear(); // an older file without these columns: each row is looked up alone
+        }
+    }
+    zuordnung().DateiLesen(alle);
 }
 
 int TDatenaustauschImport::dateiJahr()
@@ -375,9 +405,9 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
     const TSchuelerTreffer t = zuordnung().Suchen(wer, h, herkunft);
     // Found here for another database's file: from now on both name him alike.
     zuordnung().GuidUebernehmen(FSchule, t, herkunft);
-    if (t.gefunden() && t.Hier && !FHier.contains(t.ID)) {
-        FHier.insert(t.ID, *t.Hier);
-        log(t.UmbenanntText(wer));
+    if (t.gefunden() && (t.Hier || t.Abgaenger) && !FHier.contains(t.ID)) {
+        FHier.insert(t.ID, t.Hier.value_or(wer));
+        log(t.HinweisText(wer));
     }
     return t;
 }

@@ -694,9 +694,9 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
         t.Grund = QStringLiteral("Geburtsdatum unlesbar");
         return t;
     }
-    if (t.gefunden() && t.Hier && !FUmbenannt.contains(t.ID)) {
+    if (t.gefunden() && (t.Hier || t.Abgaenger) && !FUmbenannt.contains(t.ID)) {
         FUmbenannt.insert(t.ID);
-        Protokoll << t.UmbenanntText(wer);
+        Protokoll << t.HinweisText(wer);
     }
     return t;
 }

@@ -1148,6 +1148,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         ident.Name = name;
         ident.Vorname = vorname;
         ident.Geburtsdatum = geb;
+        ident.Rufname = s.value(QStringLiteral("Rufname")).toString().trimmed();
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
         // The class and level the file gives: who he could be here.
         const TSchuelerHinweise hinweise{s.value(QStringLiteral("Klasse")).toString().trimmed(),
@@ -1268,9 +1269,20 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         const TSatzErgebnis e = SchuelerAenderungSchreiben(FSchule, int(treffer.first()), alt, werte);
         switch (e.status) {
         case TSatzSchreiben::Geschrieben:
-        case TSatzSchreiben::Unveraendert:
+        case TSatzSchreiben::Unveraendert: {
             st.commit();
+            // A leaver's leaving date keeps him among the leavers whatever class
+            // the file gives: the office must know he did not go back into it.
+            const QString klasse = s.value(QStringLiteral("Klasse")).toString().trimmed();
+            if (p.value(QStringLiteral("Klasse")).toString().trimmed() == QLatin1String("<AB>") && !klasse.isEmpty() &&
+                klasse != QLatin1String("<AB>"))
+                Protokoll << wer + QStringLiteral(": übernommen, bleibt aber Abgänger (sein Abgangsdatum ist "
+                                                  "eingetragen), nicht in Klasse %1 – ist er zurückgekommen, bitte im "
+                                                  "Schülerfenster das Datum bei „Abgang“ löschen und die Klasse "
+                                                  "eintragen.")
+                                       .arg(klasse);
             return Ergebnis::Uebernommen;
+        }
         case TSatzSchreiben::Gesperrt:
             Protokoll << wer + QStringLiteral(": Schüler inzwischen an einem anderen Arbeitsplatz gesperrt – nicht geändert.");
             return Ergebnis::Gesperrt;

@@ -572,23 +572,31 @@ bool TZeugnisdateiImport::eigeneDatei(const QSqlRecord &zeile)
     return datei.compare(*FKennung, Qt::CaseInsensitive) == 0;
 }
 
-int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund)
+TSchuelerZuordnung::TDateiZeile TZeugnisdateiImport::dateiZeile(const QSqlRecord &zeile)
 {
-    neu = geloescht = false;
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-    const TSchuelerIdentitaet wer = Identitaet(zeile);
-    TSchuelerHinweise h = Hinweise(zeile);
-    h.Noten = true; // every row is a card
+    TSchuelerZuordnung::TDateiZeile z{Identitaet(zeile), Hinweise(zeile), {}};
+    z.Hinweise.Noten = true; // every row is a card
     // The pupil's ID and GUID in the database that wrote the file (a stick, or
     // the class's file back from the class teacher), so that a name corrected
     // here while the file was out still finds him; the lookup decides what they
     // are worth. A stick is always this school's; a report-card file may come
     // from anywhere, and is this school's where it carries this database's
     // identity (a copy of it has the same).
-    const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
-                                     text(zeile, QStringLiteral("GUID")), USBStick || eigeneDatei(zeile),
-                                     GelernteGuidsHierZuerst(text(zeile, QStringLiteral("GUIDs")), *FZuordnung, nullptr)};
+    z.Herkunft = {feld(zeile, QStringLiteral("ID")).toLongLong(), text(zeile, QStringLiteral("GUID")),
+                  USBStick || eigeneDatei(zeile),
+                  GelernteGuidsHierZuerst(text(zeile, QStringLiteral("GUIDs")), *FZuordnung, nullptr)};
+    return z;
+}
+
+int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund)
+{
+    neu = geloescht = false;
+    const TSchuelerZuordnung::TDateiZeile z = dateiZeile(zeile);
+    const TSchuelerIdentitaet &wer = z.Wer;
+    const TSchuelerHinweise &h = z.Hinweise;
+    const TSchuelerHerkunft &herkunft = z.Herkunft;
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     // Another machine may have deleted him since the pupils were read: his cards
     // would belong to nobody. Held from here on, he stays until the read is kept.
@@ -601,6 +609,8 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
     if (t.gefunden()) {
         if (t.Hier)
             grund = QStringLiteral("  - Name hier: ") + t.Hier->Name + QStringLiteral(", ") + t.Hier->Vorname;
+        else if (t.Abgaenger)
+            grund = QStringLiteral("  - ") + t.RueckkehrText(wer);
         return t.ID;
     }
     // A namesake that is not certainly this child is never given its cards, and
@@ -803,6 +813,12 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             return;
         }
         ganz.emplace(FSchule, std::adopt_lock);
+        // The file's chosen pupils before any is written: two that come to one
+        // pupil here are both refused.
+        QList<TSchuelerZuordnung::TDateiZeile> alle;
+        for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen))
+            alle << dateiZeile(*gruppe.first());
+        FZuordnung->DateiLesen(alle);
     } catch (const db::Error &e) {
         // A file that cannot be written to, a full disk, a lost server: said in German.
         NichtGespeichert = true;

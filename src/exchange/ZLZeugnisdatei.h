@@ -150,6 +150,8 @@ private:
     // is not certain here, or (geloescht) another machine deleted him since the
     // pupils were read. A pupil found is held to the end of the read.
     int MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund);
+    // Who a row's pupil is, as the lookup takes him.
+    TSchuelerZuordnung::TDateiZeile dateiZeile(const QSqlRecord &zeile);
     // What the row says about its pupil besides the identity: the stick
     // pupil's class, level and number, or a current card's class.
     static TSchuelerHinweise Hinweise(const QSqlRecord &zeile);

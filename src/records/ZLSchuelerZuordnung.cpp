@@ -279,18 +279,34 @@ bool namensteil(const QString &fa, const QString &fb)
     return std::all_of(kurz.cbegin(), kurz.cend(), [&lang](const QString &t) { return lang.contains(t); });
 }
 
-// Two names one child may have been written with, both folded: the same, the
-// same sound ("mohammed", "muhammad"; "mueller", "muller"; "anna lena",
-// "annalena"), one typing slip apart, or one a part of the other's double
-// name. Twins are usually further apart ("Ece", "Ela"; "Marie-Sophie",
-// "Marie-Luise"); where they are not ("Tim", "Tom"), the row is refused and
-// named, never merged.
+// A short form of the other name: its beginning or a piece inside it, of three
+// letters at least ("max" of "maximilian", "lisa" of "elisabeth", "flo" of
+// "florian"). Blanks and hyphens aside, so "annalena" holds "lena" too.
+bool kurzform(const QString &fa, const QString &fb)
+{
+    QString a = fa, b = fb;
+    a.remove(QLatin1Char(' '));
+    b.remove(QLatin1Char(' '));
+    if (a.size() == b.size())
+        return false;
+    const QString &kurz = a.size() < b.size() ? a : b;
+    const QString &lang = a.size() < b.size() ? b : a;
+    return kurz.size() >= 3 && lang.contains(kurz);
+}
+
+// Whether two names, both folded, may be one child's name written otherwise:
+// the same, the same sound ("mohammed", "muhammad"; "mueller", "muller"),
+// one key off, one a part of the other's double name (a double first name's
+// call name, a second surname added or dropped), or one a short form inside
+// the other ("max", "maximilian"). Every test goes both ways.
 bool kannDerselbeName(const QString &fa, const QString &fb)
 {
+    if (fa.isEmpty() || fb.isEmpty())
+        return false;
     if (fa == fb)
         return true;
     const QString pa = phonetik(fa);
-    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb) || namensteil(fa, fb);
+    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb) || namensteil(fa, fb) || kurzform(fa, fb);
 }
 
 // Two birth dates one typing slip apart: one digit, two neighbouring digits
@@ -359,14 +375,29 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
         .arg(wer.Text(), Hier->Text(), PerGuid ? QStringLiteral("GUID") : QStringLiteral("Schüler-ID"));
 }
 
+QString TSchuelerTreffer::RueckkehrText(const TSchuelerIdentitaet &wer) const
+{
+    if (!Abgaenger)
+        return QString();
+    return QStringLiteral("Hinweis: %1 in der Datei ist der Abgänger %2, hier wieder aufgenommen")
+        .arg(wer.Text(), Abgaenger->Text());
+}
+
+QString TSchuelerTreffer::HinweisText(const TSchuelerIdentitaet &wer) const
+{
+    // Found to the letter as the returning child, or under another name: never both.
+    return Abgaenger ? RueckkehrText(wer) : UmbenanntText(wer);
+}
+
 TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle) : FTabelle(tabelle)
 {
     if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
-        FSpalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
+        FSpalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID"),
+                    QStringLiteral("Rufname")};
         FMitAliasen = schule.tableExists(QStringLiteral("SchuelerGUIDs"));
     } else {
         const QStringList da = schule.columns(tabelle);
-        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID"})
+        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID", "Rufname"})
             FSpalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
     }
     lesen(schule);
@@ -395,6 +426,7 @@ void TSchuelerZuordnung::lesen(db::Connection &schule)
         wer.Name = q.value(1).toString();
         wer.Vorname = q.value(2).toString();
         wer.Geburtsdatum = AustauschDatum(q.value(3));
+        wer.Rufname = q.value(8).toString().trimmed();
         aufnehmen(id, wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
                   q.value(7).toString(), false);
     }
@@ -432,14 +464,11 @@ void TSchuelerZuordnung::aufnehmen(int id, const TSchuelerIdentitaet &wer, const
     const QString nameF = SchuelerNameGefaltet(wer.Name);
     if (wer.Geburtsdatum.isValid())
         FTage[wer.Geburtsdatum].append(id);
-    QStringList klaenge;
-    for (const QString &teil : nameF.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (const QString k = phonetik(teil); !k.isEmpty() && !klaenge.contains(k)) {
-            klaenge << k;
-            FKlaenge[k].append(id);
-        }
+    if (const QString k = klasseGefaltet(h.Klasse); !k.isEmpty())
+        FKlassenIDs[k].append(id);
     const QString g = guidSchluessel(guid);
-    FPersonen.insert(id, {wer, nameF, SchuelerNameGefaltet(wer.Vorname), g, {}, h, neu});
+    FPersonen.insert(id, {wer, nameF, SchuelerNameGefaltet(wer.Vorname), SchuelerNameGefaltet(wer.Rufname), g, {}, h,
+                          neu});
     if (!g.isEmpty())
         FGuids[g].append(id);
 }
@@ -600,8 +629,65 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     return bedienen(suchen(wer, hinweise, herkunftDatei), d);
 }
 
+void TSchuelerZuordnung::kopieStand(const TSchuelerHerkunft &h) const
+{
+    // A copy held the pupil whose number and GUID it carries as this school
+    // gave them; every pupil with a lower number was typed here before him.
+    if (!h.EigeneDatei || h.ID <= 0 || h.ID > FVergeben || h.ID <= FKopieStand)
+        return;
+    const auto p = FPersonen.constFind(int(h.ID));
+    if (p != FPersonen.constEnd() && !p->GUID.isEmpty() && p->GUID == guidSchluessel(h.GUID))
+        FKopieStand = h.ID;
+}
+
+void TSchuelerZuordnung::DateiLesen(const QList<TDateiZeile> &schueler)
+{
+    for (const TDateiZeile &z : schueler)
+        kopieStand(z.Herkunft);
+    // Who each pupil of the file comes to, before anything is written.
+    QHash<int, QList<DateiSchueler>> treffer;
+    for (const TDateiZeile &z : schueler) {
+        if (z.Wer.Name.trimmed().isEmpty() || z.Wer.Vorname.trimmed().isEmpty())
+            continue;
+        const TSchuelerTreffer t = suchen(z.Wer, z.Hinweise, z.Herkunft);
+        if (!t.gefunden())
+            continue;
+        const DateiSchueler d{guidSchluessel(z.Herkunft.GUID), z.Herkunft.ID, z.Wer.Name, z.Wer.Vorname,
+                              z.Wer.Geburtsdatum};
+        QList<DateiSchueler> &liste = treffer[t.ID];
+        if (std::none_of(liste.cbegin(), liste.cend(), [&d](const DateiSchueler &x) { return x.gleich(d); }))
+            liste << d;
+    }
+    for (auto it = treffer.cbegin(); it != treffer.cend(); ++it) {
+        if (it->size() < 2)
+            continue;
+        // Two are named; a file that holds one child many times says how many more.
+        QStringList dort;
+        for (const DateiSchueler &d : it->mid(0, 2))
+            dort << d.text();
+        if (it->size() > 2)
+            dort.last() += QStringLiteral(" (und %1 weitere)").arg(it->size() - 2);
+        FStreitig.insert(it.key(),
+                         QStringLiteral("Schüler nicht eingelesen: %1 in der Datei sind hier %2 %3 – bitte prüfen; "
+                                        "bitte dort, wo die Datei geschrieben wurde, jedes Kind mit seinen Namen und "
+                                        "seinem Geburtsdatum schreiben (ein doppelt eingetragenes Kind löschen) und "
+                                        "die Datei noch einmal einlesen")
+                             .arg(dort.join(QStringLiteral(" und ")),
+                                  it->size() == 2 ? QStringLiteral("beide") : QStringLiteral("alle"), nennen(it.key())));
+    }
+}
+
 TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSchueler &d) const
 {
+    if (t.gefunden()) {
+        if (const auto streit = FStreitig.constFind(t.ID); streit != FStreitig.cend()) {
+            TSchuelerTreffer r;
+            r.art = TSchuelerTreffer::Unsicher;
+            r.Grund = *streit;
+            FOhneTreffer.reset();
+            return r;
+        }
+    }
     if (!t.gefunden()) {
         if (t.art != TSchuelerTreffer::Unsicher)
             FOhneTreffer = d;
@@ -629,6 +715,7 @@ TSchuelerTreffer TSchuelerZuordnung::bedienen(TSchuelerTreffer t, const DateiSch
 TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
+    kopieStand(herkunftDatei);
     bool perGuid = false, gelernt = false;
     const std::optional<int> id = herkunft(herkunftDatei, perGuid, gelernt);
     if (!id) {
@@ -646,6 +733,15 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     }
     const Person &p = person(*id);
     const TSchuelerIdentitaet &hier = p.Wer;
+    // The returning child: the row is to the letter the active pupil typed in
+    // again when the leaver its GUID or number names came back.
+    if (abgaenger(p.Hinweise))
+        if (const std::optional<int> q = aktivGenau(wer, *id)) {
+            t.art = TSchuelerTreffer::Gefunden;
+            t.ID = *q;
+            t.Abgaenger = hier;
+            return t;
+        }
     // Row 3's test: the child confirms the number. Names confirm folded, so a
     // name corrected only in its letters still does; as written they decide
     // whether the row is P to the letter.
@@ -715,6 +811,26 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     if (!namenP || datumWiderspricht)
         t.Hier = hier;
     return rueckkehrer(t, wer, hinweise);
+}
+
+std::optional<int> TSchuelerZuordnung::aktivGenau(const TSchuelerIdentitaet &wer, int abID) const
+{
+    const Person &ab = person(abID);
+    std::optional<int> q;
+    for (const Kandidat &k : FNamen.value(SchuelerNamenSchluessel(wer.Name, wer.Vorname))) {
+        const Person &p = person(k.ID);
+        if (k.ID == abID || abgaenger(p.Hinweise) || p.Wer.Geburtsdatum != wer.Geburtsdatum ||
+            schreibweise(p.Wer.Name) != schreibweise(wer.Name) || schreibweise(p.Wer.Vorname) != schreibweise(wer.Vorname))
+            continue;
+        if (q)
+            return std::nullopt; // two to the letter: only a person can tell
+        q = k.ID;
+    }
+    // The leaver must be who that pupil could be: the same child, perhaps under
+    // a corrected name or birth date.
+    if (q && !koennte(ab, namen(person(*q).Wer), person(*q).Wer.Geburtsdatum))
+        return std::nullopt;
+    return q;
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const
@@ -824,64 +940,139 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     return t;
 }
 
+TSchuelerZuordnung::Namen TSchuelerZuordnung::namen(const TSchuelerIdentitaet &wer)
+{
+    return {SchuelerNameGefaltet(wer.Name), SchuelerNameGefaltet(wer.Vorname), SchuelerNameGefaltet(wer.Rufname)};
+}
+
+TSchuelerZuordnung::Aehnlich TSchuelerZuordnung::aehnlich(const Person &p, const Namen &n)
+{
+    Aehnlich a;
+    a.Name = kannDerselbeName(p.NameF, n.Name);
+    // His first name or call name against the row's first name or call name.
+    for (const QString *hier : {&p.VornameF, &p.RufnameF})
+        for (const QString *dort : {&n.Vorname, &n.Rufname})
+            a.Vorname = a.Vorname || kannDerselbeName(*hier, *dort);
+    a.Vertauscht = kannDerselbeName(p.NameF, n.Vorname) &&
+                   (kannDerselbeName(p.VornameF, n.Name) || kannDerselbeName(p.RufnameF, n.Name));
+    return a;
+}
+
+bool TSchuelerZuordnung::koennte(const Person &p, const Namen &n, const QDate &geb)
+{
+    const Aehnlich a = aehnlich(p, n);
+    const QDate &seins = p.Wer.Geburtsdatum;
+    // Of his birth date, one name is enough: a call name or pet name that is no
+    // part of the full name, a surname changed by marriage or adoption, the
+    // names swapped between the fields. One thing may differ at a time: of a
+    // date one slip from his, or without a date on one side, both names must
+    // be his as they may be written otherwise.
+    if (seins.isValid() && geb.isValid() && seins == geb)
+        return a.einer();
+    if (seins.isValid() && geb.isValid() && !datumVertippt(seins, geb))
+        return false;
+    return a.beide();
+}
+
+QList<QDate> TSchuelerZuordnung::vertippt(const QDate &d)
+{
+    // Every date one typing slip from d: a digit of "ddMMyyyy" replaced, two
+    // neighbouring digits swapped, day and month swapped.
+    QList<QDate> out;
+    if (!d.isValid())
+        return out;
+    const QString t = d.toString(QStringLiteral("ddMMyyyy"));
+    const auto dazu = [&](const QString &z) {
+        const QDate x(z.mid(4, 4).toInt(), z.mid(2, 2).toInt(), z.left(2).toInt());
+        if (x.isValid() && x != d && !out.contains(x))
+            out << x;
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        for (char c = '0'; c <= '9'; ++c) {
+            QString z = t;
+            z[i] = QLatin1Char(c);
+            dazu(z);
+        }
+        if (i + 1 < t.size()) {
+            QString z = t;
+            std::swap(z[i], z[i + 1]);
+            dazu(z);
+        }
+    }
+    dazu(t.mid(2, 2) + t.left(2) + t.mid(4));
+    return out;
+}
+
 QList<int> TSchuelerZuordnung::kannSein(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                         std::optional<int> genannt, const QList<Kandidat> &namensvettern,
                                         bool neuInKopie) const
 {
-    // Only a pupil this read made itself is known to be another child: the
-    // file named him apart; so are, for a pupil new in a copy of this
-    // database, those read when the read began (another machine's since may
-    // have typed him too), but a namesake in his class.
+    const QString klasse = klasseGefaltet(hinweise.Klasse);
+    const auto inKlasse = [&](const Person &p) {
+        return !klasse.isEmpty() && !hinweise.Frueher && klasseGefaltet(p.Hinweise.Klasse) == klasse;
+    };
+    const Namen n = namen(wer);
     QList<int> ids;
-    const auto dazu = [&](int id, bool klassenvetter = false) {
-        if (!ids.contains(id) && !person(id).Neu && (klassenvetter || !(neuInKopie && id <= FStand.value_or(0))))
-            ids << id;
+    // A pupil this read made was named apart from the rows before him: he is
+    // who a later row could be only when both names could be his and the birth
+    // dates do not say otherwise (twins who arrive together stay two). For a
+    // pupil new in a copy of this database, those the copy held stood beside
+    // him when he was typed there: only one of his class counts among them.
+    const auto dazu = [&](int id) {
+        if (ids.contains(id))
+            return;
+        const Person &p = person(id);
+        if (p.Neu) {
+            const QDate &a = p.Wer.Geburtsdatum, &b = wer.Geburtsdatum;
+            if (!aehnlich(p, n).beide() || (a.isValid() && b.isValid() && a != b && !datumVertippt(a, b)))
+                return;
+        }
+        if (neuInKopie && id <= FKopieStand && !inKlasse(p))
+            return;
+        ids << id;
     };
     // The same names with another birth date: a date corrected on one side,
     // where that is plausible. A namesake of another age elsewhere is another
     // child, and a leaver is none for a row of a class that is taught now.
-    const QString klasse = klasseGefaltet(hinweise.Klasse);
     const bool aktiv = !klasse.isEmpty() && !hinweise.Frueher && !abgaenger(hinweise);
     for (const Kandidat &k : namensvettern) {
         if (aktiv && abgaenger(k.Hinweise))
             continue;
-        const bool inKlasse = !klasse.isEmpty() && klasseGefaltet(k.Hinweise.Klasse) == klasse;
         const bool stufe = hinweise.Stufe > 0 && k.Hinweise.Stufe >= hinweise.Stufe &&
                            k.Hinweise.Stufe <= hinweise.Stufe + (hinweise.Frueher ? std::max(0, hinweise.Jahre) : 0);
         if ((k.Geburtsdatum.isValid() && k.Geburtsdatum == wer.Geburtsdatum) ||
-            datumVertippt(k.Geburtsdatum, wer.Geburtsdatum) || inKlasse || stufe)
-            dazu(k.ID, inKlasse && !hinweise.Frueher);
+            datumVertippt(k.Geburtsdatum, wer.Geburtsdatum) || inKlasse(person(k.ID)) || stufe)
+            dazu(k.ID);
     }
-    const QString nameF = SchuelerNameGefaltet(wer.Name), vornameF = SchuelerNameGefaltet(wer.Vorname);
+    // Of his birth date or one slip from it, in any class.
     if (wer.Geburtsdatum.isValid()) {
-        // His birth date in any class: the same first name (a surname
-        // corrected), or both names as they may be written otherwise.
-        for (const int id : FTage.value(wer.Geburtsdatum)) {
-            const Person &p = person(id);
-            if (p.VornameF == vornameF || (kannDerselbeName(p.VornameF, vornameF) && kannDerselbeName(p.NameF, nameF)))
-                dazu(id);
-        }
+        QList<QDate> tage{wer.Geburtsdatum};
+        tage << vertippt(wer.Geburtsdatum);
+        for (const QDate &tag : std::as_const(tage))
+            for (const int id : FTage.value(tag))
+                if (koennte(person(id), n, wer.Geburtsdatum))
+                    dazu(id);
     }
-    // Where a birth date is missing on one side: both names as they may be
-    // written otherwise, in the row's class (a card of an earlier year names
-    // that year's).
-    QList<int> klang;
-    for (const QString &teil : nameF.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        for (const int id : FKlaenge.value(phonetik(teil)))
-            if (!klang.contains(id))
-                klang << id;
-    for (const int id : std::as_const(klang)) {
+    // Without a birth date on one side: both names could be his, in the row's
+    // class (any class where the row names none, or where a card of an earlier
+    // year names that year's). Every pupil there is tested, not only those an
+    // index of sounds would bring.
+    const auto ohneDatum = [&](int id) {
         const Person &p = person(id);
-        if ((wer.Geburtsdatum.isValid() && p.Wer.Geburtsdatum.isValid()) || (p.NameF == nameF && p.VornameF == vornameF) ||
-            (!klasse.isEmpty() && !hinweise.Frueher && klasseGefaltet(p.Hinweise.Klasse) != klasse) ||
-            !kannDerselbeName(p.NameF, nameF) || !kannDerselbeName(p.VornameF, vornameF))
-            continue;
-        dazu(id);
+        if (!(wer.Geburtsdatum.isValid() && p.Wer.Geburtsdatum.isValid()) && koennte(p, n, wer.Geburtsdatum))
+            dazu(id);
+    };
+    if (!klasse.isEmpty() && !hinweise.Frueher) {
+        for (const int id : FKlassenIDs.value(klasse))
+            ohneDatum(id);
+    } else {
+        for (auto it = FPersonen.cbegin(); it != FPersonen.cend(); ++it)
+            ohneDatum(it.key());
     }
     // The pupil the row's number names, where a name or the birth date is his.
     if (genannt) {
         const Person &p = person(*genannt);
-        if (p.NameF == nameF || p.VornameF == vornameF ||
+        if (p.NameF == n.Name || p.VornameF == n.Vorname ||
             (p.Wer.Geburtsdatum.isValid() && p.Wer.Geburtsdatum == wer.Geburtsdatum))
             dazu(*genannt);
     }

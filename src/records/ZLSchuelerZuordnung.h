@@ -33,6 +33,7 @@ QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
 struct TSchuelerIdentitaet {
     QString Name, Vorname, Geschlecht, Geburtsort;
     QDate Geburtsdatum; // invalid: none (also a day up to 31.12.1899)
+    QString Rufname;    // the call name, where the source has one
 
     // Fills what this identity lacks from another source of the same pupil (a
     // birth date from the card's copy when the pupil row has none).
@@ -142,40 +143,62 @@ struct TSchuelerHinweise {
 //  5i   no birth date, one namesake otherwise                -> him
 //
 // (*) Before a reader may make a pupil, the table looks for who he could be,
-// in every class:
-//   - a pupil of the row's birth date and first name (a surname corrected),
-//     or of its birth date whose surname and first name may each be the
-//     row's written otherwise: the same, the same German phonetic key ("Mohammed",
-//     "Muhammad"; "Mueller", "Müller"; "Annalena", "Anna-Lena"), one typing slip,
-//     or one part of the other's double name ("Marie", "Marie-Sophie"; "Ali",
-//     "Ali Can"; "Schmidt", "Schmidt-Weber"); twins with first names apart
-//     ("Ece", "Ela"; "Marie-Sophie", "Marie-Luise") are two children;
-//   - where the row or the pupil has no birth date, a pupil whose names may so
-//     be the row's and who stands in the row's class (or any, where the row
-//     names none);
+// in every class, by one rule:
+//   - a pupil of the row's birth date one of whose names could be the row's
+//     by (**): the surname (whatever the first name: a call name or pet name
+//     that is no part of the full name), the first name (whatever the
+//     surname: marriage, adoption), or both names swapped between the fields;
+//   - a pupil of a date one typing slip from the row's (one digit, two
+//     neighbouring digits swapped, day and month swapped) both of whose names
+//     could be the row's by (**), or swapped: one thing differs at a time;
+//   - where the row or the pupil has no birth date, a pupil both of whose
+//     names could be the row's by (**) (or swapped), in the row's class (any
+//     class where the row names none); every pupil there is tested;
 //   - a namesake with another birth date where a correction is plausible: he
 //     stands in the row's class or level (for a card of an earlier year, a
 //     level he may have reached since), or the dates are one typing slip
-//     apart (one digit, two neighbouring digits swapped, day and month
-//     swapped); never a leaver for a row of an active class. A namesake of
+//     apart; never a leaver for a row of an active class. A namesake of
 //     another age elsewhere is another child;
 //   - the pupil an unconfirmed ID names where a name or the birth date is his.
-// Any such pupil, unless this very read made him, turns the row into a
-// refusal; for a row of a file of this school's database whose ID is above
-// the highest the engine had ever given here when the read began (a pupil
-// added to a copy of this database: a teacher's restored copy, a stick, who
-// stood in it beside each of them), only a namesake in the row's class does.
+// (**) A name could be the pupil's when, folded, it is the same, sounds the
+// same ("Mohammed", "Muhammad"; "Mueller", "Müller"), is one key off, is one
+// part of his double name (a double first name's call name; a second surname
+// added or dropped), is the beginning of his name or a piece inside it of
+// three letters or more ("Max" of "Maximilian", "Lisa" of "Elisabeth"), or is
+// his call name (Rufname); each way round.
+// So twins here are two children only while both are here: a twin who arrives
+// while the other is here is refused, and typed with "Neu" he is found.
+// A pupil this very read made is who a later row could be only when both
+// names could be his and the birth dates differ by no more than a slip: twins
+// with first names apart who arrive together come in as two, one child the
+// file holds under two forms is made once. For a row of a file of this
+// school's database whose ID is above the highest the engine had ever given
+// here when the read began (a pupil added to a copy of this database: a
+// teacher's restored copy, a stick), the pupils the copy held stood beside him
+// when he was typed there: they are left out, but those of the row's class.
+// The copy is known to have held the pupils up to the highest number of this
+// database whose GUID the file carries for it; everybody typed here since is
+// who he could be.
 // The refusal: "Schüler nicht eingelesen: vielleicht <wer> (<Klasse>, geb.
 // <Datum>) – bitte prüfen; ist es dasselbe Kind, ...; ist es ein anderes Kind,
 // ..." (what to do either way). Row 5e's refusal on a road that makes no
 // pupil for it says the same. Every refusal that names a pupil here says what
 // to do when it is the same child.
 //
-// One read, one child each: the table remembers which pupil of the file each
-// pupil here served in this read (by the file's GUID, else its ID, else names
-// and birth date). A second pupil of the file that comes to a pupil already
-// served is refused, both named: a child typed twice in the writer's database
-// never overwrites his own card with the blank one.
+// One read, one child each: two pupils of one file (told apart by the file's
+// GUID, else its ID, else names and birth date) are never one pupil here. A
+// reader that knows the file's pupils before it writes hands them over first
+// (DateiLesen): where two of them come to one pupil here, both are refused,
+// named, and neither is written (twins whose row was copied with the first
+// name kept; two namesakes one slip apart). Besides, the table remembers which
+// pupil of the file each pupil here served in this read; a second that comes
+// to him is refused, both named.
+//
+// The returning child: where the GUID or ID of a row names a leaver here while
+// the row is, to the letter, one active pupil here (names as written and birth
+// date) whom the leaver could be by (*), the teacher has written the row as
+// the refusal asked: it is that pupil, typed in again when he came back (the
+// reader logs RueckkehrText).
 //
 // A refusal is never guessed around: the reader logs the reason with the row.
 struct TSchuelerTreffer {
@@ -193,11 +216,19 @@ struct TSchuelerTreffer {
     std::optional<TSchuelerIdentitaet> Hier;
     bool PerHerkunft = false; // found by the ID or GUID the record left with
     bool PerGuid = false;     // ... and it was the GUID
+    // The row's GUID or ID named this leaver; the pupil found is the same
+    // child, typed in again when he came back.
+    std::optional<TSchuelerIdentitaet> Abgaenger;
 
     bool gefunden() const { return art == Gefunden; }
     // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche GUID)" or "(gleiche
     // Schüler-ID)"; empty without Hier.
     QString UmbenanntText(const TSchuelerIdentitaet &wer) const;
+    // "Hinweis: <wer> in der Datei ist der Abgänger <...>, hier wieder
+    // aufgenommen"; empty without Abgaenger.
+    QString RueckkehrText(const TSchuelerIdentitaet &wer) const;
+    // What a reader logs once for the pupil found: the two texts above.
+    QString HinweisText(const TSchuelerIdentitaet &wer) const;
 };
 
 // Where a record says it comes from: the pupil's ID in the database that wrote
@@ -251,6 +282,16 @@ public:
     bool GuidUebernehmen(db::Connection &schule, const TSchuelerTreffer &t, const TSchuelerHerkunft &h);
     // Adds the pupils other machines committed since the table was read. Throws db::Error.
     void Nachladen(db::Connection &schule);
+    // A pupil of a file as its reader hands him over.
+    struct TDateiZeile {
+        TSchuelerIdentitaet Wer;
+        TSchuelerHinweise Hinweise;
+        TSchuelerHerkunft Herkunft;
+    };
+    // Every pupil of the file, before the first is looked up to be written:
+    // two of them that come to one pupil here are both refused from now on.
+    // Also learns how far a copy of this database reached (see (*)).
+    void DateiLesen(const QList<TDateiZeile> &schueler);
     // A pupil added during the read, so that later rows find it. The read
     // named him apart from everybody else: no later row is taken for him by a
     // guess. He serves the pupil of the file the last lookup found nobody for.
@@ -266,7 +307,7 @@ private:
     };
     struct Person {
         TSchuelerIdentitaet Wer;
-        QString NameF, VornameF; // folded
+        QString NameF, VornameF, RufnameF; // folded
         QString GUID;        // his own, upper case, without blanks
         QStringList Aliase;  // those other databases knew him by
         TSchuelerHinweise Hinweise;
@@ -296,9 +337,24 @@ private:
     // of a pupil added to a copy of this database after it was made.
     TSchuelerTreffer nachName(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                               std::optional<int> genannt, bool neuInKopie = false) const;
-    // (*) of the table: who of the school the row could be (the pupils read
-    // when the read began left out for a row new in a copy, but a namesake in
-    // its class).
+    // A row's names folded, and how one pupil's names meet them.
+    struct Namen {
+        QString Name, Vorname, Rufname;
+    };
+    struct Aehnlich {
+        bool Name = false, Vorname = false, Vertauscht = false;
+        bool einer() const { return Name || Vorname || Vertauscht; }
+        bool beide() const { return (Name && Vorname) || Vertauscht; }
+    };
+    static Namen namen(const TSchuelerIdentitaet &wer);
+    static Aehnlich aehnlich(const Person &p, const Namen &n);
+    // The rule of (**): whether pupil p could be the child of a row of these
+    // names and birth date.
+    static bool koennte(const Person &p, const Namen &n, const QDate &geb);
+    // Every date one typing slip from d.
+    static QList<QDate> vertippt(const QDate &d);
+    // (*) of the table: who of the school the row could be (for a row new in
+    // a copy, those the copy held left out, but one of its class).
     QList<int> kannSein(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise, std::optional<int> genannt,
                         const QList<Kandidat> &namensvettern, bool neuInKopie) const;
     // Row 3a: t, or a refusal where t is a leaver and an active pupil could be him.
@@ -324,11 +380,20 @@ private:
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;    // own GUIDs and those learned
     QHash<QDate, QList<int>> FTage;      // by birth date
-    QHash<QString, QList<int>> FKlaenge; // by the sound of each part of the surname
+    QHash<QString, QList<int>> FKlassenIDs; // by class, folded
     QSet<QString> FKlassen;              // each class's name held once for its pupils
     // This read: the pupil of the file each pupil here served (one: a second is
     // refused), and the pupil of the file the last lookup found nobody for.
     mutable QHash<int, DateiSchueler> FBedient;
+    // Pupils here whom two pupils of the file came to: the refusal for each.
+    QHash<int, QString> FStreitig;
+    // The highest number of this database a copy is known to have held: the
+    // highest whose GUID a file of this database carries for it.
+    mutable qint64 FKopieStand = 0;
+    // Learns FKopieStand from a row of a file of this database.
+    void kopieStand(const TSchuelerHerkunft &h) const;
+    // The active pupil the row is to the letter, other than the leaver named.
+    std::optional<int> aktivGenau(const TSchuelerIdentitaet &wer, int abID) const;
     mutable std::optional<DateiSchueler> FOhneTreffer;
     bool FMitAliasen = false;             // the school keeps the GUIDs it learned
 };

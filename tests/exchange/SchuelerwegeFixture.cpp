@@ -1392,6 +1392,35 @@ std::unique_ptr<PupilsDB> wiederhergestellteKopie(PupilsDB &buero, const QString
     return kopie;
 }
 
+void SchulenTest::cleanup()
+{
+    aufraeumen();
+}
+
+Schulen SchulenTest::schulen(const std::function<void(Schulen &)> &bauen)
+{
+    Vorlage &v = m_vorlagen[QString::fromLatin1(QTest::currentTestFunction()) +
+                          (serverRow() ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))];
+    if (!v.buero) {
+        Schulen neu;
+        neu.buero = std::make_unique<PupilsDB>(wo());
+        bauen(neu);
+        if (QTest::currentTestFailed() || !neu.lehrer)
+            return {};
+        v.lehrer = std::make_unique<KeptSchool>(neu.lehrer->school());
+        v.buero = std::make_unique<KeptSchool>(neu.buero->school());
+        v.ids = neu.ids;
+        v.log = neu.log;
+    }
+    Schulen s;
+    s.buero = std::make_unique<PupilsDB>(*v.buero);
+    s.lehrer = std::make_unique<PupilsDB>(*s.buero, QStringLiteral("Lehrer"), *v.lehrer);
+    s.ids = v.ids;
+    s.log = v.log;
+    halbjahr();
+    return s;
+}
+
 QString ueberbringen(const Weg &w, PupilsDB &von, PupilsDB &nach, const QString &pfad)
 {
     halbjahr();

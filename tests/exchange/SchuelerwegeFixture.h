@@ -69,6 +69,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace schuelerwege {
@@ -233,5 +234,36 @@ std::unique_ptr<PupilsDB> wiederhergestellteKopie(PupilsDB &buero, const QString
 // Writes class 3a on road w from von to pfad and reads it into nach; nach's
 // log, or why the file was not written.
 QString ueberbringen(const Weg &w, PupilsDB &von, PupilsDB &nach, const QString &pfad);
+
+// The office and a teacher's database of a test row, and the pupils the row names.
+struct Schulen {
+    std::unique_ptr<PupilsDB> buero, lehrer;
+    QList<int> ids;
+    QString log; // what making them logged
+};
+// Both as a test's first row of an engine made them, kept for its later rows.
+struct Vorlage {
+    std::unique_ptr<kvtest::KeptSchool> buero, lehrer;
+    QList<int> ids;
+    QString log;
+};
+// A test whose rows share schools made once per test function and engine.
+class SchulenTest : public QObject {
+    Q_OBJECT
+
+protected:
+    // The schools of the current row: copies of those bauen made once for the
+    // test function and the engine (bauen is handed the office, makes the
+    // teacher's database beside it, and names the pupils). Empty when making
+    // them failed.
+    Schulen schulen(const std::function<void(Schulen &)> &bauen);
+
+private Q_SLOTS:
+    void cleanup();
+    void cleanupTestCase() { m_vorlagen.clear(); }
+
+private:
+    std::map<QString, Vorlage> m_vorlagen;
+};
 
 } // namespace schuelerwege

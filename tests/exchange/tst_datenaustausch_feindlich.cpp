@@ -333,9 +333,12 @@ private Q_SLOTS:
         if (fall.endsWith(QLatin1String("UnterNeuenSids"))) {
             // Every further SID that names the same child is refused as the file's second
             // copy of him, so his rows never pile up here: at most the first SID's row lands.
+            // Cards say who they are about before any is written: then every one is refused.
             QVERIFY2(gelesen, qPrintable(log));
-            const int zweimal = int(log.count(QStringLiteral("steht das Kind dort zweimal? – bitte prüfen")));
-            QCOMPARE(zweimal, fall.startsWith(QLatin1String("karten")) ? 1000 : 29);
+            const bool karten = fall.startsWith(QLatin1String("karten"));
+            const int zweimal = int(log.count(karten ? QStringLiteral("(und 999 weitere) in der Datei sind hier alle")
+                                                     : QStringLiteral("steht das Kind dort zweimal? – bitte prüfen")));
+            QCOMPARE(zweimal, karten ? 1001 : 29);
             const QList<int> danach = zeilen();
             for (int i = 0; i < danach.size(); ++i)
                 QVERIFY2(danach[i] - zeilenVorher[i] <= 1, qPrintable(QString::number(danach[i] - zeilenVorher[i])));

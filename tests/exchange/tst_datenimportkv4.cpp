@@ -458,8 +458,9 @@ private Q_SLOTS:
     }
 
     // A child the teacher had twice in her old database, once with his card
-    // written and once blank: the second record is refused and named, the
-    // finished card stays, and the counts say what was done.
+    // written and once blank: which record is his only a person can tell, so
+    // both are refused and named, nothing is written for him, and the counts
+    // say what was done.
     void einKindZweimal()
     {
         PupilsDB s = schule();
@@ -474,22 +475,21 @@ private Q_SLOTS:
                          QStringLiteral("w"), {}};
         TKV4Import im = importer(s);
         QVERIFY(im.Einlesen(datei(kv4(kZ34, "4b", "2019/2020", "2", 2, {tom(), lea, leer}))));
-        QCOMPARE(im.AnzInsertZeugnis, 2);
+        QCOMPARE(im.AnzInsertZeugnis, 1);
         QCOMPARE(im.AnzEditZeugnis, 0);
-        QCOMPARE(im.AnzEditSchueler, 2);
-        QCOMPARE(im.AnzFehler, 1);
+        QCOMPARE(im.AnzEditSchueler, 1);
+        QCOMPARE(im.AnzFehler, 2);
         QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
-        QCOMPARE(im.slMessage.size(), 1);
-        QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  Schüler nicht eingelesen: Meier, Tom (4b, "
-                                                                "geb. 01.02.2012) ist hier schon Meier, Tom (geb. "
-                                                                "01.02.2012) aus derselben Datei zugeordnet")),
-                 qPrintable(im.slMessage.join(QLatin1Char('\n'))));
-        const int zid = s.value(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID=:i"), {{QStringLiteral("i"), tomHier}})
-                            .toInt();
-        wp::Document doc;
-        gespeichert(s, zid, doc);
-        QCOMPARE(feldText(doc, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("L0"));
-        QVERIFY(im.Zusammenfassung().contains(QStringLiteral("Zeugnisse eingefügt: 2\rZeugnisse aktualisiert: 0")));
+        QCOMPARE(im.slMessage.size(), 2);
+        for (const QString &m : im.slMessage)
+            QVERIFY2(m.startsWith(QStringLiteral("Meier, Tom:  Schüler nicht eingelesen: Meier, Tom (geb. 01.02.2012) "
+                                                 "und Meier, Tom (geb. 01.02.2012) in der Datei sind hier beide Meier, "
+                                                 "Tom (4b, geb. 01.02.2012)")),
+                     qPrintable(im.slMessage.join(QLatin1Char('\n'))));
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID=:i"), {{QStringLiteral("i"), tomHier}})
+                     .toInt(),
+                 0);
+        QVERIFY(im.Zusammenfassung().contains(QStringLiteral("Zeugnisse eingefügt: 1\rZeugnisse aktualisiert: 0")));
     }
 
     // A file that cannot be read whole changes nothing; a format without a

@@ -28,6 +28,9 @@ struct Satz {
     const char *erwartet = "";
     bool hier = false; // found under another name or birth date
     bool fremdeDatei = false; // the ID is another database's (else this school's file)
+    // For a pupil new in a copy of this database: the copy also carries this
+    // pupil with his number and GUID here, so it held everybody up to him.
+    const char *kopieBis = nullptr;
 };
 
 const QList<Satz> &saetze()
@@ -88,16 +91,28 @@ const QList<Satz> &saetze()
          true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)"},
         {"5a Vorname vertippt", "Müller", "Mac", QDate(2015, 4, 4), nullptr, nullptr, "", true,
          "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
-        {"5a Zwilling mit anderem Vornamen ist ein anderes Kind", "Kaya", "Ela", QDate(2016, 2, 2), nullptr, nullptr,
-         "3a", true, "~"},
-        {"5a anderer Vorname, anderes Datum", "Yilmaz", "Mohammed", QDate(2015, 6, 16), nullptr, nullptr, "3a", true,
-         "~"},
+        {"5a Zwilling mit anderem Vornamen, die andere ist hier: vielleicht sie", "Kaya", "Ela", QDate(2016, 2, 2),
+         nullptr, nullptr, "3a", true, "-vielleicht Kaya, Ece (3a, geb. 02.02.2016)"},
+        {"5a Vorname anders geschrieben, Datum eine Ziffer weg", "Yilmaz", "Mohammed", QDate(2015, 6, 16), nullptr,
+         nullptr, "3a", true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)"},
+        {"5a ein anderes Kind: anderer Nachname, Datum eine Ziffer weg", "Zorn", "Muhammad", QDate(2015, 6, 16),
+         nullptr, nullptr, "3a", true, "~"},
+        {"5a nur der Vorname, Nachname geändert (Heirat, Adoption)", "Krause", "Jörg", QDate(2015, 10, 25), nullptr,
+         nullptr, "", true, "-vielleicht Kühn, Jörg (3a, geb. 25.10.2015)"},
+        {"5a nur der Nachname, Koseform", "Kühn", "Schorsch", QDate(2015, 10, 25), nullptr, nullptr, "", true,
+         "-vielleicht Kühn, Jörg (3a, geb. 25.10.2015)"},
+        {"5a Namen vertauscht", "Max", "Müller", QDate(2015, 4, 4), nullptr, nullptr, "", true,
+         "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
+        {"5a ohne Datum, Nachname eine Taste weg mit anderem Klang", "Yilmas", "Muhammad", QDate(), nullptr, nullptr,
+         "3a", true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)"},
         {"5a ID eines Zwillings, anderer Vorname: vielleicht er", "Zwei", "Tom", QDate(2016, 1, 1), nullptr, "Tim 3",
          "", true, "-vielleicht Zwei, Tim (3a, geb. 01.01.2016)"},
-        {"3a GUID eines Abgängers, wieder eingetragen in der Klasse", "Lange", "Lea", QDate(2015, 3, 3), "Lea AB",
-         nullptr, "3a", true, "-der Abgänger Lange, Lea (<AB>, geb. 03.03.2015), in der Klasse steht Lange, Lea (3a"},
-        {"3a ID eines Abgängers, wieder eingetragen", "Lange", "Lea", QDate(2015, 3, 3), nullptr, "Lea AB", "", true,
-         "-der Abgänger Lange, Lea"},
+        {"GUID eines Abgängers, die Zeile genau die wieder eingetragene: sie", "Lange", "Lea", QDate(2015, 3, 3),
+         "Lea AB", nullptr, "3a", true, "Lea"},
+        {"ID eines Abgängers, die Zeile genau die wieder eingetragene: sie", "Lange", "Lea", QDate(2015, 3, 3), nullptr,
+         "Lea AB", "", true, "Lea"},
+        {"GUID eines Abgängers, die Zeile genau die wieder eingetragene mit berichtigtem Datum: er", "Hoff", "Hugo",
+         QDate(2014, 5, 16), "Hugo AB", nullptr, "3a", true, "Hugo"},
         {"3 GUID eines Abgängers, niemand wieder eingetragen", "Celik", "Cem", QDate(2010, 1, 1), "Cem AB", nullptr,
          "3a", true, "Cem AB"},
         {"5b ein Namensvetter mit dem Datum", "Brandt", "Ben", QDate(2015, 5, 5), nullptr, nullptr, "", true, "Ben"},
@@ -129,9 +144,17 @@ const QList<Satz> &saetze()
         {"5a Nummer schon einmal vergeben, der Doppelte hier gelöscht: nicht neu in einer Kopie", "Mueller", "Max",
          QDate(2015, 4, 4), nullptr, "Gelöscht", "3a", true, "-vielleicht Müller, Max (3a, geb. 04.04.2015)"},
         {"5e neu in einer Kopie dieser Datenbank, Datum eine Ziffer weg", "Albers", "Anna", QDate(2015, 3, 4), nullptr,
-         "neu", "", true, "!"},
-        {"5a neu in einer Kopie dieser Datenbank, Vorname nah", "Yilmaz", "Mohammed", QDate(2015, 6, 15), nullptr, "neu",
-         "3a", true, "~"},
+         "neu", "", true, "!", false, false, "Hugo"},
+        {"5e neu in einer Kopie, wie weit sie reicht unbekannt: vielleicht", "Albers", "Anna", QDate(2015, 3, 4),
+         nullptr, "neu", "", true, "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
+        {"5a neu in einer Kopie dieser Datenbank, Vorname nah, in der Klasse", "Yilmaz", "Mohammed", QDate(2015, 6, 15),
+         nullptr, "neu", "3a", true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)", false, false, "Hugo"},
+        {"5a neu in einer Kopie dieser Datenbank, Vorname nah, andere Klasse", "Yilmaz", "Mohammed", QDate(2015, 6, 15),
+         nullptr, "neu", "4b", true, "~", false, false, "Hugo"},
+        {"5a neu in einer Kopie, nach der Kopie hier getippt: vielleicht", "Hof", "Hugo", QDate(2014, 5, 16), nullptr,
+         "neu", "", true, "-Hoff, Hugo (3a, geb. 16.05.2014)", false, false, "Mehmet"},
+        {"5a neu in einer Kopie, die ihn schon hatte", "Hof", "Hugo", QDate(2014, 5, 16), nullptr, "neu", "", true, "~",
+         false, false, "Hugo"},
         {"5a neu in der Datei einer anderen Datenbank, Vorname nah: vielleicht", "Yilmaz", "Mohammed",
          QDate(2015, 6, 15), nullptr, "neu", "3a", true, "-vielleicht Yilmaz, Muhammad (3a, geb. 15.06.2015)", false,
          true},
@@ -204,16 +227,17 @@ const QList<Form> &formenEinesKindes()
     return t;
 }
 
-// Different children who look alike: each is made, none is taken for the
-// pupil here he resembles.
+// Different children who look alike: none is taken for the pupil here he
+// resembles; each is made, or refused naming who he could be.
 const QList<Form> &aehnlicheKinder()
 {
     static const QList<Form> t{
-        {"Zwilling mit anderem Doppelvornamen", "Sommer", "Marie-Luise", QDate(2015, 5, 20), "~"},
-        {"Zwilling mit anderem Vornamen", "Kaya", "Ela", QDate(2016, 2, 2), "~"},
+        // A twin who arrives while the other is here is refused, named.
+        {"Zwilling mit anderem Doppelvornamen", "Sommer", "Marie-Luise", QDate(2015, 5, 20), "Sommer, Marie-Sophie (3a"},
+        {"Zwilling mit anderem Vornamen", "Kaya", "Ela", QDate(2016, 2, 2), "Kaya, Ece (3a"},
         {"Geschwister mit Doppelnamen-Teil, anderes Alter", "Sommer", "Marie", QDate(2017, 3, 3), "~", "1a"},
         {"Geschwister", "Sommer", "Paul", QDate(2017, 1, 1), "~", "1a"},
-        {"Zwilling beim Doppelnachnamen", "Schmidt", "Tom", QDate(2015, 9, 23), "~"},
+        {"Zwilling beim Doppelnachnamen", "Schmidt", "Tom", QDate(2015, 9, 23), "Schmidt, Lena (3a"},
         {"Namensvetter anderen Alters", "Albers", "Anna", QDate(2018, 8, 8), "!", "1a"},
     };
     return t;
@@ -292,7 +316,11 @@ private Q_SLOTS:
 
         QStringList fehler;
         for (const Satz &satz : saetze()) {
-            const TSchuelerZuordnung z(s.db()); // each record a read of its own
+            TSchuelerZuordnung z(s.db()); // each record a read of its own
+            if (satz.kopieBis) {
+                const QString rolle = QString::fromUtf8(satz.kopieBis);
+                z.DateiLesen({{{}, {}, {id.value(rolle), guid.value(rolle), true, {}}}});
+            }
             TSchuelerIdentitaet wer;
             wer.Name = QString::fromUtf8(satz.name);
             wer.Vorname = QString::fromUtf8(satz.vorname);
@@ -345,6 +373,8 @@ private Q_SLOTS:
                                   (t.gefunden() ? id.key(t.ID) : QString::number(t.art) + QLatin1Char(' ') + t.Grund) +
                                   QStringLiteral(" statt ") + erwartet;
             }
+        for (const QString &f : std::as_const(fehler))
+            qInfo().noquote() << f;
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(QLatin1Char('\n'))));
     }
 
