@@ -10,6 +10,7 @@
 #include "app/fDBSelect.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
+#include "core/DataRecords.h"
 #include "core/Data.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
@@ -361,13 +362,12 @@ private Q_SLOTS:
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmUpdates")});
         kvtest::presenter().clear();
 
-        // A ZIP backup through the backup window; a network database is backed up where
-        // its files are: the program says so and the school stays open.
+        // A ZIP backup through the backup window; a school on the server is backed up by
+        // the server's own backup: the program says so and the school stays open.
         if (server) {
             QVERIFY(activate(w, "mnuMainDatensicherung"));
             QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung")});
-            QVERIFY(kvtest::presenter().last().content.startsWith(
-                QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.")));
+            QVERIFY(kvtest::presenter().last().content.startsWith(ServerSicherungText()));
             QVERIFY(w.DataLink().connection());
         } else {
             const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));

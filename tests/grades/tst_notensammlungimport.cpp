@@ -61,7 +61,7 @@ private Q_SLOTS:
             "Albers\tAnna\t01.02.2003\t2024/2025\t1\tDE\t\t\t1\n"
             "Albers\tAnna\t01.02.2003\t2024\t1\t\t\t\t1\n"
             "Albers\tAnna\tabc\t2024\t1\tDE\t\t\t1\n"
-            "Niemand\tNora\t01.02.2003\t2024\t1\tDE\t\t\t1\n");
+            "Niemand\tNele\t01.02.2003\t2024\t1\tDE\t\t\t1\n");
         QVERIFY(w.Einfuegen(tabelle) > 0);
         ui::StringGridModel *g = w.Grid()->grid();
         QCOMPARE(g->cell(2, S::SpGeburt), QStringLiteral("01.02.2003"));
