@@ -650,7 +650,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     // A few files once the database is kept: no stop halfway through them.
     FFortschritt = nullptr;
     if (FAbgebrochen || FNichtGespeichert) {
-        FUebernommen = FUebersprungen = 0;
+        FUebernommen = FUebersprungen = FEinstellungen = 0;
         log(FAbgebrochen ? QStringLiteral("*** Einlesen abgebrochen - es wurden keine Daten übernommen ***")
                          : QStringLiteral("*** Änderungen konnten nicht gespeichert werden - es wurden keine Daten "
                                           "übernommen ***"));
@@ -678,9 +678,11 @@ QString TDatenaustauschImport::Zusammenfassung() const
     // A part that failed must not read as a whole success.
     QString s = (FFehlerTeile.isEmpty() ? QStringLiteral("Datenaustauschdatei eingelesen.")
                                         : QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")) +
-                QStringLiteral("\n\nÜbernommen: ") +
-                QString::number(FUebernommen) + QStringLiteral("\nÜbersprungen: ") +
-                QString::number(FUebersprungen);
+                QStringLiteral("\n\nÜbernommen: ") + QString::number(FUebernommen - FEinstellungen) +
+                // The settings rows are many and no pupil's: counted apart.
+                (FEinstellungen > 0 ? QStringLiteral(" (dazu %1 Einstellungen und Schuldaten)").arg(FEinstellungen)
+                                    : QString()) +
+                QStringLiteral("\nÜbersprungen: ") + QString::number(FUebersprungen);
     if (!FFehlerTeile.isEmpty())
         s += QStringLiteral("\n\nNicht eingelesen:\n") + FFehlerTeile.join(QLatin1Char('\n'));
     if (FAndereHalbjahre > 0)

@@ -253,6 +253,7 @@ private:
     bool FNichtGespeichert = false; // the change as a whole could not be kept
     bool FVerbindungWeg = false;    // ... because the server connection broke
     int FUebernommen = 0;
+    int FEinstellungen = 0; // of them, settings and school data rows
     int FUebersprungen = 0;
     TZeilenProtokoll FZeilen; // the rows of the running part listed in the log
     // The cards of this read's file written here or found as the file has them:

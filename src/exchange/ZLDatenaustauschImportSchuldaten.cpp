@@ -231,6 +231,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const int uebersprungenFaecher = FUebersprungen - vorherFaecher;
     FUebersprungen -= uebersprungenFaecher;
     schluss(QStringLiteral("Einstellungen und Schuldaten eingelesen"), n, vorher);
+    FEinstellungen += n;
     FUebersprungen += uebersprungenFaecher;
     if (ersetztFaecher)
         schluss(QStringLiteral("Fächerliste eingelesen"), nf, vorherFaecher);

@@ -371,8 +371,11 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
 {
     if (!Hier)
         return QString();
-    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche %3)")
-        .arg(wer.Text(), Hier->Text(), PerGuid ? QStringLiteral("GUID") : QStringLiteral("Schüler-ID"));
+    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (%3)")
+        .arg(wer.Text(), Hier->Text(),
+             GuidDiesesLesens ? QStringLiteral("nach dem Namen")
+             : PerGuid        ? QStringLiteral("gleiche GUID")
+                              : QStringLiteral("gleiche Schüler-ID"));
 }
 
 QString TSchuelerTreffer::RueckkehrText(const TSchuelerIdentitaet &wer) const
@@ -534,6 +537,7 @@ bool TSchuelerZuordnung::GuidUebernehmen(db::Connection &schule, const TSchueler
         p->Aliase << g;
     }
     FGuids[g].append(t.ID);
+    FJetztGelernt.insert(g);
     return true;
 }
 
@@ -808,6 +812,7 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     t.ID = *id;
     t.PerHerkunft = true;
     t.PerGuid = perGuid;
+    t.GuidDiesesLesens = perGuid && FJetztGelernt.contains(guidSchluessel(herkunftDatei.GUID));
     if (!namenP || datumWiderspricht)
         t.Hier = hier;
     return rueckkehrer(t, wer, hinweise);

@@ -216,13 +216,15 @@ struct TSchuelerTreffer {
     std::optional<TSchuelerIdentitaet> Hier;
     bool PerHerkunft = false; // found by the ID or GUID the record left with
     bool PerGuid = false;     // ... and it was the GUID
+    bool GuidDiesesLesens = false; // ... one this read learned for him by his names
     // The row's GUID or ID named this leaver; the pupil found is the same
     // child, typed in again when he came back.
     std::optional<TSchuelerIdentitaet> Abgaenger;
 
     bool gefunden() const { return art == Gefunden; }
-    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche GUID)" or "(gleiche
-    // Schüler-ID)"; empty without Hier.
+    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche GUID)", "(gleiche
+    // Schüler-ID)" or, by a GUID this read learned, "(nach dem Namen)"; empty
+    // without Hier.
     QString UmbenanntText(const TSchuelerIdentitaet &wer) const;
     // "Hinweis: <wer> in der Datei ist der Abgänger <...>, hier wieder
     // aufgenommen"; empty without Abgaenger.
@@ -396,4 +398,5 @@ private:
     std::optional<int> aktivGenau(const TSchuelerIdentitaet &wer, int abID) const;
     mutable std::optional<DateiSchueler> FOhneTreffer;
     bool FMitAliasen = false;             // the school keeps the GUIDs it learned
+    QSet<QString> FJetztGelernt;          // GUIDs learned in this read
 };

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <functional>
@@ -1364,6 +1365,10 @@ private Q_SLOTS:
             im.Optionen.Schuldaten = true;
             QVERIFY2(im.Einlesen(pfad), qPrintable(im.Protokoll.join(u'\n')));
             QCOMPARE(liste(b), gesendet);
+            // The settings rows are no pupil's data: the summary counts them apart.
+            QVERIFY2(im.Zusammenfassung().contains(QRegularExpression(QStringLiteral(
+                         "Übernommen: 1 \\(dazu [0-9]+ Einstellungen und Schuldaten\\)"))),
+                     qPrintable(im.Zusammenfassung()));
         }
     }
 };

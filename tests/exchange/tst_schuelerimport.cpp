@@ -665,6 +665,10 @@ private Q_SLOTS:
                                      {QStringLiteral("GUID"), QStringLiteral("{G-1}")}});
         s.pupil(QStringLiteral("Zwilling"), QStringLiteral("Ida"), QStringLiteral("3a"), {{QStringLiteral("Geburtsdatum"), QDate(2013, 1, 1)}});
         s.pupil(QStringLiteral("Zwilling"), QStringLiteral("Ida"), QStringLiteral("3b"), {{QStringLiteral("Geburtsdatum"), QDate(2013, 1, 1)}});
+        // A leaver whom the school-administration file lists in a class again.
+        const int braun = s.pupil(QStringLiteral("Braun"), QStringLiteral("Anton"), QStringLiteral("<AB>"),
+                                  {{QStringLiteral("Geburtsdatum"), QDate(2012, 6, 6)},
+                                   {QStringLiteral("Abgangdatum"), QDate(2024, 7, 10)}});
         auto st = NeueSchuelerImportStaging();
         QVERIFY(st->Oeffnen());
         const qint64 a = st->Einfuegen({{QStringLiteral("M"), true}, {QStringLiteral("Name"), QStringLiteral("Müller")},
@@ -705,6 +709,21 @@ private Q_SLOTS:
         QCOMPARE(u.MergeImportedSchueler(d), E::Neu);
         QCOMPARE(u.MergeImportedSchueler(a), E::SchonUebernommen);
         QCOMPARE(u.Protokoll.size(), 3); // the long code, the two pupils, the missing date
+
+        // The returning leaver: taken, but his leaving date keeps him a leaver;
+        // the result names him and the way back into the class.
+        const qint64 f = st->Einfuegen({{QStringLiteral("M"), true}, {QStringLiteral("Name"), QStringLiteral("Braun")},
+                                        {QStringLiteral("Vorname"), QStringLiteral("Anton")},
+                                        {QStringLiteral("Geburtsdatum"), QDate(2012, 6, 6)},
+                                        {QStringLiteral("Stufe"), 4}, {QStringLiteral("Klasse"), QStringLiteral("4a")}});
+        u.Protokoll.clear();
+        QCOMPARE(u.MergeImportedSchueler(f), E::Uebernommen);
+        QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), braun}}).toString(),
+                 QStringLiteral("<AB>"));
+        QCOMPARE(u.Protokoll, QStringList{QStringLiteral(
+                                  "Braun, Anton (06.06.2012): übernommen, bleibt aber Abgänger (sein Abgangsdatum ist "
+                                  "eingetragen), nicht in Klasse 4a – ist er zurückgekommen, bitte im Schülerfenster das "
+                                  "Datum bei „Abgang“ löschen und die Klasse eintragen.")});
 
         const db::Params id{{QStringLiteral("ID"), mueller}};
         QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("Weg 1"));

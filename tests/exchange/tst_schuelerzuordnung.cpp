@@ -490,6 +490,13 @@ private Q_SLOTS:
             QCOMPARE(t.ID, ben);
             QVERIFY(z.GuidUebernehmen(s.db(), t, vomFachlehrer));
             QVERIFY(!z.GuidUebernehmen(s.db(), t, vomFachlehrer)); // known now: nothing more to learn
+            // A later row of the same read comes by the GUID just learned for
+            // his names: the note says so, not that the file had his GUID.
+            const TSchuelerIdentitaet gross{QStringLiteral("Bauer"), QStringLiteral("Bén"), {}, {}, geb};
+            const TSchuelerTreffer wieder = z.Suchen(gross, {QStringLiteral("3a")}, vomFachlehrer);
+            QVERIFY2(wieder.gefunden() && wieder.ID == ben && wieder.Hier, qPrintable(wieder.Grund));
+            QVERIFY2(wieder.UmbenanntText(gross).endsWith(QStringLiteral("(nach dem Namen)")),
+                     qPrintable(wieder.UmbenanntText(gross)));
         }
         QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), ben}}).toString(),
                  buero);
