@@ -416,8 +416,7 @@ TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennw
     // alone beside the target, into a file made there.
     FTeil = std::make_unique<os::PartialFile>(ziel);
     if (!FTeil->isValid())
-        throw db::Error(db::ErrorCode::AccessDenied,
-                        QStringLiteral("Datei kann nicht angelegt werden: %1").arg(QDir::toNativeSeparators(ziel)));
+        throw db::Error(db::ErrorCode::AccessDenied, FTeil->errorString());
     if (kennwort.isEmpty())
         FDB = db::Connection::openPlainFile(FTeil->fileName());
     else
