@@ -817,10 +817,13 @@ ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_tar
     }
 #else
     if (const QString link = foreignLinkOnTheWay(folder); !link.isEmpty()) {
+        const QString ueber = QDir::cleanPath(link) == QDir::cleanPath(folder)
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(link));
         m_error = QStringLiteral("Der Ordner %1 wird über eine Verknüpfung eines anderen Benutzers in einem Ordner "
-                                 "erreicht, in dem auch andere schreiben dürfen (%2). Dorthin wird nichts "
-                                 "geschrieben; bitte wählen Sie den Ordner selbst.")
-                      .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(link));
+                                 "erreicht, in dem auch andere schreiben dürfen%2. Dorthin wird nichts geschrieben; "
+                                 "bitte wählen Sie den Ordner selbst.")
+                      .arg(QDir::toNativeSeparators(folder), ueber);
         return;
     }
     m_parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
