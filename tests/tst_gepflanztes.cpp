@@ -366,6 +366,90 @@ const QList<std::pair<const char *, const char *>> &schreiberTafel()
     return tafel;
 }
 
+// Plays the writer schreiber (a row of schreiberTafel) writing pupils' rows to
+// ziel. True when it said it wrote; fehler says why not, datei what it wrote.
+bool schreibenAls(const QString &schreiber, const QString &ziel, QString &fehler, QString &datei)
+{
+    const auto fuellen = [](db::Connection &c) {
+        c.exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
+        for (const char *name : {"Albers", "Berg", "Kahn"})
+            c.exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{QStringLiteral("n"), QString::fromLatin1(name)}});
+    };
+    bool ok = false;
+    datei = ziel;
+    if (schreiber == QLatin1String("Privatdatei")) {
+        ok = os::writePrivateFile(ziel, "Albers;Berg;Kahn", &fehler);
+    } else if (schreiber == QLatin1String("ZIP-Sicherung")) {
+        formats::ZipWriter zip;
+        ok = zip.create(ziel) && zip.addData(QStringLiteral("Schule/Kinder.txt"), "Albers;Berg;Kahn") && zip.close();
+        fehler = zip.errorString();
+    } else if (schreiber == QLatin1String("Zeugnisdatei")) {
+        TZeugnisdateiNeu neu;
+        ok = os::writePrivateFile(neu.Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag), "Albers;Berg;Kahn") &&
+             neu.Speichern(ziel, QStringLiteral("k"), {}, &fehler);
+    } else if (schreiber == QLatin1String("Sicherung")) {
+        QTemporaryDir eigen;
+        auto quelle = db::Connection::openFile(eigen.filePath(QStringLiteral("quelle.db")),
+                                               db::KeyRequest{{QStringLiteral("k")}, {}});
+        fuellen(*quelle);
+        try {
+            datei = db::writeBackup(*quelle, ziel, QStringLiteral("k"), db::BackupInfo{QStringLiteral("Test"), {}, {}}, {});
+            ok = true;
+        } catch (const db::Error &e) {
+            fehler = e.engineText();
+        }
+    } else if (schreiber == QLatin1String("Austauschdatei")) {
+        try {
+            TAustauschDateiNeu neu(ziel, QStringLiteral("k"));
+            fuellen(neu.DB());
+            ok = neu.Fertigstellen(&fehler);
+        } catch (const db::Error &e) {
+            fehler = e.message() + QLatin1Char(' ') + e.engineText();
+        }
+    } else if (schreiber == QLatin1String("Export")) {
+        try {
+            ok = ZLSQLiteExportSchreiben(ziel, fuellen);
+        } catch (const db::Error &e) {
+            fehler = e.message();
+        }
+    } else if (schreiber == QLatin1String("Tabelle")) {
+        formats::SheetWriter blatt;
+        blatt.setRow(0, {QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Kahn")});
+        ok = blatt.save(ziel, &fehler);
+    } else if (schreiber == QLatin1String("Liste als Tabelle")) {
+        report::Object stil;
+        report::PreparedReport liste;
+        report::PreparedPage seite;
+        seite.size = QSizeF(210, 297);
+        for (const char *name : {"Albers", "Berg", "Kahn"}) {
+            report::PreparedObject o;
+            o.rect = QRectF(10, 10 + 10 * seite.objects.size(), 50, 8);
+            o.text = QString::fromLatin1(name);
+            o.style = &stil;
+            seite.objects << o;
+        }
+        liste.pages << seite;
+        ok = report::exportXlsx(liste, ziel, &fehler);
+    } else {
+        QPrinter drucker(QPrinter::HighResolution);
+        drucker.setOutputFormat(QPrinter::PdfFormat);
+        drucker.setOutputFileName(ziel);
+        ui::PrinterFile druck(&drucker);
+        bool gemalt = false;
+        if (druck.ok()) {
+            QPainter maler;
+            gemalt = maler.begin(&drucker);
+            if (gemalt) {
+                maler.drawText(QPointF(100, 100), QStringLiteral("Albers"));
+                gemalt = maler.end();
+            }
+        }
+        ok = druck.ok() && druck.finish(gemalt, 1);
+        fehler = druck.errorString();
+    }
+    return ok;
+}
+
 }  // namespace
 
 class TestGepflanztes : public QObject {
@@ -806,84 +890,9 @@ private Q_SLOTS:
         });
         const auto ohneWaechter = qScopeGuard([] { os::setScratchFolderWatcher({}); });
         const QString ziel = geteilt.filePath(QStringLiteral("Klasse 4a.dat"));
-        const auto fuellen = [](db::Connection &c) {
-            c.exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name TEXT)"));
-            for (const char *name : {"Albers", "Berg", "Kahn"})
-                c.exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{QStringLiteral("n"), QString::fromLatin1(name)}});
-        };
-        bool ok = false;
         QString fehler;
-        QString datei = ziel;
-        if (schreiber == QLatin1String("Privatdatei")) {
-            ok = os::writePrivateFile(ziel, "Albers;Berg;Kahn", &fehler);
-        } else if (schreiber == QLatin1String("ZIP-Sicherung")) {
-            formats::ZipWriter zip;
-            ok = zip.create(ziel) && zip.addData(QStringLiteral("Schule/Kinder.txt"), "Albers;Berg;Kahn") && zip.close();
-            fehler = zip.errorString();
-        } else if (schreiber == QLatin1String("Zeugnisdatei")) {
-            TZeugnisdateiNeu neu;
-            QVERIFY(os::writePrivateFile(neu.Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag), "Albers;Berg;Kahn"));
-            ok = neu.Speichern(ziel, QStringLiteral("k"), {}, &fehler);
-        } else if (schreiber == QLatin1String("Sicherung")) {
-            QTemporaryDir eigen;
-            auto quelle = db::Connection::openFile(eigen.filePath(QStringLiteral("quelle.db")),
-                                                   db::KeyRequest{{QStringLiteral("k")}, {}});
-            fuellen(*quelle);
-            try {
-                datei = db::writeBackup(*quelle, ziel, QStringLiteral("k"), db::BackupInfo{QStringLiteral("Test"), {}, {}}, {});
-                ok = true;
-            } catch (const db::Error &e) {
-                fehler = e.engineText();
-            }
-        } else if (schreiber == QLatin1String("Austauschdatei")) {
-            TAustauschDateiNeu neu(ziel, QStringLiteral("k"));
-            try {
-                fuellen(neu.DB());
-                ok = neu.Fertigstellen(&fehler);
-            } catch (const db::Error &e) {
-                fehler = e.message();
-            }
-        } else if (schreiber == QLatin1String("Export")) {
-            try {
-                ok = ZLSQLiteExportSchreiben(ziel, fuellen);
-            } catch (const db::Error &e) {
-                fehler = e.message();
-            }
-        } else if (schreiber == QLatin1String("Tabelle")) {
-            formats::SheetWriter blatt;
-            blatt.setRow(0, {QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Kahn")});
-            ok = blatt.save(ziel, &fehler);
-        } else if (schreiber == QLatin1String("Liste als Tabelle")) {
-            report::Object stil;
-            report::PreparedReport liste;
-            report::PreparedPage seite;
-            seite.size = QSizeF(210, 297);
-            for (const char *name : {"Albers", "Berg", "Kahn"}) {
-                report::PreparedObject o;
-                o.rect = QRectF(10, 10 + 10 * seite.objects.size(), 50, 8);
-                o.text = QString::fromLatin1(name);
-                o.style = &stil;
-                seite.objects << o;
-            }
-            liste.pages << seite;
-            ok = report::exportXlsx(liste, ziel, &fehler);
-        } else {
-            QPrinter drucker(QPrinter::HighResolution);
-            drucker.setOutputFormat(QPrinter::PdfFormat);
-            drucker.setOutputFileName(ziel);
-            ui::PrinterFile druck(&drucker);
-            bool gemalt = false;
-            if (druck.ok()) {
-                QPainter maler;
-                gemalt = maler.begin(&drucker);
-                if (gemalt) {
-                    maler.drawText(QPointF(100, 100), QStringLiteral("Albers"));
-                    gemalt = maler.end();
-                }
-            }
-            ok = druck.ok() && druck.finish(gemalt, 1);
-            fehler = druck.errorString();
-        }
+        QString datei;
+        const bool ok = schreibenAls(schreiber, ziel, fehler, datei);
         QVERIFY2(getauscht > 0, "the other account did not get to swap the folder");
         QVERIFY2(!ok, "a write through a swapped folder was said to be done");
         // The export's writer says no reason; its caller says that it failed.
@@ -903,6 +912,109 @@ private Q_SLOTS:
         QCOMPARE(verweise.size(), getauscht);
         for (const QString &v : verweise)
             QCOMPARE(QFileInfo(geteilt.filePath(v)).symLinkTarget(), QFileInfo(eigenes.ordner).absoluteFilePath());
+#endif
+    }
+
+    // The other account renames a folder of the user's in a folder they share
+    // (without the sticky bit) to the name of a private folder a run that died
+    // left: the next write there (an export, a backup, a print, ...) sweeps such
+    // folders away, and this one proves nothing of the program's. It stays whole,
+    // with its sub-folder the other account could not have emptied itself.
+    void aFolderRenamedToTheSweepsNameStays_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        for (const auto &[schreiber, art] : schreiberTafel())
+            QTest::addRow("%s", schreiber) << QString::fromUtf8(schreiber);
+    }
+    void aFolderRenamedToTheSweepsNameStays()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners");
+#else
+        QFETCH(QString, schreiber);
+        KV_REQUIRE_ANDERES_KONTO();
+        const kvtest::Umask umask;
+        QTemporaryDir geteilt;
+        QVERIFY(QFile::setPermissions(geteilt.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const Eigenes zeugnisse(geteilt.filePath(QStringLiteral("Zeugnisse 4a")));
+        const Eigenes noten(geteilt.filePath(QStringLiteral("Zeugnisse 4a/Noten")));
+        QVERIFY(QFile::setPermissions(noten.ordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString gepflanzt =
+            geteilt.filePath(QStringLiteral(".kvdir-") + kvtest::crashedScratchMark() + QStringLiteral("-Ab12Cd"));
+        bool umbenannt = false;
+        QVERIFY(alsAnderesKonto([&] {
+            umbenannt = ::rename(QFile::encodeName(zeugnisse.ordner).constData(),
+                                 QFile::encodeName(gepflanzt).constData()) == 0;
+        }));
+        QVERIFY(umbenannt);
+        QString fehler;
+        QString datei;
+        QVERIFY2(schreibenAls(schreiber, geteilt.filePath(QStringLiteral("Klasse 4a.dat")), fehler, datei),
+                 qPrintable(fehler));
+        QVERIFY(os::isOwnRegularFile(datei));
+        const Eigenes dort(gepflanzt);
+        const Eigenes darin(gepflanzt + QStringLiteral("/Noten"));
+        QVERIFY(dort.unberuehrt());
+        QVERIFY(darin.unberuehrt());
+        const Eintrag unten = eintrag(darin.ordner);
+        QVERIFY(unten.da && S_ISDIR(unten.mode) && unten.uid == ::getuid());
+#endif
+    }
+
+    // The other account puts a link of its own in a folder others may write (the
+    // shared folder) where the user's sub-folder was, leading to a private folder
+    // of the user's: whatever the user writes "there" is refused with a sentence,
+    // and the user's own older file of that name stays. A link of the user's own,
+    // or one in a folder only its owner may write, is followed as before.
+    void aTargetFolderBehindAnotherAccountsLinkIsRefused_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        QTest::addColumn<bool>("fremderVerweis");
+        QTest::addColumn<bool>("geteilterOrdner");
+        for (const char *schreiber : {"Privatdatei", "Austauschdatei", "Sicherung", "Druck in eine Datei"}) {
+            QTest::addRow("%s, Verweis des anderen im geteilten Ordner", schreiber)
+                << QString::fromUtf8(schreiber) << true << true;
+            QTest::addRow("%s, eigener Verweis im geteilten Ordner", schreiber)
+                << QString::fromUtf8(schreiber) << false << true;
+        }
+        QTest::addRow("Austauschdatei, Verweis des anderen im eigenen Ordner") << "Austauschdatei" << true << false;
+    }
+    void aTargetFolderBehindAnotherAccountsLinkIsRefused()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners and links");
+#else
+        QFETCH(QString, schreiber);
+        QFETCH(bool, fremderVerweis);
+        QFETCH(bool, geteilterOrdner);
+        KV_REQUIRE_ANDERES_KONTO();
+        const kvtest::Umask umask;
+        QTemporaryDir geteilt;
+        QVERIFY(QFile::setPermissions(geteilt.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::ExeOther |
+                                                          (geteilterOrdner ? QFile::WriteOther : QFile::Permissions())));
+        QTemporaryDir privat;
+        const QString alt = privat.filePath(QStringLiteral("Klasse 4a.dat"));
+        QVERIFY(os::writePrivateFile(alt, "eigene ältere Datei"));
+        const QString verweis = geteilt.filePath(QStringLiteral("4a"));
+        if (fremderVerweis)
+            QVERIFY(kvtest::fremderVerweis(verweis, privat.path()));
+        else
+            QVERIFY(QFile::link(privat.path(), verweis));
+        QString fehler;
+        QString datei;
+        const bool ok = schreibenAls(schreiber, verweis + QStringLiteral("/Klasse 4a.dat"), fehler, datei);
+        const bool abgelehnt = fremderVerweis && geteilterOrdner;
+        QCOMPARE(ok, !abgelehnt);
+        if (abgelehnt) {
+            QVERIFY2(fehler.contains(QStringLiteral("Verknüpfung eines anderen Benutzers")), qPrintable(fehler));
+            QFile f(alt);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("eigene ältere Datei"));
+            QCOMPARE(QDir(privat.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("Klasse 4a.dat")});
+        }
 #endif
     }
 

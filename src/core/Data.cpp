@@ -1195,12 +1195,9 @@ QString TdmData::DataBaseBackup()
         dbError(QStringLiteral("DS1"), QStringLiteral("Datenbanksicherung konnten nicht angelegt werden"), QStringLiteral("W"));
         return QString();
     }
-    // Two backups in one minute get their own files. A name is taken by whatever
-    // stands there, a link that leads nowhere too; the backup itself takes a free
-    // one when these are all taken.
-    for (int n = 2; n <= 100 && os::nameTaken(file); ++n)
-        file = BackupFileName(now).chopped(4) + QStringLiteral("_%1.bkp").arg(n);
-    ShowPlainMessage(QDir::toNativeSeparators(file));
+    // Two backups in one minute get their own files: the backup itself takes the
+    // first free name (numbered, then one no one can predict), and the box names
+    // the file it wrote.
     WaitGuard wait;
     gProg->ShowWaitInfo(QStringLiteral("Automatische Datenbanksicherung"));
     try {
@@ -1215,6 +1212,8 @@ QString TdmData::DataBaseBackup()
                 QStringLiteral("W"));
         return QString();
     }
+    gProg->HideWaitInfo();
+    ShowPlainMessage(QDir::toNativeSeparators(file));
     return file;
 }
 

@@ -423,7 +423,7 @@ bool OpenDocument(const QString &fileName, bool sayFailure)
         QString error;
         if (!copies.isValid() || !os::copyOwnFileChecked(fileName, copy, &error)) {
             if (copies.isValid())
-                os::removeOwnFolder(copies.path());
+                copies.remove();
             ShowPlainMessage(QStringLiteral("Die Datei kann nicht angezeigt werden:\n\n") + shownName +
                              (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
             return false;

@@ -676,8 +676,10 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
 QString TKV4Import::Zusammenfassung() const
 {
     QString text = Angehalten.isEmpty() ? QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.")
-                                        : QStringLiteral("Datenübernahme aus Klarventa 4 angehalten: ") + Angehalten +
-                                              QLatin1Char('.');
+                                        : QStringLiteral("Datenübernahme aus Klarventa 4 angehalten: ") + Angehalten;
+    // The reason is often a sentence of its own, with its full stop.
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
     text += QStringLiteral("\r\r") + ZaehlerText();
     if (AnzAnderswo > 0)
         text += QStringLiteral("\rInzwischen an einem anderen Arbeitsplatz geändert oder gelöscht (nicht überschrieben): %1")

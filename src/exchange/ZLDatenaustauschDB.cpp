@@ -416,8 +416,8 @@ TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennw
     // alone beside the target, into a file made there.
     FTeil = std::make_unique<os::PartialFile>(ziel);
     if (!FTeil->isValid())
-        throw db::Error(db::ErrorCode::AccessDenied,
-                        QStringLiteral("Datei kann nicht angelegt werden: %1").arg(QDir::toNativeSeparators(ziel)));
+        // Its own German sentence: a refused folder is no error of the engine.
+        throw db::Error(db::ErrorCode::General, FTeil->errorString());
     if (kennwort.isEmpty())
         FDB = db::Connection::openPlainFile(FTeil->fileName());
     else

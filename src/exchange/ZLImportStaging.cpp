@@ -1,5 +1,6 @@
 #include "exchange/ZLImportStaging.h"
 
+#include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Sheet.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -404,8 +407,45 @@ bool TImportLeser::stop()
     return FStop;
 }
 
-bool TImportLeser::speichern(const db::Params &zeile)
+int StagingBreite(const TStagingSpalte &spalte)
 {
+    static const QRegularExpression breite(QStringLiteral("^\\s*VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = breite.match(spalte.Typ);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+bool TImportLeser::speichern(const db::Params &gelesen)
+{
+    ++FDatensatz;
+    const int dateiZeile = std::exchange(FZeile, 0);
+    // A text longer than its column holds is never staged, on every engine
+    // alike, and each is named in one sentence: a row whose name (a column the
+    // rows are told apart by) is too long is left out, any other such text is
+    // left out of its row, whose other values are read.
+    db::Params zeile = gelesen;
+    const QString wo = dateiZeile > 0 ? QStringLiteral("Zeile %1").arg(dateiZeile)
+                                      : QStringLiteral("Datensatz %1").arg(FDatensatz);
+    for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it) {
+        const TStagingSpalte *spalte = FStaging.Spalte(it.key());
+        const int breite = spalte ? StagingBreite(*spalte) : 0;
+        if (breite <= 0 || it.value().typeId() != QMetaType::QString)
+            continue;
+        if (it.value().toString().size() <= breite)
+            continue;
+        if (FStaging.FIndex.contains(spalte->Name, Qt::CaseInsensitive)) {
+            FZuLang << QStringLiteral("%1 wurde nicht eingelesen, weil der Eintrag in der Spalte \"%2\" länger ist "
+                                      "als die %3 Zeichen, die dort Platz haben.")
+                           .arg(wo, spalte->Name)
+                           .arg(breite);
+            return false;
+        }
+        FZuLang << QStringLiteral("%1: Der Eintrag in der Spalte \"%2\" wurde nicht eingelesen, weil er länger ist "
+                                  "als die %3 Zeichen, die dort Platz haben.")
+                       .arg(wo, spalte->Name)
+                       .arg(breite);
+        zeile.remove(it.key());
+    }
     // A row the file holds twice, value for value, is one row.
     if (!FStaging.NeueZeile(zeile))
         return true;
@@ -429,6 +469,9 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     FGelesen = 0;
     FStop = false;
     FSchreibfehler.reset();
+    FZuLang.clear();
+    FZeile = 0;
+    FDatensatz = 0;
     if (!FStaging.IsOpen())
         return r;
     const QString name = QFileInfo(datei).fileName();
@@ -456,6 +499,15 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     }
     if (!r.Ok)
         FGelesen = 0;
+    // What was left out for a text too long is named, each in one sentence.
+    if (r.Ok && !FZuLang.isEmpty() && r.Titel.isEmpty()) {
+        constexpr int Gezeigt = 20;
+        r.Titel = QStringLiteral("Nicht alles eingelesen");
+        r.Meldung = QStringLiteral("Aus der Datei \"%1\" wurde nicht alles eingelesen:<br><br>").arg(MsgText(name)) +
+                    FZuLang.mid(0, Gezeigt).join(QStringLiteral("<br>"));
+        if (FZuLang.size() > Gezeigt)
+            r.Meldung += QStringLiteral("<br>... und %1 weitere.").arg(FZuLang.size() - Gezeigt);
+    }
     FStaging.FGelesen.clear();
     r.Gelesen = FGelesen;
     r.Abgebrochen = FStop;
@@ -519,6 +571,8 @@ void TImportLeser::nichtsGelesenPruefen(const QString &datei, const QString &gru
         return;
     if (FSchreibfehler)
         throw *FSchreibfehler;
+    if (!FZuLang.isEmpty())
+        throw TLeseFehler{FZuLang.mid(0, 20).join(QStringLiteral("<br>"))};
     throw keineZeilen(datei, grund);
 }
 
@@ -540,6 +594,7 @@ void TImportLeser::tabelleLesen(const QString &datei, const std::function<void(c
     const QStringList kopf = grid.at(kopfZeile);
     for (int r = kopfZeile + 1; r < grid.size() && weiter(r - kopfZeile - 1); ++r) {
         const QStringList &werte = grid.at(r);
+        FZeile = r + 1;
         zeile([&](const char *name) {
             QString result;
             for (int c = 0; c < kopf.size(); ++c)

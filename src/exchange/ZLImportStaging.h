@@ -29,6 +29,8 @@ struct TStagingSpalte {
 
 // The columns of a list "Name TYPE|Name TYPE|...".
 QList<TStagingSpalte> StagingSpalten(const char *liste);
+// The letters a text column holds ("VARCHAR(60)": 60); 0 for any other type.
+int StagingBreite(const TStagingSpalte &spalte);
 
 class TImportStaging {
 public:
@@ -165,8 +167,13 @@ protected:
     // Runs lesen in one transaction: kept when it ends normally or by a stop,
     // rolled back when it throws TLeseFehler or db::Error or sets Ok false.
     TLeseErgebnis lauf(const QString &datei, const std::function<void(TLeseErgebnis &)> &lesen);
-    // Stages one row inside the read; false when the row was refused.
+    // Stages one row inside the read; false when the row was refused (its name
+    // longer than its column holds). A text longer than its column holds is left
+    // out; each is named when the read ends.
     bool speichern(const db::Params &zeile);
+    // The file's row (from 1) of the row about to be staged, for the refusal's
+    // sentence; a reader that knows it sets it before speichern.
+    int FZeile = 0;
     // False when a stop came after the row before.
     bool weiter(int zeile);
     // The whole file; throws TLeseFehler when it cannot be read or is too large.
@@ -201,6 +208,8 @@ private:
     bool FStop = false;
     // A row the staging could not take (a full disk): its reason, not "no rows", is said.
     std::optional<db::Error> FSchreibfehler;
+    int FDatensatz = 0;      // rows offered by this read
+    QStringList FZuLang;     // what was left out for a text too long, each in a sentence
 };
 
 // A long read or take-over of an import window: the busy cursor, and Escape

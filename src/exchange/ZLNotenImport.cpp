@@ -382,6 +382,7 @@ TLeseErgebnis TNotenLeser::ReadGradesTextB(const QString &datei)
                 setz(z, "FachKZ", fach);
                 setz(z, "Note", note);
                 setz(z, "Gruppe", QStringLiteral("PF"));
+                FZeile = i + 1;
                 aufnehmen(z);
             }
         }

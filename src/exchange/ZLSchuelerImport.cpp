@@ -322,21 +322,28 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
         };
         if (zeilen.isEmpty())
             throw keineZeilen(datei, QStringLiteral("Die Datei ist leer."));
-        // The header is line 1, or the first of the top lines that names the name
-        // column when a title stands above it.
-        int kopfZeile = 0;
-        QStringList kopf = kopfAus(0);
-        for (int i = 1; i < zeilen.size() && i < KopfSuchZeilen && !kopf.isEmpty() && !hatNamen(kopf); ++i) {
+        // The header is the first line that is not empty, or the first of the top
+        // lines below it that names the name column when a title stands above it.
+        // A file that begins with an empty line and names no column holds its
+        // pupils in the built-in column order.
+        int erste = 0;
+        while (erste + 1 < zeilen.size() && kopfAus(erste).isEmpty())
+            ++erste;
+        int kopfZeile = erste;
+        QStringList kopf = kopfAus(erste);
+        for (int i = erste + 1; i < zeilen.size() && i < erste + KopfSuchZeilen && !hatNamen(kopf); ++i) {
             const QStringList k = kopfAus(i);
             if (hatNamen(k)) {
                 kopf = k;
                 kopfZeile = i;
             }
         }
-        if (kopf.isEmpty())
+        if (!hatNamen(kopf) && (erste > 0 || kopf.isEmpty())) {
+            kopfZeile = 0;
             kopf = S("SNR;Name;Vorname;Geschlecht;Geburtsdatum;Geburtsort;Staat;Staat2;Religion;Strasse;PLZ;Ort;Ortsteil;"
                      "Telefon;Fax;EMail;Schulform;Stufe;Klasse")
                        .split(QLatin1Char(';'));
+        }
         if (!hatNamen(kopf))
             throw keineZeilen(datei, QStringLiteral("In den ersten %1 Zeilen steht keine Spaltenüberschrift \"Name\" "
                                                     "oder \"Nachname\". Die Spaltenüberschriften (Name, Vorname, "
@@ -409,6 +416,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
             setz("Profil", profil);
             for (const char *c : {"AG", "FU", "WF", "WPF"})
                 setz(c, v(c));
+            FZeile = i + 1;
             speichern(z);
         }
         nichtsGelesenPruefen(datei, QStringLiteral("Keine Zeile unter den Spaltenüberschriften nennt einen Namen."));

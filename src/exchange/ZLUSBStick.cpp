@@ -26,17 +26,18 @@ namespace {
 
 const QString kProgrammOrdner = QStringLiteral("ZLS Klarventa 7");
 
-// An unfinished stick folder this program may take away (the folder is the user's,
-// decided on its handle): empty, as a run that died before writing its mark leaves
-// it; or marked by a run that has ended (an empty mark: a run that died while
-// writing it). A run still going on, on this computer or another, keeps its folder
-// for half a day.
+// An unfinished stick folder this program may take away: one that proves itself
+// made by the program (its mark for that very folder, decided on its handle),
+// and whose run has ended: without the stick's own mark (a run that died before
+// writing it), or with the mark of a run that has ended (an empty one: a run
+// that died while writing it). A run still going on, on this computer or
+// another, keeps its folder for half a day.
 bool eigenerUnfertigerOrdner(const os::FolderFacts &ordner)
 {
-    if (ordner.empty)
-        return true;
-    if (!ordner.hasMark)
+    if (!ordner.provenOwn)
         return false;
+    if (!ordner.hasMark)
+        return true;
     const QString marke = QString::fromLatin1(ordner.mark).trimmed();
     return marke.isEmpty() || os::isAbandonedMark(marke) ||
            (marke != os::scratchMark() && ordner.modifiedSecsAgo > 12 * 3600);
@@ -247,42 +248,47 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
                       .arg(alt.fileName());
         return false;
     }
-    const auto aufgeben = [&] {
-        os::removeOwnFolder(entstehend);
-        return false;
-    };
-    // The folder is made here and now (never one that stands there already), and
-    // its mark names this run at once: a run that dies in between leaves it empty.
-    if (!os::makeNewPrivateDir(entstehend)) {
+    // The folder is made here and now (never one that stands there already) and
+    // held: everything below it is written through its handle, so that a link
+    // another account swaps in for its name leads nothing elsewhere. A run that
+    // dies leaves it marked as the program's; its own mark names this run.
+    os::ScratchFolder ordner(programmOrdner, alt.fileName());
+    if (!ordner.isValid()) {
         Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
         return false;
     }
     os::killPoint("usbstick.angelegt");
-    if (!os::createPrivateFile(entstehend + QLatin1Char('/') + markenName, os::scratchMark().toLatin1()) ||
-        !QDir().mkpath(DatenbankOrdner(entstehend)) || !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare"))) {
+    const QString gehalten = ordner.path();
+    QFile marke;
+    const bool markiert = ordner.createFile(markenName, marke, QIODevice::WriteOnly) &&
+                          marke.write(os::scratchMark().toLatin1()) > 0 && marke.flush();
+    marke.close();
+    if (!markiert || !QDir().mkpath(DatenbankOrdner(gehalten)) ||
+        !QDir().mkpath(gehalten + QStringLiteral("/Daten/Formulare"))) {
         Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
-        return aufgeben();
+        return false;
     }
     if (OnSchritt)
         OnSchritt(QStringLiteral("USB-Stickprogramm für ") + (gSchule ? gSchule->Gruppenbezeichnung : QString()) +
                   QLatin1Char(' ') + klasse + QStringLiteral(" wird erzeugt"));
-    programmDateien(target, entstehend);
+    programmDateien(target, gehalten);
     if (Optionen.DatenCopy && !klasse.isEmpty())
-        CopyUSBStickData(entstehend, klasse);
-    iniDateien(entstehend);
+        CopyUSBStickData(gehalten, klasse);
+    iniDateien(gehalten);
     if (!Fehler.isEmpty())
-        return aufgeben();
-    // Named first, the mark taken away inside afterwards: a stop between the two
-    // leaves the finished folder under its name, never a complete copy unmarked
-    // under the hidden one.
-    if (!QDir().rename(entstehend, programmOrdner)) {
-        Fehler << QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(kProgrammOrdner);
-        return aufgeben();
+        return false;
+    // The stick's own mark goes first: a stop before the folder is named leaves a
+    // complete copy under the hidden name that the program's mark still proves its
+    // own, which the next write takes away.
+    QString warum;
+    if (!ordner.removeFile(markenName) || !ordner.moveInto(programmOrdner, &warum)) {
+        Fehler << (warum.isEmpty() ? QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(kProgrammOrdner)
+                                   : warum);
+        return false;
     }
     os::killPoint("usbstick.benannt");
-    QFile::remove(programmOrdner + QLatin1Char('/') + markenName);
     // The stick's key belongs to the folder under its final name.
-    if (ExtraDBPasswordFor == DatenbankOrdner(entstehend))
+    if (ExtraDBPasswordFor == DatenbankOrdner(gehalten))
         ExtraDBPasswordFor = DatenbankOrdner(programmOrdner);
     return true;
 }

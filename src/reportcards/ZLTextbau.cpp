@@ -730,11 +730,18 @@ int TZLTextbausteine::writeRecord(const TZLTextbaustein &rec, int foundId, TSatz
 
 void TZLTextbausteine::NichtUebernommenMelden(QWidget *owner)
 {
-    if (NichtUebernommen.isEmpty())
+    QStringList teile;
+    if (!NichtUebernommen.isEmpty())
+        teile << QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ") +
+                     MsgText(NichtUebernommen.join(QStringLiteral(", ")));
+    constexpr int Gezeigt = 20;
+    if (!ZuLang.isEmpty())
+        teile << ZuLang.mid(0, Gezeigt).join(QStringLiteral("<br>")) +
+                     (ZuLang.size() > Gezeigt ? QStringLiteral("<br>... und %1 weitere.").arg(ZuLang.size() - Gezeigt)
+                                              : QString());
+    if (teile.isEmpty())
         return;
-    ShowMessageDialog(owner, QStringLiteral("Textbausteine importieren"),
-                      QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert, nicht \u00FCbernommen: ") +
-                          MsgText(NichtUebernommen.join(QStringLiteral(", "))),
+    ShowMessageDialog(owner, QStringLiteral("Textbausteine importieren"), teile.join(QStringLiteral("<br><br>")),
                       QStringLiteral("I"));
 }
 

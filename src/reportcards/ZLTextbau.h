@@ -146,7 +146,10 @@ public:
     // The modules (by code, a module without one by its text) an import or merge left
     // because another machine changed them meanwhile; emptied as a file or table import starts.
     QStringList NichtUebernommen;
-    // Names them in a box, when there are any.
+    // The modules of the file an import left out for a text longer than its
+    // column holds, each in one sentence; emptied as a file import starts.
+    QStringList ZuLang;
+    // Names them (and those left out for a text too long) in a box, when there are any.
     void NichtUebernommenMelden(QWidget *owner);
     bool ExportFile(QWidget *owner);
 

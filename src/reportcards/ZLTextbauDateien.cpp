@@ -18,6 +18,7 @@
 #include "reportcards/ZLTextbauTBS.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -47,18 +48,40 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
     // One transaction for the whole file: a failing row leaves the collection as it was.
     int n = 0;
     NichtUebernommen.clear();
+    ZuLang.clear();
     db::Transaction tx(DB());
     const MergeIndexScope merge(*this);
     TZLFortschritt lauf(QStringLiteral("Textbausteine importieren"), modules.size());
     // Codes match without regard to letter case, so two modules of the file that
     // differ only in case end in one row: the count is of the rows stored.
     QSet<int> gespeichert;
+    // A text longer than its column holds is never stored, on every engine alike:
+    // the module is left out and named in one sentence, the others are stored.
+    const db::TableDef *def = TableDefinition(QStringLiteral("Textbausteine"));
+    const auto zuLang = [def](const char *spalte, const QString &wert) {
+        const db::ColumnDef *c = def ? def->column(QLatin1String(spalte)) : nullptr;
+        return c && c->type == db::ColumnType::VarChar && c->size > 0 && wert.size() > c->size ? c->size : 0;
+    };
+    int nummer = 0;
     for (TZLTextbaustein m : modules) {
         // A stop takes the whole file back with the transaction.
         if (!lauf.Schritt())
             throw db::Error(db::ErrorCode::Cancelled, QStringLiteral("Abgebrochen"));
+        ++nummer;
         if (m.Text.isEmpty())
             continue;
+        const std::pair<const char *, const QString *> felder[] = {
+            {"KZ", &m.Code}, {"Fachbereich", &m.Bereich}, {"Format", &m.Format}};
+        const auto *lang = std::find_if(std::begin(felder), std::end(felder),
+                                        [&](const auto &f) { return zuLang(f.first, *f.second) > 0; });
+        if (lang != std::end(felder)) {
+            ZuLang << QStringLiteral("Textbaustein %1 der Datei wurde nicht eingelesen, weil der Eintrag in der Spalte "
+                                     "\"%2\" länger ist als die %3 Zeichen, die dort Platz haben.")
+                          .arg(nummer)
+                          .arg(QLatin1String(lang->first))
+                          .arg(zuLang(lang->first, *lang->second));
+            continue;
+        }
         if (m.SammlungID <= 0)
             m.SammlungID = 1;
         if (const int id = storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text)); id >= 0)

@@ -219,6 +219,7 @@ int TfrmTBImportTabelle::Uebernehmen()
     TZLTextbausteine &tb = *gTextbausteine;
     int n = 0;
     tb.NichtUebernommen.clear();
+    tb.ZuLang.clear();
     db::Transaction tx(dmData->DB());
     for (int r = 1; r < m->gridRows(); ++r) {
         const QString code = m->cell(r, ColCode).trimmed();

@@ -233,6 +233,9 @@ public:
         e.insert(QStringLiteral("KV_CHILD_ARG"), arg);
         e.insert(QStringLiteral("KV_CHILD_PASSWORD"), password);
         e.insert(QStringLiteral("TMPDIR"), temp());
+        // The run that follows a killed one is the same user's: it knows the marks
+        // that run left on its folders.
+        e.insert(QStringLiteral("KV_TEST_HOME"), QString::fromLocal8Bit(qgetenv("HOME")));
         if (school.where() == SchoolDatabase::Where::Server)
             e.insert(QStringLiteral("KV_CHILD_SERVER"),
                      QStringList{DBConnection.Server, QString::number(DBConnection.Port), DBConnection.DataBase,
@@ -519,10 +522,12 @@ private Q_SLOTS:
         };
         if (stick) {
             if (point == QLatin1String("usbstick.angelegt")) {
-                // Its folder is left empty, and the next write takes it for the program's own.
+                // Its folder is left holding only the program's mark, and the next write
+                // takes it for the program's own.
                 QCOMPARE(alles(), QStringList{QStringLiteral(".ZLS Klarventa 7.unfertig")});
-                QVERIFY(QDir(QDir(ordner).filePath(alles().first())).isEmpty(QDir::AllEntries | QDir::Hidden |
-                                                                               QDir::NoDotAndDotDot));
+                QCOMPARE(QDir(QDir(ordner).filePath(alles().first()))
+                             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                         QStringList{QStringLiteral(".kvmarke")});
                 const ChildResult weiter = f.run(what, QString(), ziel);
                 QVERIFY2(weiter.exitCode == 3, qPrintable(weiter.output)); // ran to its end
             }

@@ -625,6 +625,18 @@ private slots:
         // a second backup in the same minute keeps the first
         const QString second = dmData->DataBaseBackup();
         QVERIFY(second != file && QFile::exists(second) && QFile::exists(file));
+        // With every numbered name of that minute taken, the backup takes a name no
+        // one could predict, chosen in one place, and the box names that file.
+        for (int n = 3; n <= 100; ++n)
+            QVERIFY(os::writePrivateFile(file.chopped(4) + QStringLiteral("_%1.bkp").arg(n), "belegt"));
+        kvtest::presenter().clear();
+        const QString frei = dmData->DataBaseBackup();
+        static const QRegularExpression zufall(QStringLiteral("_20240131-1405_[A-Za-z0-9]{6}\\.bkp$"));
+        QVERIFY2(zufall.match(frei).hasMatch(), qPrintable(frei));
+        QVERIFY(os::isOwnRegularFile(frei));
+        const QStringList gezeigt = messages().filter(QStringLiteral(".bkp"));
+        QCOMPARE(gezeigt.size(), 1);
+        QVERIFY2(gezeigt.first().contains(QDir::toNativeSeparators(frei)), qPrintable(gezeigt.first()));
         QCOMPARE(TdmData::BackupDescription(QStringLiteral("Musterschule"), QDateTime(QDate(2024, 1, 31), QTime(14, 5))),
                  QStringLiteral("Musterschule # Datenbanksicherung 31.01.2024 14:05"));
 

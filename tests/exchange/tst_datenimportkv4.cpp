@@ -355,6 +355,14 @@ private Q_SLOTS:
                  QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\rSchüler eingefügt: 0\rSchüler "
                                 "aktualisiert: 2\rZeugnisse eingefügt: 0\rZeugnisse aktualisiert: 1\rGesperrte "
                                 "Zeugnisse (nicht ersetzt): 1"));
+        // A reason that is a sentence of its own keeps its one full stop; a bare one gets it.
+        nochmal.Angehalten = QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+        QVERIFY2(nochmal.Zusammenfassung().startsWith(QStringLiteral(
+                     "Datenübernahme aus Klarventa 4 angehalten: Auf dem Datenträger ist nicht genug Platz frei.\r")),
+                 qPrintable(nochmal.Zusammenfassung()));
+        nochmal.Angehalten = QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
+        QVERIFY(nochmal.Zusammenfassung().startsWith(
+            QStringLiteral("Datenübernahme aus Klarventa 4 angehalten: Verbindung zum Datenbankserver unterbrochen.\r")));
     }
 
     // Which pupil a record of the file reaches, and what it may change there:

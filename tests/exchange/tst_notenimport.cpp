@@ -213,6 +213,10 @@ private Q_SLOTS:
         QTest::newRow("B: autumn date is the first half-year")
             << true << QByteArray("kopf\nMeier;Tom;;;;01.09.2019;DE;2\n") << QStringList{"Meier Tom 2019-1 DE 2|"};
         QTest::newRow("B: unreadable date") << true << QByteArray("kopf\nMeier;Tom;;;;bald;DE;2\n") << QStringList{};
+        // A subject code longer than its column holds is never staged, and said; the other grades are read.
+        QTest::newRow("B: subject code too long")
+            << true << QByteArray("kopf\nMeier;Tom;;;;15.03.2020;DE;2;x;") + QByteArray(26, 'X') + ";3;y\n"
+            << QStringList{"Meier Tom 2019-2 DE 2|"};
         QTest::newRow("B: header only") << true << QByteArray("Meier;Tom;;;;15.03.2020;DE;2\n") << QStringList{};
     }
     void textFiles()
@@ -229,6 +233,10 @@ private Q_SLOTS:
         QVERIFY(r.Ok);
         QCOMPARE(zeilen(*l.staging), erwartet);
         QCOMPARE(r.Gelesen, erwartet.size());
+        if (inhalt.contains(QByteArray(26, 'X')))
+            QVERIFY2(r.Meldung.contains(QStringLiteral("Zeile 2 wurde nicht eingelesen, weil der Eintrag in der Spalte "
+                                                       "\"FachKZ\" länger ist als die 25 Zeichen")),
+                     qPrintable(r.Meldung));
     }
 
     void textExtras()

@@ -10,6 +10,7 @@
 #include "exchange/fSchuelerImport.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
+#include "platform/formats/Zip.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
@@ -204,6 +205,10 @@ private Q_SLOTS:
                                   << QStringList{"Name=Meier", "Vorname=Tom", "Geschlecht=M"};
         QTest::newRow("later alias decides") << QByteArray("Name;Nachname;Vorname\nMeier;;Tom\n") << 0
                                              << QStringList{"nennt einen Namen"};
+        // Empty lines above the header are passed over: it is not taken for a pupil.
+        QTest::newRow("empty line above the header")
+            << QByteArray("\n;;\nName;Vorname;Geburtsdatum\nMeier;Tom;01.02.2012\n") << 1
+            << QStringList{"Name=Meier", "Vorname=Tom", "Geburtsdatum=2012-02-01"};
         QTest::newRow("built-in header")
             << QByteArray("\n12;Meier;Tom;M;01.02.2012\n") << 1
             << QStringList{"SNR=12", "SIDCode=12", "Name=Meier", "Geburtsdatum=2012-02-01"};
@@ -653,6 +658,90 @@ private Q_SLOTS:
 
     // The take-over on both engines: the exact key only, empty values keep the
     // pupil's, absent flags stay, incomplete rows stay retryable.
+    // A file's text longer than its column in the pupil table holds is never
+    // staged, whatever the engine: a row whose name is too long is left out, any
+    // other such text is left out of its row; each is named by row and column in
+    // one sentence, and the other rows are read and taken over. A giant text in a
+    // workbook is cut while it is read, so it cannot fill memory or disk.
+    void langeEintraege_data()
+    {
+        addEngineRows({QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xlsx giant shared text")});
+    }
+    void langeEintraege()
+    {
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        const bool riesig = fall.contains(QLatin1String("giant"));
+        const QString langerName = riesig ? QStringLiteral("RIESE") : QString(61, u'A');
+        const QString langerOrt = QString(81, u'O');
+        const QList<QStringList> tabelle{{"Name", "Vorname", "Geburtsdatum", "Ort"},
+                                         {"Meier", "Tom", "01.02.2012", "Celle"},
+                                         {langerName, "Lea", "03.04.2012", "Celle"},
+                                         {"Berg", "Ida", "05.06.2012", langerOrt},
+                                         {"Kahn", "Max", "07.08.2012", QString(80, u'K')}};
+        QTemporaryDir dir;
+        QString pfad;
+        if (fall == QLatin1String("csv")) {
+            pfad = dir.filePath(QStringLiteral("s.csv"));
+            QStringList zeilen;
+            for (const QStringList &z : tabelle)
+                zeilen << z.join(u';');
+            schreiben(pfad, zeilen.join(u'\n').toUtf8());
+        } else {
+            pfad = dir.filePath(QStringLiteral("s.xlsx"));
+            formats::SheetRows rows;
+            for (const QStringList &z : tabelle)
+                rows << z;
+            QVERIFY(formats::writeSheet(pfad, QStringLiteral("Schüler"), rows));
+            if (riesig) {
+                // The workbook's shared text made three million letters long (no writer of ours would).
+                formats::ZipReader vorher;
+                QVERIFY(vorher.open(pfad));
+                QList<std::pair<QString, QByteArray>> teile;
+                for (const formats::ZipEntry &e : vorher.entries())
+                    teile.append({e.name, vorher.read(e.name)});
+                vorher.close();
+                formats::ZipWriter nachher;
+                pfad = dir.filePath(QStringLiteral("riesig.xlsx"));
+                QVERIFY(nachher.create(pfad));
+                for (auto &[name, daten] : teile) {
+                    if (name == QLatin1String("xl/sharedStrings.xml")) {
+                        QVERIFY(daten.contains(">RIESE<"));
+                        daten.replace(">RIESE<", '>' + QByteArray(3'000'000, 'A') + '<');
+                    }
+                    QVERIFY(nachher.addData(name, daten));
+                }
+                QVERIFY(nachher.close());
+                // Kept to one letter more than a cell may hold while it is read.
+                formats::SheetRows gelesen;
+                QVERIFY(formats::readSheet(pfad, QString(), gelesen));
+                QCOMPARE(gelesen.at(2).at(0).size(), formats::SheetLimits().cellChars + 1);
+            }
+        }
+        Lesen l;
+        const TLeseErgebnis r = l.leser->Lesen(pfad);
+        QVERIFY2(r.Ok, qPrintable(r.Meldung));
+        QCOMPARE(r.Gelesen, 3);
+        QCOMPARE(r.Titel, QStringLiteral("Nicht alles eingelesen"));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("Zeile 3 wurde nicht eingelesen, weil der Eintrag in der Spalte "
+                                                   "\"Name\" länger ist als die 60 Zeichen, die dort Platz haben.")),
+                 qPrintable(r.Meldung));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("Zeile 4: Der Eintrag in der Spalte \"Ort\" wurde nicht eingelesen, "
+                                                   "weil er länger ist als die 80 Zeichen, die dort Platz haben.")),
+                 qPrintable(r.Meldung));
+        QVERIFY(!r.Meldung.contains(QStringLiteral("Zeile 5")));
+        QVERIFY(!r.Meldung.contains(QStringLiteral("AAAA")));
+        TSchuelerUebernahme u(s.db(), *l.staging);
+        for (const qint64 id : l.staging->IDs(false, QStringLiteral("ID")))
+            u.MergeImportedSchueler(id);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name IN ('Meier','Berg','Kahn')")), 3);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Vorname='Lea'")), 0);
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Berg'")).toString().isEmpty());
+        QCOMPARE(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Kahn'")).toString(), QString(80, u'K'));
+        for (const QString &zeile : std::as_const(u.Protokoll))
+            QVERIFY2(!zeile.contains(QStringLiteral("value too long")), qPrintable(zeile));
+    }
+
     void takeOver_data() { addEngineRows(); }
     void takeOver()
     {

@@ -28,7 +28,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace kvtest;
 
@@ -329,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(fertig));
         QVERIFY(!QFileInfo::exists(unfertig));
         // A run that died left its unfinished copy.
-        QVERIFY(QDir().mkpath(unfertig + QStringLiteral("/Daten")));
+        QVERIFY(makeMarkedFolder(unfertig) && QDir().mkpath(unfertig + QStringLiteral("/Daten")));
         QFile marke(unfertig + QStringLiteral("/.klarventa-unfertig"));
         QVERIFY(marke.open(QIODevice::WriteOnly));
         marke.close();
@@ -356,7 +360,8 @@ private Q_SLOTS:
 
     // What stands at the unfinished folder's name goes only when it is the user's own
     // folder that a run of the program left: empty (killed before its mark) or
-    // marked by a run that has ended. A run still going on keeps its folder; a link
+    // marked by a run that has ended. A folder of the user's renamed to that name
+    // is no such folder, whatever stick mark it holds. A run still going on keeps its folder; a link
     // or another account's folder (whose sub-folder leads into the user's private
     // folder) is refused, and the user's files stay.
     void unfertigerOrdnerNurEigener_data()
@@ -366,6 +371,7 @@ private Q_SLOTS:
         QTest::newRow("eigener, vor der Marke abgebrochen") << "leer" << true;
         QTest::newRow("eigener, Lauf beendet") << "beendet" << true;
         QTest::newRow("eigener, Lauf läuft noch") << "laufend" << false;
+        QTest::newRow("Ordner des Benutzers mit Marke, umbenannt") << "umbenannt" << false;
         QTest::newRow("Verweis auf den privaten Ordner") << "verweis" << false;
         QTest::newRow("Ordner eines anderen Kontos") << "fremd" << false;
     }
@@ -387,10 +393,13 @@ private Q_SLOTS:
         const QString marke = unfertig + QStringLiteral("/.klarventa-unfertig");
         if (fall == QLatin1String("leer")) {
             QVERIFY(QDir().mkdir(unfertig));
-        } else if (fall == QLatin1String("beendet") || fall == QLatin1String("laufend")) {
+        } else if (fall == QLatin1String("beendet") || fall == QLatin1String("laufend") ||
+                   fall == QLatin1String("umbenannt")) {
+            if (fall != QLatin1String("umbenannt"))
+                QVERIFY(makeMarkedFolder(unfertig));
             QVERIFY(QDir().mkpath(unfertig + QStringLiteral("/Daten")));
-            QVERIFY(os::writePrivateFile(marke, (fall == QLatin1String("beendet") ? crashedScratchMark()
-                                                                                  : os::scratchMark())
+            QVERIFY(os::writePrivateFile(marke, (fall == QLatin1String("laufend") ? os::scratchMark()
+                                                                                  : crashedScratchMark())
                                                     .toLatin1()));
         } else if (fall == QLatin1String("verweis")) {
             QVERIFY(QFile::link(privatOrdner, unfertig));
@@ -414,6 +423,53 @@ private Q_SLOTS:
                  qPrintable(ex.Fehler.join(u' ')));
         QVERIFY(!QFileInfo::exists(fertig));
         QVERIFY(QFileInfo(unfertig).isSymLink() || QFileInfo(marke).isFile());
+    }
+
+    // On a stick another account shares (without the sticky bit), that account
+    // renames the unfinished folder away the moment it is made and puts a link to
+    // a private folder of the user's in its place. Nothing lands in the user's
+    // folder (not the settings with the school's database name, not the
+    // templates), no finished folder is named, the failure is said, and the folder
+    // where it went is left empty.
+    void gehaltenerOrdnerWirdNieVerfolgt()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners and links");
+#else
+        KV_REQUIRE_ANDERES_KONTO();
+        KV_PUPILS_DB(s);
+        const Umask umask;
+        CaseFolder programm;
+        const QString exe = programm.write(QStringLiteral("bin/klarventa"), "programm");
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(QFileInfo(programm.write(QStringLiteral("privat/Brief %1.txt").arg(i), "Eigene Datei")).isFile());
+        const QString privatOrdner = programm.file(QStringLiteral("privat"));
+        const QStringList briefe = QDir(privatOrdner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QTemporaryDir stick;
+        QVERIFY(QFile::setPermissions(stick.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const QString weg = stick.filePath(QStringLiteral(".fremd-weg"));
+        int getauscht = 0;
+        os::setScratchFolderWatcher([&](const QString &ordner) {
+            if (QFileInfo(ordner).fileName() != QLatin1String(".ZLS Klarventa 7.unfertig"))
+                return;
+            QVERIFY(::setegid(AnderesKontoUid) == 0 && ::seteuid(AnderesKontoUid) == 0);
+            if (::rename(QFile::encodeName(ordner).constData(), QFile::encodeName(weg).constData()) == 0 &&
+                QFile::link(privatOrdner, ordner))
+                ++getauscht;
+            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+        });
+        const auto ohneWaechter = qScopeGuard([] { os::setScratchFolderWatcher({}); });
+        TUSBStickExport ex(s.db());
+        ex.ProgrammDatei = exe;
+        QVERIFY(!ex.CreateUSBStickProgram(stick.path(), QString()));
+        QCOMPARE(getauscht, 1);
+        QVERIFY2(ex.Fehler.join(u' ').contains(QStringLiteral("Arbeitsordner")), qPrintable(ex.Fehler.join(u' ')));
+        QCOMPARE(QDir(privatOrdner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), briefe);
+        QVERIFY(!QFileInfo::exists(stick.filePath(QStringLiteral("ZLS Klarventa 7"))));
+        QCOMPARE(QDir(weg).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+#endif
     }
 
     void stickMitTriggerWirdNichtGelesen_data() { addEngineRows(); }

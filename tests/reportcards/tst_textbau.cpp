@@ -573,6 +573,37 @@ private Q_SLOTS:
         QCOMPARE(s.count(), vorher);
     }
 
+    // A module whose code or subject area is longer than its column holds is left
+    // out on every engine, named by its place in the file and the column in one
+    // sentence; the others are stored.
+    void zuLangeEintraege_data() { addEngineRows(); }
+    void zuLangeEintraege()
+    {
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        const QString file = s.folder().file(QStringLiteral("lang.xlsx"));
+        QVERIFY(formats::writeSheet(file, QStringLiteral("Textbausteine"),
+                                    {{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Fachbereich")},
+                                     {QStringLiteral("A"), QStringLiteral("eins"), QStringLiteral("AV")},
+                                     {QString(41, u'K'), QStringLiteral("zwei"), QStringLiteral("AV")},
+                                     {QStringLiteral("C"), QStringLiteral("drei"), QString(101, u'F')},
+                                     {QStringLiteral("D"), QStringLiteral("vier"), QString(100, u'F')}}));
+        QCOMPARE(tb.ImportXLS(file, 1, 0, QString()), 2);
+        QCOMPARE(tb.ZuLang,
+                 QStringList({QStringLiteral("Textbaustein 2 der Datei wurde nicht eingelesen, weil der Eintrag in der "
+                                             "Spalte \"KZ\" länger ist als die 40 Zeichen, die dort Platz haben."),
+                              QStringLiteral("Textbaustein 3 der Datei wurde nicht eingelesen, weil der Eintrag in der "
+                                             "Spalte \"Fachbereich\" länger ist als die 100 Zeichen, die dort Platz "
+                                             "haben.")}));
+        QCOMPARE(s.text(QStringLiteral("A")), QStringLiteral("eins"));
+        QCOMPARE(s.text(QStringLiteral("D")), QStringLiteral("vier"));
+        QCOMPARE(s.count(QStringLiteral("Text IN ('zwei','drei')")), 0);
+        presenter().clear();
+        tb.NichtUebernommenMelden(nullptr);
+        QCOMPARE(presenter().shown(Shown::Message).size(), 1);
+        QVERIFY(presenter().shown(Shown::Message).first().content.contains(QStringLiteral("Textbaustein 3 der Datei")));
+    }
+
     void csvExport_data() { addEngineRows(); }
     void csvExport()
     {

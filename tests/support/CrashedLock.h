@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
 
 namespace kvtest {
@@ -38,6 +39,13 @@ inline bool writeCrashedLock(const QString &path, const QString &program = os::o
 inline QString crashedScratchMark()
 {
     return os::scratchMark().section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + QString::number(endedProcessId());
+}
+
+// A folder of the program's at path, as a run that died leaves it: made private,
+// with the program's mark for it inside.
+inline bool makeMarkedFolder(const QString &path)
+{
+    return os::makeNewPrivateDir(path) && os::markOwnFolder(path);
 }
 
 }  // namespace kvtest

@@ -28,6 +28,17 @@ void prepareProcess()
     // Every test program gets a home folder of its own, so that the program's data,
     // settings and desktop folders of parallel tests never meet, and nothing of the
     // user's real ones is touched. Removed when the program ends.
+    // A run of the program a test starts in its place (killed on purpose, say) is
+    // given the test's home, as the program's own runs share the user's.
+    if (const QByteArray shared = qgetenv("KV_TEST_HOME"); !shared.isEmpty() && QFileInfo(QFile::decodeName(shared)).isDir()) {
+        qputenv("HOME", shared);
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        return;
+    }
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kvtest-home-XXXXXX"));
     if (home.isValid()) {
         qputenv("HOME", QFile::encodeName(home.path()));

@@ -153,7 +153,7 @@ QString writeBackup(Connection &source, const QString &path, const QString &key,
     // alone beside the target, into a file made there.
     os::PartialFile partial(path);
     if (!partial.isValid())
-        throw refused(QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
+        throw Error(ErrorCode::General, partial.errorString());
     QStringList written;
     {
         auto target = Connection::openFile(partial.fileName(), KeyRequest{{key}, {}});

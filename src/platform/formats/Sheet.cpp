@@ -93,25 +93,45 @@ QString entschluesselt(const QString &text)
     return out;
 }
 
-QString text(QXmlStreamReader &x)
+// The text of a string item: one <t> or rich runs of them; phonetic hints left
+// out. Kept to at most höchstens letters (see SheetLimits::cellChars), read piece
+// by piece, so that a giant text is never held whole.
+QString text(QXmlStreamReader &x, qsizetype hoechstens)
 {
-    // The text of a string item: one <t> or rich runs of them; phonetic hints left out.
     QString out;
     int tiefe = 1;
+    bool inT = false;
     while (tiefe > 0 && !x.atEnd()) {
         x.readNext();
-        if (x.isStartElement()) {
+        if (x.isCharacters()) {
+            if (inT && out.size() < hoechstens)
+                out += x.text().left(hoechstens - out.size());
+        } else if (x.isStartElement()) {
             if (x.name() == QLatin1String("t"))
-                out += x.readElementText();
+                inT = true, ++tiefe;
             else if (x.name() == QLatin1String("rPh"))
                 x.skipCurrentElement();
             else
                 ++tiefe;
         } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("t"))
+                inT = false;
             --tiefe;
         }
     }
     return entschluesselt(out);
+}
+
+// Puts a cell's text into rows, cut as SheetLimits says; false when all cells
+// together are more than the limits allow.
+bool aufnehmen(SheetRows &rows, int row, int col, const QString &text, const SheetLimits &limits, qint64 &gesamt)
+{
+    const QString gekappt = text.size() > limits.cellChars ? text.left(limits.cellChars + 1) : text;
+    gesamt += gekappt.size();
+    if (gesamt > limits.totalChars)
+        return false;
+    setze(rows, row, col, gekappt);
+    return true;
 }
 
 bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits,
@@ -173,7 +193,7 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
         QXmlStreamReader x(geteilteDaten);
         while (ok && x.readNext() != QXmlStreamReader::Invalid && !x.atEnd()) {
             if (x.isStartElement() && x.name() == QLatin1String("si"))
-                geteilt << text(x);
+                geteilt << text(x, limits.cellChars + 1);
         }
     }
     // Styles: which cell formats show dates.
@@ -206,6 +226,7 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
         if (const QString tief = xmlDepthProblem(*teilDaten); !tief.isEmpty())
             return fehler(error, tief);
     QXmlStreamReader x(blatt);
+    qint64 gesamt = 0;
     while (x.readNext() != QXmlStreamReader::Invalid && !x.atEnd()) {
         if (!x.isStartElement() || x.name() != QLatin1String("c"))
             continue;
@@ -222,7 +243,7 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
             if (x.name() == QLatin1String("v"))
                 wert = x.readElementText();
             else if (x.name() == QLatin1String("is")) {
-                wert = text(x);
+                wert = text(x, limits.cellChars + 1);
                 inline_ = true;
             } else
                 x.skipCurrentElement();
@@ -245,7 +266,8 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
             const double d = wert.toDouble(&zahl);
             zelltext = zahl && datumsStile.contains(stil) ? SheetSerialDate(d) : zahl ? QString::number(d, 'g', 15) : wert;
         }
-        setze(rows, row, col, zelltext);
+        if (!aufnehmen(rows, row, col, zelltext, limits, gesamt))
+            return fehler(error, QStringLiteral("Die Tabelle ist zu groß."));
     }
     if (x.hasError())
         return fehler(error, QStringLiteral("Die Tabelle ist beschädigt: ") + x.errorString());
@@ -286,8 +308,8 @@ bool leseXls(const QString &path, const QString &sheetName, SheetRows &rows, QSt
         return fehler(error, QStringLiteral("Die Tabelle kann nicht gelesen werden."));
     if (zeilen > unsigned(limits.rows) || spalten > limits.columns)
         return fehler(error, QStringLiteral("Die Tabelle ist zu groß."));
+    qint64 gesamt = 0;
     for (unsigned int r = 0; r < zeilen; ++r) {
-        QStringList zeile;
         for (unsigned short c = 0; c < spalten; ++c) {
             FreeXL_CellValue v;
             QString t;
@@ -305,9 +327,9 @@ bool leseXls(const QString &path, const QString &sheetName, SheetRows &rows, QSt
                 default: break;
                 }
             }
-            zeile << t;
+            if (!aufnehmen(rows, int(r), c, t, limits, gesamt))
+                return fehler(error, QStringLiteral("Die Tabelle ist zu groß."));
         }
-        rows << zeile;
     }
     return true;
 }

@@ -14,6 +14,12 @@ using SheetRows = QList<QStringList>; // rows of cells; rows may differ in lengt
 struct SheetLimits {
     int rows = 100000;
     int columns = 1000;
+    // A cell holds at most as many letters as a spreadsheet cell may; a longer
+    // text is kept cut to one letter more, so that whoever reads it sees that it
+    // was too long without holding all of it.
+    int cellChars = 32767;
+    // All cells together, so that one long text in many cells cannot fill the memory.
+    qint64 totalChars = 50'000'000;
 };
 
 // Reads the named sheet (empty: the first one) of an .xlsx or .xls file, told

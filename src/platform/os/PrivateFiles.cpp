@@ -410,8 +410,10 @@ bool PrivateFile::open(OpenMode mode)
         m_name = QStringLiteral(".kvtmp-") + scratchMark() + QLatin1Char('-') + randomNameSuffix();
         if (m_folder->createFile(m_name, *this, mode | QIODevice::WriteOnly))
             return true;
+        setErrorString(QStringLiteral("Die Datei kann nicht angelegt werden: ") + QDir::toNativeSeparators(m_target));
+    } else {
+        setErrorString(m_folder->errorString());
     }
-    setErrorString(QStringLiteral("Die Datei kann nicht angelegt werden: ") + QDir::toNativeSeparators(m_target));
     nameFullDisk(1);
     return false;
 }
@@ -563,6 +565,15 @@ PartialFile::PartialFile(const QString &target)
 
 PartialFile::~PartialFile() = default;
 
+QString PartialFile::errorString() const
+{
+    if (isValid())
+        return QString();
+    return !m_folder->isValid() ? m_folder->errorString()
+                                : QStringLiteral("Die Datei %1 kann nicht angelegt werden.")
+                                      .arg(QDir::toNativeSeparators(m_target));
+}
+
 bool PartialFile::commit(Existing existing, QString *error, bool *taken)
 {
     return commitTo(m_target, existing, error, taken);
@@ -575,7 +586,9 @@ bool PartialFile::commitTo(const QString &target, Existing existing, QString *er
     const QString to = QDir::fromNativeSeparators(target);
     if (m_path.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(to));
+            *error = !m_folder->isValid() ? m_folder->errorString()
+                                          : QStringLiteral("Die Datei %1 kann nicht angelegt werden.")
+                                                .arg(QDir::toNativeSeparators(to));
         return false;
     }
     if (!m_folder->moveOut(m_name, to, existing, m_id, error, taken))
@@ -718,6 +731,9 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
 
 int removeAbandonedScratchDirs(const QString &folder)
 {
+    // The name only says which folders to look at; only those that prove
+    // themselves made by the program (its mark, written with the user's secret
+    // for that very folder) go.
     static const QRegularExpression own(QStringLiteral("^\\.kvdir-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
     return removeOwnFolders(
         folder,
@@ -725,10 +741,60 @@ int removeAbandonedScratchDirs(const QString &folder)
             const QRegularExpressionMatch match = own.match(name);
             return match.hasMatch() && isAbandonedMark(match.captured(1));
         },
-        [](const QString &, const FolderFacts &) { return true; });
+        [](const QString &, const FolderFacts &facts) { return facts.provenOwn; });
 }
 
-ScratchFolder::ScratchFolder(const QString &target) : m_target(QDir::fromNativeSeparators(target))
+namespace {
+
+#ifndef Q_OS_WIN
+// The first link on the way to folder that another account put in a folder
+// others may write; empty when there is none. Such a link may lead anywhere the
+// user may write (as the system itself refuses to follow such links in shared
+// folders with the sticky bit).
+QString foreignLinkOnTheWay(const QString &folder)
+{
+    QStringList rest = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;  // the way so far, links resolved ("" for the root)
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            at = at.section(QLatin1Char('/'), 0, -2);
+            continue;
+        }
+        const QString next = at + QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(next);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0)
+            return QString();  // the folder's opening says what is missing
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        struct stat holder {};
+        if (::lstat(QFile::encodeName(at.isEmpty() ? QStringLiteral("/") : at).constData(), &holder) != 0 ||
+            (st.st_uid != ::getuid() && (holder.st_mode & (S_IWGRP | S_IWOTH))))
+            return next;
+        char target[4096];
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        if (n <= 0 || ++links > 40)
+            return QString();
+        const QString to = QFile::decodeName(QByteArray(target, int(n)));
+        if (to.startsWith(QLatin1Char('/')))
+            at.clear();
+        rest = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+    }
+    return QString();
+}
+#endif
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const QString &target) : ScratchFolder(target, QString()) {}
+
+ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_target(QDir::fromNativeSeparators(target))
 {
     const QString folder = QFileInfo(m_target).absolutePath();
     removeAbandonedScratchDirs(folder);
@@ -737,35 +803,54 @@ ScratchFolder::ScratchFolder(const QString &target) : m_target(QDir::fromNativeS
     const QString prefix = QStringLiteral(".kvdir-") + scratchMark() + QLatin1Char('-');
     QString made;
 #ifdef Q_OS_WIN
-    m_dir = std::make_unique<QTemporaryDir>(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
-    if (!m_dir->isValid())
-        return;
-    made = m_dir->path();
+    if (name.isEmpty()) {
+        m_dir = std::make_unique<QTemporaryDir>(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+        if (!m_dir->isValid())
+            return;
+        made = m_dir->path();
+        markOwnFolder(made);
+    } else {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!makeNewPrivateDir(path) || !markOwnFolder(path, &m_identity))
+            return;
+        made = m_path = path;
+    }
 #else
+    if (const QString link = foreignLinkOnTheWay(folder); !link.isEmpty()) {
+        const QString ueber = QDir::cleanPath(link) == QDir::cleanPath(folder)
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(link));
+        m_error = QStringLiteral("Der Ordner %1 wird über eine Verknüpfung eines anderen Benutzers in einem Ordner "
+                                 "erreicht, in dem auch andere schreiben dürfen%2. Dorthin wird nichts geschrieben; "
+                                 "bitte wählen Sie den Ordner selbst.")
+                      .arg(QDir::toNativeSeparators(folder), ueber);
+        return;
+    }
     m_parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_parent < 0)
         return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(prefix + randomNameSuffix());
-        if (::mkdirat(m_parent, name.constData(), S_IRWXU) != 0) {
-            if (errno == EEXIST)
+        const QByteArray candidate = QFile::encodeName(name.isEmpty() ? prefix + randomNameSuffix() : name);
+        if (::mkdirat(m_parent, candidate.constData(), S_IRWXU) != 0) {
+            if (errno == EEXIST && name.isEmpty())
                 continue;
             return;
         }
         // Decided on its handle: the new folder of the user's, empty and open to
         // nobody else. What another account put under the name meanwhile (a link,
         // a folder of its own or of the user's) is neither used nor touched.
-        const int fd = ::openat(m_parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(m_parent, candidate.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
+        // Marked the program's at once, so that a run that dies leaves it provably its own.
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-            (st.st_mode & 077) != 0 || !isEmptyFolder(fd) || ::fchmod(fd, S_IRWXU) != 0) {
+            (st.st_mode & 077) != 0 || !isEmptyFolder(fd) || ::fchmod(fd, S_IRWXU) != 0 || !markOwnFolderAt(fd)) {
             if (fd >= 0)
                 ::close(fd);
             return;
         }
         m_fd = fd;
-        m_name = name;
-        made = folder + QLatin1Char('/') + QFile::decodeName(name);
+        m_name = candidate;
+        made = folder + QLatin1Char('/') + QFile::decodeName(candidate);
         break;
     }
     if (m_fd < 0)
@@ -778,7 +863,12 @@ ScratchFolder::ScratchFolder(const QString &target) : m_target(QDir::fromNativeS
 
 ScratchFolder::~ScratchFolder()
 {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    if (!m_path.isEmpty()) {
+        const QByteArray made = m_identity;
+        removeOwnFolder(m_path, [&made](const FolderFacts &facts) { return facts.identity == made; });
+    }
+#else
     // Emptied through its handle; its name goes only while it still holds the folder.
     if (m_fd >= 0) {
         removeHeldFolder(m_parent, m_name, m_fd);
@@ -792,7 +882,7 @@ ScratchFolder::~ScratchFolder()
 bool ScratchFolder::isValid() const
 {
 #ifdef Q_OS_WIN
-    return m_dir && m_dir->isValid();
+    return (m_dir && m_dir->isValid()) || !m_path.isEmpty();
 #else
     return m_fd >= 0;
 #endif
@@ -803,7 +893,7 @@ QString ScratchFolder::path() const
     if (!isValid())
         return QString();
 #ifdef Q_OS_WIN
-    return m_dir->path();
+    return m_dir ? m_dir->path() : m_path;
 #else
     return handlePath(m_fd, QFileInfo(m_target).absolutePath() + QLatin1Char('/') + QFile::decodeName(m_name));
 #endif
@@ -927,6 +1017,53 @@ bool ScratchFolder::moveOut(const QString &name, const QString &to, PartialFile:
         break;
     }
     return fail(notMovedText(target));
+}
+
+bool ScratchFolder::removeFile(const QString &name) const
+{
+    if (!isValid())
+        return false;
+#ifdef Q_OS_WIN
+    return removeOwnRegularFile(filePath(name));
+#else
+    const QByteArray raw = QFile::encodeName(name);
+    struct stat st {};
+    return ::fstatat(m_fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           ::unlinkat(m_fd, raw.constData(), 0) == 0;
+#endif
+}
+
+bool ScratchFolder::moveInto(const QString &to, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString target = QDir::fromNativeSeparators(to);
+    if (!isValid() || QFileInfo(target).absolutePath() != QFileInfo(m_target).absolutePath())
+        return fail(notMovedText(target));
+    if (!inPlace())
+        return fail(folderSwappedText(target));
+#ifdef Q_OS_WIN
+    if (!m_dir && nameTaken(target))
+        return fail(takenText(target, PartialFile::Existing::Keep));
+    if (m_dir || !QDir().rename(m_path, target))
+        return fail(notMovedText(target));
+    m_path.clear();
+    removeOwnFolderMark(target);
+#else
+    const int rc = renameNoReplaceAt(m_parent, m_name, m_parent, QFile::encodeName(QFileInfo(target).fileName()));
+    if (rc == EEXIST)
+        return fail(takenText(target, PartialFile::Existing::Keep));
+    if (rc != 0)
+        return fail(notMovedText(target));
+    // Named as the user's own work now: the mark that let a clean-up take it goes.
+    removeOwnFolderMarkAt(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+#endif
+    return true;
 }
 
 std::unique_ptr<ScratchFolder> makeScratchDirBeside(const QString &target)

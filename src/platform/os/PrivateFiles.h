@@ -115,6 +115,8 @@ public:
 
     // False when the folder or the file could not be made.
     bool isValid() const { return !m_path.isEmpty(); }
+    // Why it could not be made, in German (when not valid).
+    QString errorString() const;
     // The file to give the engine. Every connection to it must be closed before commit.
     QString fileName() const { return m_path; }
     QString targetName() const { return m_target; }
@@ -199,6 +201,9 @@ int removeAbandonedScratchDirs(const QString &folder);
 class ScratchFolder {
 public:
     explicit ScratchFolder(const QString &target);
+    // The same under the name given (a folder being made, to be named target when
+    // complete), not under a name of the run: it must be free.
+    ScratchFolder(const QString &target, const QString &name);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
@@ -225,11 +230,21 @@ public:
     bool moveOut(const QString &name, const QString &to, PartialFile::Existing existing, const QByteArray &expectedId,
                  QString *error, bool *taken = nullptr) const;
 
+    // Removes the regular file name in the folder (not followed when a link).
+    bool removeFile(const QString &name) const;
+    // Gives the folder itself the name to beside it (in the same folder), only while
+    // its name still holds the folder made and to is free; the program's mark in
+    // it goes, and it stays there as the user's, no longer this object's. False
+    // with the reason in German.
+    bool moveInto(const QString &to, QString *error);
+
 private:
     QString m_target;
     QString m_error;
 #ifdef Q_OS_WIN
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;          // a folder made under a name given
+    QByteArray m_identity;  // that folder, as made
 #else
     int m_parent = -1;  // the target's folder
     int m_fd = -1;      // the folder made

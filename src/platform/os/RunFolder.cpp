@@ -28,9 +28,13 @@ RunFolder::RunFolder(const QString &prefix, const QString &parent)
     // A new folder of the user's alone, under a name no one can predict.
     for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
         const QString candidate = start + randomNameSuffix();
-        if (makeNewPrivateDir(candidate))
+        if (makeNewPrivateDir(candidate)) {
+            // Marked the program's and its identity kept: what removes it later
+            // removes this folder only, whatever another account renames to its name.
+            if (!markOwnFolder(candidate, &m_identity))
+                break;
             m_path = candidate;
-        else if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+        } else if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
             continue;
         else
             break;
@@ -55,7 +59,9 @@ bool RunFolder::remove()
 {
     if (!isValid())
         return true;
-    if (!removeOwnFolder(m_path) && QFileInfo::exists(m_path)) {
+    const QByteArray made = m_identity;
+    if (!removeOwnFolder(m_path, [&made](const FolderFacts &facts) { return facts.identity == made; }) &&
+        QFileInfo::exists(m_path)) {
         m_error = QStringLiteral("Der Ordner %1 kann nicht vollständig entfernt werden.")
                       .arg(QDir::toNativeSeparators(m_path));
         return false;
@@ -72,7 +78,8 @@ int RunFolder::removeAbandoned(const QStringList &prefixes)
         const QRegularExpression withPid(QStringLiteral("^") + safe + QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$"));
         const QRegularExpression older(QStringLiteral("^") + safe + QStringLiteral("-[A-Za-z0-9]{6}$"));
         // The shared temporary folder is everyone's: whether an entry is the user's
-        // abandoned folder is read from its open handle, and it is emptied through it.
+        // abandoned folder is read from its open handle (its name proves nothing:
+        // only the program's mark in it does), and it is emptied through it.
         removed += removeOwnFolders(
             QDir::tempPath(),
             [&](const QString &name) { return withPid.match(name).hasMatch() || older.match(name).hasMatch(); },

@@ -8,6 +8,7 @@
 // folder). It is removed as the user's own folder is: decided on its handle,
 // emptied through it, never by following a link put under its name.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,15 +34,16 @@ public:
     QString errorString() const { return m_error; }
 
     // Removes the folders with these prefixes in the system's temporary folder that
-    // belong to this user and to a process that no longer runs (also those of
-    // older runs whose names carry no process id, once they are older than an
-    // hour). Returns the number removed.
+    // prove themselves made by the program (its mark) and belong to a process that
+    // no longer runs (also those of older runs whose names carry no process id,
+    // once they are older than an hour). Returns the number removed.
     static int removeAbandoned(const QStringList &prefixes);
     // The prefix as it appears in folder names.
     static QString safePrefix(const QString &prefix);
 
 private:
     QString m_path;
+    QByteArray m_identity;  // the folder made, as its handle told
     QString m_error;
     bool m_autoRemove = true;
 };

@@ -4,10 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <optional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -20,6 +26,103 @@
 namespace os {
 
 namespace {
+
+// The name of the program's mark inside a folder it made.
+const QByteArray MarkName = QByteArrayLiteral(".kvmarke");
+constexpr int SecretSize = 32;
+
+// The user's secret for the marks: random bytes in a file of the user's alone in
+// the settings folder, made on first need. Empty when it cannot be read or made
+// (then no folder is ever proven the program's).
+QByteArray userSecret()
+{
+    static QMutex guard;
+    static QString loadedFrom;
+    static QByteArray secret;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        return QByteArray();
+    const QString file = folder + QStringLiteral("/.klarventa-ordnermarke");
+    const QMutexLocker locked(&guard);
+    if (file == loadedFrom)
+        return secret;
+    QByteArray read;
+    for (int attempt = 0; attempt < 2 && read.isEmpty(); ++attempt) {
+#ifdef Q_OS_WIN
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            read = f.read(SecretSize + 1);
+            // Written without the private writer: a new file in the profile's settings
+            // folder, which is the user's own and inherits its ACLs.
+        } else if (!QFileInfo::exists(file) && QDir().mkpath(folder) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            QByteArray bytes(SecretSize, Qt::Uninitialized);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), SecretSize / 4);
+            if (f.write(bytes) == SecretSize && f.flush())
+                read = bytes;
+        }
+#else
+        // A link, another account's file or one others may read is no secret.
+        const QByteArray name = QFile::encodeName(file);
+        int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            QDir().mkpath(folder);
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (fd >= 0) {
+                QByteArray bytes(SecretSize, Qt::Uninitialized);
+                QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), SecretSize / 4);
+                if (::write(fd, bytes.constData(), SecretSize) == SecretSize && ::fsync(fd) == 0)
+                    read = bytes;
+                ::close(fd);
+                if (read.isEmpty())
+                    ::unlink(name.constData());
+                continue;
+            }
+            if (errno == EEXIST)
+                continue;  // another run made it meanwhile: read that one
+        }
+        if (fd < 0)
+            break;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
+            char bytes[SecretSize + 1];
+            const ssize_t n = ::read(fd, bytes, sizeof bytes);
+            if (n > 0)
+                read = QByteArray(bytes, int(n));
+        }
+        ::close(fd);
+        if (read.isEmpty())
+            break;
+#endif
+    }
+    loadedFrom = file;
+    secret = read.size() == SecretSize ? read : QByteArray();
+    return secret;
+}
+
+// What the mark of the folder with this identity holds.
+QByteArray markFor(const QByteArray &identity)
+{
+    const QByteArray secret = userSecret();
+    if (secret.isEmpty() || identity.isEmpty())
+        return QByteArray();
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("klarventa-ordner:") + identity, secret,
+                                            QCryptographicHash::Sha256)
+        .toHex();
+}
+
+// Whether a folder holding names (and in mark, when there is one of the user's,
+// the mark file's first bytes) proves itself the program's.
+bool provesOwn(const QList<QByteArray> &names, const std::optional<QByteArray> &mark, const QByteArray &identity)
+{
+    if (names.isEmpty())
+        return true;
+    if (!mark)
+        return false;
+    if (names.size() == 1)  // the mark alone, maybe cut short
+        return true;
+    const QByteArray expected = markFor(identity);
+    return !expected.isEmpty() && *mark == expected;
+}
 
 #ifndef Q_OS_WIN
 
@@ -45,6 +148,11 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 bool sameEntry(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QByteArray identityOf(const struct stat &st)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
 // The names in an open folder, read through a handle of its own.
@@ -80,7 +188,8 @@ bool removeEntryAt(int parentFd, const QByteArray &name)
         return ::unlinkat(parentFd, name.constData(), 0) == 0 || errno == ENOENT;
     const Handle sub(::openat(parentFd, name.constData(), FolderFlags));
     struct stat opened {};
-    if (!sub.isOpen() || ::fstat(sub.fd(), &opened) != 0 || !sameEntry(entry, opened))
+    // Another account's folder is not entered: what it holds is not the user's to remove.
+    if (!sub.isOpen() || ::fstat(sub.fd(), &opened) != 0 || !sameEntry(entry, opened) || opened.st_uid != ::getuid())
         return false;
     const bool emptied = emptyFolderAt(sub.fd());
     return ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 && emptied;
@@ -120,7 +229,11 @@ bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function
     facts.modifiedSecsAgo = qint64(::time(nullptr)) - qint64(opened.st_mtime);
     if (!facts.ownedByUser)
         return false;
-    facts.empty = entriesOf(folder.fd()).isEmpty();
+    const QList<QByteArray> names = entriesOf(folder.fd());
+    facts.empty = names.isEmpty();
+    facts.identity = identityOf(opened);
+    const std::optional<QByteArray> own = names.contains(MarkName) ? markIn(folder.fd(), MarkName) : std::nullopt;
+    facts.provenOwn = provesOwn(names, own, facts.identity);
     if (!markName.isEmpty()) {
         const std::optional<QByteArray> mark = markIn(folder.fd(), markName);
         facts.hasMark = mark.has_value();
@@ -149,6 +262,34 @@ bool isLink(const QFileInfo &info)
     return info.isSymLink() || info.isJunction();
 }
 
+// The folder's volume and number, read without following a link.
+QByteArray folderIdentity(const QString &path)
+{
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                   FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                   nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return QByteArray();
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return QByteArray();
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':' +
+           QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+std::optional<QByteArray> markIn(const QDir &dir, const QString &name)
+{
+    const QFileInfo markInfo(dir.filePath(name));
+    QFile mark(markInfo.filePath());
+    if (isLink(markInfo) || !markInfo.isFile() || !mark.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return mark.read(256);
+}
+
 FolderFacts factsOf(const QFileInfo &info, const QString &markName)
 {
     FolderFacts facts;
@@ -156,13 +297,17 @@ FolderFacts factsOf(const QFileInfo &info, const QString &markName)
     facts.ownedByUser = true;
     facts.modifiedSecsAgo = info.lastModified().secsTo(QDateTime::currentDateTime());
     const QDir dir(info.filePath());
-    facts.empty = dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QList<QByteArray> names;
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names << QFile::encodeName(name);
+    facts.empty = names.isEmpty();
+    facts.identity = folderIdentity(info.filePath());
+    facts.provenOwn = provesOwn(names, names.contains(MarkName) ? markIn(dir, QFile::decodeName(MarkName)) : std::nullopt,
+                                facts.identity);
     if (!markName.isEmpty()) {
-        const QFileInfo markInfo(dir.filePath(markName));
-        QFile mark(markInfo.filePath());
-        facts.hasMark = !isLink(markInfo) && markInfo.isFile() && mark.open(QIODevice::ReadOnly);
-        if (facts.hasMark)
-            facts.mark = mark.read(256);
+        const std::optional<QByteArray> mark = markIn(dir, markName);
+        facts.hasMark = mark.has_value();
+        facts.mark = mark.value_or(QByteArray());
     }
     return facts;
 }
@@ -170,6 +315,75 @@ FolderFacts factsOf(const QFileInfo &info, const QString &markName)
 #endif
 
 }  // namespace
+
+#ifndef Q_OS_WIN
+bool markOwnFolderAt(int folderFd, QByteArray *identity)
+{
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0 ||
+        !entriesOf(folderFd).isEmpty())
+        return false;
+    if (identity)
+        *identity = identityOf(st);
+    const QByteArray mark = markFor(identityOf(st));
+    if (mark.isEmpty())
+        return true;
+    const Handle file(::openat(folderFd, MarkName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               S_IRUSR | S_IWUSR));
+    // Unmarked, the folder is only never swept away; the work in it goes on.
+    if (file.isOpen() && ::write(file.fd(), mark.constData(), size_t(mark.size())) != ssize_t(mark.size()))
+        ::unlinkat(folderFd, MarkName.constData(), 0);
+    return true;
+}
+#endif
+
+bool markOwnFolder(const QString &path, QByteArray *identity)
+{
+#ifndef Q_OS_WIN
+    const Handle folder(::open(QFile::encodeName(path).constData(), FolderFlags));
+    return folder.isOpen() && markOwnFolderAt(folder.fd(), identity);
+#else
+    const QFileInfo info(path);
+    const QDir dir(path);
+    if (isLink(info) || !info.isDir() ||
+        !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
+    const QByteArray id = folderIdentity(path);
+    if (id.isEmpty())
+        return false;
+    if (identity)
+        *identity = id;
+    const QByteArray mark = markFor(id);
+    QFile file(dir.filePath(QFile::decodeName(MarkName)));
+    // Written without the private writer: a new file in the new folder made just before.
+    if (!mark.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(mark) != mark.size()) {
+        file.close();
+        file.remove();
+    }
+    return true;
+#endif
+}
+
+#ifndef Q_OS_WIN
+bool removeOwnFolderMarkAt(int folderFd)
+{
+    struct stat st {};
+    return ::fstatat(folderFd, MarkName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           ::unlinkat(folderFd, MarkName.constData(), 0) == 0;
+}
+#endif
+
+bool removeOwnFolderMark(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const Handle folder(::open(QFile::encodeName(path).constData(), FolderFlags));
+    return folder.isOpen() && removeOwnFolderMarkAt(folder.fd());
+#else
+    const QFileInfo mark(QDir(path).filePath(QFile::decodeName(MarkName)));
+    // Not through the guarded helpers: removing takes a name away and follows no link.
+    return !isLink(mark) && mark.isFile() && QFile::remove(mark.filePath());
+#endif
+}
 
 #ifndef Q_OS_WIN
 bool removeHeldFolder(int parentFd, const QByteArray &name, int folderFd)
@@ -216,7 +430,7 @@ int removeOwnFolders(const QString &folder, const std::function<bool(const QStri
         const QString name = QFile::decodeName(raw);
         if (!matches(name))
             continue;
-        auto decide = [&](const FolderFacts &facts) { return accept(name, facts); };
+        auto decide = [&](const FolderFacts &facts) { return facts.provenOwn && accept(name, facts); };
         if (removeOwnFolderAt(dir.fd(), raw, decide))
             ++removed;
     }
@@ -225,7 +439,7 @@ int removeOwnFolders(const QString &folder, const std::function<bool(const QStri
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         if (!matches(name))
             continue;
-        auto decide = [&](const FolderFacts &facts) { return accept(name, facts); };
+        auto decide = [&](const FolderFacts &facts) { return facts.provenOwn && accept(name, facts); };
         if (removeOwnFolder(dir.filePath(name), decide))
             ++removed;
     }

@@ -19,17 +19,44 @@ struct FolderFacts {
     // file of the user's inside the folder, and its first bytes.
     bool hasMark = false;
     QByteArray mark;
+    // The folder's identity on its disk (device and number), as its handle tells.
+    QByteArray identity;
+    // The folder proves itself one the program made (see markOwnFolder): it holds
+    // the program's mark for this very folder, or nothing at all but, at most, a
+    // mark file of the user's (a run that died while making it). A name, an owner
+    // or an age proves nothing: another account sharing the parent folder may
+    // rename any folder of the user's to a name the program uses.
+    bool provenOwn = false;
 };
+
+// The program's mark in a folder it makes for its own work: a file holding what
+// the user's own secret (kept in a file of the user's alone, which no other
+// account can read) gives for the folder's identity. No other account can write
+// it, nor can it be carried into another folder. True when path is the new, empty
+// folder of the user's alone (not a link); identity then tells it. Without the
+// secret (no settings folder to keep it in) the folder is still made, but never
+// proven the program's, and so never swept away when a run leaves it behind.
+bool markOwnFolder(const QString &path, QByteArray *identity = nullptr);
+// Takes the program's mark out of a folder that is now the user's work.
+bool removeOwnFolderMark(const QString &path);
+#ifndef Q_OS_WIN
+// The same for a new folder held open as folderFd.
+bool markOwnFolderAt(int folderFd, QByteArray *identity = nullptr);
+bool removeOwnFolderMarkAt(int folderFd);
+#endif
 
 // Removes the folder path with all it holds when it is a folder of the user
 // (not a link) and accept (when given) agrees on what its handle tells; markName
 // names a file inside whose content accept is shown. Links inside are removed
-// themselves, never followed. True when it is gone.
+// themselves, never followed; a folder inside that is not the user's is not
+// entered. True when it is gone.
 bool removeOwnFolder(const QString &path, const std::function<bool(const FolderFacts &)> &accept = {},
                      const QString &markName = QString());
 
-// For each entry of folder whose name passes matches: removes it as above.
-// Returns the number removed.
+// For each entry of folder whose name passes matches: removes it as above, and
+// only when it proves itself the program's (FolderFacts::provenOwn) and accept
+// agrees. A folder that does not is neither removed nor looked into. Returns the
+// number removed.
 int removeOwnFolders(const QString &folder, const std::function<bool(const QString &name)> &matches,
                      const std::function<bool(const QString &name, const FolderFacts &)> &accept);
 

@@ -60,7 +60,7 @@ private Q_SLOTS:
             KV_REQUIRE_ANDERES_KONTO();
         QTemporaryDir dir;
         const QString left = dir.filePath(name);
-        QVERIFY(QDir().mkdir(left));
+        QVERIFY(kvtest::makeMarkedFolder(left));
         QFile rows(left + QStringLiteral("/out.xlsx"));
         QVERIFY(rows.open(QIODevice::WriteOnly));
         rows.write("Albers;Anna;2");

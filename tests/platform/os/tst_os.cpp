@@ -3,6 +3,7 @@
 #include "platform/os/MailClient.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
+#include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
 #include "support/CrashedLock.h"
 #include "support/FileModes.h"
@@ -36,9 +37,14 @@ using kvtest::endedProcessId;
 
 namespace {
 
-QString makeFolder(const QString &path, qint64 ageSeconds = 0)
+// A folder with pupils' data: one a run of the program made (its mark inside), or
+// the user's own that only carries such a name.
+QString makeFolder(const QString &path, qint64 ageSeconds = 0, bool programs = true)
 {
-    QDir().mkpath(path);
+    if (programs)
+        kvtest::makeMarkedFolder(path);
+    else
+        QDir().mkpath(path);
     QFile f(path + QStringLiteral("/KVX_Zeugnisse.db"));
     f.open(QIODevice::WriteOnly);
     f.write("Schülerdaten");
@@ -212,7 +218,9 @@ private Q_SLOTS:
 
     // A crash leaves a run's work folders (with pupils' data in the clear) in the
     // temporary folder; the next start removes those whose process has ended, and
-    // leaves those of a program that still runs.
+    // leaves those of a program that still runs, and the user's folders that only
+    // carry such a name (without the program's mark, or with the mark of another
+    // folder carried in).
     void removesAbandonedRunFolders()
     {
         QTemporaryDir temp;
@@ -227,6 +235,11 @@ private Q_SLOTS:
         const QString olderFresh = makeFolder(base + QStringLiteral("kv7-import-Qw78Er"));
         const QString olderStale = makeFolder(base + QStringLiteral("kv7-import-Ty90Ui"), 2 * 3600);
         const QString foreign = makeFolder(base + QStringLiteral("anderes-") + dead + QStringLiteral("-Op12As"));
+        const QString renamed =
+            makeFolder(base + QStringLiteral("kv7-import-") + dead + QStringLiteral("-Zz12Yy"), 2 * 3600, false);
+        const QString carried =
+            makeFolder(base + QStringLiteral("kv7-import-") + dead + QStringLiteral("-Cc34Dd"), 2 * 3600, false);
+        QVERIFY(QFile::copy(crashed + QStringLiteral("/.kvmarke"), carried + QStringLiteral("/.kvmarke")));
         os::RunFolder mine(QStringLiteral("kv7-zeugnisdatei"));
 
         QCOMPARE(os::RunFolder::removeAbandoned(
@@ -234,7 +247,7 @@ private Q_SLOTS:
                  3);
         for (const QString &gone : {crashed, crashedRun, olderStale})
             QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
-        for (const QString &kept : {running, olderFresh, foreign, mine.path()})
+        for (const QString &kept : {running, olderFresh, foreign, renamed, carried, mine.path()})
             QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
         QVERIFY(QFileInfo(mine.path()).fileName().startsWith(QStringLiteral("kv7-zeugnisdatei-") + alive + QLatin1Char('-')));
         if (savedTmp.isNull())
@@ -332,11 +345,13 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         std::thread swapper([&] {
             while (!stop) {
-                // A real folder (with a file) under one name, the link under the other:
-                // recreated when the clean-up took it, then both names swapped at once.
+                // A real folder of the program's (with a file) under one name, the link
+                // under the other: recreated when the clean-up took it, then both names
+                // swapped at once.
                 struct stat st {};
                 for (const QByteArray &path : {target, other}) {
-                    if (::lstat(path.constData(), &st) != 0 && ::mkdir(path.constData(), 0700) == 0) {
+                    if (::lstat(path.constData(), &st) != 0 && ::mkdir(path.constData(), 0700) == 0 &&
+                        os::markOwnFolder(QFile::decodeName(path))) {
                         if (FILE *f = std::fopen((path + "/x").constData(), "w"))
                             std::fclose(f);
                     }
