@@ -75,9 +75,11 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     lbSkala = new QLabel(pnTop);
     lbSkala->setObjectName(QStringLiteral("lbSkala"));
     lbSkala->setWordWrap(true);
-    lbSkala->setTextFormat(Qt::PlainText);
+    lbSkala->setTextFormat(Qt::RichText);
     lbSkala->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
     lbSkala->hide();
+    // The doubt is settled where it is shown: the link asks the school for its scale.
+    connect(lbSkala, &QLabel::linkActivated, this, [this] { SkalaFestlegen(); });
     top->addWidget(lbSkala);
 
     auto *leiste = new QHBoxLayout;
@@ -389,8 +391,12 @@ bool TfrmZensurentabelle::laden()
     if (gProg)
         gProg->HideWaitInfo();
     lbStatus->clear();
-    lbSkala->setText(FTabelle->SkalaHinweise().join(QLatin1Char('\n')));
-    lbSkala->setVisible(!FTabelle->SkalaHinweise().isEmpty());
+    QStringList saetze;
+    for (const TOffeneSkala &o : FTabelle->OffeneSkalen())
+        saetze << MsgText(o.Satz);
+    lbSkala->setText(saetze.join(QStringLiteral("<br>")) +
+                     QStringLiteral(" <a href=\"skala\" style=\"color: #C00000\">Notenskala festlegen \u2026</a>"));
+    lbSkala->setVisible(!saetze.isEmpty());
     if (!ok) {
         DatenfehlerMelden(this, QStringLiteral("Datenfehler (320)"));
         return false;
@@ -893,6 +899,20 @@ bool TfrmZensurentabelle::SaveCheck()
         return true;
     }
     return false;
+}
+
+void TfrmZensurentabelle::SkalaFestlegen()
+{
+    if (FTabelle->OffeneSkalen().isEmpty() || !SaveCheck())
+        return;
+    bool gesagt = false;
+    for (const TOffeneSkala &o : QList<TOffeneSkala>(FTabelle->OffeneSkalen()))
+        gesagt = SkalaErfragen(this, o.Schulform, o.Stufe) || gesagt;
+    // The cards read on the scale just said: colours, averages and checks anew.
+    if (gesagt) {
+        laden();
+        LayoutTabelle();
+    }
 }
 
 void TfrmZensurentabelle::btTabelleAnpassenClick()
