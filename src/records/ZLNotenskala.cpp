@@ -302,11 +302,15 @@ QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala)
     const QString n = note.trimmed();
     if (!TNotenskala().kennt(fachKZ, n, skala))
         return n + QStringLiteral(" (?)");
-    // A whole number prints with its tendency, without the grade table's suffix.
+    // A whole number prints with its tendency, without the grade table's suffix; any
+    // other value with digits ("1/0", "2,5", "2-3") whole, never cut inside; a word
+    // or code by its first two characters, as the lists' columns hold them.
     static const QRegularExpression zahl(QStringLiteral("^([0-9]+\\s*[+-]?)\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
     if (const QRegularExpressionMatch m = zahl.match(n); m.hasMatch())
         return m.captured(1).trimmed();
-    return n;
+    if (std::any_of(n.cbegin(), n.cend(), [](QChar z) { return z.isDigit(); }))
+        return n;
+    return n.left(2).trimmed();
 }
 
 QString NotenSchueler(db::Connection &c, int sid)

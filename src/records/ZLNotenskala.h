@@ -148,8 +148,9 @@ bool IstZwischennote(const QString &note);
 int EineNote(const QString &note);
 
 // A grade as a list prints it: a whole number with its tendency, without the grade
-// table's suffix ("2-*" -> "2-", "12*" -> "12"); every other value whole ("1/0",
-// "2,5", "2-3"); a slip ("52", "5 2") whole and marked " (?)", since no card prints it.
+// table's suffix ("2-*" -> "2-", "12*" -> "12"); any other value with digits whole
+// ("1/0", "2,5", "2-3"); a word or code by its first two characters ("be"); a slip
+// ("52", "5 2") whole and marked " (?)", since no card prints it.
 QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala);
 
 // The pupil as a refused grade's message names him: "Albers, Anna".

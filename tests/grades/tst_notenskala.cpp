@@ -289,7 +289,8 @@ private Q_SLOTS:
     }
 
     // Lists print a whole number with its tendency, without the grade table's suffix;
-    // every other value whole (a slash or decimal grade is never cut), and a slip
+    // any other value with digits whole (a slash or decimal grade is never cut), a
+    // word by its first two characters, and a slip
     // stored before grades were checked whole and marked.
     void listenNote_data()
     {
@@ -316,6 +317,7 @@ private Q_SLOTS:
         QTest::newRow("decimal on 1-6") << "3,5" << false << "3,5";
         QTest::newRow("table suffix") << "4 (1)" << false << "4";
         QTest::newRow("points suffix") << "12*" << true << "12";
+        QTest::newRow("word") << "befriedigend" << false << "be";
     }
     void listenNote()
     {
