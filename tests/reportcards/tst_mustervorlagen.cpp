@@ -46,6 +46,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QSet>
 #include <QSqlQuery>
@@ -339,6 +341,59 @@ private Q_SLOTS:
         }
         QCOMPARE(karten, musterVorlagen().size());
         QVERIFY(letzteWoerter >= karten / 2);
+    }
+
+    // Every shipped sample card holds every grade word in each of its grade cells at
+    // its size, on one line: "befriedigend" is never laid out as "befriedigen" and "d".
+    // Read by the laid-out lines of the card itself.
+    void notenwortGanz_data()
+    {
+        QTest::addColumn<QString>("vorlage");
+        QTest::addColumn<QString>("wort");
+        int karten = 0;
+        for (const Vorlage &v : ausgelieferteVorlagen()) {
+            if (!v.name.endsWith(QLatin1String(".kvz"), Qt::CaseInsensitive))
+                continue;
+            wp::Document doc;
+            if (!wp::load(doc, v.daten, wp::Format::Auto) ||
+                wp::fieldNames(doc).filter(QRegularExpression(QStringLiteral("^Note_"))).isEmpty())
+                continue;
+            ++karten;
+            for (const char *wort : {"sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungen\u00FCgend"})
+                QTest::newRow(qPrintable(v.name.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + QString::fromUtf8(wort)))
+                    << v.name << QString::fromUtf8(wort);
+        }
+        QVERIFY(karten >= 3);
+    }
+    void notenwortGanz()
+    {
+        QFETCH(QString, vorlage);
+        QFETCH(QString, wort);
+        static const QList<Vorlage> vorlagen = ausgelieferteVorlagen();
+        const auto v = std::find_if(vorlagen.cbegin(), vorlagen.cend(), [&](const Vorlage &x) { return x.name == vorlage; });
+        QVERIFY(v != vorlagen.cend());
+        wp::Document karte;
+        QVERIFY(wp::load(karte, v->daten, wp::Format::Auto));
+        const QStringList noten = wp::fieldNames(karte).filter(QRegularExpression(QStringLiteral("^Note_")));
+        for (const QString &n : noten)
+            wp::setFieldText(karte, n, wort);
+        wp::PageRenderer r(karte, wp::InPlace{});
+        QVERIFY(r.pageCount() >= 1);
+        int zellen = 0;
+        for (const wp::Range &f : wp::fields(karte)) {
+            if (!f.name.startsWith(QLatin1String("Note_")) || f.part != wp::Part::Body)
+                continue;
+            const QTextBlock block = f.text->findBlock(f.contentStart());
+            const QTextLayout *l = block.layout();
+            QVERIFY(l && l->lineCount() > 0);
+            const int erste = l->lineForTextPosition(f.contentStart() - block.position()).lineNumber();
+            const int letzte = l->lineForTextPosition(f.contentEnd() - 1 - block.position()).lineNumber();
+            QVERIFY2(erste == letzte, qPrintable(QStringLiteral("%1: \"%2\" in %3 auf %4 Zeilen")
+                                                     .arg(vorlage, wort, f.name)
+                                                     .arg(letzte - erste + 1)));
+            ++zellen;
+        }
+        QVERIFY(zellen > 0);
     }
 
     // The slot beside "Sport" on the primary grade cards is a free subject: left empty,
