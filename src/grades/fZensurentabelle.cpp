@@ -160,8 +160,14 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     m->setEditCallback([this](int row, int col) { return !readOnly() && FTabelle->IstEditierbar(row, col); });
     // The previous half-year's rows are shown only: keys and pasted lines pass them over.
     m->setEntryRowCallback([this](int row) { return FTabelle->IstAktuell(row); });
-    m->setDisplayCallback([](int, int, const QString &text, bool printing) {
-        return printing && text == TZensurentabelle::Leerfeld ? QString() : text;
+    m->setDisplayCallback([this](int row, int col, const QString &text, bool printing) {
+        if (!printing)
+            return text;
+        if (text == TZensurentabelle::Leerfeld)
+            return QString();
+        return row > 0 && FTabelle->IstSchluesselSpalte(col) && FTabelle->Art(col) == TSpaltenArt::Note
+                   ? NotenzelleDruckText({text, FTabelle->Skala(row)})
+                   : text;
     });
     m->setColorCallback([this](int row, int col, bool printing, ui::StringGridModel::Colors &colors) {
         if (col >= TZensurentabelle::ErsteSchluesselSpalte)
@@ -801,9 +807,16 @@ void TfrmZensurentabelle::Drucken()
     QPrinter printer(QPrinter::HighResolution);
     if (!druckerWaehlen(&printer, sg->grid()->gridCols()))
         return;
+    // A slip stored before grades were checked prints marked; the title says what the mark means.
+    bool markiert = false;
+    for (int row = 1; row < grid->gridRows() && !markiert; ++row)
+        for (int col = 0; col < grid->gridCols() && !markiert; ++col)
+            markiert = FTabelle->IstSchluesselSpalte(col) && FTabelle->Art(col) == TSpaltenArt::Note &&
+                       NotenzelleAbgelehnt({grid->cell(row, col), FTabelle->Skala(row)});
     ui::GridPrint print(sg);
     print.setTitle(QStringLiteral("Zensurentabelle - Klasse ") + FKlasse + QStringLiteral("   ") +
-                   QString::number(FTabelle->Halbjahr()) + QStringLiteral(". Halbjahr ") + FTabelle->Schuljahr());
+                   QString::number(FTabelle->Halbjahr()) + QStringLiteral(". Halbjahr ") + FTabelle->Schuljahr() +
+                   (markiert ? QStringLiteral("   ") + kNoteAbgelehntLegende : QString()));
     QString fehler;
     if (!print.print(&printer, &fehler))
         ShowMessageDialog(this, QStringLiteral("Fehler"),

@@ -1317,6 +1317,21 @@ private Q_SLOTS:
         QVERIFY(!label->isHidden());
         QVERIFY(label->text().contains(QLatin1String("FGY"), Qt::CaseInsensitive) &&
                 !label->text().contains(QLatin1String("BBS")));
+
+        // A "13" stored on the vocational card before the school said 1 to 6 shows dark
+        // red, and prints with the lists' mark beside it; the same on the open card prints as typed.
+        f.setzeKarte(zid.value(QStringLiteral("Albers")), karte(QStringLiteral("13")));
+        f.setzeKarte(zid.value(QStringLiteral("Claus")), karte(QStringLiteral("13")));
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        const TZensurentabelle &t = w.Tabelle();
+        ui::StringGridModel *m = w.Grid()->grid();
+        QHash<int, QString> gedruckt;
+        for (int row = 1; row < m->gridRows(); ++row)
+            if (t.IstAktuell(row))
+                gedruckt.insert(t.ZeugnisID(row), m->displayText(row, TZensurentabelle::ErsteSchluesselSpalte, true));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Albers"))), QStringLiteral("13 (?)"));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Claus"))), QStringLiteral("13"));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Brandt"))), QStringLiteral("2"));
     }
 
     // Every place that turns a grade into text or a number reads the card's scale:
