@@ -12,6 +12,7 @@
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLNotenskala.h"
@@ -75,7 +76,8 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     lbSkala = new QLabel(pnTop);
     lbSkala->setObjectName(QStringLiteral("lbSkala"));
     lbSkala->setWordWrap(true);
-    lbSkala->setTextFormat(Qt::RichText);
+    // The program's own sentences with the form escaped, and the link that asks.
+    ui::markOwnRichText(lbSkala);
     lbSkala->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
     lbSkala->hide();
     // The doubt is settled where it is shown: the link asks the school for its scale.

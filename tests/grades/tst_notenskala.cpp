@@ -1296,6 +1296,9 @@ private Q_SLOTS:
         QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
         auto *label = w.findChild<QLabel *>(QStringLiteral("lbSkala"));
         QVERIFY(label && !label->isHidden());
+        // The label renders its link, as the program's own rich text.
+        label->ensurePolished();
+        QCOMPARE(label->textFormat(), Qt::RichText);
         for (const Fall &fall : faelle)
             QCOMPARE(label->text().contains(QStringLiteral("Schulform &quot;%1&quot; ist in Stufe %2")
                                                 .arg(QLatin1String(fall.form))
