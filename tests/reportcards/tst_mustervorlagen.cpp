@@ -396,6 +396,46 @@ private Q_SLOTS:
         QVERIFY(zellen > 0);
     }
 
+    // The legend of the grade levels under a sample card follows the card's scale on
+    // every road to paper: 1 to 6 as the template words it, the points' own on a points
+    // card (an upper stage, or a vocational school that said points), none while the
+    // school has not said its scale.
+    void notenstufenNachSkala_data()
+    {
+        QTest::addColumn<QString>("vorlage");
+        QTest::addColumn<int>("skala");
+        QTest::addColumn<QString>("legende");
+        for (const char *vorlage : {"Sekundarstufe I/Zeugnis OBS Halbjahr.kvz", "Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz"})
+            for (const auto &[skala, legende] : {std::pair{TSkala::Noten, "Notenstufen: sehr gut (1)"},
+                                                 std::pair{TSkala::Punkte, "Notenpunkte: sehr gut (15\u201313)"},
+                                                 std::pair{TSkala::Offen, ""}})
+                QTest::newRow(qPrintable(QString::fromUtf8(vorlage).section(u'/', -1) + QLatin1Char(' ') +
+                                         QString::number(int(skala))))
+                    << QString::fromUtf8(vorlage) << int(skala) << QString::fromUtf8(legende);
+    }
+    void notenstufenNachSkala()
+    {
+        QFETCH(QString, vorlage);
+        QFETCH(int, skala);
+        QFETCH(QString, legende);
+        static const QList<Vorlage> vorlagen = ausgelieferteVorlagen();
+        const auto v = std::find_if(vorlagen.cbegin(), vorlagen.cend(), [&](const Vorlage &x) { return x.name.endsWith(vorlage); });
+        QVERIFY2(v != vorlagen.cend(), qPrintable(vorlage));
+        wp::Document karte;
+        QVERIFY(wp::load(karte, v->daten, wp::Format::Auto));
+        TDruckregeln regeln;
+        regeln.Notenkuerzel = QHash<QString, QString>{};
+        regeln.Skala = TSkala(skala);
+        QStringList abgelehnt;
+        QVERIFY(DruckregelnAnwenden(karte, regeln, abgelehnt) >= 0);
+        const QString text = wp::fieldText(karte, QStringLiteral("Notenstufen@zeugnis")).value_or(QStringLiteral("<fehlt>"));
+        QVERIFY2(legende.isEmpty() ? text.isEmpty() : text.startsWith(legende), qPrintable(text));
+        // No other footer still speaks of grades 1 to 6 under a points card.
+        if (TSkala(skala) != TSkala::Noten)
+            for (QTextDocument *fuss : {wp::footerFor(karte, 0), wp::footerFor(karte, 1)})
+                QVERIFY(!fuss || !fuss->toPlainText().contains(QStringLiteral("ungen\u00FCgend (6)")));
+    }
+
     // The slot beside "Sport" on the primary grade cards is a free subject: left empty,
     // its name and its grade print the cancellation mark, as every empty grade does.
     void freierFachplatzEntwertet()
