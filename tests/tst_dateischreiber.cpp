@@ -16,6 +16,7 @@
 #include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZensurenuebersicht.h"
+#include "reportcards/fPrintZeugnis.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentScan.h"
 #include "platform/db/Connection.h"
@@ -468,9 +469,12 @@ private slots:
     void druckwegNenntVollenDatentraeger_data()
     {
         QStringList faelle;
-        for (const char *weg : {"Liste", "Tabelle", "Dokument", "Zensurentabelle", "Zensurenübersicht", "Schulempfehlungen"})
+        for (const char *weg : {"Liste", "Tabelle", "Dokument", "Zensurentabelle", "Zensurenübersicht", "Schulempfehlungen",
+                                "Zeugnis-PDF"})
             for (const char *platte : {"halb voll", "ganz voll"})
                 faelle << QString::fromUtf8(weg) + u' ' + QLatin1String(platte);
+        // A pupil's few cards fit into what the half-full disk leaves.
+        faelle << QStringLiteral("Alle-Zeugnisse ganz voll");
         addEngineRows(faelle);
     }
     void druckwegNenntVollenDatentraeger()
@@ -515,6 +519,20 @@ private slots:
             w.Vorbereiten(sid, {sid});
             presenter().answerPrinterFile(datei);
             w.Drucken();
+            meldung = letzteMeldung();
+        } else if (weg == QLatin1String("Zeugnis-PDF")) {
+            // The card window's PDF: the same writer as every PDF of documents.
+            wp::Document doc;
+            wp::Builder b(doc);
+            const QByteArray text = rauschen(64 << 10).toHex();
+            for (int i = 0; i < text.size(); i += 90)
+                b.text(QString::fromLatin1(text.mid(i, 90))).paragraph();
+            wp::PageRenderer seiten(doc);
+            QVERIFY(!wp::writePdf(seiten, datei, wp::PdfOptions{}, &meldung));
+        } else if (weg == QLatin1String("Alle-Zeugnisse")) {
+            TfrmPrintZeugnis w(s.db());
+            presenter().answerFile(datei);
+            QVERIFY(!w.PDFAlleZeugnisseSchueler(s.value(QStringLiteral("SELECT MIN(SchuelerID) FROM Zeugnisse")).toInt()));
             meldung = letzteMeldung();
         } else if (weg == QLatin1String("Schulempfehlungen")) {
             TfrmUebersichtschulempfehlungen w(s.db());

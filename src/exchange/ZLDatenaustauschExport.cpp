@@ -193,7 +193,7 @@ bool TDatenaustauschExport::notenOhneVersehen(const TNotenskala &skala, const QS
 {
     // A slip among a card's grades ("52") leaves in no file: the card stays here and is named.
     const QStringList versehen =
-        ZeugnisNotenPruefen(skala, SkalaDerKarte(text(r, "Schulform"), r.value(QStringLiteral("Stufe")).toInt()),
+        ZeugnisNotenPruefen(skala, SkalaDerKarte(FSchule, text(r, "Schulform"), r.value(QStringLiteral("Stufe")).toInt()),
                             r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), {},
                             text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname"), SchuljahrZahl(schuljahr),
                             r.value(QStringLiteral("Halbjahr")).toInt());

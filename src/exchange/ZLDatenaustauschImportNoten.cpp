@@ -39,24 +39,43 @@ QString kurz(const QString &text)
     return QStringLiteral("„") + (t.size() > 40 ? t.left(40) + QStringLiteral("…") : t) + QStringLiteral("“");
 }
 
-// What a grade-collection row changes on the card, for the log: each value as
-// "Note_DE@zeugnis „3“ (im Zeugnis „1“)". The row goes into doc.
-QStringList abweichungen(wp::Document &doc, const TNotensammlungZeile &z, const QHash<QString, QString> &feldnamen)
+// A grade-collection row on a card that came whole with this file: each field the
+// card holds keeps what the teacher finished, and each value of the row it does not
+// take is named in behalten ("Note_DE@zeugnis „3“ (im Zeugnis „1“)"); each empty
+// field takes the row's value, named in gefuellt ("Note_MA@zeugnis „2“ (im Zeugnis
+// leer)"). What is filled goes into doc. Returns whether the row had an empty field
+// to fill, and in *gelungen whether the card took it.
+bool leereFelderFuellen(wp::Document &doc, const TNotensammlungZeile &z, const QHash<QString, QString> &feldnamen,
+                        QStringList &behalten, QStringList &gefuellt, bool *gelungen)
 {
-    const QStringList namen = NotensammlungFeldname(z).split(QStringLiteral(", "));
-    QStringList vorher;
-    for (const QString &n : namen)
-        vorher << kartenWert(doc, n, feldnamen);
-    NotensammlungInDokument(doc, {z}, {});
-    QStringList anders;
-    for (qsizetype i = 0; i < namen.size(); ++i) {
-        const QString nachher = kartenWert(doc, namen.at(i), feldnamen);
-        if (nachher != vorher.at(i))
-            anders << namen.at(i) + QLatin1Char(' ') + kurz(nachher) + QStringLiteral(" (im Zeugnis ") +
-                          (vorher.at(i).trimmed().isEmpty() ? QStringLiteral("leer") : kurz(vorher.at(i))) +
-                          QLatin1Char(')');
+    TNotensammlungZeile fuellen = z;
+    bool etwas = false;
+    for (QString TNotensammlungZeile::*teil : {&TNotensammlungZeile::Note, &TNotensammlungZeile::Kurs,
+                                               &TNotensammlungZeile::Text, &TNotensammlungZeile::FachName,
+                                               &TNotensammlungZeile::Anmerkung}) {
+        const QString wert = z.*teil;
+        if (wert.isEmpty())
+            continue;
+        // The field the part goes to, as the filling itself names it.
+        TNotensammlungZeile nur;
+        nur.FachKZ = z.FachKZ;
+        nur.*teil = wert;
+        const QString name = NotensammlungFeldname(nur);
+        const QString karte = kartenWert(doc, name, feldnamen);
+        const bool leer = name.startsWith(QLatin1String("AKTB_")) ? !karte.contains(QLatin1Char('X'))
+                                                                  : karte.trimmed().isEmpty();
+        if (leer) {
+            gefuellt << name + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis leer)");
+            etwas = true;
+            continue;
+        }
+        fuellen.*teil = QString();
+        if (karte.simplified() != wert.simplified())
+            behalten << name + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis ") + kurz(karte) +
+                            QLatin1Char(')');
     }
-    return anders;
+    *gelungen = etwas && NotensammlungInDokument(doc, {fuellen}, {}) > 0;
+    return etwas;
 }
 
 } // namespace
@@ -294,8 +313,8 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return false;
         }
         // A card that came whole with this file holds what the teacher finished on it:
-        // her grade collection, often older, goes into it nowhere, and each of its
-        // values the card does not hold is named.
+        // her grade collection, often older, changes no field she filled, and each of
+        // its values the card does not hold is named; a field she left empty it fills.
         const bool ausDatei = FKartenAusDatei.contains(TKartenSchluessel{sid, sj, halbjahr});
         QHash<QString, QString> feldnamen;
         if (ausDatei)
@@ -334,11 +353,22 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
                         z.Text = TextAnfuegen(*alt, z.Text);
                 }
                 if (ausDatei) {
-                    const QStringList anders = abweichungen(doc, z, feldnamen);
-                    if (!anders.isEmpty())
+                    QStringList behalten, gefuellt;
+                    bool gelungen = false;
+                    if (leereFelderFuellen(doc, z, feldnamen, behalten, gefuellt, &gelungen)) {
+                        if (gelungen) {
+                            ++eingetragen;
+                            log(QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres "
+                                               "Feld aus der Notensammlung gefüllt: ") +
+                                gefuellt.join(QStringLiteral("; ")) + QStringLiteral("): ") + zeile);
+                        } else {
+                            uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
+                        }
+                    }
+                    if (!behalten.isEmpty())
                         uebersprungen(QStringLiteral("Zeugnis vollständig aus dieser Datei eingelesen – Eintrag der "
                                                      "Notensammlung nicht eingetragen: ") +
-                                          anders.join(QStringLiteral("; ")),
+                                          behalten.join(QStringLiteral("; ")),
                                       zeile);
                     continue;
                 }

@@ -16,7 +16,7 @@ void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, b
         return;
     }
     // A slip ("52", "13" on a card of grades 1 to 6) shows as refused, and jumps nowhere.
-    if (!TNotenskala().kennt(QString(), text, zelle.skala)) {
+    if (NotenzelleAbgelehnt(zelle)) {
         colors.background = kNoteAbgelehntFarbe;
         colors.text = Qt::white;
         colors.bold = true;
@@ -36,6 +36,16 @@ void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, b
         colors.background = kZensurensprungFarbe;
 }
 
+bool NotenzelleAbgelehnt(const TNotenzelle &zelle)
+{
+    return zelle.text != TZensurentabelle::Leerfeld && !TNotenskala().kennt(QString(), zelle.text, zelle.skala);
+}
+
+QString NotenzelleDruckText(const TNotenzelle &zelle)
+{
+    return NotenzelleAbgelehnt(zelle) ? ListenNote(QString(), zelle.text, zelle.skala) : zelle.text;
+}
+
 QString NotenMittel(const QList<TNotenzelle> &noten)
 {
     bool punkte = !noten.isEmpty();
@@ -44,6 +54,9 @@ QString NotenMittel(const QList<TNotenzelle> &noten)
     double summe = 0;
     int anzahl = 0;
     for (const TNotenzelle &n : noten) {
+        // A card whose scale the school has not said counts in no mean.
+        if (n.skala == TSkala::Offen)
+            continue;
         const TNotenleser leser(n.skala);
         double v = 0;
         if (punkte) {

@@ -21,6 +21,14 @@ struct TNotenzelle {
     TSkala skala = TSkala::Noten;
 };
 
+// On paper the dark red of a slip says nothing by itself: it prints with the mark
+// the lists give it, "13 (?)", and the print's title explains the mark
+// (kNoteAbgelehntLegende). Every other value prints as it stands.
+QString NotenzelleDruckText(const TNotenzelle &zelle);
+bool NotenzelleAbgelehnt(const TNotenzelle &zelle);
+inline const QString kNoteAbgelehntLegende =
+    QStringLiteral("(?) = passt nicht zur Notenskala des Zeugnisses");
+
 // vergleich: the same column's cell of the other half-year (empty text: none).
 void NotenzelleFaerben(const TNotenzelle &zelle, const TNotenzelle &vergleich, bool printing,
                        const TNotenzellenFarben &regeln, ui::StringGridModel::Colors &colors);

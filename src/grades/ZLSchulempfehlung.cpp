@@ -324,7 +324,7 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
         FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
         FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
         FGrid->setCell(row, KlasseSpalte, karte.Klasse);
-        const TSkala skala = SkalaDerKarte(karte.Schulform, karte.Stufe.toInt());
+        const TSkala skala = SkalaDerKarte(c, karte.Schulform, karte.Stufe.toInt());
         FSkalen.insert(row, skala);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten))

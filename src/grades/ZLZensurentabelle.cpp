@@ -74,7 +74,7 @@ void TZensurentabelle::spaltenAufbauen()
     FGeladen.clear();
     FZieleGeladen.clear();
     FSkalen.clear();
-    FSkalaHinweise.clear();
+    FOffeneSkalen.clear();
 }
 
 TSkala TZensurentabelle::Skala(int row) const
@@ -120,10 +120,14 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
             const QString name = q.value(QStringLiteral("Name")).toString();
             const QString vorname = q.value(QStringLiteral("Vorname")).toString();
             const QString kl = q.value(QStringLiteral("Klasse")).toString();
-            const QString hinweis = SkalaUngewiss(q.value(QStringLiteral("Schulform")).toString(),
-                                                  q.value(QStringLiteral("Stufe")).toInt());
-            if (!hinweis.isEmpty() && !FSkalaHinweise.contains(hinweis))
-                FSkalaHinweise << hinweis;
+            const QString form = q.value(QStringLiteral("Schulform")).toString();
+            const int stufe = q.value(QStringLiteral("Stufe")).toInt();
+            const TSkala skala = SkalaDerKarte(FDB, form, stufe);
+            if (skala == TSkala::Offen) {
+                const TOffeneSkala offen{form.simplified(), stufe, SkalaUngewiss(FDB, form, stufe)};
+                if (!FOffeneSkalen.contains(offen))
+                    FOffeneSkalen << offen;
+            }
             karten.append({{q.value(QStringLiteral("ZID")).toString(), q.value(QStringLiteral("SID")).toString(),
                             FSchuljahr, QString::number(FHalbjahr), q.value(QStringLiteral("Geschlecht")).toString(),
                             name + QStringLiteral(", ") + vorname +
@@ -131,8 +135,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
                            q.value(QStringLiteral("ZLock")).toBool() || q.value(QStringLiteral("SLock")).toBool(),
                            QString::fromUtf8(q.value(QStringLiteral("Zeugnisdaten")).toByteArray()),
                            vorname + QLatin1Char(' ') + name,
-                           SkalaDerKarte(q.value(QStringLiteral("Schulform")).toString(),
-                                         q.value(QStringLiteral("Stufe")).toInt())});
+                           skala});
         }
     } catch (const db::Error &e) {
         if (fehler)
@@ -175,7 +178,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
                 const int sid = q.value(1).toInt();
                 if (!vorher.contains(sid))
                     vorher.insert(sid, {q.value(2).toByteArray(),
-                                        SkalaDerKarte(q.value(3).toString(), q.value(4).toInt())});
+                                        SkalaDerKarte(FDB, q.value(3).toString(), q.value(4).toInt())});
             }
         } catch (const db::Error &e) {
             if (fehler)

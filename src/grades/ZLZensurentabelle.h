@@ -89,8 +89,8 @@ public:
     int ZeugnisID(int row) const;
     // The scale of the row's card (the previous half-year's row: that card's).
     TSkala Skala(int row) const;
-    // The forms and levels of the loaded cards whose scale the program cannot place, one sentence each.
-    const QStringList &SkalaHinweise() const { return FSkalaHinweise; }
+    // The forms and levels of the loaded cards whose scale the school has not said.
+    const QList<TOffeneSkala> &OffeneSkalen() const { return FOffeneSkalen; }
     int SchuelerID(int row) const;
     QString Zelle(int row, int col) const;
     // Changed since loading or the last save.
@@ -131,5 +131,5 @@ private:
     QList<QStringList> FGeladen; // per grid row: the key cells as loaded or last saved
     QHash<int, QHash<QString, QString>> FZieleGeladen; // per grid row: the code columns' target fields as read
     QHash<int, TSkala> FSkalen;                        // per grid row: its card's scale
-    QStringList FSkalaHinweise;
+    QList<TOffeneSkala> FOffeneSkalen;
 };

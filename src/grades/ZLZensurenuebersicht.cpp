@@ -152,7 +152,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
         FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
         FGrid->setCell(row, SchulformSpalte, karte.Schulform + QStringLiteral("  [") + karte.Stufe + QLatin1Char(']'));
-        const TSkala skala = SkalaDerKarte(karte.Schulform, karte.Stufe.toInt());
+        const TSkala skala = SkalaDerKarte(FDB, karte.Schulform, karte.Stufe.toInt());
         FSkalen.insert(row, skala);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten)) {

@@ -12,6 +12,7 @@
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLNotenskala.h"
@@ -75,9 +76,12 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     lbSkala = new QLabel(pnTop);
     lbSkala->setObjectName(QStringLiteral("lbSkala"));
     lbSkala->setWordWrap(true);
-    lbSkala->setTextFormat(Qt::PlainText);
+    // The program's own sentences with the form escaped, and the link that asks.
+    ui::markOwnRichText(lbSkala);
     lbSkala->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
     lbSkala->hide();
+    // The doubt is settled where it is shown: the link asks the school for its scale.
+    connect(lbSkala, &QLabel::linkActivated, this, [this] { SkalaFestlegen(); });
     top->addWidget(lbSkala);
 
     auto *leiste = new QHBoxLayout;
@@ -158,8 +162,14 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     m->setEditCallback([this](int row, int col) { return !readOnly() && FTabelle->IstEditierbar(row, col); });
     // The previous half-year's rows are shown only: keys and pasted lines pass them over.
     m->setEntryRowCallback([this](int row) { return FTabelle->IstAktuell(row); });
-    m->setDisplayCallback([](int, int, const QString &text, bool printing) {
-        return printing && text == TZensurentabelle::Leerfeld ? QString() : text;
+    m->setDisplayCallback([this](int row, int col, const QString &text, bool printing) {
+        if (!printing)
+            return text;
+        if (text == TZensurentabelle::Leerfeld)
+            return QString();
+        return row > 0 && FTabelle->IstSchluesselSpalte(col) && FTabelle->Art(col) == TSpaltenArt::Note
+                   ? NotenzelleDruckText({text, FTabelle->Skala(row)})
+                   : text;
     });
     m->setColorCallback([this](int row, int col, bool printing, ui::StringGridModel::Colors &colors) {
         if (col >= TZensurentabelle::ErsteSchluesselSpalte)
@@ -389,8 +399,12 @@ bool TfrmZensurentabelle::laden()
     if (gProg)
         gProg->HideWaitInfo();
     lbStatus->clear();
-    lbSkala->setText(FTabelle->SkalaHinweise().join(QLatin1Char('\n')));
-    lbSkala->setVisible(!FTabelle->SkalaHinweise().isEmpty());
+    QStringList saetze;
+    for (const TOffeneSkala &o : FTabelle->OffeneSkalen())
+        saetze << MsgText(o.Satz);
+    lbSkala->setText(saetze.join(QStringLiteral("<br>")) +
+                     QStringLiteral(" <a href=\"skala\" style=\"color: #C00000\">Notenskala festlegen \u2026</a>"));
+    lbSkala->setVisible(!saetze.isEmpty());
     if (!ok) {
         DatenfehlerMelden(this, QStringLiteral("Datenfehler (320)"));
         return false;
@@ -795,9 +809,16 @@ void TfrmZensurentabelle::Drucken()
     QPrinter printer(QPrinter::HighResolution);
     if (!druckerWaehlen(&printer, sg->grid()->gridCols()))
         return;
+    // A slip stored before grades were checked prints marked; the title says what the mark means.
+    bool markiert = false;
+    for (int row = 1; row < grid->gridRows() && !markiert; ++row)
+        for (int col = 0; col < grid->gridCols() && !markiert; ++col)
+            markiert = FTabelle->IstSchluesselSpalte(col) && FTabelle->Art(col) == TSpaltenArt::Note &&
+                       NotenzelleAbgelehnt({grid->cell(row, col), FTabelle->Skala(row)});
     ui::GridPrint print(sg);
     print.setTitle(QStringLiteral("Zensurentabelle - Klasse ") + FKlasse + QStringLiteral("   ") +
-                   QString::number(FTabelle->Halbjahr()) + QStringLiteral(". Halbjahr ") + FTabelle->Schuljahr());
+                   QString::number(FTabelle->Halbjahr()) + QStringLiteral(". Halbjahr ") + FTabelle->Schuljahr() +
+                   (markiert ? QStringLiteral("   ") + kNoteAbgelehntLegende : QString()));
     QString fehler;
     if (!print.print(&printer, &fehler))
         ShowMessageDialog(this, QStringLiteral("Fehler"),
@@ -893,6 +914,20 @@ bool TfrmZensurentabelle::SaveCheck()
         return true;
     }
     return false;
+}
+
+void TfrmZensurentabelle::SkalaFestlegen()
+{
+    if (FTabelle->OffeneSkalen().isEmpty() || !SaveCheck())
+        return;
+    bool gesagt = false;
+    for (const TOffeneSkala &o : QList<TOffeneSkala>(FTabelle->OffeneSkalen()))
+        gesagt = SkalaErfragen(this, o.Schulform, o.Stufe) || gesagt;
+    // The cards read on the scale just said: colours, averages and checks anew.
+    if (gesagt) {
+        laden();
+        LayoutTabelle();
+    }
 }
 
 void TfrmZensurentabelle::btTabelleAnpassenClick()

@@ -49,6 +49,8 @@ public:
     void ExportXLS();
     void Drucken();
     void btTabelleAnpassenClick();
+    // Asks the school once for each scale the label says is open, and reloads.
+    void SkalaFestlegen();
     // "Statistik" (F8): the grade development of the cursor row's pupil in the cursor column.
     void Statistik();
     void VorzensurenZeigen(bool on);

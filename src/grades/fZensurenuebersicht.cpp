@@ -220,8 +220,12 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     FUebersicht = std::make_unique<TZensurenuebersicht>(FDB, sg->grid());
     ui::StringGridModel *m = sg->grid();
     m->setEditCallback([this](int row, int col) { return !readOnly() && FUebersicht->IstEditierbar(row, col); });
-    m->setDisplayCallback([](int, int, const QString &text, bool printing) {
-        return printing && text == TZensurenuebersicht::Leerfeld ? QString() : text;
+    m->setDisplayCallback([this](int row, int col, const QString &text, bool printing) {
+        if (!printing)
+            return text;
+        if (text == TZensurenuebersicht::Leerfeld)
+            return QString();
+        return istNotenzelle(row, col) ? NotenzelleDruckText({text, FUebersicht->Skala(row)}) : text;
     });
     m->setColorCallback([this](int row, int col, bool printing, ui::StringGridModel::Colors &colors) {
         TZensurenuebersicht &u = *FUebersicht;
@@ -816,10 +820,16 @@ void TfrmZensurenuebersicht::Drucken()
             sg->setGridColumnHidden(col, true);
             versteckt << col;
         }
+    // A slip stored before grades were checked prints marked; the title says what the mark means.
+    bool markiert = false;
+    for (int row = 1; row < sg->grid()->gridRows() && !markiert; ++row)
+        for (int col = 0; col < sg->grid()->gridCols() && !markiert; ++col)
+            markiert = istNotenzelle(row, col) && NotenzelleAbgelehnt({sg->grid()->cell(row, col), FUebersicht->Skala(row)});
     ui::GridPrint print(sg);
     const TZLSchueler &s = *gSchueler;
     print.setTitle(QStringLiteral("Zeugnisnoten:  ") + s.Name + QStringLiteral(", ") + s.Vorname +
-                   QStringLiteral("   geb. ") + DateToStrDef(s.Geburtsdatum, QStringLiteral("dd.MM.yyyy")));
+                   QStringLiteral("   geb. ") + DateToStrDef(s.Geburtsdatum, QStringLiteral("dd.MM.yyyy")) +
+                   (markiert ? QStringLiteral("   ") + kNoteAbgelehntLegende : QString()));
     QString fehler;
     const bool ok = print.print(&printer, &fehler);
     for (int col : std::as_const(versteckt))
@@ -828,6 +838,12 @@ void TfrmZensurenuebersicht::Drucken()
         ShowMessageDialog(this, QStringLiteral("Fehler"),
                           QStringLiteral("Die Zensurenübersicht konnte nicht gedruckt werden.<br><br>") + MsgText(fehler),
                           QStringLiteral("W"));
+}
+
+bool TfrmZensurenuebersicht::istNotenzelle(int row, int col) const
+{
+    return row > 0 && col >= TZensurenuebersicht::ErsteSchluesselSpalte &&
+           FUebersicht->Kopf(col) == TZensurenuebersicht::KopfNote && FUebersicht->IstKartenzeile(row);
 }
 
 void TfrmZensurenuebersicht::ExportClipboard()

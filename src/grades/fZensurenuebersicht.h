@@ -70,6 +70,8 @@ public:
 
 private:
     bool readOnly() const;
+    // A grade of a card (not a mean, a code or an absence).
+    bool istNotenzelle(int row, int col) const;
     bool gesperrt() const;
     // One column of the pupil's row, written over its value as loaded; false, said, when refused.
     bool schuelerSchreiben(const QString &spalte, const QVariant &geladen, const QVariant &neu);

@@ -1,5 +1,8 @@
 #include "records/ZLNotenskala.h"
 
+#include "core/Data.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
@@ -239,12 +242,27 @@ TNotenskala TNotenskala::derSchule(db::Connection &c)
 
 bool TNotenskala::kennt(const QString &fachKZ, const QString &note, TSkala skala) const
 {
+    // An open scale refuses only what no scale holds.
+    if (skala == TSkala::Offen)
+        return kennt(fachKZ, note, TSkala::Noten) || kennt(fachKZ, note, TSkala::Punkte);
     const Regel *r = regelFuer(fachKZ, note, FKuerzel, skala);
     return !r || r->behalten;
 }
 
 QString TNotenskala::grund(const QString &fachKZ, const QString &note, TSkala skala) const
 {
+    if (skala == TSkala::Offen) {
+        if (kennt(fachKZ, note, skala))
+            return QString();
+        // Each scale refuses it; a reason that names one scale would not be the card's.
+        const QString noten = grund(fachKZ, note, TSkala::Noten);
+        if (noten != QString::fromUtf8(kNurNoten))
+            return noten;
+        const QString punkte = grund(fachKZ, note, TSkala::Punkte);
+        if (punkte != QString::fromUtf8(kNurPunkte))
+            return punkte;
+        return QStringLiteral("Eine Note mit Tendenz gibt es nur von 1 bis 6, Punkte von 0 bis 15 nur ohne Tendenz.");
+    }
     const Regel *r = regelFuer(fachKZ, note, FKuerzel, skala);
     return r && !r->behalten ? QString::fromUtf8(r->grund) : QString();
 }
@@ -269,12 +287,30 @@ bool IstZwischennote(const QString &note)
     return zwischen.match(note).hasMatch();
 }
 
+int EineNote(const QString &note)
+{
+    // One digit with its tendency, then the grade table's suffix or marks of the
+    // school's own ("2a"), but no second number and no separator.
+    static const QRegularExpression eine(
+        QStringLiteral("^([1-6])\\s*[+-]*\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\)|[^0-9/,.+\\-\\s]*)$"));
+    const QRegularExpressionMatch m = eine.match(note.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala)
 {
     const QString n = note.trimmed();
     if (!TNotenskala().kennt(fachKZ, n, skala))
         return n + QStringLiteral(" (?)");
-    return IstZwischennote(n) ? n : n.left(2).trimmed();
+    // A whole number prints with its tendency, without the grade table's suffix; any
+    // other value with digits ("1/0", "2,5", "2-3") whole, never cut inside; a word
+    // or code by its first two characters, as the lists' columns hold them.
+    static const QRegularExpression zahl(QStringLiteral("^([0-9]+\\s*[+-]?)\\s*(\\*|\\*\\*|\\*\\)|\\*\\*\\)|\\(1\\)|\\(2\\))?$"));
+    if (const QRegularExpressionMatch m = zahl.match(n); m.hasMatch())
+        return m.captured(1).trimmed();
+    if (std::any_of(n.cbegin(), n.cend(), [](QChar z) { return z.isDigit(); }))
+        return n;
+    return n.left(2).trimmed();
 }
 
 QString NotenSchueler(db::Connection &c, int sid)
@@ -373,6 +409,17 @@ const char *const kFormenMitOberstufe[] = {"GY", "GE", "IGS", "KGS", "KGS GY", "
 const QLatin1String kSekI(" SEK I");
 const QLatin1String kSekII(" SEK II");
 
+// The school's word on a form and level the program cannot place: a setting of its
+// own category, keyed by form and level ("BBS|12"), with the scale's name.
+const char *const kSkalaKategorie = "Notenskala";
+const char *const kSkalaNoten = "Noten";
+const char *const kSkalaPunkte = "Punkte";
+
+QString skalaSchluessel(const QString &schulform, int stufe)
+{
+    return schulform.simplified().toUpper() + QLatin1Char('|') + QString::number(stufe);
+}
+
 bool istOberstufenstufe(int stufe)
 {
     return stufe >= 11 && stufe <= 13;
@@ -407,27 +454,87 @@ bool fuehrtZurOberstufe(const QString &form)
 }
 } // namespace
 
-TSkala SkalaDerKarte(const QString &schulform, int stufe)
+std::optional<TSkala> SkalaDerSchulform(const QString &schulform, int stufe)
 {
     const QString form = schulform.simplified().toUpper();
     if (istOberstufenform(form))
         return TSkala::Punkte;
-    if (istOberstufenstufe(stufe) && fuehrtZurOberstufe(form))
+    if (!istOberstufenstufe(stufe))
+        return TSkala::Noten;
+    if (fuehrtZurOberstufe(form))
         return TSkala::Punkte;
-    return TSkala::Noten;
+    return std::nullopt;
 }
 
-QString SkalaUngewiss(const QString &schulform, int stufe)
+std::optional<TSkala> SkalaGesagt(db::Connection &c, const QString &schulform, int stufe)
 {
-    const QString form = schulform.simplified().toUpper();
-    if (!istOberstufenstufe(stufe) || istOberstufenform(form) || fuehrtZurOberstufe(form))
+    const QVariant wort = c.scalar(
+        QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = :K AND Name = :N ORDER BY ID"),
+        {{QStringLiteral("K"), QLatin1String(kSkalaKategorie)}, {QStringLiteral("N"), skalaSchluessel(schulform, stufe)}});
+    const QString w = wort.toString();
+    if (w == QLatin1String(kSkalaPunkte))
+        return TSkala::Punkte;
+    if (w == QLatin1String(kSkalaNoten))
+        return TSkala::Noten;
+    return std::nullopt;
+}
+
+TSkala SkalaDerKarte(db::Connection &c, const QString &schulform, int stufe)
+{
+    if (const std::optional<TSkala> s = SkalaDerSchulform(schulform, stufe))
+        return *s;
+    return SkalaGesagt(c, schulform, stufe).value_or(TSkala::Offen);
+}
+
+TSkala SkalaDerKarte(const QString &schulform, int stufe)
+{
+    if (const std::optional<TSkala> s = SkalaDerSchulform(schulform, stufe))
+        return *s;
+    db::Connection *c = dmData ? dmData->Connection() : nullptr;
+    return c ? SkalaDerKarte(*c, schulform, stufe) : TSkala::Offen;
+}
+
+QString SkalaUngewiss(db::Connection &c, const QString &schulform, int stufe)
+{
+    if (SkalaDerKarte(c, schulform, stufe) != TSkala::Offen)
         return QString();
-    const QString welche = form.isEmpty() ? QStringLiteral("Ohne Schulform")
-                                          : QStringLiteral("F\u00FCr die Schulform \"%1\"").arg(schulform.simplified());
+    const QString welche = schulform.simplified().isEmpty()
+                               ? QStringLiteral("Ohne Schulform")
+                               : QStringLiteral("F\u00FCr die Schulform \"%1\"").arg(schulform.simplified());
     return QStringLiteral("%1 ist in Stufe %2 nicht bekannt, ob Noten von 1 bis 6 oder Punkte gelten: die Noten werden "
-                          "als Noten von 1 bis 6 gelesen.")
+                          "gedruckt, wie sie eingetragen sind, und z\u00E4hlen in keinem Durchschnitt, bis Ihre Schule "
+                          "die Notenskala festlegt.")
         .arg(welche)
         .arg(stufe);
+}
+
+bool SkalaSagen(const QString &schulform, int stufe, TSkala skala)
+{
+    db::Connection *c = dmData ? dmData->Connection() : nullptr;
+    if (!c || !gOptions || skala == TSkala::Offen)
+        return false;
+    gOptions->WriteDBString(QLatin1String(kSkalaKategorie), skalaSchluessel(schulform, stufe),
+                            QLatin1String(skala == TSkala::Punkte ? kSkalaPunkte : kSkalaNoten));
+    // The settings store says its own failure; only a word that stands counts as said.
+    return SkalaGesagt(*c, schulform, stufe) == skala;
+}
+
+bool SkalaErfragen(QWidget *owner, const QString &schulform, int stufe)
+{
+    const QString welche = schulform.simplified().isEmpty()
+                               ? QStringLiteral("ohne Schulform")
+                               : QStringLiteral("der Schulform <b>%1</b>").arg(MsgText(schulform.simplified()));
+    const int antwort = ShowChoiceDialog(
+        owner, QStringLiteral("Welche Notenskala gilt?"),
+        QStringLiteral("Das Programm kennt die Notenskala der Zeugnisse %1 in Stufe %2 nicht. Bitte legen Sie einmal "
+                       "fest, welche Skala Ihre Schule hier schreibt; sie gilt dann f\u00FCr alle diese Zeugnisse "
+                       "(Eingabe, Zensurentabelle, Druck, Listen und Datenaustausch).")
+            .arg(welche)
+            .arg(stufe),
+        QStringLiteral("Noten von 1 bis 6|Punkte von 0 bis 15|Sp\u00E4ter festlegen"));
+    if (antwort != 1 && antwort != 2)
+        return false;
+    return SkalaSagen(schulform, stufe, antwort == 2 ? TSkala::Punkte : TSkala::Noten);
 }
 
 QString SchulformDerStufe(const QString &schulform, int stufe)
@@ -443,7 +550,7 @@ TSkala SkalaDerKarte(db::Connection &c, int zid)
 {
     const std::optional<QSqlRecord> z = c.firstRow(
         QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE ID = :ID"), {{QStringLiteral("ID"), zid}});
-    return z ? SkalaDerKarte(z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
+    return z ? SkalaDerKarte(c, z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
 }
 
 TSkala SkalaDerNotensammlung(db::Connection &c, int sid, int sj, int hj)
@@ -454,7 +561,7 @@ TSkala SkalaDerNotensammlung(db::Connection &c, int sid, int sj, int hj)
                    {{QStringLiteral("S"), sid}, {QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}});
     if (!z)
         z = c.firstRow(QStringLiteral("SELECT Schulform, Stufe FROM Schueler WHERE ID = :S"), {{QStringLiteral("S"), sid}});
-    return z ? SkalaDerKarte(z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
+    return z ? SkalaDerKarte(c, z->value(0).toString(), z->value(1).toInt()) : TSkala::Noten;
 }
 
 bool KeineNote(const QString &note, TSkala skala)
@@ -464,6 +571,9 @@ bool KeineNote(const QString &note, TSkala skala)
 
 std::optional<int> TNotenleser::wert(const QString &note) const
 {
+    // Until the school says its scale, no value can be read on it.
+    if (FOffen)
+        return std::nullopt;
     // A value the card's scale cannot hold ("13" on a card of grades 1 to 6) counts nowhere.
     if (!TNotenskala().kennt(QString(), note, FPunkte ? TSkala::Punkte : TSkala::Noten))
         return std::nullopt;

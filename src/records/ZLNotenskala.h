@@ -34,6 +34,9 @@
 // | a decimal outside 1,0 to 6,0 ("6,5", "0,7")  | grade, conduct | any    | refused: outside 1,0-6,0   |
 // | any other text ("2-3", "2+-", "1/2")         | grade, conduct | any    | kept                       |
 //
+// On a card whose scale is open (the school has not said it) a value either scale
+// keeps is kept, and only a slip of every scale is refused.
+//
 // A value a card or the grade collection already stores is kept by the writers
 // (they compare with what they read); on every road out of a card (print, PDF,
 // preview, file) a slip stops that card.
@@ -44,6 +47,8 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Fwd.h"
+
+class QWidget;
 
 // The scale a card is graded on. It is what the card states of itself, its school
 // form and grade level, read here and nowhere else; never guessed from its values.
@@ -57,15 +62,42 @@
 // | and the family of an upper secondary form, whatever   |         |            |
 // | its suffix ("GYM SEK I", "IGS SEK I", "KGS GYM")      |         |            |
 // | the same forms                                        | other   | 1 to 6     |
-// | any other form, or none                               | 11 - 13 | 1 to 6, said (SkalaUngewiss) |
+// | any other form, or none                               | 11 - 13 | the school's word, else open |
 // | any other form, or none                               | other   | 1 to 6     |
 //
 // Forms that differ only in their lower or upper secondary suffix are one family.
-enum class TSkala { Noten, Punkte };
+// Where the program cannot place a form and level (a vocational form at 11 to 13)
+// the school says once which scale it writes there (SkalaSagen), kept in its
+// database; until it has said the scale is open: a value either scale holds is
+// kept, nothing counts in an average and every grade prints as typed.
+enum class TSkala { Noten, Punkte, Offen };
+// The program's own placement; nullopt for a form and level it cannot place.
+std::optional<TSkala> SkalaDerSchulform(const QString &schulform, int stufe);
+// The scale of a card of that form and level in the school of c: the program's
+// placement, else what the school said, else open.
+TSkala SkalaDerKarte(db::Connection &c, const QString &schulform, int stufe);
+// The same in the open school (open without one).
 TSkala SkalaDerKarte(const QString &schulform, int stufe);
-// A form and level the program cannot place (a vocational form at 11 to 13): read
-// 1 to 6, and said where the scale matters; the sentence, empty when it is placed.
-QString SkalaUngewiss(const QString &schulform, int stufe);
+// The sentence that says a form and level's scale is open; empty when it is not.
+QString SkalaUngewiss(db::Connection &c, const QString &schulform, int stufe);
+// What the school said of a form and level; nullopt when it has not said.
+std::optional<TSkala> SkalaGesagt(db::Connection &c, const QString &schulform, int stufe);
+// Keeps the school's word for a form and level in the open school's settings;
+// false (and said) when it could not be stored.
+bool SkalaSagen(const QString &schulform, int stufe, TSkala skala);
+// Asks the school which scale it writes for that form and level and keeps the
+// answer; true when it said one.
+bool SkalaErfragen(QWidget *owner, const QString &schulform, int stufe);
+// A form and level whose scale is open, as the places that show the doubt list them.
+struct TOffeneSkala {
+    QString Schulform;
+    int Stufe = 0;
+    QString Satz; // SkalaUngewiss
+    bool operator==(const TOffeneSkala &o) const
+    {
+        return Stufe == o.Stufe && Schulform.compare(o.Schulform, Qt::CaseInsensitive) == 0;
+    }
+};
 // The form of a family at a level: a lower secondary form carried into the level 11
 // to 13 becomes its upper secondary form ("GYM SEK I" -> "GYM SEK II"); any other
 // form stays. The promotion proposes it.
@@ -111,9 +143,14 @@ QString NotenfeldFach(const QString &datenName);
 // A value between two grades ("2-3", "1 - 2", "5+2"): its sign is no tendency.
 bool IstZwischennote(const QString &note);
 
-// A grade as a list prints it: its first two characters ("2-", "12"); a value between
-// two grades whole; a slip ("52", "5 2") whole and marked " (?)", since no card
-// prints it.
+// The grade 1 to 6 a value is exactly ("2-", "3*", "4 (1)", "2a"); 0 for any other
+// value ("1/2", "2/", "1/0", "2,5", "12", "05"), which prints as typed.
+int EineNote(const QString &note);
+
+// A grade as a list prints it: a whole number with its tendency, without the grade
+// table's suffix ("2-*" -> "2-", "12*" -> "12"); any other value with digits whole
+// ("1/0", "2,5", "2-3"); a word or code by its first two characters ("be"); a slip
+// ("52", "5 2") whole and marked " (?)", since no card prints it.
 QString ListenNote(const QString &fachKZ, const QString &note, TSkala skala);
 
 // The pupil as a refused grade's message names him: "Albers, Anna".
@@ -151,7 +188,7 @@ struct TNotenwert {
 // holds the place of no grade) counts nowhere.
 class TNotenleser {
 public:
-    explicit TNotenleser(TSkala skala) : FPunkte(skala == TSkala::Punkte) {}
+    explicit TNotenleser(TSkala skala) : FPunkte(skala == TSkala::Punkte), FOffen(skala == TSkala::Offen) {}
     bool punkte() const { return FPunkte; }
     // The value on the card's scale (points 0-15, or a grade 1-6); nullopt for no grade.
     std::optional<int> wert(const QString &note) const;
@@ -160,4 +197,5 @@ public:
 
 private:
     bool FPunkte = false;
+    bool FOffen = false; // a scale the school has not said: no value counts
 };

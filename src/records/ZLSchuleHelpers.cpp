@@ -8,6 +8,7 @@
 #include "records/ZLSchule.h"
 #include "records/ZLTextUtil.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -180,8 +181,9 @@ QString NoteToText(const QString &note, bool worte, bool kuerzel)
     const int n = NoteToInt(text);
     static const char16_t *const words[] = {u"sehr gut",    u"gut",        u"befriedigend",
                                             u"ausreichend", u"mangelhaft", u"ungenügend"};
-    // Words belong to a grade 1 to 6 only: points ("02", "12") print as their number.
-    if (worte && n >= 1 && n <= 6 && TNotenwert::lesen(note).skala == TNotenwert::Note)
+    // Words belong to a value that is exactly one grade 1 to 6; any other value
+    // ("1/2", "2/", "1/0", points "02", "12") prints as typed, never half in words.
+    if (worte && n >= 1 && n <= 6 && EineNote(note) == n)
         return QString::fromUtf16(words[n - 1]) + text.mid(1, 10);
     if (kuerzel) {
         const QString lower = text.toLower();
@@ -191,6 +193,8 @@ QString NoteToText(const QString &note, bool worte, bool kuerzel)
                 return GetBezeichnungFromName(liste, code);
         }
     }
+    if (worte && std::any_of(text.cbegin(), text.cend(), [](QChar z) { return z.isDigit(); }))
+        return note.trimmed();
     return text;
 }
 

@@ -140,6 +140,22 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
             return neu(r.EntwertungszeichenNote);
         return std::nullopt;
     }
+    // The legend of the grade levels belongs to the card's scale: a card of grades
+    // 1 to 6 keeps the template's wording, a points card prints the points' own, and
+    // a card whose scale the school has not said prints none.
+    if (d == QLatin1String("Notenstufen")) {
+        switch (r.Skala) {
+        case TSkala::Noten:
+            return leerGetrimmt(text) ? neu(QStringLiteral("Notenstufen: sehr gut (1), gut (2), befriedigend (3), "
+                                                           "ausreichend (4), mangelhaft (5), ungen\u00FCgend (6)"))
+                                      : std::nullopt;
+        case TSkala::Punkte:
+            return neu(QStringLiteral("Notenpunkte: sehr gut (15\u201313), gut (12\u201310), befriedigend (9\u20137), "
+                                      "ausreichend (6\u20134), mangelhaft (3\u20131), ungen\u00FCgend (0)"));
+        case TSkala::Offen:
+            return neu(QString());
+        }
+    }
     if (d.contains(QLatin1String("Notendurchschnitt"))) {
         if (r.DNotenAlsText && !text.isEmpty())
             return neu(TZLZeugnisnoten::ZLDNoteStrInWorten(text));

@@ -87,7 +87,7 @@ std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
     TZeugnisKopf k;
     k.SchuelerID = q.value(0).toInt();
     k.Formulartyp = q.value(5).toString();
-    k.Skala = SkalaDerKarte(q.value(6).toString(), q.value(7).toInt());
+    k.Skala = SkalaDerKarte(FDB, q.value(6).toString(), q.value(7).toInt());
     k.Schueler = q.value(4).toString() + QLatin1Char(' ') + q.value(3).toString();
     if (q.value(1).toBool())
         k.Sperre = QStringLiteral("Zeugnis gesperrt");
@@ -163,7 +163,7 @@ TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &
         return kopfSpalten.contains(QLatin1String(spalte)) ? kopfSpalten.value(QLatin1String(spalte))
                                                            : (stand ? stand->value(nr) : QVariant());
     };
-    const TSkala kartenSkala = SkalaDerKarte(kopfWert("Schulform", 0).toString(), kopfWert("Stufe", 1).toInt());
+    const TSkala kartenSkala = SkalaDerKarte(FDB, kopfWert("Schulform", 0).toString(), kopfWert("Stufe", 1).toInt());
     // Cheap first: the pupil is read only for a message.
     if (ZeugnisNotenPruefen(*FSkala, kartenSkala, daten, gelesen, QString(), 0, 0).isEmpty())
         return ZeugnisSchreiben(FDB, zid, gelesen, daten, kopfSpalten, ersetzen);

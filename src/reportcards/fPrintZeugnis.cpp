@@ -952,19 +952,38 @@ void TfrmPrintZeugnis::kartenFehler(int zid, const QString &code, const QString 
                       kReparatur + QStringLiteral("<br><br>") + MsgText(fehler), QStringLiteral("I"));
 }
 
-QString TfrmPrintZeugnis::skalaHinweise(const QList<TDruckErgebnis> &ergebnisse)
+QList<TOffeneSkala> TfrmPrintZeugnis::offeneSkalen(const QList<TDruckErgebnis> &ergebnisse)
 {
-    QStringList saetze;
+    QList<TOffeneSkala> offen;
     for (const TDruckErgebnis &e : ergebnisse) {
         const std::optional<QSqlRecord> k = FDB.firstRow(
             QStringLiteral("SELECT Schulform, Stufe FROM Zeugnisse WHERE ID = :ID"), {{QStringLiteral("ID"), e.ZID}});
-        const QString hinweis = k ? MsgText(SkalaUngewiss(k->value(0).toString(), k->value(1).toInt())) : QString();
-        if (!hinweis.isEmpty() && !saetze.contains(hinweis))
-            saetze << hinweis;
+        if (!k)
+            continue;
+        const QString form = k->value(0).toString().simplified();
+        const int stufe = k->value(1).toInt();
+        if (SkalaDerKarte(FDB, form, stufe) != TSkala::Offen)
+            continue;
+        const TOffeneSkala o{form, stufe, SkalaUngewiss(FDB, form, stufe)};
+        if (!offen.contains(o))
+            offen << o;
     }
-    return saetze.isEmpty() ? QString()
-                            : QStringLiteral("<br><br><b>Notenskala nicht bekannt:</b><br>") +
-                                  saetze.join(QStringLiteral("<br>"));
+    return offen;
+}
+
+QString TfrmPrintZeugnis::skalaText(const QList<TOffeneSkala> &offen)
+{
+    QString text;
+    for (const TOffeneSkala &o : offen)
+        text += QStringLiteral("<br>") + MsgText(o.Satz);
+    return text.isEmpty() ? QString() : QStringLiteral("<br><br><b>Notenskala nicht bekannt:</b>") + text;
+}
+
+void TfrmPrintZeugnis::skalenErfragen(const QList<TOffeneSkala> &offen)
+{
+    // The doubt the box named is settled right after it, once; the next run prints on the scale said.
+    for (const TOffeneSkala &o : offen)
+        SkalaErfragen(this, o.Schulform, o.Stufe);
 }
 
 void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erledigt,
@@ -974,7 +993,8 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
     for (const TDruckErgebnis &e : ergebnisse)
         if (!e.OK)
             fehler << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
-    const QString skala = skalaHinweise(ergebnisse);
+    const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
+    const QString skala = skalaText(offen);
     if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty())
         return;
     QString text = erledigt + skala;
@@ -984,6 +1004,7 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
         text += QStringLiteral("<br><br><b>Fehler (%1), weiter angekreuzt:</b><br>").arg(fehler.size()) +
                 fehler.join(QStringLiteral("<br>"));
     ShowMessageDialog(this, titel, text, fehler.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+    skalenErfragen(offen);
 }
 
 QList<TDruckErgebnis> TfrmPrintZeugnis::kartenLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o,
@@ -1353,12 +1374,13 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
         }
         if (ok == zeilen.size()) {
             // Said before the viewer opens: without a viewer the unticked rows would be all.
+            const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
             ShowMessageDialog(this, QStringLiteral("PDF-Datei erstellt"),
                               CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
                                         QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
-                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>") +
-                                  skalaHinweise(ergebnisse),
+                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>") + skalaText(offen),
                               QStringLiteral("I"));
+            skalenErfragen(offen);
             OpenDocument(datei);
             return ergebnisse;
         }
@@ -1371,10 +1393,11 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     }
     QString text = QStringLiteral("Die Zeugnisse wurden als einzelne PDF-Dateien im Dokumentenordner gespeichert:<BR><BR><B>") +
                    MsgText(ordner) + QStringLiteral("</B>");
-    if (ok == zeilen.size() && uebersprungen == 0)
-        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text + skalaHinweise(ergebnisse),
-                          QStringLiteral("I"));
-    else if (ok == 0)
+    if (ok == zeilen.size() && uebersprungen == 0) {
+        const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
+        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text + skalaText(offen), QStringLiteral("I"));
+        skalenErfragen(offen);
+    } else if (ok == 0)
         // Nothing written is not headed as written.
         zusammenfassen(QStringLiteral("PDF-Dateien nicht erstellt"),
                        QStringLiteral("Es wurde keine PDF-Datei in den Ordner geschrieben:<BR><BR><B>") + MsgText(ordner) +

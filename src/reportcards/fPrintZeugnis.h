@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/db/Fwd.h"
+#include "records/ZLNotenskala.h"
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
@@ -164,9 +165,12 @@ private:
     void laufBeginnen(int anzahl);
     void laufBeenden();
     void kartenFehler(int zid, const QString &code, const QString &fehler);
-    // The cards of a run whose form and level the program cannot place: read 1 to 6,
-    // said in the run's box ("<br><br><b>Notenskala nicht bekannt:</b>..."); empty when none.
-    QString skalaHinweise(const QList<TDruckErgebnis> &ergebnisse);
+    // The forms and levels of a run's cards whose scale the school has not said: their
+    // grades printed as typed. The run's box says so ("<br><br><b>Notenskala nicht
+    // bekannt:</b>...", empty when none), and asks the school right after it.
+    QList<TOffeneSkala> offeneSkalen(const QList<TDruckErgebnis> &ergebnisse);
+    static QString skalaText(const QList<TOffeneSkala> &offen);
+    void skalenErfragen(const QList<TOffeneSkala> &offen);
     void zusammenfassen(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
                         int uebersprungen);
     // Marks the printed cards in one change; when that fails one box names them all.

@@ -37,7 +37,7 @@ const char *const kZeugnis[] = {
     "VSPUE", "TX_FTG", "TX_FTGE", "TX_FTGUE", "TX_FST", "TX_FSTE", "TX_FSTUE", "TX_VSP", "TX_VSPUE",
     "Versetzungsvermerk", "Abschluss", "Notendurchschnitt", "NotendurchschnittW", "NotendurchschnittLF",
     "NotendurchschnittDX1", "NotendurchschnittDX2", "NotendurchschnittDX3", "NotendurchschnittDX1W",
-    "NotendurchschnittDX2W", "NotendurchschnittDX3W"};
+    "NotendurchschnittDX2W", "NotendurchschnittDX3W", "Notenstufen"};
 
 template <std::size_t N>
 QStringList liste(const char *const (&namen)[N])

@@ -963,7 +963,8 @@ private Q_SLOTS:
     // by the office with complete cards, single grades and "grades straight into
     // the cards": the cards keep what she finished (Ben 1, Klein 2-3), her older
     // collection grades (3, 4) go into the collection only, and the log names each
-    // one left out. A pupil whose card the file does not bring still gets his
+    // one left out; a field she left empty (Ben's MA) takes her collection's grade,
+    // and the log says so. A pupil whose card the file does not bring still gets his
     // grade into the card here, and a file of single grades alone fills the cards.
     void fertigeKartenBleiben_data() { addEngineRows({QStringLiteral("mitKarten"), QStringLiteral("nurNoten")}); }
     void fertigeKartenBleiben()
@@ -985,6 +986,7 @@ private Q_SLOTS:
             zeugnis(a, ben, QStringLiteral("Brandt"), QStringLiteral("Ben"), karte(QStringLiteral("1")));
             zeugnis(a, klein, QStringLiteral("Klein"), QStringLiteral("Lena"), karte(QStringLiteral("2-3")));
             note(a, ben, "DE", "3");
+            note(a, ben, "MA", "2");
             note(a, klein, "DE", "4");
             note(a, cem, "DE", "2");
             TDatenaustauschExport ex(a.db());
@@ -1010,13 +1012,14 @@ private Q_SLOTS:
         im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = true;
         QVERIFY(im.Einlesen(pfad));
         const QStringList log = im.Protokoll;
-        const auto note = [&](int sid) {
+        const auto note = [&](int sid, const char *fach = "DE") {
             return feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S"),
                                 {{QStringLiteral("S"), sid}})
                             .toByteArray(),
-                        QStringLiteral("Note_DE") + kZ);
+                        QStringLiteral("Note_") + QLatin1String(fach) + kZ);
         };
         QCOMPARE(note(ben), mitKarten ? QStringLiteral("1") : QStringLiteral("3"));
+        QCOMPARE(note(ben, "MA"), QStringLiteral("2"));
         QCOMPARE(note(klein), mitKarten ? QStringLiteral("2-3") : QStringLiteral("4"));
         QCOMPARE(note(cem), QStringLiteral("2"));
         // The collection takes the file's entries all the same.
@@ -1038,7 +1041,11 @@ private Q_SLOTS:
                                                         "Zeugnisformular: Brandt, Ben 05.05.2015"),
                               gelassen + QStringLiteral("Note_DE@zeugnis „4“ (im Zeugnis „2-3“)): Noten in "
                                                         "Zeugnisformular: Klein, Lena 06.06.2015")}));
-        QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")),
+        QCOMPARE(log.filter(QStringLiteral("leeres Feld")),
+                 QStringList{QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres Feld "
+                                            "aus der Notensammlung gefüllt: Note_MA@zeugnis „2“ (im Zeugnis leer)): "
+                                            "Noten in Zeugnisformular: Brandt, Ben 05.05.2015")});
+        QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (2)")),
                  qPrintable(log.join(u'\n')));
         QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Übersprungen: 2")), qPrintable(im.Zusammenfassung()));
     }

@@ -9,6 +9,7 @@
 #include "core/ZLFiles.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fPrintZeugnis.h"
+#include "reportcards/ZLDruckregeln.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "grades/ZLNotenzellen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
@@ -45,6 +46,7 @@
 #include <QScopeGuard>
 #include <QDialog>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -235,7 +237,7 @@ private Q_SLOTS:
     // A card's scale from its school form and level, never its values: points for
     // the upper-secondary forms and for the levels 11 to 13 of the forms that lead
     // there and of an upper secondary form's family whatever its suffix, 1 to 6
-    // otherwise; a form the program cannot place at 11 to 13 is said. Promotion
+    // otherwise; a form the program cannot place at 11 to 13 is left to the school. Promotion
     // carries a lower secondary form into its upper secondary one.
     void skalaDerKarte_data()
     {
@@ -261,7 +263,7 @@ private Q_SLOTS:
             {"KGS GYM SEK I", 11, true, false, "KGS GYM SEK II"}, {"gym sek i", 13, true, false, "GYM SEK II"},
             {"KGS GYM", 12, true}, {"GYM", 11, true},
             {"GYM SEK I", 10, false}, {"GYM SEK I", 9, false}, {"KGS GYM SEK I", 7, false},
-            // forms and levels the program cannot place: read 1 to 6, and said
+            // forms and levels the program cannot place: the school says
             {"OBS RS", 11, false, true}, {"HS", 11, false, true}, {"RS", 12, false, true}, {"BBS", 12, false, true},
             {"BS", 11, false, true}, {"FS", 13, false, true}, {"F\u00D6S-L", 11, false, true}, {"", 12, false, true},
             {"KGS HS", 11, false, true},
@@ -278,19 +280,18 @@ private Q_SLOTS:
         QFETCH(int, stufe);
         QFETCH(bool, punkte);
         QFETCH(bool, ungewiss);
-        QCOMPARE(SkalaDerKarte(form, stufe) == TSkala::Punkte, punkte);
-        const QString satz = SkalaUngewiss(form, stufe);
-        QVERIFY2(satz.isEmpty() != ungewiss, qPrintable(satz));
-        if (ungewiss)
-            QVERIFY2(satz.contains(QStringLiteral("Stufe %1").arg(stufe)) && satz.contains(QLatin1String("1 bis 6")),
-                     qPrintable(satz));
+        const std::optional<TSkala> skala = SkalaDerSchulform(form, stufe);
+        QCOMPARE(!skala.has_value(), ungewiss);
+        QCOMPARE(skala == TSkala::Punkte, punkte);
         QTEST(SchulformDerStufe(form, stufe), "versetzt");
         // The proposed form reads the scale the class had in mind.
-        QCOMPARE(SkalaDerKarte(SchulformDerStufe(form, stufe), stufe), SkalaDerKarte(form, stufe));
+        QCOMPARE(SkalaDerSchulform(SchulformDerStufe(form, stufe), stufe), skala);
     }
 
-    // Lists print a grade's first two characters; a value between two grades whole,
-    // and a slip stored before grades were checked whole and marked.
+    // Lists print a whole number with its tendency, without the grade table's suffix;
+    // any other value with digits whole (a slash or decimal grade is never cut), a
+    // word by its first two characters, and a slip
+    // stored before grades were checked whole and marked.
     void listenNote_data()
     {
         QTest::addColumn<QString>("note");
@@ -310,6 +311,13 @@ private Q_SLOTS:
         QTest::newRow("points on 1-6") << "13" << false << "13 (?)";
         QTest::newRow("blank in a number") << "1 2" << false << "1 2 (?)";
         QTest::newRow("tendency on points") << "2-" << true << "2- (?)";
+        QTest::newRow("slash 1/0") << "1/0" << false << "1/0";
+        QTest::newRow("slash 2/") << "2/" << false << "2/";
+        QTest::newRow("decimal on points") << "2,5" << true << "2,5";
+        QTest::newRow("decimal on 1-6") << "3,5" << false << "3,5";
+        QTest::newRow("table suffix") << "4 (1)" << false << "4";
+        QTest::newRow("points suffix") << "12*" << true << "12";
+        QTest::newRow("word") << "befriedigend" << false << "be";
     }
     void listenNote()
     {
@@ -1068,6 +1076,9 @@ private Q_SLOTS:
             bool sprung;          // DE against the half-year before
             const char *mittel;   // the overview's mean of DE over both half-years
         };
+        // The vocational school said once that it writes 1 to 6 at 11 and 12.
+        QVERIFY(SkalaSagen(QStringLiteral("BBS"), 12, TSkala::Noten));
+        QVERIFY(SkalaSagen(QStringLiteral("BBS"), 11, TSkala::Noten));
         const Fall faelle[] = {
             // the card of the review: points read as points, never as "ungenügend"
             {"Punkte", "GYM SEK II", 12, "9,8,10,6,5,4", "GYM SEK II", 12, "11", "7,0", "9|8|10|6|5|4", "yygyyo", false,
@@ -1197,14 +1208,9 @@ private Q_SLOTS:
         presenter().answerFile(pdf);
         const QList<TDruckErgebnis> erg = w.btPDFClick();
         QCOMPARE(erg.size(), int(std::size(faelle)));
-        // The vocational card at 12 was read 1 to 6, and the run says so.
-        const auto skalaGesagt = [] {
-            for (const auto &m : presenter().shown())
-                if (m.content.contains(QStringLiteral("Schulform &quot;BBS&quot; ist in Stufe 12 nicht bekannt")))
-                    return true;
-            return false;
-        };
-        QVERIFY(skalaGesagt());
+        // The school said its scale for the vocational cards: no doubt is left to say.
+        for (const auto &m : presenter().shown())
+            QVERIFY2(!m.content.contains(QStringLiteral("nicht bekannt")), qPrintable(m.content));
         QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         text = QLatin1Char('|') + text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("|"));
         for (const Fall &fall : faelle) {
@@ -1212,6 +1218,123 @@ private Q_SLOTS:
                                      QLatin1Char('|') + QString::fromLatin1(fall.schnitt);
             QVERIFY2(text.contains(QLatin1Char('|') + gedruckt + QLatin1Char('|')), qPrintable(gedruckt + QStringLiteral(" in ") + text));
         }
+    }
+
+    // A form and level the program cannot place reads the scale the school says of it,
+    // once, where the doubt is shown (the grade table's label); until it has said,
+    // nothing is refused for its scale, nothing counts and grades print as typed, with
+    // no word. The table: form x level x value, before and after the school said, on
+    // the rule every writer asks and on the print rule every road to paper passes.
+    void skalaDerSchule_data() { addEngineRows(); }
+    void skalaDerSchule()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        const QString ungueltig = QStringLiteral("<abgelehnt>");
+        struct Wert {
+            const char *wert, *vorher, *nachher; // printed with words on; "<abgelehnt>": refused
+        };
+        struct Fall {
+            const char *name, *form;
+            int stufe;
+            int antwort; // the answer to the label's question; 0: none is asked (placed)
+            QList<Wert> werte;
+        };
+        const QList<Fall> faelle = {
+            // the vocational school's own 1-6 card: its words once it has said so
+            {"Albers", "BBS", 12, 1, {{"13", "13", "<abgelehnt>"}, {"2-", "2", "gut"}, {"2", "2", "gut"}}},
+            // a vocational grammar school's upper stage writes points
+            {"Brandt", "BG", 11, 2, {{"13", "13", "13"}, {"2-", "2", "<abgelehnt>"}, {"2", "2", "2"}}},
+            // a school that has not said yet: nothing refused, nothing in words
+            {"Claus", "fgy", 13, 3, {{"13", "13", "13"}, {"2-", "2", "2"}, {"2", "2", "2"}}},
+            // placed by the program: never asked
+            {"Dorn", "GY", 12, 0, {{"13", "13", "13"}, {"2-", "<abgelehnt>", "<abgelehnt>"}, {"2", "2", "2"}}},
+            {"Ernst", "BBS", 10, 0, {{"13", "<abgelehnt>", "<abgelehnt>"}, {"2-", "gut", "gut"}, {"2", "gut", "gut"}}},
+        };
+        QHash<QString, int> zid;
+        for (const Fall &fall : faelle) {
+            const int sid = f.s.pupil(QLatin1String(fall.name), QStringLiteral("Kim"), QStringLiteral("3a"),
+                                      {{QStringLiteral("Geburtsdatum"), QDate(2007, 3, 1)}});
+            zid[QLatin1String(fall.name)] = f.karteVon(sid, karte(QStringLiteral("2")));
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform = :F, Stufe = :S WHERE ID = :Z"),
+                          {{QStringLiteral("F"), QLatin1String(fall.form)},
+                           {QStringLiteral("S"), fall.stufe},
+                           {QStringLiteral("Z"), zid.value(QLatin1String(fall.name))}});
+        }
+        const TNotenskala skala = TNotenskala::derSchule(f.s.db());
+        const auto pruefen = [&](bool gesagt) {
+            for (const Fall &fall : faelle) {
+                const TSkala karte = SkalaDerKarte(f.s.db(), zid.value(QLatin1String(fall.name)));
+                TDruckregeln regeln;
+                regeln.NotenAlsText = true;
+                regeln.Notenkuerzel = QHash<QString, QString>{};
+                regeln.Skala = karte;
+                for (const Wert &w : fall.werte) {
+                    const QString wert = QLatin1String(w.wert);
+                    const QString gedruckt = !skala.kennt(QStringLiteral("DE"), wert, karte)
+                                                 ? ungueltig
+                                                 : DruckregelText(kDE, wert, regeln).value_or(wert);
+                    const QString erwartet = QString::fromUtf8(gesagt ? w.nachher : w.vorher);
+                    QVERIFY2(gedruckt == erwartet, qPrintable(QStringLiteral("%1 %2 %3 \"%4\" %5: %6, erwartet %7")
+                                                                  .arg(QLatin1String(fall.name), QLatin1String(fall.form))
+                                                                  .arg(fall.stufe)
+                                                                  .arg(wert, gesagt ? QStringLiteral("nachher")
+                                                                                    : QStringLiteral("vorher"),
+                                                                       gedruckt, erwartet)));
+                    // Nothing counts on a scale the school has not said.
+                    if (karte == TSkala::Offen)
+                        QVERIFY(!TNotenleser(karte).wert(wert).has_value());
+                }
+            }
+        };
+        pruefen(false);
+
+        // The grade table shows the doubt of the three open cards, and asks where it shows it.
+        UserSettings.Zensurentabelle = QStringLiteral("DE");
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        auto *label = w.findChild<QLabel *>(QStringLiteral("lbSkala"));
+        QVERIFY(label && !label->isHidden());
+        // The label renders its link, as the program's own rich text.
+        label->ensurePolished();
+        QCOMPARE(label->textFormat(), Qt::RichText);
+        for (const Fall &fall : faelle)
+            QCOMPARE(label->text().contains(QStringLiteral("Schulform &quot;%1&quot; ist in Stufe %2")
+                                                .arg(QLatin1String(fall.form))
+                                                .arg(fall.stufe)),
+                     fall.antwort != 0);
+        for (const Fall &fall : faelle)
+            if (fall.antwort)
+                presenter().answerButton(fall.antwort);
+        w.SkalaFestlegen();
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QStringList fragen = presenter().instructions();
+        QCOMPARE(fragen.count(QStringLiteral("Welche Notenskala gilt?")), 3);
+        pruefen(true);
+        // Kept per form and level: the same form at another level is still open; the
+        // one still unsaid stays on the label.
+        QCOMPARE(SkalaGesagt(f.s.db(), QStringLiteral(" bbs "), 12), std::optional<TSkala>(TSkala::Noten));
+        QCOMPARE(SkalaGesagt(f.s.db(), QStringLiteral("BBS"), 11), std::nullopt);
+        QCOMPARE(SkalaDerKarte(f.s.db(), QStringLiteral("BBS"), 11), TSkala::Offen);
+        QVERIFY(!label->isHidden());
+        QVERIFY(label->text().contains(QLatin1String("FGY"), Qt::CaseInsensitive) &&
+                !label->text().contains(QLatin1String("BBS")));
+
+        // A "13" stored on the vocational card before the school said 1 to 6 shows dark
+        // red, and prints with the lists' mark beside it; the same on the open card prints as typed.
+        f.setzeKarte(zid.value(QStringLiteral("Albers")), karte(QStringLiteral("13")));
+        f.setzeKarte(zid.value(QStringLiteral("Claus")), karte(QStringLiteral("13")));
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        const TZensurentabelle &t = w.Tabelle();
+        ui::StringGridModel *m = w.Grid()->grid();
+        QHash<int, QString> gedruckt;
+        for (int row = 1; row < m->gridRows(); ++row)
+            if (t.IstAktuell(row))
+                gedruckt.insert(t.ZeugnisID(row), m->displayText(row, TZensurentabelle::ErsteSchluesselSpalte, true));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Albers"))), QStringLiteral("13 (?)"));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Claus"))), QStringLiteral("13"));
+        QCOMPARE(gedruckt.value(zid.value(QStringLiteral("Brandt"))), QStringLiteral("2"));
     }
 
     // Every place that turns a grade into text or a number reads the card's scale:

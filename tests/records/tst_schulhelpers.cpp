@@ -146,6 +146,15 @@ private slots:
         QTest::newRow("5-2") << " 5-2 " << false << "5-2";
         QTest::newRow("2+-") << "2+-" << true << "gut";
         QTest::newRow("dashes print nothing") << "---" << true << "";
+        // Only a value that is exactly one grade takes its word; a slash grade prints
+        // whole, never half in words ("sehr gut/2").
+        QTest::newRow("1/2") << "1/2" << true << "1/2";
+        QTest::newRow("2/") << "2/" << true << "2/";
+        QTest::newRow("1/0") << "1/0" << true << "1/0";
+        QTest::newRow("2 / 3") << "2 / 3" << true << "2 / 3";
+        QTest::newRow("1 2") << "1 2" << true << "1 2";
+        QTest::newRow("suffix") << "3*" << true << "befriedigend*";
+        QTest::newRow("table suffix") << "4 (1)" << true << "ausreichend (1)";
     }
     void noteToText()
     {

@@ -46,6 +46,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QSet>
 #include <QSqlQuery>
@@ -339,6 +341,99 @@ private Q_SLOTS:
         }
         QCOMPARE(karten, musterVorlagen().size());
         QVERIFY(letzteWoerter >= karten / 2);
+    }
+
+    // Every shipped sample card holds every grade word in each of its grade cells at
+    // its size, on one line: "befriedigend" is never laid out as "befriedigen" and "d".
+    // Read by the laid-out lines of the card itself.
+    void notenwortGanz_data()
+    {
+        QTest::addColumn<QString>("vorlage");
+        QTest::addColumn<QString>("wort");
+        int karten = 0;
+        for (const Vorlage &v : ausgelieferteVorlagen()) {
+            if (!v.name.endsWith(QLatin1String(".kvz"), Qt::CaseInsensitive))
+                continue;
+            wp::Document doc;
+            if (!wp::load(doc, v.daten, wp::Format::Auto) ||
+                wp::fieldNames(doc).filter(QRegularExpression(QStringLiteral("^Note_"))).isEmpty())
+                continue;
+            ++karten;
+            for (const char *wort : {"sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungen\u00FCgend"})
+                QTest::newRow(qPrintable(v.name.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + QString::fromUtf8(wort)))
+                    << v.name << QString::fromUtf8(wort);
+        }
+        QVERIFY(karten >= 3);
+    }
+    void notenwortGanz()
+    {
+        QFETCH(QString, vorlage);
+        QFETCH(QString, wort);
+        static const QList<Vorlage> vorlagen = ausgelieferteVorlagen();
+        const auto v = std::find_if(vorlagen.cbegin(), vorlagen.cend(), [&](const Vorlage &x) { return x.name == vorlage; });
+        QVERIFY(v != vorlagen.cend());
+        wp::Document karte;
+        QVERIFY(wp::load(karte, v->daten, wp::Format::Auto));
+        const QStringList noten = wp::fieldNames(karte).filter(QRegularExpression(QStringLiteral("^Note_")));
+        for (const QString &n : noten)
+            wp::setFieldText(karte, n, wort);
+        wp::PageRenderer r(karte, wp::InPlace{});
+        QVERIFY(r.pageCount() >= 1);
+        int zellen = 0;
+        for (const wp::Range &f : wp::fields(karte)) {
+            if (!f.name.startsWith(QLatin1String("Note_")) || f.part != wp::Part::Body)
+                continue;
+            const QTextBlock block = f.text->findBlock(f.contentStart());
+            const QTextLayout *l = block.layout();
+            QVERIFY(l && l->lineCount() > 0);
+            const int erste = l->lineForTextPosition(f.contentStart() - block.position()).lineNumber();
+            const int letzte = l->lineForTextPosition(f.contentEnd() - 1 - block.position()).lineNumber();
+            QVERIFY2(erste == letzte, qPrintable(QStringLiteral("%1: \"%2\" in %3 auf %4 Zeilen")
+                                                     .arg(vorlage, wort, f.name)
+                                                     .arg(letzte - erste + 1)));
+            ++zellen;
+        }
+        QVERIFY(zellen > 0);
+    }
+
+    // The legend of the grade levels under a sample card follows the card's scale on
+    // every road to paper: 1 to 6 as the template words it, the points' own on a points
+    // card (an upper stage, or a vocational school that said points), none while the
+    // school has not said its scale.
+    void notenstufenNachSkala_data()
+    {
+        QTest::addColumn<QString>("vorlage");
+        QTest::addColumn<int>("skala");
+        QTest::addColumn<QString>("legende");
+        for (const char *vorlage : {"Sekundarstufe I/Zeugnis OBS Halbjahr.kvz", "Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz"})
+            for (const auto &[skala, legende] : {std::pair{TSkala::Noten, "Notenstufen: sehr gut (1)"},
+                                                 std::pair{TSkala::Punkte, "Notenpunkte: sehr gut (15\u201313)"},
+                                                 std::pair{TSkala::Offen, ""}})
+                QTest::newRow(qPrintable(QString::fromUtf8(vorlage).section(u'/', -1) + QLatin1Char(' ') +
+                                         QString::number(int(skala))))
+                    << QString::fromUtf8(vorlage) << int(skala) << QString::fromUtf8(legende);
+    }
+    void notenstufenNachSkala()
+    {
+        QFETCH(QString, vorlage);
+        QFETCH(int, skala);
+        QFETCH(QString, legende);
+        static const QList<Vorlage> vorlagen = ausgelieferteVorlagen();
+        const auto v = std::find_if(vorlagen.cbegin(), vorlagen.cend(), [&](const Vorlage &x) { return x.name.endsWith(vorlage); });
+        QVERIFY2(v != vorlagen.cend(), qPrintable(vorlage));
+        wp::Document karte;
+        QVERIFY(wp::load(karte, v->daten, wp::Format::Auto));
+        TDruckregeln regeln;
+        regeln.Notenkuerzel = QHash<QString, QString>{};
+        regeln.Skala = TSkala(skala);
+        QStringList abgelehnt;
+        QVERIFY(DruckregelnAnwenden(karte, regeln, abgelehnt) >= 0);
+        const QString text = wp::fieldText(karte, QStringLiteral("Notenstufen@zeugnis")).value_or(QStringLiteral("<fehlt>"));
+        QVERIFY2(legende.isEmpty() ? text.isEmpty() : text.startsWith(legende), qPrintable(text));
+        // No other footer still speaks of grades 1 to 6 under a points card.
+        if (TSkala(skala) != TSkala::Noten)
+            for (QTextDocument *fuss : {wp::footerFor(karte, 0), wp::footerFor(karte, 1)})
+                QVERIFY(!fuss || !fuss->toPlainText().contains(QStringLiteral("ungen\u00FCgend (6)")));
     }
 
     // The slot beside "Sport" on the primary grade cards is a free subject: left empty,

@@ -460,9 +460,15 @@ bool PrivateFile::commit()
     // Its name must still hold the file written: the handle against the name.
     const QByteArray id = idOfHandle(handle());
 #endif
+    // Closing flushes again and, on a full disk, puts the system's bare text over
+    // the one that names the disk and the room it lacks.
+    const QString grund = errorString();
     close();
-    if (!written || error() != QFileDevice::NoError)
+    if (!written || error() != QFileDevice::NoError) {
+        if (m_diskFull)
+            setErrorString(grund);
         return false;
+    }
 #ifndef Q_OS_WIN
     if (id.isEmpty()) {
         setErrorString(swappedText(m_target));

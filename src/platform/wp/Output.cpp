@@ -205,10 +205,16 @@ bool PdfWriter::finish(QString *error)
         return false;
     }
     d->writer.reset();
+    // Why the file is not there (a full disk, a folder without rights): the file says it.
+    QString why;
     if (d->file) {
         if (ok) {
             const QByteArray pdf = formats::pdfWithInfo(d->buffer.data(), d->producer);
             ok = d->file->write(pdf) == pdf.size() && d->file->commit();
+            if (!ok) {
+                why = d->file->errorString();
+                d->file->cancelWriting();
+            }
         } else {
             d->file->cancelWriting();
         }
@@ -226,7 +232,7 @@ bool PdfWriter::finish(QString *error)
         return false;
     }
     if (!ok && error)
-        *error = notWritten(d->fileName);
+        *error = notWritten(d->fileName, why);
     return ok;
 }
 
