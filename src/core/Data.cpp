@@ -1044,9 +1044,13 @@ bool TdmData::update7On(db::Connection &c)
             const bool withDate = datum.isValid() && datum >= erstesGueltigesDatum();
             if (!withDate)
                 p.remove(QStringLiteral("Geburtsdatum"));
-            c.exec(QStringLiteral("UPDATE Zeugnisse SET Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht%1 WHERE ID = :ID")
-                       .arg(withDate ? QStringLiteral(", Geburtsdatum = :Geburtsdatum") : QString()),
-                   p);
+            if (withDate)
+                c.exec(QStringLiteral("UPDATE Zeugnisse SET Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht, "
+                                      "Geburtsdatum = :Geburtsdatum WHERE ID = :ID"),
+                       p);
+            else
+                c.exec(QStringLiteral("UPDATE Zeugnisse SET Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht WHERE ID = :ID"),
+                       p);
             QApplication::processEvents();
         }
         for (const char *col : {"Schulempfehlung", "SchulempfehlungTR", "SchulempfehlungEW", "SchulempfehlungAM"}) {

@@ -509,9 +509,13 @@ TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, c
     }
     params.insert(QStringLiteral("ID__"), id);
     // The lock is read again by the writing statement itself.
-    const int rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))) +
-                                (t.sperre ? QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(sperre) : QString()),
-                            params);
+    int rows = 0;
+    if (t.sperre)
+        rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__ AND COALESCE(%3, 0) = 0")
+                          .arg(name, sets.join(QStringLiteral(", ")), sperre),
+                      params);
+    else
+        rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))), params);
     schritt.commit();
     if (rows != 1)
         return {TSatzSchreiben::Gesperrt, {},
@@ -960,38 +964,40 @@ QString SperrErgebnisText(const QString &tableName, bool sperren, TSperrErgebnis
 
 int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock)
 {
-    QString sql =
-        QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL").arg(RecordTable(tableName));
+    const QString table = RecordTable(tableName);
     db::Params p{{QStringLiteral("Lock"), lock}};
-    if (klasse == kMarked) {
-        sql += QStringLiteral(" AND M = 1");
-    } else if (klasse.toUpper() == QLatin1String("<ALLE>")) {
-        sql += QStringLiteral(" AND COALESCE(Klasse, '') <> :KlasseAB");
+    if (klasse == kMarked)
+        return c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE M = 1").arg(table), p);
+    if (klasse.toUpper() == QLatin1String("<ALLE>")) {
         p.insert(QStringLiteral("KlasseAB"), kLeavers);
-    } else {
-        sql += QStringLiteral(" AND COALESCE(Klasse, '') = :Klasse");
-        p.insert(QStringLiteral("Klasse"), klasse);
+        return c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE COALESCE(Klasse, '') <> :KlasseAB").arg(table), p);
     }
-    return c.exec(sql, p);
+    p.insert(QStringLiteral("Klasse"), klasse);
+    return c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE COALESCE(Klasse, '') = :Klasse").arg(table), p);
 }
 
 int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &schuljahr, int halbjahr,
                   const QString &klasse, bool lock)
 {
-    QString sql =
-        QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr")
-            .arg(RecordTable(tableName));
+    const QString table = RecordTable(tableName);
     db::Params p{{QStringLiteral("Lock"), lock},
                  {QStringLiteral("Schuljahr"), schuljahr},
                  {QStringLiteral("Halbjahr"), halbjahr}};
     const QString k = klasse.toUpper() == QLatin1String("<ALLE>") ? QString() : klasse;
-    if (k == kMarked) {
-        sql += QStringLiteral(" AND M = 1");
-    } else if (!k.isEmpty()) {
-        sql += QStringLiteral(" AND Klasse = :Klasse");
-        p.insert(QStringLiteral("Klasse"), k);
-    }
-    return c.exec(sql, p);
+    if (k == kMarked)
+        return c.exec(
+            QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr AND M = 1")
+                .arg(table),
+            p);
+    if (k.isEmpty())
+        return c.exec(QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr")
+                          .arg(table),
+                      p);
+    p.insert(QStringLiteral("Klasse"), k);
+    return c.exec(
+        QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr AND Klasse = :Klasse")
+            .arg(table),
+        p);
 }
 
 // ------------------------------------------------------------ deletions
@@ -1218,8 +1224,6 @@ TSchuelerLoeschung GefragteLoeschen(db::Connection &c, const QString &tabelle, c
 {
     TSchuelerLoeschung l;
     QList<int> anders;
-    const QString nochErfuellt =
-        bedingung.sql.isEmpty() ? QString() : QStringLiteral(" AND (") + bedingung.sql + QLatin1Char(')');
     for (qsizetype ab = 0; ab < gefragt.size(); ab += kJeAnweisung) {
         const QList<int> stapel = gefragt.mid(ab, kJeAnweisung);
         db::Params nurIDs;
@@ -1227,14 +1231,26 @@ TSchuelerLoeschung GefragteLoeschen(db::Connection &c, const QString &tabelle, c
         db::Params p = bedingung.params;
         p.insert(nurIDs);
         int n = 0;
+        // Each row only while it still meets the question's condition.
+        const bool mitBedingung = !bedingung.sql.isEmpty();
         if (setzen.isEmpty()) {
-            n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + nurGefragte + nochErfuellt, p);
+            if (mitBedingung)
+                n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + nurGefragte + QStringLiteral(" AND (") + bedingung.sql +
+                               QStringLiteral(")"),
+                           p);
+            else
+                n = c.exec(QStringLiteral("DELETE FROM ") + tabelle + nurGefragte, p);
             if (n < stapel.size()) // those another machine moved out of the question
                 anders << idsVon(c, QStringLiteral("SELECT ID FROM ") + tabelle + nurGefragte + QStringLiteral(" ORDER BY ID"),
                                  nurIDs);
         } else {
             p.insert(werte);
-            n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + nurGefragte + nochErfuellt, p);
+            if (mitBedingung)
+                n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + nurGefragte +
+                               QStringLiteral(" AND (") + bedingung.sql + QStringLiteral(")"),
+                           p);
+            else
+                n = c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + setzen + nurGefragte, p);
         }
         l.Geloescht += n;
         if (progress)

@@ -124,12 +124,16 @@ void einstellung(db::Connection &c, const QString &kategorie, const char *name, 
            {{QStringLiteral("k"), kategorie}, {QStringLiteral("n"), u(name)}});
     const bool zahl = wert.typeId() == QMetaType::Int;
     const bool datum = wert.typeId() == QMetaType::QDate;
-    c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, %1) VALUES (:k, :n, :t, :v)")
-               .arg(zahl ? QStringLiteral("VI") : datum ? QStringLiteral("VDT") : QStringLiteral("VS")),
-           {{QStringLiteral("k"), kategorie},
-            {QStringLiteral("n"), u(name)},
-            {QStringLiteral("t"), zahl ? 1 : datum ? 4 : 0},
-            {QStringLiteral("v"), datum ? QVariant(wert.toDate().startOfDay()) : wert}});
+    const db::Params p{{QStringLiteral("k"), kategorie},
+                       {QStringLiteral("n"), u(name)},
+                       {QStringLiteral("t"), zahl ? 1 : datum ? 4 : 0},
+                       {QStringLiteral("v"), datum ? QVariant(wert.toDate().startOfDay()) : wert}};
+    if (zahl)
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VI) VALUES (:k, :n, :t, :v)"), p);
+    else if (datum)
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VDT) VALUES (:k, :n, :t, :v)"), p);
+    else
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, VS) VALUES (:k, :n, :t, :v)"), p);
 }
 
 // The school record as the settings table keeps it.

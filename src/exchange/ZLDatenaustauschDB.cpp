@@ -264,12 +264,18 @@ int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::
     db::Params p = werte;
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         sets << it.key() + QStringLiteral("=:") + it.key();
-    const QString gleich = bedingung.isEmpty() ? QString()
-                                               : QStringLiteral(" AND ") + (negiert ? QStringLiteral("NOT ") : QString()) +
-                                                     SchulZeileHaelt(schule, bedingung, p);
     p.insert(QStringLiteral("ZLID"), id);
+    if (bedingung.isEmpty())
+        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                               QStringLiteral(" WHERE ID=:ZLID"),
+                           p);
+    const QString haelt = SchulZeileHaelt(schule, bedingung, p);
+    if (negiert)
+        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                               QStringLiteral(" WHERE ID=:ZLID AND NOT ") + haelt,
+                           p);
     return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                           QStringLiteral(" WHERE ID=:ZLID") + gleich,
+                           QStringLiteral(" WHERE ID=:ZLID AND ") + haelt,
                        p);
 }
 

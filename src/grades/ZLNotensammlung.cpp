@@ -440,9 +440,12 @@ bool TNotensammlungRepository::aktualisieren(int id, const TNotensammlungWerte &
     for (const QString &n : std::as_const(namen))
         set << n + QStringLiteral(" = :") + n;
     p.insert(QStringLiteral("ID"), id);
+    if (bedingung.isEmpty())
+        return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + set.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE ID = :ID"),
+                        p) > 0;
     return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + set.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ID = :ID") +
-                        (bedingung.isEmpty() ? QString() : QStringLiteral(" AND ") + bedingung),
+                        QStringLiteral(" WHERE ID = :ID AND ") + bedingung,
                     p) > 0;
 }
 

@@ -113,12 +113,17 @@ TMitgliedAufnahme GruppeMitgliedAdd(db::Connection &c, int PID, int GID, bool sp
             t.commit();
             return *h;
         }
-    const int n = c.exec(
-        QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, Schueler s "
-                       "WHERE g.ID=:GID AND s.ID=:PID") +
-            (sperreBeachten ? QStringLiteral(" AND COALESCE(s.MLock, 0) = 0") : QString()) +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.GID=:GID AND m.PID=:PID)"),
-        p);
+    int n = 0;
+    if (sperreBeachten)
+        n = c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, Schueler s "
+                                  "WHERE g.ID=:GID AND s.ID=:PID AND COALESCE(s.MLock, 0) = 0"
+                                  " AND NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.GID=:GID AND m.PID=:PID)"),
+                   p);
+    else
+        n = c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, Schueler s "
+                                  "WHERE g.ID=:GID AND s.ID=:PID"
+                                  " AND NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.GID=:GID AND m.PID=:PID)"),
+                   p);
     const TMitgliedAufnahme a =
         n == 1 ? TMitgliedAufnahme::Aufgenommen : hindernis().value_or(TMitgliedAufnahme::SchonMitglied);
     t.commit();

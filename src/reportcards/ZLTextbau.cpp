@@ -848,10 +848,12 @@ void TZLTextbausteine::BausteinMoveFachbereichMark(const QString &ANewFachbereic
 
 int TZLTextbausteine::DeleteAll(int ADelSammlung)
 {
-    const int n = ADelSammlung < 0
-                      ? DB().exec(QStringLiteral("DELETE FROM Textbausteine"))
-                      : DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=:SammlungID"),
-                                  {{QStringLiteral("SammlungID"), ADelSammlung}});
+    int n = 0;
+    if (ADelSammlung < 0)
+        n = DB().exec(QStringLiteral("DELETE FROM Textbausteine"));
+    else
+        n = DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=:SammlungID"),
+                      {{QStringLiteral("SammlungID"), ADelSammlung}});
     SetSammlungen();
     SetFachbereiche();
     return n;

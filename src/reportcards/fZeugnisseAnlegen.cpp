@@ -407,14 +407,20 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
                                                                 : SchuelerStandText(stand);
                 return erg;
             }
-            erg.ZID = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, SchuelerNr, Name, Vorname, "
-                                                  "Geschlecht%1, Schuljahr, Halbjahr, Klasse, Stufe, Schulform, Bundesland, "
-                                                  "Ausstellungsdatum, Formular, Formulartyp, Zeugnisdaten, MDruck) VALUES "
-                                                  "(:GUID, :SID, :SNR, :Name, :Vorname, :Geschlecht%2, :SJ, :HJ, :Klasse, "
-                                                  ":Stufe, :Schulform, :BL, :AD, :Formular, :Typ, :Daten, :MDruck)")
-                                       .arg(mitGeb ? QStringLiteral(", Geburtsdatum") : QString(),
-                                            mitGeb ? QStringLiteral(", :Geb") : QString()),
-                                   p));
+            if (mitGeb)
+                erg.ZID = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, SchuelerNr, Name, Vorname, "
+                                                      "Geschlecht, Geburtsdatum, Schuljahr, Halbjahr, Klasse, Stufe, Schulform, "
+                                                      "Bundesland, Ausstellungsdatum, Formular, Formulartyp, Zeugnisdaten, MDruck) "
+                                                      "VALUES (:GUID, :SID, :SNR, :Name, :Vorname, :Geschlecht, :Geb, :SJ, :HJ, "
+                                                      ":Klasse, :Stufe, :Schulform, :BL, :AD, :Formular, :Typ, :Daten, :MDruck)"),
+                                       p));
+            else
+                erg.ZID = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, SchuelerNr, Name, Vorname, "
+                                                      "Geschlecht, Schuljahr, Halbjahr, Klasse, Stufe, Schulform, Bundesland, "
+                                                      "Ausstellungsdatum, Formular, Formulartyp, Zeugnisdaten, MDruck) VALUES "
+                                                      "(:GUID, :SID, :SNR, :Name, :Vorname, :Geschlecht, :SJ, :HJ, :Klasse, "
+                                                      ":Stufe, :Schulform, :BL, :AD, :Formular, :Typ, :Daten, :MDruck)"),
+                                       p));
             gehalten.commit();
         }
         erg.Status = TAnlegeStatus::Angelegt;

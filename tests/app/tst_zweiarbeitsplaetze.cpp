@@ -194,6 +194,7 @@ struct Anweisung {
     QString fingerabdruck; // of the whole statement as the code joins it, space and case normalised
     QString text;     // the statement as the code joins it, for the message
     int zeile = 0;
+    QString unlesbar; // why the guard cannot read it to its end (empty: read whole)
 };
 
 // A call in a function: the callee, the object it is called on, the texts among its arguments.
@@ -255,6 +256,17 @@ const QRegularExpression &ohneVerb()
         QStringLiteral("^") + variabel +
             QStringLiteral(R"re(\s*(?:(FROM|INTO|TABLE)(?:\s+ONLY)?\s+)re") + tabellenName() +
             QStringLiteral(R"re(|(?:["`\[]?\w+["`\]]?\.)?["`\[]?(\w+)["`\]]?\s+SET\b))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A word of the language that makes a clause (which rows, how, what else), as
+// opposed to a column's name, a placeholder or a separator.
+const QRegularExpression &klauselWort()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(\b(AND|OR|NOT|WHERE|EXISTS|IN|IS|NULL|LIKE|GLOB|BETWEEN|SELECT|FROM|JOIN|UNION|ON|USING|LIMIT|)"
+                       R"(OFFSET|ORDER|GROUP|HAVING|CASE|WHEN|THEN|ELSE|CONFLICT|DO|RETURNING|DEFAULT|COALESCE|SET)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -368,8 +380,12 @@ QString verbundenerText(const QList<kvtest::CodeToken> &t, int &i, QList<bool> &
 // what the code assigns, appends or joins to each variable the statement is built
 // from, and to the variable the statement itself is assigned to, followed through
 // those variables' own pieces, in code order. A helper's argument is not followed:
-// the rows that drive the helper prove it.
-QStringList zufliessend(const QList<kvtest::CodeToken> &t, const QStringList &funktionAn, int von, int bis)
+// the rows that drive the helper prove it. A literal that reaches the statement
+// otherwise than in its variable's one given value (appended, assigned again, or
+// chosen by a ternary) makes the statement one the code shapes around the text: it
+// is named in *unlesbar with its line.
+QStringList zufliessend(const QList<kvtest::CodeToken> &t, const QStringList &funktionAn, int von, int bis,
+                        QStringList *unlesbar = nullptr)
 {
     using kvtest::CodeToken;
     const int n = int(t.size());
@@ -448,24 +464,45 @@ QStringList zufliessend(const QList<kvtest::CodeToken> &t, const QStringList &fu
                    !anfuegen.contains(t.at(m + 1).text))
                 m += 2; // a member of it: "b.sql += ..."
             int a = -1; // where the expression given to it begins
-            if (punkt(m, "=") && !punkt(m + 1, "="))
+            bool einmal = false; // the variable's one value, given where it is declared
+            // declared here: a type name or a type's end before it, no member or scope
+            const bool deklariertHier = m == j + 1 && j - 1 >= lo &&
+                                        (t.at(j - 1).kind == CodeToken::Name || punkt(j - 1, ">") || punkt(j - 1, "&") ||
+                                         punkt(j - 1, "*")) &&
+                                        !schluessel.contains(t.at(j - 1).text);
+            if (punkt(m, "=") && !punkt(m + 1, "=")) {
                 a = m + 1;
-            else if ((punkt(m, "+") || punkt(m, "%")) && punkt(m + 1, "="))
+                einmal = deklariertHier;
+            } else if ((punkt(m, "+") || punkt(m, "%")) && punkt(m + 1, "=")) {
                 a = m + 2;
-            else if (punkt(m, "<") && punkt(m + 1, "<"))
+            } else if (punkt(m, "<") && punkt(m + 1, "<")) {
                 a = m + 2;
-            else if (punkt(m, ".") && m + 2 <= hi && anfuegen.contains(t.at(m + 1).text) && punkt(m + 2, "("))
+            } else if (punkt(m, ".") && m + 2 <= hi && anfuegen.contains(t.at(m + 1).text) && punkt(m + 2, "(")) {
                 a = m + 3;
-            else if (m == j + 1 && (punkt(m, "(") || punkt(m, "{")) && j - 1 >= lo &&
-                     (t.at(j - 1).kind == CodeToken::Name || punkt(j - 1, ">") || punkt(j - 1, "&")) &&
-                     !schluessel.contains(t.at(j - 1).text))
+                einmal = t.at(m + 1).text == QLatin1String("arg"); // a copy filled in, the variable as given
+            } else if (deklariertHier && (punkt(m, "(") || punkt(m, "{"))) {
                 a = m + 1; // declared with its value: "QString x(...)", "T x{...}"
+                einmal = true;
+            }
             if (a < 0)
                 continue;
             const int b = ende(a);
-            for (int x = a; x < b; ++x)
-                if (t.at(x).kind == CodeToken::Text && (x < von || x >= bis))
+            bool klausel = false, wahl = false, ganz = false;
+            for (int x = a; x < b; ++x) {
+                if (t.at(x).kind == CodeToken::Text && (x < von || x >= bis)) {
                     texte.insert(x, t.at(x).text);
+                    klausel = klausel || klauselWort().match(t.at(x).text).hasMatch();
+                    ganz = ganz || aendernd().match(t.at(x).text).hasMatch();
+                }
+                wahl = wahl || punkt(x, "?");
+            }
+            // Names and placeholders may be listed by code (a column list); a clause may
+            // not: it is chosen with its whole statement. A whole statement assigned
+            // instead of another is a shape of its own.
+            if (unlesbar && klausel && !ganz && (!einmal || wahl))
+                *unlesbar << QStringLiteral("%1 on line %2").arg(wahl ? QStringLiteral("a piece chosen by a ternary")
+                                                                      : QStringLiteral("a piece joined to it later"))
+                                 .arg(t.at(j).line);
             namenIn(a, b);
         }
     }
@@ -601,6 +638,25 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
                                      [&](const QString &x) { return x.compare(name, Qt::CaseInsensitive) == 0; });
         return it == tabellen.cend() ? std::optional<QString>() : std::optional<QString>(*it);
     };
+    // A statement is read to its end when its join stops where its expression does (at a
+    // comma, a semicolon or a closing bracket), with no choice inside it or around it
+    // (a ternary whose branch it is, or one among its pieces).
+    const auto lesbarBisZumEnde = [&](int von, int bis) {
+        QStringList warum;
+        int k = von - 1;
+        while (k >= 0 && ((t.at(k).kind == CodeToken::Name && istHuelle(t.at(k).text)) || punkt(k, "(")))
+            --k;
+        if ((punkt(k, "+") || punkt(k, "%")) && k >= 2)
+            k -= 2; // a verb joined in front
+        if (punkt(k, "?") || punkt(k, ":"))
+            warum << QStringLiteral("a branch of a ternary");
+        for (int x = von; x < bis && warum.isEmpty(); ++x)
+            if (punkt(x, "?"))
+                warum << QStringLiteral("a ternary inside it on line %1").arg(t.at(x).line);
+        if (warum.isEmpty() && bis < n && (punkt(bis, "?") || punkt(bis, ":")))
+            warum << QStringLiteral("a ternary inside it on line %1").arg(t.at(bis).line);
+        return warum;
+    };
     const auto anweisung = [&](const QString &text, const QString &verb, const QString &tabelle, qsizetype anfang,
                                qsizetype ende, int token, int bisToken) {
         static const QRegularExpression wort(QStringLiteral(R"(\w+)"));
@@ -610,10 +666,11 @@ DateiScan scanDatei(const QString &quelle, const QString &datei, const QStringLi
         const QString ganz = text.mid(anfang);
         // The pieces that flow in through the function's variables are part of what was proven.
         QString mitZufluss = ganz;
-        for (const QString &stueck : zufliessend(t, funktionAn, token, bisToken))
+        QStringList unlesbar = lesbarBisZumEnde(token, bisToken);
+        for (const QString &stueck : zufliessend(t, funktionAn, token, bisToken, &unlesbar))
             mitZufluss += QStringLiteral(" \u2192 ") + stueck;
         scan.anweisungen.append({datei, funktionAn.at(token), tabelle, abdruck.join(u' '), fingerabdruckVon(mitZufluss),
-                                 ganz.simplified(), t.at(token).line});
+                                 ganz.simplified(), t.at(token).line, unlesbar.join(QStringLiteral("; "))});
     };
     QList<bool> genommen(t.size(), false);
     for (int anfang = 0; anfang < n; ++anfang) {
@@ -933,15 +990,18 @@ const QList<Beleg> &belege()
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", "b7f706a3b3", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", "59027e8256", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", "1c1c0c8c46", {}, oeffnen},
-        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "e736e504ed", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "a12693e24a", {}, oeffnen},
+        {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "797e439cd8", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update7On", "UPDATE Schueler SET neu", "d229c762d5", {}, oeffnen},
         {"core/Data.cpp", "TdmData::DBEmpty", "DELETE FROM ?", "d12ce16ddb", {}, keinAufrufer},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ?", "d12ce16ddb", {"datenloeschen"}},
         {"core/DataRecords.cpp", "deleteOfPupil", "DELETE FROM ? WHERE SID", "cde6d04a03", {"datenloeschen"}},
         // the deletions and clearings of what a question counted (the deletion centre's, a
         // pupil's notes, text modules)
-        {"core/DataRecords.cpp", "GefragteLoeschen", "DELETE FROM ?", "2a6fa69b89", {"datenloeschen", "notizen", "textbausteine", "formularsammlung"}},
-        {"core/DataRecords.cpp", "GefragteLoeschen", "UPDATE ? SET", "e9a58991ff", {"datenloeschen"}},
+        {"core/DataRecords.cpp", "GefragteLoeschen", "DELETE FROM ? AND", "fe682046b6", {"datenloeschen", "notizen", "textbausteine", "formularsammlung"}},
+        {"core/DataRecords.cpp", "GefragteLoeschen", "DELETE FROM ?", "55dc6f2836", {"datenloeschen", "notizen", "textbausteine", "formularsammlung"}},
+        {"core/DataRecords.cpp", "GefragteLoeschen", "UPDATE ? SET AND", "f4c48cb9a6", {"datenloeschen"}},
+        {"core/DataRecords.cpp", "GefragteLoeschen", "UPDATE ? SET", "20dae4db37", {"datenloeschen"}},
         {"core/DataRecords.cpp", "SetZeugnisKVZFromString", "UPDATE Zeugnisse SET Zeugnisdaten", "64fe08802a",
          {},
          keinAufrufer},
@@ -953,8 +1013,12 @@ const QList<Beleg> &belege()
         {"core/DataRecords.cpp", "DSMarkAll", "UPDATE ? SET M", "81fcd6ea40", {}, markierung},
         {"core/DataRecords.cpp", "DSSetMark", "UPDATE ? SET M", "b35ce3a19a", {}, markierung},
         {"core/DataRecords.cpp", "gegenteilSetzen", "UPDATE ? SET Wert", "62c3b90e2d", {"sperrbefehl", "markierung"}},
-        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "4affcc58e6", {}, sperreKlasse},
-        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "125c9faa7c", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "ff9c7959c5", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "6dc36de867", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSLockKlasse", "UPDATE ? SET MLock", "9259db2010", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "b195a543a3", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "2bd06a01ca", {}, sperreKlasse},
+        {"core/DataRecords.cpp", "DSZLockKlasse", "UPDATE ? SET MLock", "11f1b3b707", {}, sperreKlasse},
         {"core/DataRecords.cpp", "ZeugnisDelSIDHalbjahr", "DELETE FROM Zeugnisse WHERE SchuelerID", "01152eefaf",
          {"halbjahraendern"}},
         {"core/DataRecords.cpp", "FehlzeitenDelFID", "DELETE FROM Fehlzeiten WHERE ID", "f8f6c2433f", {}, loeschen},
@@ -989,9 +1053,9 @@ const QList<Beleg> &belege()
         {"core/ZLMusterdaten.cpp", "einstellung", "DELETE FROM Einstellungen WHERE Kategorie", "8b510cd6ae",
          {},
          musterschule},
-        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", "115ce899e4",
-         {},
-         musterschule},
+        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", "5db2496124", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", "25d24f5c9a", {}, musterschule},
+        {"core/ZLMusterdaten.cpp", "einstellung", "INSERT INTO Einstellungen Kategorie Name", "6df673cbbe", {}, musterschule},
         {"core/ZLMusterdaten.cpp", "schuldatenSchreiben", "DELETE FROM Einstellungen WHERE Kategorie", "e8b324a7cb",
          {},
          musterschule},
@@ -1028,7 +1092,11 @@ const QList<Beleg> &belege()
         {"core/fDLGAuswahldatenDBEdit.cpp", "TfrmDLGAuswahldatenDBEdit::Save", "INSERT INTO Einstellungen VALUES", "44cba3f31e",
          {},
          neueZeile},
-        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "be6b897ec2",
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "e86f47e305",
+         {"austauschfehlzeiten", "zeugnisdatei"}},
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "bd6da5578d",
+         {"austauschfehlzeiten", "zeugnisdatei"}},
+        {"exchange/ZLDatenaustauschDB.cpp", "schulZeileAendern", "UPDATE ? SET WHERE", "e64d45c4b4",
          {"austauschfehlzeiten", "zeugnisdatei"}},
         {"exchange/ZLDatenaustauschDB.cpp", "SchulZeileSchreiben", "INSERT INTO ? VALUES", "1c6223f6da", {}, neueZeile},
         {"exchange/ZLDatenaustauschDB.cpp", "AustauschZeileEinfuegen", "INSERT INTO ? VALUES", "d16e56a99c", {}, dateiNeu},
@@ -1075,7 +1143,9 @@ const QList<Beleg> &belege()
         {"grades/ZLDatenLoeschen.cpp", "LoeschenAlleDaten", "DELETE FROM PGruppen_MB", "f6b55684f8", {}, loeschen},
         {"grades/ZLFehlzeiten.cpp", "FehlzeitEinfuegen", "INSERT INTO Fehlzeiten SchuelerID Datum", "ccfc063d4e",
          {"fehlzeiten"}},
-        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "dcdb24f396",
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "80a6476702",
+         {"notensammlung", "einzelnoten"}},
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::aktualisieren", "UPDATE Notensammlung SET WHERE", "e0a9f1eafe",
          {"notensammlung", "einzelnoten"}},
         {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::schreiben", "INSERT INTO Notensammlung VALUES", "c403ca0007",
          {"notensammlung", "einzelnoten"}},
@@ -1105,6 +1175,7 @@ const QList<Beleg> &belege()
         {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME COLUMN", "207c8a1ae3", {}, oeffnen},
         {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? RENAME TO", "5473be4e4d", {}, oeffnen},
         {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? ADD COLUMN", "758ff24719", {}, oeffnen},
+        {"platform/db/Maintenance.cpp", "renameColumns", "ALTER TABLE ? ADD COLUMN", "7c0cca683d", {}, oeffnen},
         {"platform/db/Maintenance.cpp", "renameColumns", "INSERT INTO ? SELECT FROM", "a8923411c0", {}, oeffnen},
         {"platform/db/Maintenance.cpp", "renameColumns", "DROP TABLE ?", "9d549b9660", {}, oeffnen},
         {"platform/db/Schema.cpp", "upgradeTable", "ALTER TABLE ? ADD COLUMN", "e8fd448488", {}, oeffnen},
@@ -1124,7 +1195,9 @@ const QList<Beleg> &belege()
          {"faecher"}},
         {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen WHERE ID", "0846eda078", {}, loeschen},
         {"records/fGruppen.cpp", "GruppeLoeschen", "DELETE FROM PGruppen_MB WHERE GID", "67295ce3c3", {}, loeschen},
-        {"records/fGruppen.cpp", "GruppeMitgliedAdd", "INSERT INTO PGruppen_MB GID PID", "f808771aba",
+        {"records/fGruppen.cpp", "GruppeMitgliedAdd", "INSERT INTO PGruppen_MB GID PID", "4dc8f4af6f",
+         {"gruppenmitglied", "gruppenablage"}},
+        {"records/fGruppen.cpp", "GruppeMitgliedAdd", "INSERT INTO PGruppen_MB GID PID", "cbc5f74d28",
          {"gruppenmitglied", "gruppenablage"}},
         {"records/fGruppen.cpp", "GruppeMitgliedDelete", "DELETE FROM PGruppen_MB WHERE GID", "221a630774",
          {"gruppenablage"}},
@@ -1192,7 +1265,9 @@ const QList<Beleg> &belege()
         {"reportcards/ZLTextbauDateien.cpp", "TZLTextbausteine::ExportSQLite", "INSERT INTO Textbausteine SammlungID GruppeID", "33f2736c4b",
          {},
          dateiNeu},
-        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "eb26b74ccc",
+        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "a0546f217d",
+         {"zeugnisanlegen"}},
+        {"reportcards/fZeugnisseAnlegen.cpp", "ZeugnisAnlegen", "INSERT INTO Zeugnisse GUID SchuelerID", "ab1924c98a",
          {"zeugnisanlegen"}},
     };
     return liste;
@@ -1417,6 +1492,16 @@ private Q_SLOTS:
             if (!scans.value(QLatin1String(s.datei)).funktionen.contains(QLatin1String(s.funktion)))
                 fehler << QStringLiteral("the guarded writer %1 is no longer in src/%2")
                               .arg(QLatin1String(s.funktion), QLatin1String(s.datei));
+        // Every statement that changes a record, the guarded writers' too, is read to its end.
+        for (const DateiScan &scan : scans)
+            for (const Anweisung &a : scan.anweisungen)
+                if (!a.unlesbar.isEmpty())
+                    fehler << QStringLiteral("src/%1:%2 %3() \"%4\" cannot be read to its end (%5): write each shape "
+                                             "of the statement as one literal, chosen by plain code outside the text")
+                                  .arg(a.datei)
+                                  .arg(a.zeile)
+                                  .arg(a.funktion.isEmpty() ? QStringLiteral("(file scope)") : a.funktion, a.abdruck,
+                                       a.unlesbar);
         const Zuordnung z = belegeZuordnen(scans);
         const QHash<QString, QSet<QString>> &zeilen = zeilenDerProgramme(fehler);
         QSet<QString> wegeMitZeilen;
@@ -1715,6 +1800,83 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QStringList, gefunden);
         QCOMPARE(kvtest::scanProbe(code, datei, gefundeneAnweisungen), gefunden);
+    }
+
+    // A statement the guard cannot read to its end is refused, whatever it says: a
+    // ternary inside it (the group member's insert whose lock clause and AND NOT
+    // EXISTS could turn into OR unseen), a piece appended under an if (the class
+    // lock's inverted condition), a branch of a ternary. One literal per shape, chosen
+    // by plain code outside the text, is read whole, with a table or value given by
+    // a variable.
+    void unlesbarAbgelehnt_data()
+    {
+        QTest::addColumn<QString>("rumpf");
+        QTest::addColumn<bool>("abgelehnt");
+        QTest::newRow("ternary inside")
+            << QStringLiteral("c.exec(QStringLiteral(\"INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, "
+                              "Schueler s WHERE g.ID=:GID\") +\n        (sperre ? QStringLiteral(\" AND s.MLock = 0\") : QString()) +\n"
+                              "        QStringLiteral(\" AND NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.PID=:PID)\"), p);")
+            << true;
+        QTest::newRow("ternary inside, turned into OR")
+            << QStringLiteral("c.exec(QStringLiteral(\"INSERT INTO PGruppen_MB (GID, PID) SELECT g.ID, s.ID FROM PGruppen g, "
+                              "Schueler s WHERE g.ID=:GID\") +\n        (sperre ? QStringLiteral(\" OR s.MLock = 0\") : QString()) +\n"
+                              "        QStringLiteral(\" OR NOT EXISTS (SELECT 1 FROM PGruppen_MB m WHERE m.PID=:PID)\"), p);")
+            << true;
+        QTest::newRow("inverted condition")
+            << QStringLiteral("QString sql = QStringLiteral(\"UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :SJ\").arg(t);\n"
+                              "    if (k.isEmpty())\n        sql += QStringLiteral(\" AND Klasse = :Klasse\");\n    c.exec(sql, p);")
+            << true;
+        QTest::newRow("a piece assigned again under a condition")
+            << QStringLiteral("QString wo = QStringLiteral(\" WHERE ID = :I\");\n"
+                              "    if (!nurEiner)\n        wo = QStringLiteral(\" WHERE M = 1\");\n"
+                              "    c.exec(QStringLiteral(\"DELETE FROM Zeugnisse\") + wo, p);")
+            << true;
+        QTest::newRow("ternary in a piece")
+            << QStringLiteral("const QString wo = alle ? QStringLiteral(\"\") : QStringLiteral(\" WHERE M = 1\");\n"
+                              "    c.exec(QStringLiteral(\"DELETE FROM Dokumente\") + wo);")
+            << true;
+        QTest::newRow("ternary in an argument")
+            << QStringLiteral("c.exec(QStringLiteral(\"UPDATE %1 SET MLock = 1\").arg(schueler ? QStringLiteral(\"Schueler\") "
+                              ": QStringLiteral(\"Zeugnisse\")));")
+            << true;
+        QTest::newRow("branch of a ternary")
+            << QStringLiteral("c.exec(alle ? QStringLiteral(\"DELETE FROM Fehlzeiten\") : QStringLiteral(\"DELETE FROM Fehlzeiten "
+                              "WHERE ID = :I\"), p);")
+            << true;
+        // read whole
+        QTest::newRow("each shape whole, chosen by if")
+            << QStringLiteral("if (sperre)\n        c.exec(QStringLiteral(\"UPDATE Schueler SET MLock = 1 WHERE ID = :I\"), p);\n"
+                              "    else\n        c.exec(QStringLiteral(\"UPDATE Schueler SET MLock = 0 WHERE ID = :I\"), p);")
+            << false;
+        QTest::newRow("each shape whole, assigned by if")
+            << QStringLiteral("QString sql = QStringLiteral(\"DELETE FROM Zeugnisse WHERE ID = :I\");\n"
+                              "    if (!nurEiner)\n        sql = QStringLiteral(\"DELETE FROM Zeugnisse WHERE M = 1\");\n    c.exec(sql, p);")
+            << false;
+        QTest::newRow("a column list joined by code")
+            << QStringLiteral("QStringList sets;\n    for (const QString &s : spalten)\n        sets << s + QStringLiteral(\"=:\") + s;\n"
+                              "    c.exec(QStringLiteral(\"UPDATE Schueler SET %1 WHERE ID = :I\").arg(sets.join(QStringLiteral(\", \"))), p);")
+            << false;
+        QTest::newRow("a piece given once")
+            << QStringLiteral("const QString wo = QStringLiteral(\" WHERE ID = :I\");\n    c.exec(QStringLiteral(\"DELETE FROM "
+                              "Schueler\") + wo, p);")
+            << false;
+        QTest::newRow("table by variable")
+            << QStringLiteral("c.exec(QStringLiteral(\"UPDATE %1 SET M = :M WHERE ID = :I\").arg(RecordTable(t)), p);") << false;
+    }
+    void unlesbarAbgelehnt()
+    {
+        QFETCH(QString, rumpf);
+        QFETCH(bool, abgelehnt);
+        static const QStringList tabellen = satzTabellen(quellen());
+        const QList<Anweisung> gefunden =
+            scanDatei(QStringLiteral("void TfProbe::ok()\n{\n    %1\n}\n").arg(rumpf), QStringLiteral("x/fProbe.cpp"), tabellen)
+                .anweisungen;
+        QVERIFY(!gefunden.isEmpty());
+        for (const Anweisung &a : gefunden) {
+            QCOMPARE(!a.unlesbar.isEmpty(), abgelehnt);
+            if (abgelehnt)
+                QVERIFY(a.zeile > 0);
+        }
     }
 
     // An entry proves the statement it was written for: any change of the joined

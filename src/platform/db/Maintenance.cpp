@@ -513,10 +513,13 @@ QStringList renameColumns(Connection &connection, const TableDef &definition, co
             const QString name = info.value(1).toString();
             const QString target = todo.value(name.toLower(), name);
             if (!fresh.column(target)) {
+                // The old column's type only where it is a plain type name.
                 const QString type = info.value(2).toString();
-                extra << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                             .arg(definition.name, Dialect::identifier(target),
-                                  type.contains(QRegularExpression(QStringLiteral("^[A-Za-z0-9() ,]*$"))) ? type : QString());
+                if (type.contains(QRegularExpression(QStringLiteral("^[A-Za-z0-9() ,]*$"))))
+                    extra << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                 .arg(definition.name, Dialect::identifier(target), type);
+                else
+                    extra << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(definition.name, Dialect::identifier(target));
             }
             into << Dialect::identifier(target);
             from << Dialect::identifier(name);
