@@ -199,6 +199,8 @@ const QList<Ausnahme> &ausnahmen()
          QStringLiteral("TAustauschDateiNeu neu(datei")},
         {"core/DataRecords.cpp", "one record's write inside its caller's change; it catches nothing, the caller's row covers it",
          QStringLiteral("db::Step schritt(c);")},
+        {"grades/ZLNotensammlung.cpp", "a step catches only the table key's refusal of a second entry; every other failure, a full disk or a lost connection among them, passes on to the caller unchanged",
+         QStringLiteral("if (e.code() != db::ErrorCode::DuplicateKey)\n                throw;")},
         {"core/ZLEinstellungen.cpp", "fills a built-in list the school lacks at opening; the list stays empty on a failure and is filled at the next opening",
          QStringLiteral("if (!gefuellt.contains(kategorie.toUpper()))")},
     };

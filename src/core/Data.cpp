@@ -142,6 +142,118 @@ void ensureInternalIndexes(db::Connection &c)
         analyseHistoryTables(c);
 }
 
+// Upgrade step Notensammlung 7.6: one entry per pupil, school year, half-year and
+// subject code (any letter case), which the table's unique key holds from here on.
+// Of the rows of one key every reader showed the first (lowest ID); it stays as it
+// is. Nothing else is deleted: each further row is kept under a code of its own,
+// the code with " (2)", " (3)" ... after it, where the grade collection shows it
+// to be checked, taken over or deleted; the report names each.
+QStringList eintraegeEinzeln(db::Connection &c)
+{
+    struct Doppelt {
+        qint64 id;
+        QString wer, fach, note;
+        int sj, hj;
+        QString schluessel;
+    };
+    QList<Doppelt> doppelt;
+    for (db::Rows q = c.query(QStringLiteral(
+             "SELECT n.ID, n.SchuelerID, n.SJ, n.HJ, n.FachKZ, n.Note, s.Name, s.Vorname FROM Notensammlung n"
+             " LEFT JOIN Schueler s ON s.ID = n.SchuelerID WHERE EXISTS (SELECT 1 FROM Notensammlung k"
+             " WHERE k.SchuelerID = n.SchuelerID AND k.SJ = n.SJ AND k.HJ = n.HJ AND UPPER(k.FachKZ) = UPPER(n.FachKZ)"
+             " AND k.ID < n.ID) ORDER BY n.ID"));
+         q.next();) {
+        const QString name = q.value(6).toString(), vorname = q.value(7).toString();
+        doppelt.append({q.value(0).toLongLong(),
+                        name.isEmpty() && vorname.isEmpty() ? QStringLiteral("Sch\u00FCler %1").arg(q.value(1).toInt())
+                                                            : name + QStringLiteral(", ") + vorname,
+                        q.value(4).toString(), q.value(5).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                        QStringLiteral("%1|%2|%3|").arg(q.value(1).toLongLong()).arg(q.value(2).toInt()).arg(q.value(3).toInt())});
+    }
+    QStringList bericht;
+    QHash<QString, int> naechste;
+    for (const Doppelt &d : std::as_const(doppelt)) {
+        int &n = naechste[d.schluessel + d.fach.toUpper()];
+        QString neu;
+        // The first number whose code the pupil's half-year does not hold yet.
+        do {
+            const QString nummer = QStringLiteral(" (%1)").arg((n = std::max(n, 1) + 1));
+            neu = d.fach.left(std::max<qsizetype>(1, 25 - nummer.size())) + nummer;
+        } while (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE SchuelerID = (SELECT SchuelerID FROM"
+                                         " Notensammlung WHERE ID = :ID) AND SJ = :SJ AND HJ = :HJ AND UPPER(FachKZ) = UPPER(:KZ)"),
+                          {{QStringLiteral("ID"), d.id}, {QStringLiteral("SJ"), d.sj}, {QStringLiteral("HJ"), d.hj},
+                           {QStringLiteral("KZ"), neu}})
+                     .toInt() > 0);
+        c.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :KZ WHERE ID = :ID"),
+               {{QStringLiteral("KZ"), neu}, {QStringLiteral("ID"), d.id}});
+        bericht << MsgText(QStringLiteral("%1, %2/%3 %4. Halbjahr, %5%6: jetzt unter \u201E%7\u201C")
+                               .arg(d.wer)
+                               .arg(d.sj)
+                               .arg(d.sj + 1)
+                               .arg(d.hj)
+                               .arg(d.fach, d.note.isEmpty() ? QString() : QStringLiteral(" (Note ") + d.note + QLatin1Char(')'),
+                                    neu));
+    }
+    return bericht;
+}
+
+// The upgrade steps of single tables, in order: each runs once, when the table's
+// version stamp is older, in one transaction with its new stamp and the table's
+// indexes, before anything else on opening makes an index.
+struct Tabellenschritt {
+    const char *tabelle;
+    int major, minor;
+    QStringList (*lauf)(db::Connection &);
+};
+const Tabellenschritt kTabellenschritte[] = {
+    {"Notensammlung", 7, 6, &eintraegeEinzeln},
+};
+
+void tabellenschritte(db::Connection &c)
+{
+    if (c.isReadOnly())
+        return;
+    for (const Tabellenschritt &schritt : kTabellenschritte) {
+        const QString tabelle = QString::fromLatin1(schritt.tabelle);
+        try {
+            if (!c.tableExists(tabelle))
+                continue;
+            const db::TableStamp stand = db::readStamp(c, tabelle);
+            if (stand.valid && !(stand < db::TableStamp{true, schritt.major, schritt.minor, {}}))
+                continue;
+            db::Transaction tx(c);
+            const QStringList bericht = schritt.lauf(c);
+            if (const db::TableDef *def = TableDefinition(tabelle))
+                db::createMissingIndexes(c, *def);
+            db::writeStamp(c, tabelle, schritt.major, schritt.minor);
+            tx.commit();
+            if (!bericht.isEmpty()) {
+                const int zeigen = 30;
+                ShowMessageDialog(
+                    nullptr, QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung"),
+                    QStringLiteral("In der Notensammlung standen %1 Eintr\u00E4ge doppelt: f\u00FCr denselben Sch\u00FCler, "
+                                   "dasselbe Halbjahr und dasselbe Fach. Es gilt wie bisher jeweils der erste. Die weiteren "
+                                   "sind nicht gel\u00F6scht, sondern stehen jetzt unter einem eigenen K\u00FCrzel; bitte "
+                                   "pr\u00FCfen Sie sie in der Notensammlung und \u00FCbernehmen oder l\u00F6schen Sie "
+                                   "sie:<br><br>")
+                            .arg(bericht.size()) +
+                        bericht.mid(0, zeigen).join(QStringLiteral("<br>")) +
+                        (bericht.size() > zeigen ? QStringLiteral("<br>... und %1 weitere").arg(bericht.size() - zeigen)
+                                                 : QString()),
+                    QStringLiteral("W"));
+            }
+        } catch (const db::Error &e) {
+            dbError(QStringLiteral("TBU"), MsgText(tabelle) + QStringLiteral(": ") + DBErrorContent(e));
+        }
+    }
+}
+
+// A table whose own upgrade steps took it past the program's version keeps its stamp.
+bool stampIsNewer(db::Connection &c, const QString &table)
+{
+    return db::TableStamp{true, gProg->DBMajorVersion, gProg->DBMinorVersion, {}} < db::readStamp(c, table);
+}
+
 struct WaitGuard {
     ~WaitGuard() { gProg->HideWaitInfo(); }
 };
@@ -465,6 +577,8 @@ bool TdmData::DBOpen(bool)
     } catch (const db::Error &e) {
         dbError(QStringLiteral("TBC"), DBErrorContent(e));
     }
+
+    tabellenschritte(c);
 
     // Step 9: schema version, compared as (major, minor).
     gProg->ShowWaitInfo(QStringLiteral("Datenbankversion wird geprüft"));
@@ -941,7 +1055,7 @@ bool TdmData::repairOn(db::Connection &c)
             db::Transaction tx(c);
             for (const char *t : {"Schueler", "Zeugnisse", "Dokumente", "Notensammlung", "PGruppen", "PGruppen_MB"}) {
                 const QString table = QString::fromLatin1(t);
-                if (c.tableExists(table))
+                if (c.tableExists(table) && !stampIsNewer(c, table))
                     db::writeStamp(c, table, gProg->DBMajorVersion, gProg->DBMinorVersion,
                                    table == QLatin1String("Schueler") ? QStringLiteral("Schuelerstammdaten") : QString());
             }
@@ -1075,7 +1189,7 @@ bool TdmData::DBVersionSet(const QString &aDataBase)
             db::Transaction tx(c);
             for (const char *t : {"Schueler", "Zeugnisse", "Dokumente", "Notensammlung"}) {
                 const QString table = QString::fromLatin1(t);
-                if (c.tableExists(table))
+                if (c.tableExists(table) && !stampIsNewer(c, table))
                     db::writeStamp(c, table, gProg->DBMajorVersion, gProg->DBMinorVersion,
                                    table == QLatin1String("Schueler") ? QStringLiteral("Schuelerstammdaten") : QString());
             }

@@ -247,6 +247,15 @@ QString fachGehalten(db::Connection &c, const QString &fachKZ)
 
 TEintragNichtGeschrieben::TEintragNichtGeschrieben(const QString &text) : db::Error(db::ErrorCode::General, text) {}
 
+TEintragAngelegt::TEintragAngelegt(const std::optional<TNotensammlungZeile> &dort)
+    : TEintragNichtGeschrieben(QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz angelegt") +
+                               (dort && !dort->Note.isEmpty() ? QStringLiteral(" (Note ") + dort->Note + QLatin1Char(')')
+                                                              : QString()) +
+                               QStringLiteral(" und nicht \u00FCberschrieben.")),
+      Dort(dort)
+{
+}
+
 std::function<void(int id)> &TNotensammlungRepository::NachDemLesen()
 {
     static std::function<void(int)> f;
@@ -574,15 +583,71 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
     QStringList werteNamen;
     for (const QString &n : std::as_const(namen))
         werteNamen << QLatin1Char(':') + n;
-    const qint64 neu = FDB.insert(QStringLiteral("INSERT INTO Notensammlung (") + namen.join(QStringLiteral(", ")) +
-                                      QStringLiteral(") VALUES (") + werteNamen.join(QStringLiteral(", ")) +
-                                      QLatin1Char(')'),
-                                  p);
+    // The key (pupil, school year, half-year, code in any letter case) is the table's
+    // own: an entry another machine made meanwhile refuses this one, also while its
+    // change is still under way (the engine waits for it). Only this step is taken
+    // back; a caller's change goes on.
+    qint64 neu = -1;
+    {
+        db::Savepoint sp(FDB);
+        try {
+            neu = FDB.insert(QStringLiteral("INSERT INTO Notensammlung (") + namen.join(QStringLiteral(", ")) +
+                                 QStringLiteral(") VALUES (") + werteNamen.join(QStringLiteral(", ")) +
+                                 QLatin1Char(')'),
+                             p);
+            sp.release();
+        } catch (const db::Error &e) {
+            if (e.code() != db::ErrorCode::DuplicateKey)
+                throw;
+        }
+    }
+    if (neu < 0) {
+        FVorrat.reset();
+        const std::optional<QSqlRecord> dort = gespeichert(sid, sj, hj, fachKZ);
+        // The same values written there lose nothing.
+        if (!dort || !wieGespeichert(*dort, werte))
+            throw TEintragAngelegt(dort ? std::optional<TNotensammlungZeile>(zeile(*dort)) : std::nullopt);
+        if (tx)
+            tx->commit();
+        if (id)
+            *id = dort->value(0).toInt();
+        return Ergebnis::Aktualisiert;
+    }
     if (tx)
         tx->commit();
     if (id)
         *id = int(neu);
     return Ergebnis::Eingefuegt;
+}
+
+TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, int sj, int hj, const QString &fachKZ,
+                                                                     const TNotensammlungWerte &werte, int *id)
+{
+    FVorrat.reset();
+    for (bool nochmal = true;; nochmal = false) {
+        if (const std::optional<QSqlRecord> dort = gespeichert(sid, sj, hj, fachKZ)) {
+            // Made on another machine since the window found none: judged as a change
+            // of an empty entry, so its texts are not written over unseen.
+            TNotensammlungZeile leer = zeile(*dort);
+            leer.FachName.clear();
+            leer.Kurs.clear();
+            leer.Note.clear();
+            leer.Anmerkung.clear();
+            leer.Text.clear();
+            if (aendern(leer, werte)) {
+                if (id)
+                    *id = leer.ID;
+                return Ergebnis::Aktualisiert;
+            }
+        }
+        try {
+            return schreiben(std::nullopt, sid, sj, hj, fachKZ, werte, id);
+        } catch (const TEintragAngelegt &) {
+            // Made while this one was written: judged as above, once.
+            if (!nochmal)
+                throw;
+        }
+    }
 }
 
 std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, const QString &neu, QString *fehler)
@@ -596,6 +661,20 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
         return nein(QStringLiteral("Bitte ein Fach und den neuen Namen angeben."));
     // Blanks around a code are stored as typed but do not make it another code.
     const bool nurSchreibweise = alt.trimmed().toUpper() == neu.trimmed().toUpper();
+    FVorrat.reset();
+    db::Transaction t(FDB);
+    // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade
+    // being written under the old code is waited for and renamed with the rest. What is
+    // checked below is read while it is held.
+    if (FDB.engine() == db::Engine::PostgreSQL)
+        FDB.query(QStringLiteral("SELECT ID FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:Alt)) FOR UPDATE"),
+                  {{QStringLiteral("Alt"), alt}});
+    const auto schonEintraege = [&](int anzahl) {
+        return nein(QStringLiteral("In der Notensammlung gibt es bereits %1 Einträge mit dem Kürzel <b>%2</b> "
+                                   "für Schüler, die auch Einträge im Fach <b>%3</b> haben.")
+                        .arg(anzahl)
+                        .arg(neu.toHtmlEscaped(), alt.toHtmlEscaped()));
+    };
     if (!nurSchreibweise) {
         const int andere =
             FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(:Neu)"),
@@ -611,22 +690,29 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
                        {{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu.trimmed()}})
                 .toInt();
         if (doppelt > 0)
-            return nein(QStringLiteral("In der Notensammlung gibt es bereits %1 Einträge mit dem Kürzel <b>%2</b> "
-                                       "für Schüler, die auch Einträge im Fach <b>%3</b> haben.")
-                            .arg(doppelt)
-                            .arg(neu.toHtmlEscaped(), alt.toHtmlEscaped()));
+            return schonEintraege(doppelt);
     }
-    FVorrat.reset();
-    db::Transaction t(FDB);
-    // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade
-    // being written under the old code is waited for and renamed with the rest.
-    const bool server = FDB.engine() == db::Engine::PostgreSQL;
-    FDB.query(QStringLiteral("SELECT ID FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:Alt))") +
-                  (server ? QStringLiteral(" FOR UPDATE") : QString()),
-              {{QStringLiteral("Alt"), alt}});
     const db::Params p{{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu}};
-    const int zeilen =
-        FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(FachKZ) = UPPER(:Alt)"), p);
+    int zeilen = 0;
+    {
+        // A grade another machine writes under the new code meanwhile (a code no subject
+        // has yet, so nothing held it) meets the table's key: the rename is refused.
+        db::Savepoint sp(FDB);
+        try {
+            zeilen = FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(FachKZ) = UPPER(:Alt)"), p);
+            sp.release();
+        } catch (const db::Error &e) {
+            if (e.code() != db::ErrorCode::DuplicateKey)
+                throw;
+            zeilen = -1;
+        }
+    }
+    if (zeilen < 0)
+        return schonEintraege(FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung a JOIN Notensammlung b"
+                                                        " ON a.SchuelerID = b.SchuelerID AND a.SJ = b.SJ AND a.HJ = b.HJ"
+                                                        " WHERE UPPER(a.FachKZ) = UPPER(:Alt) AND UPPER(b.FachKZ) = UPPER(:Neu)"),
+                                         p)
+                                  .toInt());
     FDB.exec(QStringLiteral("UPDATE Faecher SET Name = :Neu WHERE Name = :Alt"), p);
     t.commit();
     return zeilen;

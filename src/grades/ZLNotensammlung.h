@@ -3,7 +3,8 @@
 // half-year and subject code. Every writer goes through this repository, so the
 // lookup rule, the numeric grade and the text encoding are the same everywhere:
 // - a row is found by (SchuelerID, SJ, HJ, FachKZ), the code without regard to
-//   case; among duplicates (older databases, exchange files) the lowest ID;
+//   case; the table's unique key holds it to one row, so a second machine's new
+//   entry of the key is refused (TEintragAngelegt), not added beside it;
 // - writing Note always writes Note_I (the grade as a whole number, 0 when none);
 // - Text is stored as UTF-8 bytes;
 // - a grade the school's scale does not know is refused (TNoteUnbekannt) before
@@ -87,6 +88,15 @@ public:
     explicit TEintragNichtGeschrieben(const QString &text);
 };
 
+// A new entry refused because another machine made the entry of its key
+// meanwhile (the table holds one entry per key); nothing was written. Dort: that
+// entry as stored now, when it can be read.
+class TEintragAngelegt : public TEintragNichtGeschrieben {
+public:
+    explicit TEintragAngelegt(const std::optional<TNotensammlungZeile> &dort);
+    std::optional<TNotensammlungZeile> Dort;
+};
+
 class TNotensammlungRepository {
 public:
     explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
@@ -114,6 +124,12 @@ public:
     // db::Error passes through (nothing written then).
     Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
                    int *id = nullptr);
+    // A new entry for a window that found none for the key: an entry another machine
+    // made meanwhile is written only in the texts it leaves empty (or holds as typed
+    // here); a text it holds otherwise throws TEintragGeaendert with it, nothing
+    // written. TEintragAngelegt when it cannot be read back.
+    Ergebnis anlegen(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
+                     int *id = nullptr);
     // Merges arriving values into the entry of the key: what the source leaves
     // empty keeps what the entry holds, so the grade row and the text row of one
     // subject end as one entry with both. The text replaces the present one, or

@@ -708,8 +708,11 @@ bool TfrmNotensammlung::SaveEintrag()
         TNotensammlungRepository repo(FDB);
         if (FNID >= 0 && FGeladen.ID == FNID && repo.aendern(FGeladen, w)) {
             // stored in the row shown, over what was loaded
+        } else if (FNID < 0) {
+            // None was found: one another machine made meanwhile is not written over unseen.
+            repo.anlegen(FSID, FSJ, FHJ, FFachKZ, w, &FNID);
         } else {
-            // New, or the row went away meanwhile: the key decides.
+            // The row went away meanwhile: the key decides.
             repo.write(FSID, FSJ, FHJ, FFachKZ, w, &FNID);
         }
         if (const auto z = repo.loadById(FNID))
@@ -717,6 +720,7 @@ bool TfrmNotensammlung::SaveEintrag()
     } catch (const TEintragGeaendert &e) {
         // The typing stays; saved again, it goes over the entry as it is now.
         FGeladen = e.Jetzt;
+        FNID = e.Jetzt.ID;
         ShowMessageDialog(this, QStringLiteral("Nicht gespeichert"),
                           MsgText(db::Error(db::ErrorCode::RecordChanged, QString()).message()) +
                               QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") +

@@ -7,6 +7,7 @@
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotensammlung.h"
+#include "grades/fNotensammlung.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -14,6 +15,9 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QTest>
 
 namespace zweiarbeitsplaetze {
 
@@ -102,6 +106,22 @@ Weg wegDaten(const QString &weg)
                 QStringLiteral("Deutsch neu"), QStringLiteral("Deutsch (Sprache)")};
     return {QStringLiteral("PGruppen"), QStringLiteral("Bemerkung"), QStringLiteral("montags"),
             QStringLiteral("donnerstags"), QStringLiteral("dienstags")};
+}
+
+bool NotensammlungDeutsch(TfrmNotensammlung &w, Schule &x)
+{
+    x.s.db().exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=:J WHERE ID=:I"),
+                  {{QStringLiteral("J"), true}, {QStringLiteral("I"), x.fach}});
+    w.Vorbereiten();
+    w.show();
+    QTest::keyClick(child(&w, "eLehrer"), Qt::Key_Return);
+    auto *faecher = child<QComboBox>(&w, "cbFachauswahl");
+    const int de = faecher->findText(QStringLiteral("DE"), Qt::MatchStartsWith);
+    if (de < 0)
+        return false;
+    faecher->setCurrentIndex(de);
+    Q_EMIT faecher->activated(de);
+    return w.SID() == x.anna;
 }
 
 bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &fall, Schule &x)

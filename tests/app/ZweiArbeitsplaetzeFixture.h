@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <memory>
 
+class TfrmNotensammlung;
+
 namespace zweiarbeitsplaetze {
 
 using kvtest::PupilsDB;
@@ -61,6 +63,10 @@ Weg wegDaten(const QString &weg);
 
 // What the other machine does; false when its engine kept it waiting for the first machine.
 bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &fall, Schule &x);
+
+// The grade-collection window on German (a grade subject) with Anna's row chosen,
+// as a teacher opens it; false when German is not offered.
+bool NotensammlungDeutsch(TfrmNotensammlung &w, Schule &x);
 
 // Another field, the same field, a lock, a promotion, a deletion.
 extern const QStringList kFaelle;

@@ -988,6 +988,7 @@ const QList<Beleg> &belege()
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Schueler SET Schulempfehlung", "fd0b1dcf35", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET SchuelerNr", "74bd6507bb", {}, oeffnen},
         {"core/Data.cpp", "TdmData::repairOn", "UPDATE Zeugnisse SET Geburtsdatum", "b7f706a3b3", {}, oeffnen},
+        {"core/Data.cpp", "eintraegeEinzeln", "UPDATE Notensammlung SET FachKZ", "36e0076ac2", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "INSERT INTO Dokumente GUID PID", "59027e8256", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update6On", "UPDATE Schueler SET Bemerkung", "1c1c0c8c46", {}, oeffnen},
         {"core/Data.cpp", "TdmData::update7On", "UPDATE Zeugnisse SET Name", "a12693e24a", {}, oeffnen},

@@ -122,22 +122,12 @@ private Q_SLOTS:
                              QStringLiteral("Lindenweg 9"));
             }
         } else {
-            a.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=:J WHERE ID=:I"),
-                   {{QStringLiteral("J"), true}, {QStringLiteral("I"), x.fach}});
             const int eintrag = int(a.insert(
                 QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Anmerkung) "
                                "VALUES (:P, 2024, 1, 'DE', '4', 4, 'mdl')"),
                 anna));
             TfrmNotensammlung w(a);
-            w.Vorbereiten();
-            w.show();
-            QTest::keyClick(child(&w, "eLehrer"), Qt::Key_Return);
-            auto *faecher = child<QComboBox>(&w, "cbFachauswahl");
-            const int de = faecher->findText(QStringLiteral("DE"), Qt::MatchStartsWith);
-            QVERIFY(de >= 0);
-            faecher->setCurrentIndex(de);
-            Q_EMIT faecher->activated(de);
-            QCOMPARE(w.SID(), x.anna);
+            QVERIFY(NotensammlungDeutsch(w, x));
             QCOMPARE(w.NID(), eintrag);
             auto *note = child(&w, "eNote");
             note->selectAll();
@@ -409,6 +399,96 @@ private Q_SLOTS:
                            {{QStringLiteral("P"), x.anna}}),
                  1);
         QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DEU'")), 2);
+    }
+
+    // One entry per pupil, half-year and subject, held by the table's key. Both
+    // machines make Anna's German of 2024/1 at once: the second hears that it was
+    // made meanwhile, and the first one's grade stays the one entry (before, both
+    // heard "Eingefuegt" and one grade was never seen again). A subject renamed to a
+    // code under which the other machine is writing Anna's grade ("deu", which no
+    // subject has, so nothing held it) is refused instead of giving her two entries
+    // of the new subject. The entry window that found no entry, while another machine
+    // made it: its typing stays, said once; saved again, it goes over the entry.
+    void einEintragJeFach_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        for (const char *fall : {"gleichzeitig", "umbenennen"})
+            QTest::newRow(qPrintable(QStringLiteral("notensammlung %1 offen postgres").arg(QLatin1String(fall))))
+                << QStringLiteral("notensammlung") << QString::fromLatin1(fall) << true;
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("notensammlung")}, {QStringLiteral("fensterNeu")});
+    }
+    void einEintragJeFach()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const db::Params anna{{QStringLiteral("P"), x.anna}};
+        const auto schreiben = [&](db::Connection &c, const char *kz, const char *note) {
+            TNotensammlungWerte w;
+            w.Note = QString::fromLatin1(note);
+            return TNotensammlungRepository(c).write(x.anna, 2024, 1, QString::fromLatin1(kz), w);
+        };
+        const auto eintraege = [&](const QString &wo) {
+            QStringList l;
+            for (db::Rows r = a.query(QStringLiteral("SELECT FachKZ, Note FROM Notensammlung WHERE SchuelerID=:P AND ") + wo +
+                                          QStringLiteral(" ORDER BY ID"),
+                                      anna);
+                 r.next();)
+                l << r.value(0).toString() + u'=' + r.value(1).toString();
+            return l;
+        };
+        if (fall == QLatin1String("gleichzeitig")) {
+            QString fehler;
+            {
+                AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                          [&](db::Connection &c) { schreiben(c, "DE", "2"); }, std::chrono::milliseconds(1000));
+                try {
+                    schreiben(a, "de", "4");
+                } catch (const TEintragAngelegt &e) {
+                    fehler = e.message();
+                }
+                QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+            }
+            QVERIFY2(fehler.contains(QStringLiteral("inzwischen an einem anderen Arbeitsplatz angelegt (Note 2)")), qPrintable(fehler));
+            QCOMPARE(eintraege(QStringLiteral("UPPER(FachKZ)='DE'")), QStringList{QStringLiteral("DE=2")});
+            // The same grade made on both machines at once loses nothing and is no fault.
+            AndererHaeltOffen gleich([&] { return zweiterArbeitsplatz(a); },
+                                     [&](db::Connection &c) { schreiben(c, "MA", "1"); }, std::chrono::milliseconds(500));
+            QCOMPARE(schreiben(a, "MA", "1"), TNotensammlungRepository::Ergebnis::Aktualisiert);
+            QVERIFY2(gleich.fehler().isEmpty(), qPrintable(gleich.fehler()));
+            QCOMPARE(eintraege(QStringLiteral("FachKZ='MA'")), QStringList{QStringLiteral("MA=1")});
+        } else if (fall == QLatin1String("umbenennen")) {
+            schreiben(a, "DE", "3");
+            QString fehler;
+            std::optional<int> umbenannt;
+            {
+                AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
+                                          [&](db::Connection &c) { schreiben(c, "deu", "1"); }, std::chrono::milliseconds(1000));
+                umbenannt = TNotensammlungRepository(a).renameFach(QStringLiteral("DE"), QStringLiteral("DEU"), &fehler);
+                QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+            }
+            QVERIFY(!umbenannt);
+            QVERIFY2(fehler.contains(QStringLiteral("bereits 1 Eintr\u00E4ge mit dem K\u00FCrzel <b>DEU</b>")), qPrintable(fehler));
+            QCOMPARE(x.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='DE'")), 1);
+            QCOMPARE(eintraege(QStringLiteral("HJ=1")), (QStringList{QStringLiteral("DE=3"), QStringLiteral("deu=1")}));
+        } else {
+            TfrmNotensammlung w(a);
+            QVERIFY(NotensammlungDeutsch(w, x));
+            QCOMPARE(w.NID(), -1);
+            auto *note = child(&w, "eNote");
+            QTest::keyClicks(note, QStringLiteral("4"));
+            schreiben(*b, "DE", "2");
+            QVERIFY(!w.SaveEintrag());
+            QCOMPARE(note->text(), QStringLiteral("4")); // the typing stays
+            QVERIFY(w.MDataChanged());
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Note")),
+                     qPrintable(presenter().last().content));
+            QCOMPARE(eintraege(QStringLiteral("HJ=1")), QStringList{QStringLiteral("DE=2")});
+            // Said once; saved again, the teacher's grade goes over the one seen now.
+            QVERIFY(w.SaveEintrag());
+            QCOMPARE(eintraege(QStringLiteral("HJ=1")), QStringList{QStringLiteral("DE=4")});
+            w.SetMDataChanged(false);
+        }
     }
 
     // The deletions of a pupil's notes and of text modules delete what their question

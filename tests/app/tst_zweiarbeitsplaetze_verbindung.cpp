@@ -445,20 +445,11 @@ private Q_SLOTS:
                                   .toString();
             getippt = QStringLiteral("3");
         } else if (weg == QLatin1String("notensammlung")) {
-            a.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=:J WHERE ID=:I"),
-                   {{QStringLiteral("J"), true}, {QStringLiteral("I"), x.fach}});
             const int eintrag = int(a.insert(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, "
                                                             "Anmerkung) VALUES (:P, 2024, 1, 'DE', '4', 4, 'mdl')"),
                                              {{QStringLiteral("P"), x.anna}}));
             TfrmNotensammlung w(a);
-            w.Vorbereiten();
-            w.show();
-            QTest::keyClick(child(&w, "eLehrer"), Qt::Key_Return);
-            auto *faecher = child<QComboBox>(&w, "cbFachauswahl");
-            const int de = faecher->findText(QStringLiteral("DE"), Qt::MatchStartsWith);
-            QVERIFY(de >= 0);
-            faecher->setCurrentIndex(de);
-            Q_EMIT faecher->activated(de);
+            QVERIFY(NotensammlungDeutsch(w, x));
             QCOMPARE(w.NID(), eintrag);
             auto *note = child(&w, "eNote");
             note->selectAll();

@@ -247,10 +247,13 @@ private slots:
         for (const char *t : {"Fehlzeiten", "Zeugnisse", "Notensammlung", "Faecher", "Schueler", "PGruppen", "PGruppen_MB",
                               "Einstellungen", "Textbausteine", "Dokumente", "Formulare"})
             QVERIFY2(c.tableExists(QString::fromLatin1(t)), t);
-        for (const char *t : {"Schueler", "Zeugnisse", "Notensammlung", "Faecher", "Fehlzeiten"}) {
+        for (const char *t : {"Schueler", "Zeugnisse", "Faecher", "Fehlzeiten"}) {
             const db::TableStamp s = db::readStamp(c, QString::fromLatin1(t));
             QCOMPARE(s.major * 10 + s.minor, 75);
         }
+        // The grade collection's own upgrade step (one entry per key) is made already.
+        const db::TableStamp noten = db::readStamp(c, QStringLiteral("Notensammlung"));
+        QCOMPARE(noten.major * 10 + noten.minor, 76);
         QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen")).major, 1);
         QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen_MB")).minor, 0);
         QVERIFY(!c.columnExists(QStringLiteral("PGruppen_MB"), QStringLiteral("ID")));
@@ -399,6 +402,88 @@ private slots:
         QVERIFY(!shown(QStringLiteral("6 nach 7")));
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 0);
         QCOMPARE(db::readStamp(school.db(), QStringLiteral("Schueler")).minor, 5);
+    }
+
+    // A school of the version before the grade collection's key: the rows of one key
+    // (pupil, school year, half-year, code in any letter case) are all kept; the one
+    // every reader showed stays, each further one goes under a code of its own that
+    // no row of the pupil's half-year has, and the report names each. The table then
+    // equals a new school's and holds its key; a second opening does nothing.
+    void upgradeKeepsEveryGradeOfOneKey_data() { kvtest::addEngineRows(); }
+    void upgradeKeepsEveryGradeOfOneKey()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        const auto indexe = [](db::Connection &c) {
+            QStringList l;
+            const QString sql = c.engine() == db::Engine::PostgreSQL
+                                    ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"
+                                                     " AND tablename = 'notensammlung'")
+                                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Notensammlung'"
+                                                     " AND name NOT LIKE 'sqlite_%'");
+            for (db::Rows q = c.query(sql); q.next();)
+                l << q.value(0).toString().toLower();
+            l.sort();
+            return l;
+        };
+        const QStringList freshIndexes = indexe(school.db());
+        const QStringList freshColumns = school.db().columns(QStringLiteral("Notensammlung"));
+        QVERIFY2(freshIndexes.contains(QStringLiteral("notensammlung_ixeintrag")), qPrintable(freshIndexes.join(u',')));
+        school.close();
+        QList<qint64> ids;
+        {
+            auto c = raw(school);
+            c->exec(QStringLiteral("DROP INDEX Notensammlung_ixEintrag"));
+            const qint64 anna = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Albers', 'Anna', '3a')"), {});
+            const qint64 ben = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Berg', 'Ben', '3a')"), {});
+            // Anna's German of 2024/1 four times (one of them already under "DE (2)"), her
+            // maths once, Ben's German once and his German of the second half-year twice.
+            for (const auto &[sid, hj, kz, note] : {std::tuple{anna, 1, "DE", "2"}, std::tuple{anna, 1, "de", "4"},
+                                                   std::tuple{anna, 1, "DE (2)", "3"}, std::tuple{anna, 1, "DE", "5"},
+                                                   std::tuple{anna, 1, "MA", "1"}, std::tuple{ben, 1, "DE", "3"},
+                                                   std::tuple{ben, 2, "DE", "2"}, std::tuple{ben, 2, "DE", ""}})
+                ids << c->insert(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, :H, :K, :N)"),
+                                 {{QStringLiteral("S"), sid}, {QStringLiteral("H"), hj}, {QStringLiteral("K"), QLatin1String(kz)},
+                                  {QStringLiteral("N"), QLatin1String(note)}});
+            db::writeStamp(*c, QStringLiteral("Notensammlung"), 7, 5);
+        }
+        QVERIFY(school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
+        const QString bericht = kvtest::presenter().last().content;
+        QVERIFY2(bericht.contains(QStringLiteral("standen 3 Eintr\u00E4ge doppelt")), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr, de (Note 4): jetzt unter \u201Ede (3)\u201C")),
+                 qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr, DE (Note 5): jetzt unter \u201EDE (4)\u201C")),
+                 qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Berg, Ben, 2024/2025 2. Halbjahr, DE: jetzt unter \u201EDE (2)\u201C")),
+                 qPrintable(bericht));
+        db::Connection &c = school.db();
+        const QStringList erwartet{QStringLiteral("DE|2"), QStringLiteral("de (3)|4"), QStringLiteral("DE (2)|3"),
+                                   QStringLiteral("DE (4)|5"), QStringLiteral("MA|1"), QStringLiteral("DE|3"),
+                                   QStringLiteral("DE|2"), QStringLiteral("DE (2)|")};
+        for (int i = 0; i < ids.size(); ++i) {
+            const std::optional<QSqlRecord> r = c.firstRow(QStringLiteral("SELECT FachKZ, Note FROM Notensammlung WHERE ID = :I"),
+                                                           {{QStringLiteral("I"), ids.at(i)}});
+            QVERIFY(r);
+            QCOMPARE(r->value(0).toString() + u'|' + r->value(1).toString(), erwartet.at(i));
+        }
+        QCOMPARE(indexe(c), freshIndexes);
+        QCOMPARE(c.columns(QStringLiteral("Notensammlung")), freshColumns);
+        QCOMPARE(db::readStamp(c, QStringLiteral("Notensammlung")).minor, 6);
+        // The key holds now: another letter case is the same entry.
+        try {
+            c.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) SELECT SchuelerID, SJ, HJ, 'Ma' "
+                                  "FROM Notensammlung WHERE ID = :I"),
+                   {{QStringLiteral("I"), ids.at(4)}});
+            QFAIL("a second entry of one key was stored");
+        } catch (const db::Error &e) {
+            QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+        }
+        school.close();
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
     }
 
     void refusesNewerDatabase_data() { kvtest::addEngineRows(); }

@@ -196,16 +196,19 @@ private Q_SLOTS:
     {
         KV_PUPILS_DB(s);
         Schule f(s);
-        for (int i = 0; i < 7; ++i) // 18 rows become 2304, 768 of them German of 2024/1
+        // 18 rows become 2304, 768 of them German of 2024/1: each copy under pupil numbers
+        // of its own, as the table holds one entry per pupil, half-year and subject.
+        for (int i = 0; i < 7; ++i)
             s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) "
-                                       "SELECT SJ, HJ, SchuelerID, FachKZ FROM Notensammlung"));
+                                       "SELECT SJ, HJ, SchuelerID + :D, FachKZ FROM Notensammlung"),
+                        {{QStringLiteral("D"), (1 << i) * 100000}});
         const QList<int> gefragt = NotensammlungEintraege(s.db(), 2024, 1, QStringLiteral("DE"));
         QCOMPARE(gefragt.size(), 768);
         for (int i : {10, 600})
-            s.db().exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = 'EN' WHERE ID = :ID"),
+            s.db().exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = 'XY' WHERE ID = :ID"),
                         {{QStringLiteral("ID"), gefragt.at(i)}});
         s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) VALUES (2024, 1, :P, 'DE')"),
-                    {{QStringLiteral("P"), f.a}});
+                    {{QStringLiteral("P"), 99999}});
         QList<QPair<int, int>> schritte;
         const TSchuelerLoeschung l = LoeschenNotensammlung(s.db(), 2024, 1, QStringLiteral("DE"), gefragt,
                                                            [&](int done, int total) { schritte.append({done, total}); });
@@ -215,7 +218,7 @@ private Q_SLOTS:
                  (QStringList{"Am anderen Arbeitsplatz geändert, nicht gelöscht: 2 Einträge der Notensammlung.",
                               "Erst nach der Frage hinzugekommen, nicht gelöscht: 1 Eintrag der Notensammlung."}));
         QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ = 'DE' AND SJ = 2024")), 1);
-        QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ = 'EN'")), 2);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ = 'XY'")), 2);
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 2304 - 766 + 1);
     }
 
@@ -292,9 +295,12 @@ private Q_SLOTS:
                 anderer = [&] { aendern(QStringLiteral("UPDATE Notensammlung SET FachKZ = 'EN' WHERE ID = :I"), geblieben); };
                 bericht = anders + QStringLiteral("1 Eintrag der Notensammlung.");
             } else {
-                anderer = [&] {
-                    geblieben = note(f.a);
-                    note(f.b);
+                // Pupils without German of 2024/1 yet: one entry per pupil, half-year and subject.
+                const int nora = s.pupil(QStringLiteral("Neu"), QStringLiteral("Nora"), QStringLiteral("5a"));
+                const int nils = s.pupil(QStringLiteral("Neu"), QStringLiteral("Nils"), QStringLiteral("5b"));
+                anderer = [&, nora, nils] {
+                    geblieben = note(nora);
+                    note(nils);
                 };
                 bericht = hinzu + QStringLiteral("2 Einträge der Notensammlung.");
             }

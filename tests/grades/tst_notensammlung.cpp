@@ -136,10 +136,19 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         Schule f(where());
         TNotensammlungRepository repo(f.s.db());
-        // Two rows of one key, as older databases and exchange files hold them: the lowest ID wins.
-        for (const char *kz : {"de", "DE"})
-            f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
-                          {{QStringLiteral("S"), f.anna}, {QStringLiteral("K"), QLatin1String(kz)}, {QStringLiteral("N"), QLatin1String(kz)}});
+        // One row per key, the code in any letter case, held by the engine itself: a
+        // second row of the key is refused whoever writes it.
+        for (const char *kz : {"de", "DE"}) {
+            try {
+                f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
+                              {{QStringLiteral("S"), f.anna}, {QStringLiteral("K"), QLatin1String(kz)}, {QStringLiteral("N"), QLatin1String(kz)}});
+                QCOMPARE(kz, "de");
+            } catch (const db::Error &e) {
+                QCOMPARE(kz, "DE");
+                QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+            }
+        }
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 1);
         const auto erste = repo.find(f.anna, 2024, 1, QStringLiteral("De"));
         QVERIFY(erste);
         QCOMPARE(erste->Note, QStringLiteral("de"));

@@ -976,7 +976,7 @@ private Q_SLOTS:
                 schreiber << QDir(src).relativeFilePath(datei);
         }
         schreiber.sort();
-        QCOMPARE(schreiber, QStringList({QStringLiteral("core/ZLMusterdaten.cpp"),
+        QCOMPARE(schreiber, QStringList({QStringLiteral("core/Data.cpp"), QStringLiteral("core/ZLMusterdaten.cpp"),
                                          QStringLiteral("exchange/ZLZeugnisdatenExport.cpp"),
                                          QStringLiteral("grades/ZLNotensammlung.cpp")}));
         // The report-card file export writes the grade-book file it makes, not the school.
@@ -985,6 +985,13 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(exportDatei.readAll());
         QVERIFY(text.contains(QLatin1String("INSERT INTO Notensammlung (SID,")));
         QVERIFY(text.contains(QLatin1String("nb.exec(sql")));
+        // The upgrade step that holds one entry per key moves a second entry to a code of
+        // its own; it writes the code alone, never a grade.
+        QFile upgrade(src + QStringLiteral("/core/Data.cpp"));
+        QVERIFY(upgrade.open(QIODevice::ReadOnly));
+        const QString upgradeText = QString::fromUtf8(upgrade.readAll());
+        QCOMPARE(upgradeText.count(QRegularExpression(QStringLiteral("(INSERT\\s+INTO|UPDATE)\\s+Notensammlung\\b"))), 1);
+        QVERIFY(upgradeText.contains(QLatin1String("\"UPDATE Notensammlung SET FachKZ = :KZ WHERE ID = :ID\"")));
     }
 
     // A card's document reaches the school only through the repository's checked

@@ -222,7 +222,9 @@ private Q_SLOTS:
                          {QStringLiteral("A"), anm}, {QStringLiteral("T"), text.toUtf8()}});
         };
         row("DE", QStringLiteral("3"));
-        row("DE", QStringLiteral("2"), QStringLiteral("*1)"), QStringLiteral("liest fl\u00FCssig\r\nschreibt sauber\r\n"));
+        // One entry per code, in any letter case; a code with a blank after it is
+        // stored as typed and reaches the same field.
+        row("DE ", QStringLiteral("2"), QStringLiteral("*1)"), QStringLiteral("liest fl\u00FCssig\r\nschreibt sauber\r\n"));
         row("FTGE", QString());
         s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:P, 2023, 1, 'DE', '6')"),
                     {{QStringLiteral("P"), pid}});

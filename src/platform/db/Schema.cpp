@@ -126,10 +126,16 @@ QList<TableDef> parseTableScript(const QString &text)
             IndexDef i;
             i.unique = keyword == QLatin1String("UNIQUE");
             i.name = rest.section(QLatin1Char(' '), 0, 0);
-            for (const QString &c : rest.section(QLatin1Char(' '), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                if (!t.column(c.trimmed()))
-                    throw bad(QStringLiteral("Spalte %1 fehlt").arg(c.trimmed()));
-                i.columns << c.trimmed();
+            // A term is a column, or a column folded to upper case (a key that ignores letter case).
+            static const QRegularExpression gefaltet(QStringLiteral("^UPPER\\((\\w+)\\)$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            for (const QString &term : rest.section(QLatin1Char(' '), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString c = term.trimmed();
+                const QRegularExpressionMatch m = gefaltet.match(c);
+                const QString spalte = m.hasMatch() ? m.captured(1) : c;
+                if (!t.column(spalte))
+                    throw bad(QStringLiteral("Spalte %1 fehlt").arg(spalte));
+                i.columns << (m.hasMatch() ? QStringLiteral("UPPER(%1)").arg(spalte) : spalte);
             }
             if (!Dialect::isIdentifier(i.name) || i.columns.isEmpty())
                 throw bad(line);

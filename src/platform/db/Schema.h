@@ -27,7 +27,7 @@ struct ColumnDef {
 
 struct IndexDef {
     QString name;  // the program's name ("ixName"); stored as table + "_" + name
-    QStringList columns;
+    QStringList columns;  // a column, or UPPER(column) for a key that ignores letter case
     bool unique = false;
 };
 
