@@ -713,14 +713,38 @@ void TfrmEinstellungen::buildSchoolPages()
     btKopf->setObjectName(QStringLiteral("btZeugniskopf"));
     btKopf->setToolTip(QStringLiteral("Zeugniskopf bearbeiten"));
     btKopf->setEnabled(bool(ZeugniskopfEditor()));
-    connect(btKopf, &QPushButton::clicked, this, [this] {
-        if (ZeugniskopfEditor())
-            ZeugniskopfEditor()(this);
-    });
+    connect(btKopf, &QPushButton::clicked, this, [this] { ZeugniskopfBearbeiten(); });
     sle->addWidget(formularkopf, 13, 0);
     sle->addWidget(btKopf, 13, 1, Qt::AlignLeft);
     sle->setRowStretch(14, 1);
     sle->setColumnStretch(1, 1);
+}
+
+void TfrmEinstellungen::ZeugniskopfBearbeiten()
+{
+    if (!ZeugniskopfEditor())
+        return;
+    // The rows the editor may store, as they stand before it: only those it changed
+    // are taken over, so that what was typed here in the others stays.
+    const auto kopfZeile = [](int i) {
+        const auto feld = SchulZeilen[i].feld;
+        return feld == &TZLSchule::schulname1 || feld == &TZLSchule::schulname2 || feld == &TZLSchule::schulname3;
+    };
+    QHash<int, QString> vorher;
+    for (int i = 0; i < int(std::size(SchulZeilen)); ++i)
+        if (kopfZeile(i))
+            vorher.insert(i, gSchule->*SchulZeilen[i].feld);
+    const bool ohneKopfVorher = DatabaseSettings.OhneZeugniskopfSpeichern;
+    ZeugniskopfEditor()(this);
+    FLoading = true;
+    for (auto it = vorher.cbegin(); it != vorher.cend(); ++it) {
+        const QString jetzt = gSchule->*SchulZeilen[it.key()].feld;
+        if (jetzt != it.value())
+            setRow(sgSchule, it.key(), QString::fromUtf8(SchulZeilen[it.key()].label), jetzt);
+    }
+    FLoading = false;
+    if (DatabaseSettings.OhneZeugniskopfSpeichern != ohneKopfVorher)
+        FChecks.value(QStringLiteral("cbOhneZeugniskopfSpeichern"))->setChecked(DatabaseSettings.OhneZeugniskopfSpeichern);
 }
 
 void TfrmEinstellungen::fillTermine()

@@ -18,6 +18,9 @@ public:
     bool execute();
     // Fills every control from the variables and the info page from the database.
     void LoadEinstellungen();
+    // The report-card header editor; what it stored (the school-name lines, its own
+    // choices) is taken into the window, so that OK does not write the old values back.
+    void ZeugniskopfBearbeiten();
     // Takes the controls into the variables and saves them in one transaction; false on failure.
     bool SaveEinstellungen();
     // Resets the controls to the recommended values (after asking); saved only with OK.

@@ -13,6 +13,8 @@
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/fFormularAuswahl.h"
+#include "reportcards/fZeugniskopf.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAbstractItemDelegate>
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -232,6 +235,50 @@ private Q_SLOTS:
         QCOMPARE(gSchule->bundesland, QStringLiteral("SN"));
         QCOMPARE(gSchule->SLESchuleGY, QStringLiteral("Gymnasium Mitte"));
         QCOMPARE(gSchule->DatZeugnisausgabe, QDate(2025, 1, 31));
+    }
+
+    // The school-name lines corrected in the report-card header editor opened from
+    // here stay when the settings are then confirmed with OK (they were written back
+    // to the old ones without a word); a line typed here and not touched by the
+    // editor stays as typed, and so does the editor's own choice.
+    void headerEditorNamesStay()
+    {
+        SchoolDatabase school;
+        LoadSchuldaten();
+        gSchule->schulname1 = QStringLiteral("Grundschule");
+        gSchule->schulname2 = QStringLiteral("am Bach");
+        SaveSchuldaten();
+        ZeugniskopfEditor() = [](QWidget *owner) {
+            TfrmZeugniskopf window(owner);
+            window.execute();
+        };
+        const auto seamBack = qScopeGuard([] { ZeugniskopfEditor() = {}; });
+        const bool ohneKopf = DatabaseSettings.OhneZeugniskopfSpeichern;
+        TfrmEinstellungen window;
+        QVERIFY(run(window, "btOK", [ohneKopf](QDialog *dialog) {
+            auto *grid = child<QTableWidget>(dialog, "sgSchule");
+            grid->item(6, 1)->setText(QStringLiteral("Dresden"));
+            grid->item(3, 1)->setText(QStringLiteral("Ganztagsschule"));
+            kvtest::presenter().answerDialog([ohneKopf](QDialog *kopf) {
+                child<QLineEdit>(kopf, "eSchulname1")->setText(QStringLiteral("Grundschule am Park"));
+                child<QCheckBox>(kopf, "eOhneZeugniskopfSpeichern")->setChecked(!ohneKopf);
+                child<QPushButton>(kopf, "btSpeichern")->click();
+                return kopf->result();
+            });
+            child<QPushButton>(dialog, "btZeugniskopf")->click();
+            QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("Grundschule am Park"));
+            QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("am Bach"));
+            QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("Ganztagsschule"));
+            QCOMPARE(child<QCheckBox>(dialog, "cbOhneZeugniskopfSpeichern")->isChecked(), !ohneKopf);
+        }));
+        QCOMPARE(kvtest::presenter().pendingAnswers(), 0);
+        QCOMPARE(DatabaseSettings.OhneZeugniskopfSpeichern, !ohneKopf);
+        gSchule->Clear();
+        LoadSchuldaten();
+        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Park"));
+        QCOMPARE(gSchule->schulname2, QStringLiteral("am Bach"));
+        QCOMPARE(gSchule->schulname3, QStringLiteral("Ganztagsschule"));
+        QCOMPARE(gSchule->ort, QStringLiteral("Dresden"));
     }
 
     void cancelAfterHalfYearChange()
