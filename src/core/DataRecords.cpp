@@ -1296,8 +1296,9 @@ int GezaehltLoeschen(QWidget *owner, const TGezaehltLoeschen &art, const std::fu
     } catch (const db::Error &e) {
         return fehler(e);
     }
-    if (!fragen(QStringLiteral("Gelöscht werden ") + AnzahlText(int(gefragt.size()), art.einzahl, art.mehrzahl) +
-                QLatin1Char('.')))
+    // The verb agrees with the count: "Gelöscht wird 1 Notiz.", "Gelöscht werden 2 Notizen."
+    if (!fragen((gefragt.size() == 1 ? QStringLiteral("Gelöscht wird ") : QStringLiteral("Gelöscht werden ")) +
+                AnzahlText(int(gefragt.size()), art.einzahl, art.mehrzahl) + QLatin1Char('.')))
         return -1;
     TSchuelerLoeschung l;
     try {

@@ -591,7 +591,7 @@ void TfrmTBTabelle::DeleteMarkiert()
     // Only the marked modules of the collection on screen.
     TZLTextbausteine &tb = *gTextbausteine;
     const int sammlung = tb.ASammlungID;
-    if (bausteineLoeschen(this, QString::fromUtf8("Mrkierte Textbausteine löschen"),
+    if (bausteineLoeschen(this, QString::fromUtf8("Markierte Textbausteine löschen"),
                          QString::fromUtf8("<b>Möchten Sie alle mit einem gelben Stern markierten Bausteine "
                                            "löschen?</b><br><br>Hinweis:<br>In der Textbausteintabelle können Sie "
                                            "beliebige Bausteine durch Klick auf den gelben Stern markieren."),

@@ -607,7 +607,9 @@ private Q_SLOTS:
         QCOMPARE(presenter().pendingAnswers(), 0);
         const QList<Shown> gezeigt = presenter().shown(Shown::Message);
         QCOMPARE(gezeigt.size(), 2); // the question and what was left
-        QVERIFY2(gezeigt.first().content.contains(QStringLiteral("Gel\u00F6scht werden %1 ").arg(gezaehlt.size())),
+        QVERIFY2(gezeigt.first().content.contains((gezaehlt.size() == 1 ? QStringLiteral("Gel\u00F6scht wird %1 ")
+                                                                         : QStringLiteral("Gel\u00F6scht werden %1 "))
+                                                      .arg(gezaehlt.size())),
                  qPrintable(gezeigt.first().content));
         QVERIFY2(gezeigt.last().content.contains(bericht), qPrintable(gezeigt.last().content));
         QVERIFY(neu > 0);

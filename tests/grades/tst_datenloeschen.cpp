@@ -393,7 +393,8 @@ private Q_SLOTS:
         const QList<Shown> gezeigt = presenter().shown(Shown::Message);
         QCOMPARE(gezeigt.size(), 2); // the question and the result
         const QString zahl = QString::number(gezaehlt.size());
-        QVERIFY2(gezeigt.first().content.contains(QStringLiteral("Gelöscht werden ") + zahl) ||
+        QVERIFY2(gezeigt.first().content.contains(
+                     (gezaehlt.size() == 1 ? QStringLiteral("Gelöscht wird ") : QStringLiteral("Gelöscht werden ")) + zahl) ||
                      gezeigt.first().content.contains(QStringLiteral("Betroffen: ") + zahl),
                  qPrintable(gezeigt.first().content));
         QVERIFY2(gezeigt.last().content.contains(bericht), qPrintable(gezeigt.last().content));

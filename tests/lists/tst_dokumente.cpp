@@ -581,7 +581,7 @@ private Q_SLOTS:
         presenter().answerButton(1);
         w.NotizLoeschen();
         QCOMPARE(presenter().messageCount(), 1);
-        QCOMPARE(presenter().last().instruction, QStringLiteral("Notiz löschen löschen"));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Notiz löschen"));
         QCOMPARE(notes(), 2);
         QCOMPARE(g->gridRows(), 3);
         w.NeueNotiz();

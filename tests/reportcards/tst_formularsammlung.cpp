@@ -345,7 +345,7 @@ private Q_SLOTS:
         presenter().answerButton(1);
         w.KategorieLoeschen();
         QCOMPARE(presenter().last().content, QStringLiteral("Alle Formulare der Gruppe \"Zeugnis\" werden gel\u00F6scht."
-                                                            "<br><br>Gel\u00F6scht werden 1 Formular."));
+                                                            "<br><br>Gel\u00F6scht wird 1 Formular."));
         QCOMPARE(anzahl(s), 2);
         w.tvFormulare->setCurrentItem(w.tvFormulare->topLevelItem(1));
         presenter().answerButton(1);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         presenter().answerButton(1);
         w.AlleLoeschen();
         QCOMPARE(presenter().last().content, QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."
-                                                            "<br><br>Gel\u00F6scht werden 1 Formular."));
+                                                            "<br><br>Gel\u00F6scht wird 1 Formular."));
         QCOMPARE(anzahl(s), 0);
         QVERIFY(w.lbHinweis->text().startsWith(QLatin1String("Die Formularsammlung ist leer.")));
         QVERIFY(presenter().problems().isEmpty());

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::keyClick(w.sgTB, Qt::Key_0);
         presenter().answerButton(1);
         w.DeleteMarkiert();
-        QCOMPARE(presenter().last().instruction, QStringLiteral("Mrkierte Textbausteine löschen"));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Markierte Textbausteine löschen"));
         QCOMPARE(s.count(QStringLiteral("KZ='M1'")), 0);
         QCOMPARE(s.count(QStringLiteral("KZ='M2'")), 1);
         // The group delete needs a chosen Fachbereich.

@@ -528,8 +528,8 @@ void TfrmNotizenPID::NotizLoeschen()
     int id = g->cell(row, ColNr).toInt(&number);
     if (!number)
         id = -1;
-    if (ShowQuestionDialog(this, QStringLiteral("Notiz löschen löschen"),
-                           QStringLiteral("Möchsten Sie die ausgewählte Notiz \"") + g->cell(row, ColNr) +
+    if (ShowQuestionDialog(this, QStringLiteral("Notiz löschen"),
+                           QStringLiteral("Möchten Sie die ausgewählte Notiz \"") + g->cell(row, ColNr) +
                                QStringLiteral("\" löschen?"),
                            QStringLiteral("Notiz löschen"), QStringLiteral("Abbrechen")) != 1)
         return;
