@@ -498,9 +498,12 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
                           QStringLiteral("W"));
         return;
     }
+    // A pupil without a number gives the card none (never "-1").
+    const bool mitNummer = gSchueler->SNR >= 1;
     db::Params kopf{{QStringLiteral("SchuelerID"), sid},
-                    {QStringLiteral("SNR"), gSchueler->SNR},
-                    {QStringLiteral("SchuelerNr"), QString::number(gSchueler->SNR)},
+                    {QStringLiteral("SNR"), mitNummer ? QVariant(gSchueler->SNR) : QVariant(QMetaType::fromType<int>())},
+                    {QStringLiteral("SchuelerNr"),
+                     mitNummer ? QVariant(QString::number(gSchueler->SNR)) : QVariant(QMetaType::fromType<QString>())},
                     {QStringLiteral("Name"), gSchueler->Name},
                     {QStringLiteral("Vorname"), gSchueler->Vorname},
                     {QStringLiteral("Geschlecht"), gSchueler->Geschlecht}};

@@ -193,7 +193,8 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
             FSkalen.insert(row + 1, it->second);
             if (!ZeugnisDokumentLaden(doc, it->first)) {
                 if (fehler)
-                    *fehler << QStringLiteral("Fehler beim Lesen von Vorzensur ") + QString::number(SchuelerID(row));
+                    *fehler << QStringLiteral("Die Vorzensuren von ") + FGrid->cell(row, NameSpalte) +
+                                   QStringLiteral(" konnten nicht gelesen werden: Das Zeugnis des vorigen Halbjahres ist besch\u00E4digt.");
                 continue;
             }
             const QHash<QString, QString> texte = feldTexte(doc);

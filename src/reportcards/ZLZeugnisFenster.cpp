@@ -43,22 +43,17 @@ TZeugnisLockState UpdateLockState(const TZeugnisLockEingabe &e)
     return s;
 }
 
-QString ZeugnisCaption(int halbjahr, const QString &schuljahr, int stufe, int zid, int sid, bool readOnly)
+QString ZeugnisCaption(int halbjahr, const QString &schuljahr, int stufe, bool readOnly)
 {
-    QString c = QStringLiteral("Zeugnis %1. Halbjahr %2  -  Jahrgangsstufe %3  [ZID%4-SID%5]")
-                    .arg(halbjahr)
-                    .arg(schuljahr)
-                    .arg(stufe)
-                    .arg(zid)
-                    .arg(sid);
+    QString c = QStringLiteral("Zeugnis %1. Halbjahr %2  -  Jahrgangsstufe %3").arg(halbjahr).arg(schuljahr).arg(stufe);
     if (readOnly)
         c += QStringLiteral("  (schreibgesch\u00FCtzt)");
     return c;
 }
 
-QString ZeugnisFehlerCaption(int zid, bool readOnly)
+QString ZeugnisFehlerCaption(bool readOnly)
 {
-    QString c = QStringLiteral("Zeugnis ZID %1 - Fehler").arg(zid);
+    QString c = QStringLiteral("Zeugnis - Fehler");
     if (readOnly)
         c += QStringLiteral("  (schreibgesch\u00FCtzt)");
     return c;

@@ -50,8 +50,8 @@ struct TZeugnisLockState {
 TZeugnisLockState UpdateLockState(const TZeugnisLockEingabe &e);
 
 // "Zeugnis 1. Halbjahr 2024/2025  -  Jahrgangsstufe 3  [ZID17-SID5]" (+ read-only mark).
-QString ZeugnisCaption(int halbjahr, const QString &schuljahr, int stufe, int zid, int sid, bool readOnly);
-QString ZeugnisFehlerCaption(int zid, bool readOnly);
+QString ZeugnisCaption(int halbjahr, const QString &schuljahr, int stufe, bool readOnly);
+QString ZeugnisFehlerCaption(bool readOnly);
 
 // The field list's keys as grade-table column keys: "Note_DE" -> "DE", "Fach_RE" -> "F-RE",
 // "Kurs_MA" -> "K-MA", "Text_X" -> "T-X"; joined by ",".

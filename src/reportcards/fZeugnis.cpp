@@ -576,10 +576,10 @@ void TfrmZeugnis::ladenIntern(int zid)
 
     if (wpt1->wpDocument().isEmpty()) {
         ShowInfoZeugnis();
-        setWindowTitle(ZeugnisFehlerCaption(zid, gProg && gProg->ReadOnly));
+        setWindowTitle(ZeugnisFehlerCaption(gProg && gProg->ReadOnly));
     } else {
         const TZLZeugnis &z = *gZeugnis;
-        setWindowTitle(ZeugnisCaption(z.Halbjahr, z.Schuljahr, z.Stufe, FZID, FSID, gProg && gProg->ReadOnly));
+        setWindowTitle(ZeugnisCaption(z.Halbjahr, z.Schuljahr, z.Stufe, gProg && gProg->ReadOnly));
         DurchschnittsLabelAuffrischen();
     }
     const TZLZeugnis &z = *gZeugnis;

@@ -256,6 +256,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("moved");
         QTest::newRow("right pupil") << "*" << true;
+        // A pupil without a number gives the card none, not "-1".
+        QTest::newRow("right pupil without a number") << "+" << true;
         QTest::newRow("not a number") << "abc" << false;
         QTest::newRow("negative") << "-3" << false;
         QTest::newRow("no such pupil") << "99999" << false;
@@ -268,9 +270,11 @@ private Q_SLOTS:
         const int oldId =
             int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR, Geschlecht) "
                                         "VALUES ('Alt', 'Anna', '5a', 11, 'W')")));
+        const bool ohneNummer = typed == QLatin1String("+");
         const int newId =
             int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR, Geschlecht) "
-                                        "VALUES ('Neu', 'Ben', '5a', 12, 'M')")));
+                                        "VALUES ('Neu', 'Ben', '5a', :N, 'M')"),
+                         {{QStringLiteral("N"), ohneNummer ? QVariant(QMetaType::fromType<int>()) : QVariant(12)}}));
         c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SNR, Name, Vorname, Geschlecht, Klasse, "
                               "Schuljahr, Halbjahr, Geburtsdatum, Zeugnisdaten) "
                               "VALUES (:P, 11, 'Alt', 'Anna', 'W', '5a', :J, :H, '2012-03-04', :D)"),
@@ -285,7 +289,7 @@ private Q_SLOTS:
             ->setCurrentIndex(window().ZeugnisModel()->index(0, 1));
 
         kvtest::presenter().answerButton(1);
-        const QString answer = typed == QLatin1String("*") ? QString::number(newId) : typed;
+        const QString answer = typed == QLatin1String("*") || ohneNummer ? QString::number(newId) : typed;
         kvtest::presenter().answerDialog([answer](QDialog *d) {
             d->findChild<QLineEdit *>()->setText(answer);
             return int(QDialog::Accepted);
@@ -297,8 +301,12 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), moved ? newId : oldId);
         QCOMPARE(q.value(3).toString(), moved ? QStringLiteral("Neu") : QStringLiteral("Alt"));
         if (moved) {
-            QCOMPARE(q.value(1).toInt(), 12);
-            QCOMPARE(q.value(2).toString(), QStringLiteral("12"));
+            QCOMPARE(q.value(1).isNull(), ohneNummer);
+            QCOMPARE(q.value(2).isNull(), ohneNummer);
+            if (!ohneNummer) {
+                QCOMPARE(q.value(1).toInt(), 12);
+                QCOMPARE(q.value(2).toString(), QStringLiteral("12"));
+            }
             QCOMPARE(q.value(5).toString(), QStringLiteral("M"));
             // The new pupil has no birth date: the report card keeps its own.
             QCOMPARE(q.value(6).toString(), QStringLiteral("2012-03-04"));

@@ -388,6 +388,13 @@ private Q_SLOTS:
         QVERIFY2(presenter().last().content.contains(QStringLiteral(" von ") + m->cell(5, TZensurentabelle::NameSpalte) +
                                                      QStringLiteral(" nicht enthalten")),
                  qPrintable(presenter().last().content));
+        // A previous card that cannot be read is named by its pupil, not by an ID.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:P AND Schuljahr='2023/2024'"),
+                      {{QStringLiteral("D"), QByteArray("kein Dokument")}, {QStringLiteral("P"), f.anna}});
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Datenfehler"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Die Vorzensuren von Albers, Anna konnten nicht gelesen werden")),
+                 qPrintable(presenter().last().content));
         // "<Alle>" lists every class, "<M>" the marked cards.
         QVERIFY(w.Vorbereiten(QStringLiteral("<Alle>")));
         QCOMPARE(w.Tabelle().Zeugnisanzahl(), 4);

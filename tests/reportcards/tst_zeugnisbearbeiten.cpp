@@ -412,10 +412,9 @@ private Q_SLOTS:
         Fixture f(where());
         TfrmZeugnis w(f.s.db());
         w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
-        QCOMPARE(w.windowTitle(), ZeugnisCaption(1, QStringLiteral("2024/2025"), 3, f.zAnna, f.anna, false));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis 1. Halbjahr 2024/2025  -  Jahrgangsstufe 3  [ZID%1-SID%2]")
-                                      .arg(f.zAnna)
-                                      .arg(f.anna));
+        QCOMPARE(w.windowTitle(), ZeugnisCaption(1, QStringLiteral("2024/2025"), 3, false));
+        // The title names the card, no internal numbers.
+        QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis 1. Halbjahr 2024/2025  -  Jahrgangsstufe 3"));
         QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Muster, Anna   3a"));
         QVERIFY(kind<QPushButton>(w, "btPrior")->isHidden());
         QVERIFY(!kind<QPushButton>(w, "btNext")->isHidden());
@@ -1003,7 +1002,7 @@ private Q_SLOTS:
         for (int zid : {999999, wdt}) {
             TfrmZeugnis w(f.s.db());
             w.Vorbereiten(zid);
-            QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis ZID %1 - Fehler").arg(zid));
+            QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis - Fehler"));
             QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Leer);
             QVERIFY(w.editor()->document()->toPlainText().contains(QStringLiteral("Fehler ZL1")));
             QVERIFY(w.FLocked);
