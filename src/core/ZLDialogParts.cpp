@@ -58,6 +58,13 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
     return button;
 }
 
+QPushButton *ZLButtonOhneEnter(const QString &text, const QString &objectName, QWidget *parent, const QString &hint)
+{
+    QPushButton *button = ZLButton(text, objectName, parent, hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
 QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -22,6 +22,9 @@ QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, Q
 QIcon ZLPasswordIcon(QWidget *widget);
 // A push button with its object name and hint.
 QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());
+// The same, one that Enter never presses: the window's typing keeps the key.
+QPushButton *ZLButtonOhneEnter(const QString &text, const QString &objectName, QWidget *parent,
+                               const QString &hint = QString());
 // A word-wrapped label with its object name.
 QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent);
 // A list of log lines that shows each line whole, wrapped at the box's edge.

@@ -619,6 +619,11 @@ bool TNotenUebernahme::nichtErreicht()
     return true;
 }
 
+QSqlRecord TNotenUebernahme::zuUebernehmen(qint64 stagingID)
+{
+    return nichtErreicht() ? QSqlRecord() : FStaging.Zeile(stagingID);
+}
+
 void TNotenUebernahme::erledigt(qint64 stagingID)
 {
     FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
@@ -704,9 +709,7 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
 
 bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
 {
-    if (nichtErreicht())
-        return false;
-    const QSqlRecord zeile = FStaging.Zeile(stagingID);
+    const QSqlRecord zeile = zuUebernehmen(stagingID);
     if (zeile.isEmpty())
         return false;
     const Eintrag e(zeile);
@@ -761,9 +764,7 @@ void TNotenUebernahme::textSchonDa(const QSqlRecord &zeile, const QString &alt, 
 
 bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
 {
-    if (nichtErreicht())
-        return false;
-    const QSqlRecord zeile = FStaging.Zeile(stagingID);
+    const QSqlRecord zeile = zuUebernehmen(stagingID);
     if (zeile.isEmpty())
         return false;
     const Eintrag e(zeile);

@@ -81,6 +81,8 @@ private:
     bool fehler(const QSqlRecord &zeile, const db::Error &e, const QString &vorne);
     // After such a stop: the row is counted as not reached.
     bool nichtErreicht();
+    // The staging row to take over; none (empty) when the run has stopped or the row is gone.
+    QSqlRecord zuUebernehmen(qint64 stagingID);
     void erledigt(qint64 stagingID);
     // The row's pupil: first by the GUID and the ID the file left this school
     // with, then by name and birth date (TSchuelerZuordnung).

@@ -230,11 +230,7 @@ TfrmDokumentenverwaltung::TfrmDokumentenverwaltung(TZLDokumente &service, QWidge
         return l;
     };
     auto button = [this](const char *name, const QString &text, const QString &hint = QString()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
+        return ZLButtonOhneEnter(text, QLatin1String(name), this, hint);
     };
     lbProgName = label("lbProgName", QString());
     QFont big = lbProgName->font();

@@ -71,11 +71,7 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral(" Dokumentensammlung"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     auto button = [this](const char *name, const QString &text, const QString &hint = QString()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
+        return ZLButtonOhneEnter(text, QLatin1String(name), this, hint);
     };
 
     pnlTop = new QFrame(this);

@@ -56,20 +56,10 @@ void SheetWriter::setRowHeight(int row, double points)
 
 bool SheetWriter::save(const QString &fileName, QString *error) const
 {
-    // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    const std::unique_ptr<os::ScratchFolder> temp = os::makeScratchDirBeside(fileName);
-    if (!temp->isValid())
-        return fail(error, fileName, temp->errorString());
-    const QString out = QStringLiteral("out.xlsx");
-    const QByteArray path = QFile::encodeName(temp->filePath(out));
-    QByteArray scratch = QFile::encodeName(temp->path());
-    lxw_workbook_options options{};
-    options.tmpdir = scratch.data();
-    // Written without the private writer: the library writes into the private
-    // scratch folder through its handle's name, and the finished file goes out whole.
-    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+    ScratchWorkbook workbook(fileName);
+    lxw_workbook *book = workbook.book();
     if (!book)
-        return fail(error, fileName);
+        return fail(error, fileName, workbook.error());
     // Sheet names may not hold []:*?/\ and are at most 31 characters long.
     QString name = m_sheetName;
     for (const QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
@@ -103,7 +93,6 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
                 const lxw_error rc = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
                                                             escaped.toUtf8().constData(), nullptr);
                 if (rc != LXW_NO_ERROR) {
-                    workbook_close(book);
                     return fail(error, fileName,
                                 QStringLiteral("Zelle %1 in Zeile %2: %3")
                                     .arg(c + 1)
@@ -117,13 +106,48 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(2.0, widths.at(c) * 1.1 + 1, 80.0), nullptr);
     for (auto it = m_heights.cbegin(); it != m_heights.cend(); ++it)
         worksheet_set_row(sheet, lxw_row_t(it.key()), it.value(), nullptr);
-    const lxw_error rc = workbook_close(book);
-    if (rc != LXW_NO_ERROR)
-        return fail(error, fileName, QString::fromUtf8(lxw_strerror(rc)));
-    QString why;
-    if (!temp->moveOut(out, fileName, os::PartialFile::Existing::ReplaceOwn, {}, &why))
-        return fail(error, fileName, why);
+    if (!workbook.finish())
+        return fail(error, fileName, workbook.error());
     return true;
+}
+
+namespace {
+const QString kOut = QStringLiteral("out.xlsx");
+}
+
+ScratchWorkbook::ScratchWorkbook(const QString &target) : m_target(target), m_folder(os::makeScratchDirBeside(target))
+{
+    if (!m_folder->isValid()) {
+        m_error = m_folder->errorString();
+        return;
+    }
+    const QByteArray path = QFile::encodeName(m_folder->filePath(kOut));
+    m_scratch = QFile::encodeName(m_folder->path());
+    lxw_workbook_options options{};
+    options.tmpdir = m_scratch.data();
+    // Written without the private writer: the library writes into the private
+    // scratch folder through its handle's name, and the finished file goes out whole.
+    m_book = workbook_new_opt(path.constData(), &options);
+}
+
+ScratchWorkbook::~ScratchWorkbook()
+{
+    // A workbook given up is closed into the scratch folder, which goes with it.
+    if (m_book)
+        workbook_close(m_book);
+}
+
+bool ScratchWorkbook::finish()
+{
+    if (!m_book)
+        return false;
+    const lxw_error rc = workbook_close(m_book);
+    m_book = nullptr;
+    if (rc != LXW_NO_ERROR) {
+        m_error = QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    return m_folder->moveOut(kOut, m_target, os::PartialFile::Existing::ReplaceOwn, {}, &m_error);
 }
 
 }  // namespace formats

@@ -2,12 +2,44 @@
 // A small spreadsheet writer for ".xlsx" files: one sheet of texts, column
 // widths fitted to their contents, row heights where asked.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+struct lxw_workbook;
+
+namespace os {
+class ScratchFolder;
+}
 
 namespace formats {
+
+// An ".xlsx" workbook of the spreadsheet library, written into a private scratch
+// folder beside its target (the library's own scratch files there too, never in
+// the shared temporary folder) and moved in place whole by finish().
+class ScratchWorkbook {
+public:
+    explicit ScratchWorkbook(const QString &target);
+    ~ScratchWorkbook();
+    ScratchWorkbook(const ScratchWorkbook &) = delete;
+    ScratchWorkbook &operator=(const ScratchWorkbook &) = delete;
+
+    // The open workbook; null when it could not be made (the reason, if known, in error()).
+    lxw_workbook *book() const { return m_book; }
+    QString error() const { return m_error; }
+    // Closes the workbook and moves the file onto the target; false with the reason in error().
+    bool finish();
+
+private:
+    QString m_target;
+    std::unique_ptr<os::ScratchFolder> m_folder;
+    QByteArray m_scratch;
+    lxw_workbook *m_book = nullptr;
+    QString m_error;
+};
 
 class SheetWriter {
 public:

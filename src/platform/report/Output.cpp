@@ -4,6 +4,7 @@
 #include "platform/report/Render.h"
 #include "platform/formats/Codepage.h"
 #include "platform/formats/PdfInfo.h"
+#include "platform/formats/SheetWriter.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/PrinterFile.h"
@@ -263,23 +264,14 @@ bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
 bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *error)
 {
     const Grid grid = buildGrid(report);
-    // libxlsxwriter writes to a path; write beside the target, then move it in place.
-    const std::unique_ptr<os::ScratchFolder> temp = os::makeScratchDirBeside(fileName);
-    if (!temp->isValid())
-        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                                   .arg(QFileInfo(fileName).fileName(), temp->errorString()));
-    const QString out = QStringLiteral("out.xlsx");
-    const QByteArray path = QFile::encodeName(temp->filePath(out));
-    // The library's own scratch files go there too, not into the shared temporary folder.
-    QByteArray scratch = QFile::encodeName(temp->path());
-    lxw_workbook_options options{};
-    options.tmpdir = scratch.data();
-    // Written without the private writer: the library writes into the private
-    // scratch folder through its handle's name, and the finished file goes out whole.
-    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+    formats::ScratchWorkbook workbook(fileName);
+    lxw_workbook *book = workbook.book();
     if (!book)
-        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
-                                   .arg(QFileInfo(fileName).fileName()));
+        return failWith(error, workbook.error().isEmpty()
+                                   ? QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
+                                         .arg(QFileInfo(fileName).fileName())
+                                   : QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                         .arg(QFileInfo(fileName).fileName(), workbook.error()));
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Liste");
     std::map<QString, lxw_format *> formats;
     for (int c = 0; c < grid.columnLefts.size(); ++c) {
@@ -304,14 +296,9 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     breaks << 0;
     if (breaks.size() > 1)
         worksheet_set_h_pagebreaks(sheet, breaks.data());
-    const lxw_error rc = workbook_close(book);
-    if (rc != LXW_NO_ERROR)
+    if (!workbook.finish())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                                   .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(lxw_strerror(rc))));
-    QString why;
-    if (!temp->moveOut(out, fileName, os::PartialFile::Existing::ReplaceOwn, {}, &why))
-        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                                   .arg(QFileInfo(fileName).fileName(), why));
+                                   .arg(QFileInfo(fileName).fileName(), workbook.error()));
     return true;
 }
 
