@@ -226,7 +226,10 @@ bool ZLSchriftWaehlen(QWidget *owner, QFont &font)
     QFontDialog dialog(font, owner);
     dialog.setObjectName(QStringLiteral("dlgFont"));
     dialog.setWindowTitle(QStringLiteral("Schriftart"));
-    if (ui::Presenter::instance().execDialog(&dialog) != QDialog::Accepted)
+    // A family the dialog's list does not hold (a metric twin stands in for it) shows as
+    // the list's first family in another style: confirmed unchanged, the font stays.
+    const QFont gezeigt = dialog.currentFont();
+    if (ui::Presenter::instance().execDialog(&dialog) != QDialog::Accepted || dialog.selectedFont() == gezeigt)
         return false;
     font = dialog.selectedFont();
     return true;

@@ -71,7 +71,7 @@ ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int colum
 void ZLTickAll(ui::StringGridModel *grid, int tickCol, bool on);
 
 // A font chosen in the font dialog, run through the presenter; false (font
-// unchanged) when cancelled.
+// unchanged) when cancelled or confirmed without a change.
 bool ZLSchriftWaehlen(QWidget *owner, QFont &font);
 // A font as its label shows it: name and size ("Arial 9").
 QString ZLSchriftText(const QFont &font);

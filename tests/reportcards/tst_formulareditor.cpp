@@ -882,6 +882,10 @@ private Q_SLOTS:
         w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
         TfrmZLWPTTabelleAnkreuzfelder g;
         g.Vorbereiten(w.editor());
+        // Confirmed without a change, the font stays as it was (not the list's first family).
+        presenter().answerDialog([](QDialog *d) { return qobject_cast<QFontDialog *>(d) ? int(QDialog::Accepted) : int(QDialog::Rejected); });
+        child<QPushButton>(&g, "btFontTitel")->click();
+        QCOMPARE(g.lbFontTitel->text(), QStringLiteral("Arial 8"));
         QFont gewaehlt;
         presenter().answerDialog([&gewaehlt](QDialog *d) {
             auto *f = qobject_cast<QFontDialog *>(d);
