@@ -39,12 +39,24 @@ QString kurz(const QString &text)
     return QStringLiteral("„") + (t.size() > 40 ? t.left(40) + QStringLiteral("…") : t) + QStringLiteral("“");
 }
 
+// A part of a grade-collection row as a teacher reads it: "Note Deutsch", "Text MA".
+QString teilText(const TNotensammlungZeile &z, QString TNotensammlungZeile::*teil)
+{
+    const QString fach = z.FachName.trimmed().isEmpty() ? z.FachKZ : z.FachName.trimmed();
+    const QString art = teil == &TNotensammlungZeile::Note       ? QStringLiteral("Note")
+                        : teil == &TNotensammlungZeile::Kurs     ? QStringLiteral("Kurs")
+                        : teil == &TNotensammlungZeile::Text     ? QStringLiteral("Text")
+                        : teil == &TNotensammlungZeile::FachName ? QStringLiteral("Fachbezeichnung")
+                                                                 : QStringLiteral("Anmerkung");
+    return art + QLatin1Char(' ') + fach;
+}
+
 // A grade-collection row on a card that came whole with this file: each field the
 // card holds keeps what the teacher finished, and each value of the row it does not
-// take is named in behalten ("Note_DE@zeugnis „3“ (im Zeugnis „1“)"); each empty
-// field takes the row's value, named in gefuellt ("Note_MA@zeugnis „2“ (im Zeugnis
-// leer)"). What is filled goes into doc. Returns whether the row had an empty field
-// to fill, and in *gelungen whether the card took it.
+// take is named in behalten ("Note Deutsch „3“ (im Zeugnis „1“)"); each empty field
+// takes the row's value, named in gefuellt ("Note MA „2“ (im Zeugnis leer)"). What
+// is filled goes into doc. Returns whether the row had an empty field to fill, and
+// in *gelungen whether the card took it.
 bool leereFelderFuellen(wp::Document &doc, const TNotensammlungZeile &z, const QHash<QString, QString> &feldnamen,
                         QStringList &behalten, QStringList &gefuellt, bool *gelungen)
 {
@@ -65,14 +77,14 @@ bool leereFelderFuellen(wp::Document &doc, const TNotensammlungZeile &z, const Q
         const bool leer = name.startsWith(QLatin1String("AKTB_")) ? !karte.contains(QLatin1Char('X'))
                                                                   : karte.trimmed().isEmpty();
         if (leer) {
-            gefuellt << name + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis leer)");
+            gefuellt << teilText(z, teil) + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis leer)");
             etwas = true;
             continue;
         }
         fuellen.*teil = QString();
         if (karte.simplified() != wert.simplified())
-            behalten << name + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis ") + kurz(karte) +
-                            QLatin1Char(')');
+            behalten << teilText(z, teil) + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis ") +
+                            kurz(karte) + QLatin1Char(')');
     }
     *gelungen = etwas && NotensammlungInDokument(doc, {fuellen}, {}) > 0;
     return etwas;

@@ -1037,13 +1037,13 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(benannt,
-                 (QStringList{gelassen + QStringLiteral("Note_DE@zeugnis „3“ (im Zeugnis „1“)): Noten in "
+                 (QStringList{gelassen + QStringLiteral("Note DE „3“ (im Zeugnis „1“)): Noten in "
                                                         "Zeugnisformular: Brandt, Ben 05.05.2015"),
-                              gelassen + QStringLiteral("Note_DE@zeugnis „4“ (im Zeugnis „2-3“)): Noten in "
+                              gelassen + QStringLiteral("Note DE „4“ (im Zeugnis „2-3“)): Noten in "
                                                         "Zeugnisformular: Klein, Lena 06.06.2015")}));
         QCOMPARE(log.filter(QStringLiteral("leeres Feld")),
                  QStringList{QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres Feld "
-                                            "aus der Notensammlung gefüllt: Note_MA@zeugnis „2“ (im Zeugnis leer)): "
+                                            "aus der Notensammlung gefüllt: Note MA „2“ (im Zeugnis leer)): "
                                             "Noten in Zeugnisformular: Brandt, Ben 05.05.2015")});
         QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (2)")),
                  qPrintable(log.join(u'\n')));
