@@ -15,6 +15,7 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,16 +99,6 @@ QString typWort(const db::ColumnDef &c)
         break;
     }
     return QStringLiteral("INTEGER");
-}
-
-// A value of the file for a column of the school database: converted to its
-// type, texts cut to the column's width so that no server refuses them.
-QVariant schulWert(const QVariant &v, const db::ColumnDef &c)
-{
-    QVariant w = AustauschWert(v, typWort(c));
-    if (c.type == db::ColumnType::VarChar && c.size > 0 && !w.isNull())
-        w = w.toString().left(c.size);
-    return w;
 }
 
 QVariant feld(const QSqlRecord &r, const QString &name)
@@ -590,6 +581,22 @@ TSchuelerZuordnung::TDateiZeile TZeugnisdateiImport::dateiZeile(const QSqlRecord
     return z;
 }
 
+QVariant TZeugnisdateiImport::schulWert(const QSqlRecord &zeile, const QVariant &v, const db::ColumnDef &c)
+{
+    QVariant w = AustauschWert(v, typWort(c));
+    if (c.type == db::ColumnType::VarChar && c.size > 0 && !w.isNull() && w.toString().size() > c.size) {
+        w = w.toString().left(c.size);
+        const QString satz = QStringLiteral("  - Zeile %1: Der Eintrag in der Spalte \"%2\" wurde auf die %3 Zeichen "
+                                    "gekürzt, die dort Platz haben.")
+                         .arg(feld(zeile, QStringLiteral("ZG_Zeile")).toInt() + 1) // as the chooser counts them
+                         .arg(c.name)
+                         .arg(c.size);
+        if (!FGekuerzt.contains(satz)) // a cell set twice is said once
+            FGekuerzt << satz;
+    }
+    return w;
+}
+
 int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool &geloescht, QString &grund)
 {
     neu = geloescht = false;
@@ -627,7 +634,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, bool
     db::Params w;
     auto setzen = [&](const QString &spalte, const QVariant &wert) {
         if (const db::ColumnDef *c = def->column(spalte))
-            w.insert(c->name, schulWert(wert, *c));
+            w.insert(c->name, schulWert(zeile, wert, *c));
     };
     // The pupil keeps the GUID he left his school with (while no pupil here has
     // it), so that the file the class teacher sends back finds him there again.
@@ -721,7 +728,7 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
         const QString datei = QLatin1String("ZG_") + QLatin1String(s);
         if (zeile.indexOf(datei) >= 0)
             if (const db::ColumnDef *c = def->column(QLatin1String(s)))
-                w.insert(c->name, schulWert(feld(zeile, datei), *c));
+                w.insert(c->name, schulWert(zeile, feld(zeile, datei), *c));
     }
     // The card names its pupil as he is written here: a file from before a
     // correction of his name or birth date does not bring the old one back.
@@ -733,9 +740,10 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
         schueler.Geburtsdatum = AustauschDatum(hier->value(2));
         if (SchuelerNamenSchluessel(datei.Name, datei.Vorname) != SchuelerNamenSchluessel(schueler.Name, schueler.Vorname) ||
             (datei.Geburtsdatum.isValid() && schueler.Geburtsdatum.isValid() && datei.Geburtsdatum != schueler.Geburtsdatum)) {
-            w.insert(QStringLiteral("Name"), hier->value(0));
-            w.insert(QStringLiteral("Vorname"), hier->value(1));
-            w.insert(QStringLiteral("Geburtsdatum"), hier->value(2));
+            // The pupil's names may be wider than the card's columns.
+            for (int i = 0; i < 3; ++i)
+                if (const db::ColumnDef *c = def->column(hier->fieldName(i)))
+                    w.insert(c->name, schulWert(zeile, hier->value(i), *c));
         }
     }
     if (zid < 0) {
@@ -836,7 +844,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             db::Savepoint tr(FSchule);
             bool neu = false, geloescht = false;
             QString grund;
+            FGekuerzt.clear();
             const int sid = MergeFilePupil(*gruppe.first(), neu, geloescht, grund);
+            const QStringList schuelerGekuerzt = std::exchange(FGekuerzt, {});
             if (geloescht) {
                 for (const QSqlRecord *r : gruppe)
                     zeilenText << Kopfzeile(*r)
@@ -865,6 +875,8 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                     ++neueSchueler;
                     zeilenText << QStringLiteral("  - Schüler neu eingefügt");
                 }
+                if (r == gruppe.first())
+                    zeilenText << schuelerGekuerzt;
                 const QString zeugnis = QStringLiteral("  - Zeugnis ") + text(*r, QStringLiteral("ZG_Schuljahr")) +
                                         QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));
                 bool vorhanden = false;
@@ -875,6 +887,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 } catch (const TNoteUnbekannt &e) {
                     // Checked before anything of this card is written: the pupil's other cards go on.
                     ++abgelehnte;
+                    FGekuerzt.clear();
                     zeilenText << zeugnis + QStringLiteral(" nicht eingelesen: ") + e.message();
                     continue;
                 }
@@ -888,6 +901,12 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                     ++neueZeugnisse;
                     zeilenText << zeugnis + QStringLiteral(" neu eingefügt");
                 }
+                // Said where the card was written, a cell cut for the pupil already once.
+                if (karte >= 0)
+                    for (const QString &g : std::as_const(FGekuerzt))
+                        if (!schuelerGekuerzt.contains(g))
+                            zeilenText << g;
+                FGekuerzt.clear();
             }
             tr.release();
             AnzInsertSchueler += neueSchueler;

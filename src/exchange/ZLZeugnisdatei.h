@@ -11,6 +11,7 @@
 
 #include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
 
 #include "exchange/ZLImportZaehler.h"
 
@@ -163,4 +164,8 @@ private:
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     std::optional<QString> FKennung; // this database's identity, once asked
+    // A value of the row for a column of the school database, a text cut to the
+    // column's width so that no engine refuses it; each cut said in FGekuerzt.
+    QVariant schulWert(const QSqlRecord &zeile, const QVariant &v, const db::ColumnDef &c);
+    QStringList FGekuerzt; // the cuts of the pupil's rows not yet in the log
 };

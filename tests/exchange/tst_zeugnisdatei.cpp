@@ -674,6 +674,69 @@ private Q_SLOTS:
 
     // One pupil with two report cards: only the ticked one comes in; the
     // preview shows the row's own document.
+    // A text of the file longer than its column here is cut to the column, the
+    // same on every engine, and said in one sentence naming the row and the
+    // column; the class's other rows are taken as they are.
+    void zuLangeTexte_data() { addEngineRows(); }
+    void zuLangeTexte()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvx"));
+        KV_PUPILS_DB(s);
+        QList<int> ids;
+        for (const char *name : {"Albers", "Berg", "Cramer"}) {
+            ids << s.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"));
+            zeugnis(s, ids.last(), QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        }
+        TZeugnisdateiAuswahl a;
+        a.SchuelerIDs = ids;
+        QVERIFY(ZeugnisdateiSchreiben(s.db(), a, pfad, QStringLiteral("k")) == 3);
+        QList<QSqlRecord> z = lesen(pfad, QStringLiteral("k"));
+        QCOMPARE(z.size(), 3);
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        s.db().exec(QStringLiteral("DELETE FROM Schueler"));
+        // The second row's surname and the third row's class are far too long.
+        const QString lang = QString(100, QLatin1Char('x'));
+        for (QSqlRecord &r : z) {
+            const auto setzen = [&](const char *spalte, const QString &wert) {
+                if (r.indexOf(QLatin1String(spalte)) >= 0)
+                    r.setValue(QLatin1String(spalte), wert + lang);
+            };
+            if (r.value(QStringLiteral("ZG_Name")).toString() == QLatin1String("Berg")) {
+                setzen("Name", QStringLiteral("Berg"));
+                setzen("ZG_Name", QStringLiteral("Berg"));
+            }
+            if (r.value(QStringLiteral("ZG_Name")).toString() == QLatin1String("Cramer"))
+                setzen("ZG_Klasse", QStringLiteral("5a"));
+        }
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        const QString log = im.slMessage.join(QLatin1Char('\n'));
+        QVERIFY2(s.count(QStringLiteral("Schueler")) == 3, qPrintable(log));
+        QCOMPARE(im.AnzInsertZeugnis, 3);
+        QCOMPARE(s.value(QStringLiteral("SELECT MAX(LENGTH(Name)) FROM Zeugnisse")).toInt(), 40);
+        QCOMPARE(s.value(QStringLiteral("SELECT MAX(LENGTH(Name)) FROM Schueler")).toInt(), 60);
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse='5a'")).toInt(), 2);
+        const QStringList saetze = im.slMessage.filter(QStringLiteral("gekürzt, die dort Platz haben."));
+        // Each cut once: the surname for the pupil and for the card, whose column is
+        // narrower, the class once for both.
+        QVERIFY2(saetze.size() == 3, qPrintable(log));
+        QCOMPARE(saetze.filter(QStringLiteral("Spalte \"Name\" wurde auf die 60 Zeichen")).size(), 1);
+        QCOMPARE(saetze.filter(QStringLiteral("Spalte \"Name\" wurde auf die 40 Zeichen")).size(), 1);
+        QCOMPARE(saetze.filter(QStringLiteral("Spalte \"Klasse\"")).size(), 1);
+        QVERIFY2(!log.contains(QLatin1String("too long")), qPrintable(log));
+        // Each sentence names the row the chooser shows it in.
+        for (const QString &satz : saetze) {
+            const QString wer = satz.contains(QLatin1String("Name")) ? QStringLiteral("Berg") : QStringLiteral("Cramer");
+            int zeile = -1;
+            for (const QSqlRecord &r : std::as_const(z))
+                if (r.value(QStringLiteral("ZG_Name")).toString().startsWith(wer))
+                    zeile = r.value(QStringLiteral("ZG_Zeile")).toInt() + 1;
+            QVERIFY2(satz.contains(QStringLiteral("Zeile %1:").arg(zeile)), qPrintable(satz));
+        }
+    }
+
     void einzelneZeilen_data() { addEngineRows(); }
     void einzelneZeilen()
     {
