@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLImportStaging.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
@@ -498,6 +499,18 @@ bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &l
     log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
     ++FUebersprungen;
     return false;
+}
+
+bool TDatenaustauschImport::begrenzen(const QString &tabelle, db::Params &w, const QStringList &kennende,
+                                      const QString &logZeile)
+{
+    QStringList saetze;
+    const bool ganz = ZuLangeTexteAuslassen(w, SchulTextSpalten(tabelle, kennende), logZeile, saetze);
+    for (const QString &s : std::as_const(saetze))
+        log(s);
+    if (!ganz)
+        ++FUebersprungen;
+    return ganz;
 }
 
 bool TDatenaustauschImport::ueberGelesen(const QString &tabelle, qint64 id, const db::Params &hier,

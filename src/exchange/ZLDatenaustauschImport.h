@@ -180,6 +180,11 @@ private:
              std::optional<int> uebersprungenVorher = std::nullopt);
     // Logs "Übersprungen (grund): logZeile" and counts the row as skipped; false.
     bool uebersprungen(const QString &grund, const QString &logZeile);
+    // The file's row w bounded to the columns of tabelle before it is written: a
+    // text too long for its column is left out of w, or, in a column of kennende,
+    // the whole row is left out (counted as skipped; false). Each in one sentence
+    // of the log naming the row (logZeile) and the column.
+    bool begrenzen(const QString &tabelle, db::Params &w, const QStringList &kennende, const QString &logZeile);
     // One row's change inside a savepoint, then logZeile in the log (none when empty);
     // a failure is logged (fehlerZeile and the engine's text), counted as skipped and
     // leaves the rest of the part intact. eineAnweisung: the change is one statement,

@@ -193,13 +193,19 @@ int TDatenaustauschImport::ImportNotensammlung()
         // A locked pupil's entries stay as they are, his grade collection included.
         if (gruppe.gesperrt)
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        // The texts bounded to their columns before anything is written, the same on every engine.
+        db::Params texte;
+        for (const char *spalte : {"FachKZ", "FachName", "Note", "Kurs", "Anmerkung", "Lehrer"})
+            texte.insert(QLatin1String(spalte), text(r, spalte));
+        if (!begrenzen(QStringLiteral("Notensammlung"), texte, {QStringLiteral("FachKZ")}, zeile))
+            return false;
         TNotenEingang e;
-        e.FachName = text(r, "FachName");
-        e.Note = text(r, "Note");
-        e.Kurs = text(r, "Kurs");
-        e.Anmerkung = text(r, "Anmerkung");
+        e.FachName = texte.value(QStringLiteral("FachName")).toString();
+        e.Note = texte.value(QStringLiteral("Note")).toString();
+        e.Kurs = texte.value(QStringLiteral("Kurs")).toString();
+        e.Anmerkung = texte.value(QStringLiteral("Anmerkung")).toString();
         e.Text = textWert(wert(r, "Text"));
-        e.Lehrer = text(r, "Lehrer");
+        e.Lehrer = texte.value(QStringLiteral("Lehrer")).toString();
         for (auto [spalte, ziel] : {std::pair{"Art", &e.Art}, std::pair{"Block", &e.Block},
                                     std::pair{"Wertung", &e.Wertung}})
             if (!wert(r, spalte).isNull())

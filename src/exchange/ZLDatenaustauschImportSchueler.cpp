@@ -158,6 +158,10 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         SchuelerMailTrimmen(w);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei, zahlen);
+        // Before anything is written: the same on every engine.
+        if (!begrenzen(QStringLiteral("Schueler"), w, {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("GUID")},
+                       zeile))
+            return false;
         // The pupil as found: the file's values go over these, and only where they
         // differ, so that what another machine saves meanwhile is not written over.
         // The columns are named, the same for every pupil, so that the statement is

@@ -415,37 +415,63 @@ int StagingBreite(const TStagingSpalte &spalte)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+bool ZuLangeTexteAuslassen(db::Params &zeile, const std::function<std::optional<TTextSpalte>(const QString &)> &spalte,
+                           const QString &wo, QStringList &saetze)
+{
+    const db::Params gelesen = zeile;
+    for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            continue;
+        const std::optional<TTextSpalte> s = spalte(it.key());
+        if (!s || s->Breite <= 0 || it.value().toString().size() <= s->Breite)
+            continue;
+        if (s->Kennt) {
+            saetze << QStringLiteral("%1 wurde nicht eingelesen, weil der Eintrag in der Spalte \"%2\" länger ist "
+                                     "als die %3 Zeichen, die dort Platz haben.")
+                          .arg(wo, s->Name)
+                          .arg(s->Breite);
+            return false;
+        }
+        saetze << QStringLiteral("%1: Der Eintrag in der Spalte \"%2\" wurde nicht eingelesen, weil er länger ist "
+                                 "als die %3 Zeichen, die dort Platz haben.")
+                      .arg(wo, s->Name)
+                      .arg(s->Breite);
+        zeile.remove(it.key());
+    }
+    return true;
+}
+
+std::function<std::optional<TTextSpalte>(const QString &)> SchulTextSpalten(const QString &tabelle,
+                                                                              const QStringList &kennende)
+{
+    const db::TableDef *def = TableDefinition(tabelle);
+    return [def, kennende](const QString &name) -> std::optional<TTextSpalte> {
+        const db::ColumnDef *c = def ? def->column(name) : nullptr;
+        if (!c || (c->type != db::ColumnType::VarChar && c->type != db::ColumnType::Guid))
+            return std::nullopt;
+        return TTextSpalte{c->name, c->type == db::ColumnType::Guid ? 38 : c->size,
+                           kennende.contains(c->name, Qt::CaseInsensitive)};
+    };
+}
+
 bool TImportLeser::speichern(const db::Params &gelesen)
 {
     ++FDatensatz;
     const int dateiZeile = std::exchange(FZeile, 0);
-    // A text longer than its column holds is never staged, on every engine
-    // alike, and each is named in one sentence: a row whose name (a column the
-    // rows are told apart by) is too long is left out, any other such text is
-    // left out of its row, whose other values are read.
     db::Params zeile = gelesen;
     const QString wo = dateiZeile > 0 ? QStringLiteral("Zeile %1").arg(dateiZeile)
                                       : QStringLiteral("Datensatz %1").arg(FDatensatz);
-    for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it) {
-        const TStagingSpalte *spalte = FStaging.Spalte(it.key());
-        const int breite = spalte ? StagingBreite(*spalte) : 0;
-        if (breite <= 0 || it.value().typeId() != QMetaType::QString)
-            continue;
-        if (it.value().toString().size() <= breite)
-            continue;
-        if (FStaging.FIndex.contains(spalte->Name, Qt::CaseInsensitive)) {
-            FZuLang << QStringLiteral("%1 wurde nicht eingelesen, weil der Eintrag in der Spalte \"%2\" länger ist "
-                                      "als die %3 Zeichen, die dort Platz haben.")
-                           .arg(wo, spalte->Name)
-                           .arg(breite);
-            return false;
-        }
-        FZuLang << QStringLiteral("%1: Der Eintrag in der Spalte \"%2\" wurde nicht eingelesen, weil er länger ist "
-                                  "als die %3 Zeichen, die dort Platz haben.")
-                       .arg(wo, spalte->Name)
-                       .arg(breite);
-        zeile.remove(it.key());
-    }
+    const bool ganz = ZuLangeTexteAuslassen(
+        zeile,
+        [this](const QString &name) -> std::optional<TTextSpalte> {
+        const TStagingSpalte *s = FStaging.Spalte(name);
+        if (!s)
+            return std::nullopt;
+        return TTextSpalte{s->Name, StagingBreite(*s), FStaging.FIndex.contains(s->Name, Qt::CaseInsensitive)};
+    },
+        wo, FZuLang);
+    if (!ganz)
+        return false;
     // A row the file holds twice, value for value, is one row.
     if (!FStaging.NeueZeile(zeile))
         return true;

@@ -32,6 +32,26 @@ QList<TStagingSpalte> StagingSpalten(const char *liste);
 // The letters a text column holds ("VARCHAR(60)": 60); 0 for any other type.
 int StagingBreite(const TStagingSpalte &spalte);
 
+// A text column of a file's row as the table it goes into holds it: its name as
+// said, how many characters it holds (0: no bound) and whether rows are told
+// apart by it.
+struct TTextSpalte {
+    QString Name;
+    int Breite = 0;
+    bool Kennt = false;
+};
+
+// A text longer than its column holds is never written, on every engine alike:
+// a row whose text that tells rows apart is too long is left out (false), any
+// other such text is left out of its row, whose other values stay. Each is said
+// in one sentence naming the row (wo) and the column.
+bool ZuLangeTexteAuslassen(db::Params &zeile, const std::function<std::optional<TTextSpalte>(const QString &)> &spalte,
+                           const QString &wo, QStringList &saetze);
+// The text columns of a table of the school database, rows told apart by those
+// named in kennende.
+std::function<std::optional<TTextSpalte>(const QString &)> SchulTextSpalten(const QString &tabelle,
+                                                                              const QStringList &kennende);
+
 class TImportStaging {
 public:
     // The first column must be "ID", then "M" (mark) and "MImport" (taken over).

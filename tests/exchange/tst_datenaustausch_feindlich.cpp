@@ -164,6 +164,77 @@ private Q_SLOTS:
         }
     }
 
+    // A text longer than the school's column holds is never written, the same on
+    // every engine: a pupil or grade row told apart by it is left out, any other
+    // such text is left out of its row; each is said in one German sentence naming
+    // the row and the column, and the class's other rows are taken.
+    void zuLangeZellen_data()
+    {
+        addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsort"), QStringLiteral("FachKZ"),
+                       QStringLiteral("Lehrer")});
+    }
+    void zuLangeZellen()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const QString spalte = fall; // the column whose cell is too long
+        // Pupils and grades taken: a too-long name or subject code leaves its row out.
+        const int schueler = spalte == QLatin1String("Name") ? 2 : 3;
+        const int noten = spalte == QLatin1String("Name") || spalte == QLatin1String("FachKZ") ? 2 : 3;
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
+        const QString lang = QString(100, QLatin1Char('x'));
+        const QStringList namen{QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Cramer")};
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"),
+                                     QStringLiteral("Notensammlung")})
+                f->exec(AustauschTabelle(t)->CreateSQL());
+            // Three pupils of a class with a grade each; the second's cell is too long.
+            for (int i = 0; i < 3; ++i) {
+                const auto zelle = [&](const QString &s, const QString &sonst) {
+                    return i == 1 && s == spalte ? sonst + lang : sonst;
+                };
+                const QDate geboren(2015, 3, i + 1);
+                f->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geburtsdatum, Geburtsort, Klasse) "
+                                       "VALUES (:I, :N, 'Kim', :G, :O, '3a')"),
+                        {{QStringLiteral("I"), 10 + i},
+                         {QStringLiteral("N"), zelle(QStringLiteral("Name"), namen.at(i))},
+                         {QStringLiteral("G"), geboren},
+                         {QStringLiteral("O"), zelle(QStringLiteral("Geburtsort"), QStringLiteral("Bonn"))}});
+                f->exec(QStringLiteral("INSERT INTO Notensammlung (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, FachKZ, "
+                                       "Note, Lehrer, Datum) VALUES (:I, :N, 'Kim', :G, 2024, 1, :F, '2', :L, "
+                                       "'2025-01-31')"),
+                        {{QStringLiteral("I"), 10 + i},
+                         {QStringLiteral("N"), zelle(QStringLiteral("Name"), namen.at(i))},
+                         {QStringLiteral("G"), geboren},
+                         {QStringLiteral("F"), zelle(QStringLiteral("FachKZ"), QStringLiteral("DE"))},
+                         {QStringLiteral("L"), zelle(QStringLiteral("Lehrer"), QStringLiteral("Mü"))}});
+            }
+        }
+        PupilsDB b(where());
+        halbjahr();
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = true;
+        const bool gelesen = im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        QVERIFY2(gelesen, qPrintable(log));
+        QCOMPARE(b.count(QStringLiteral("Schueler")), schueler);
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), noten);
+        // Nothing too long reached the school, and the engine's own refusal was never needed.
+        for (const QString &sql : {QStringLiteral("SELECT MAX(LENGTH(Name)) FROM Schueler"),
+                                   QStringLiteral("SELECT MAX(LENGTH(Geburtsort)) FROM Schueler"),
+                                   QStringLiteral("SELECT MAX(LENGTH(FachKZ)) FROM Notensammlung"),
+                                   QStringLiteral("SELECT MAX(LENGTH(Lehrer)) FROM Notensammlung")})
+            QVERIFY2(b.value(sql).toInt() < 10, qPrintable(sql));
+        QVERIFY2(!log.contains(QLatin1String("too long")), qPrintable(log));
+        const QStringList saetze = im.Protokoll.filter(QStringLiteral("Zeichen, die dort Platz haben."));
+        QCOMPARE(saetze.size(), 1);
+        QVERIFY2(saetze.first().contains(QStringLiteral("Spalte \"") + spalte + QLatin1Char('"')), qPrintable(log));
+        QVERIFY2(saetze.first().contains(QLatin1String("Berg")), qPrintable(saetze.first()));
+    }
+
     // Parts whose rows repeat what a real file writes once, or give one pupil rows
     // by the hundred thousand, are refused before their first row, named in the
     // log, and leave the school as it was; the repeats a real file has are read.
