@@ -64,6 +64,8 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             if (hier->Geburtsdatum.isValid())
                 w.insert(QStringLiteral("Geburtsdatum"), hier->Geburtsdatum);
         }
+        if (!begrenzen(QStringLiteral("Zeugnisse"), w, {QStringLiteral("Schuljahr"), QStringLiteral("GUID")}, zeile))
+            return false;
         // Over a card here, the card's copy of who the pupil is keeps what the file leaves empty.
         db::Params ueber = w;
         for (const char *c : {"Name", "Vorname", "Geburtsdatum", "Geschlecht"})

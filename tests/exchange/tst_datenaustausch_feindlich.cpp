@@ -171,7 +171,7 @@ private Q_SLOTS:
     void zuLangeZellen_data()
     {
         addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsort"), QStringLiteral("FachKZ"),
-                       QStringLiteral("Lehrer")});
+                       QStringLiteral("Lehrer"), QStringLiteral("Klasse")});
     }
     void zuLangeZellen()
     {
@@ -188,9 +188,9 @@ private Q_SLOTS:
         {
             auto f = db::Connection::openPlainFile(pfad);
             for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"),
-                                     QStringLiteral("Notensammlung")})
+                                     QStringLiteral("Notensammlung"), QStringLiteral("Zeugnisse")})
                 f->exec(AustauschTabelle(t)->CreateSQL());
-            // Three pupils of a class with a grade each; the second's cell is too long.
+            // Three pupils of a class with a grade and a card each; the second's cell is too long.
             for (int i = 0; i < 3; ++i) {
                 const auto zelle = [&](const QString &s, const QString &sonst) {
                     return i == 1 && s == spalte ? sonst + lang : sonst;
@@ -210,23 +210,32 @@ private Q_SLOTS:
                          {QStringLiteral("G"), geboren},
                          {QStringLiteral("F"), zelle(QStringLiteral("FachKZ"), QStringLiteral("DE"))},
                          {QStringLiteral("L"), zelle(QStringLiteral("Lehrer"), QStringLiteral("Mü"))}});
+                f->exec(QStringLiteral("INSERT INTO Zeugnisse (SID, SNAME, SVORNAME, SGEBDATUM, SJ, HJ, Klasse, "
+                                       "Zeugnisdaten) VALUES (:I, :N, 'Kim', :G, 2024, 1, :K, x'00')"),
+                        {{QStringLiteral("I"), 10 + i},
+                         {QStringLiteral("N"), zelle(QStringLiteral("Name"), namen.at(i))},
+                         {QStringLiteral("G"), geboren},
+                         {QStringLiteral("K"), zelle(QStringLiteral("Klasse"), QStringLiteral("3a"))}});
             }
         }
         PupilsDB b(where());
         halbjahr();
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
-        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = true;
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Zeugnisse = true;
         const bool gelesen = im.Einlesen(pfad);
         const QString log = im.Protokoll.join(QLatin1Char('\n'));
         QVERIFY2(gelesen, qPrintable(log));
         QCOMPARE(b.count(QStringLiteral("Schueler")), schueler);
         QCOMPARE(b.count(QStringLiteral("Notensammlung")), noten);
+        QCOMPARE(b.count(QStringLiteral("Zeugnisse")), schueler); // a too-long class leaves the card without one
+
         // Nothing too long reached the school, and the engine's own refusal was never needed.
         for (const QString &sql : {QStringLiteral("SELECT MAX(LENGTH(Name)) FROM Schueler"),
                                    QStringLiteral("SELECT MAX(LENGTH(Geburtsort)) FROM Schueler"),
                                    QStringLiteral("SELECT MAX(LENGTH(FachKZ)) FROM Notensammlung"),
-                                   QStringLiteral("SELECT MAX(LENGTH(Lehrer)) FROM Notensammlung")})
+                                   QStringLiteral("SELECT MAX(LENGTH(Lehrer)) FROM Notensammlung"),
+                                   QStringLiteral("SELECT MAX(LENGTH(Klasse)) FROM Zeugnisse")})
             QVERIFY2(b.value(sql).toInt() < 10, qPrintable(sql));
         QVERIFY2(!log.contains(QLatin1String("too long")), qPrintable(log));
         const QStringList saetze = im.Protokoll.filter(QStringLiteral("Zeichen, die dort Platz haben."));
