@@ -83,6 +83,9 @@ int TDatenaustauschImport::ImportDokumente()
         // versions lack these columns and leave what is here as it is.
         static const TDateiSpalte bemerkung[] = {{"Bemerkung", "TEXT"}, {"Ersteller", "TEXT"}};
         spaltenWerte(w, r, bemerkung, true);
+        if (!begrenzen(QStringLiteral("Dokumente"), w,
+                       {QStringLiteral("GUID"), QStringLiteral("Bezeichnung"), QStringLiteral("Typ")}, zeile))
+            return false;
         if (did < 0)
             return speichern(QStringLiteral("Fehler ") + zeile,
                              [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, -1); }, zeile);

@@ -171,7 +171,8 @@ private Q_SLOTS:
     void zuLangeZellen_data()
     {
         addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsort"), QStringLiteral("FachKZ"),
-                       QStringLiteral("Lehrer"), QStringLiteral("Klasse")});
+                       QStringLiteral("Lehrer"), QStringLiteral("Klasse"), QStringLiteral("Typ"),
+                       QStringLiteral("Bearbeiter")});
     }
     void zuLangeZellen()
     {
@@ -181,6 +182,7 @@ private Q_SLOTS:
         // Pupils and grades taken: a too-long name or subject code leaves its row out.
         const int schueler = spalte == QLatin1String("Name") ? 2 : 3;
         const int noten = spalte == QLatin1String("Name") || spalte == QLatin1String("FachKZ") ? 2 : 3;
+        const int dokumente = spalte == QLatin1String("Name") || spalte == QLatin1String("Typ") ? 2 : 3;
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
         const QString lang = QString(100, QLatin1Char('x'));
@@ -188,7 +190,8 @@ private Q_SLOTS:
         {
             auto f = db::Connection::openPlainFile(pfad);
             for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"),
-                                     QStringLiteral("Notensammlung"), QStringLiteral("Zeugnisse")})
+                                     QStringLiteral("Notensammlung"), QStringLiteral("Zeugnisse"),
+                                     QStringLiteral("Dokumente")})
                 f->exec(AustauschTabelle(t)->CreateSQL());
             // Three pupils of a class with a grade and a card each; the second's cell is too long.
             for (int i = 0; i < 3; ++i) {
@@ -216,26 +219,36 @@ private Q_SLOTS:
                          {QStringLiteral("N"), zelle(QStringLiteral("Name"), namen.at(i))},
                          {QStringLiteral("G"), geboren},
                          {QStringLiteral("K"), zelle(QStringLiteral("Klasse"), QStringLiteral("3a"))}});
+                f->exec(QStringLiteral("INSERT INTO Dokumente (SID, SNAME, SVORNAME, SGEBDATUM, Typ, Bezeichnung, "
+                                       "Bearbeiter, DatumE) VALUES (:I, :N, 'Kim', :G, :T, 'Notiz', :B, '2024-10-01')"),
+                        {{QStringLiteral("I"), 10 + i},
+                         {QStringLiteral("N"), zelle(QStringLiteral("Name"), namen.at(i))},
+                         {QStringLiteral("G"), geboren},
+                         {QStringLiteral("T"), zelle(QStringLiteral("Typ"), QStringLiteral("TXT"))},
+                         {QStringLiteral("B"), zelle(QStringLiteral("Bearbeiter"), QStringLiteral("Mü"))}});
             }
         }
         PupilsDB b(where());
         halbjahr();
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
-        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Zeugnisse = true;
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Zeugnisse = im.Optionen.Dokumente = true;
         const bool gelesen = im.Einlesen(pfad);
         const QString log = im.Protokoll.join(QLatin1Char('\n'));
         QVERIFY2(gelesen, qPrintable(log));
         QCOMPARE(b.count(QStringLiteral("Schueler")), schueler);
         QCOMPARE(b.count(QStringLiteral("Notensammlung")), noten);
         QCOMPARE(b.count(QStringLiteral("Zeugnisse")), schueler); // a too-long class leaves the card without one
+        QCOMPARE(b.count(QStringLiteral("Dokumente")), dokumente);
 
         // Nothing too long reached the school, and the engine's own refusal was never needed.
         for (const QString &sql : {QStringLiteral("SELECT MAX(LENGTH(Name)) FROM Schueler"),
                                    QStringLiteral("SELECT MAX(LENGTH(Geburtsort)) FROM Schueler"),
                                    QStringLiteral("SELECT MAX(LENGTH(FachKZ)) FROM Notensammlung"),
                                    QStringLiteral("SELECT MAX(LENGTH(Lehrer)) FROM Notensammlung"),
-                                   QStringLiteral("SELECT MAX(LENGTH(Klasse)) FROM Zeugnisse")})
+                                   QStringLiteral("SELECT MAX(LENGTH(Klasse)) FROM Zeugnisse"),
+                                   QStringLiteral("SELECT MAX(LENGTH(Typ)) FROM Dokumente"),
+                                   QStringLiteral("SELECT MAX(LENGTH(Bearbeiter)) FROM Dokumente")})
             QVERIFY2(b.value(sql).toInt() < 10, qPrintable(sql));
         QVERIFY2(!log.contains(QLatin1String("too long")), qPrintable(log));
         const QStringList saetze = im.Protokoll.filter(QStringLiteral("Zeichen, die dort Platz haben."));
