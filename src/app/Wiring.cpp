@@ -304,18 +304,11 @@ void druckzentrumOeffnen(TfrmMain &w)
 void listenVerdrahten()
 {
     TFormularPrintServices &lists = FormularPrintServices();
+    // A list opens on the class the user is looking at in the main window.
     lists.AktuelleKlasse = []() -> QString {
-        if (!dmData || !dmData->Connection())
-            return QString();
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *main = qobject_cast<TfrmMain *>(top)) {
-                const int pid = MainCommands::currentPupilId(*main);
-                if (pid < 0)
-                    return QString();
-                return dmData->Connection()
-                    ->scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), pid}})
-                    .toString();
-            }
+            if (auto *main = qobject_cast<TfrmMain *>(top))
+                return main->GezeigteKlasse();
         return QString();
     };
     lists.ZeugnisseStapel = [](const QString &schuljahr, int halbjahr, const QString &klasse, int zid,

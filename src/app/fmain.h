@@ -141,6 +141,10 @@ public:
     void acBackupExecute();
     void pmnuHilfeMusterdatenClick();
 
+    // The class the window shows: the report cards' class choice on their page,
+    // the pupils' everywhere else ("<Alle>" and "<M>" included); empty without a school.
+    QString GezeigteKlasse() const;
+
     TRecordGridModel *SchuelerModel() const { return FSchueler; }
     TRecordGridModel *ZeugnisModel() const { return FZeugnisse; }
     ui::Ribbon *Ribbon() const { return FRibbon; }
@@ -163,6 +167,9 @@ private:
     void applyView(const TMainViewState &v);
     void afterOpening();
     void afterClosing();
+    // The class choices and the pupil in view as they were before the school was
+    // closed and opened again; a class or pupil gone meanwhile leaves the default.
+    void wiederherstellen(const QString &klasse, const QString &zeugnisKlasse, int schueler);
     // Before the database goes away: non-modal windows closed, grids emptied.
     void closeDatabaseViews();
     // A window besides this one is open (it may hold typing).

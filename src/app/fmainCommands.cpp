@@ -572,7 +572,17 @@ void TfrmMain::acBackupExecute()
         ServerSicherungMelden();
         return;
     }
-    // The backup works on the closed database; afterwards no last database is offered.
+    // The backup works on the closed database. Afterwards the same school opens
+    // again as the user left it (its half-year is the school's own); when the data
+    // folder was changed in the backup window, the school is not there any more
+    // and stays closed, with no last database offered.
+    const QString datei = gProg->FAFileName.isEmpty() ? gProg->FDataBase : gProg->FAFileName;
+    const QString datenbank = gProg->FDataBase;
+    const QString ordner = gProg->DataDir();
+    const QString klasse = FKlasseSchueler->currentText();
+    const QString zeugnisKlasse = FKlasseZeugnis->currentText();
+    const QString seite = FRibbon->currentPage();
+    const int schueler = MainCommands::currentPupilId(*this);
     auto forgetLast = [] {
         gProg->FAFileName.clear();
         gProg->FDataBase.clear();
@@ -587,10 +597,25 @@ void TfrmMain::acBackupExecute()
         RefreshView();
         throw;
     }
-    forgetLast();
+    bool offen = false;
+    if (!datei.isEmpty() && gProg->DataDir() == ordner) {
+        gProg->FAFileName = datei;
+        gProg->FDataBase = datenbank;
+        offen = FLink->openLast();
+    }
+    if (!offen) {
+        forgetLast();
+        afterClosing();
+        RefreshView();
+        SetKlassenFilter(QString());
+        FZeugnisListLoaded = false;
+        return;
+    }
+    afterOpening();
+    wiederherstellen(klasse, zeugnisKlasse, schueler);
+    if (!seite.isEmpty())
+        FRibbon->setCurrentPage(seite);
     RefreshView();
-    SetKlassenFilter(QString());
-    FZeugnisListLoaded = false;
 }
 
 void TfrmMain::pmnuHilfeMusterdatenClick()

@@ -344,6 +344,14 @@ bool TfrmMain::isSchuelerSheet() const
     return FPages->currentWidget() && FPages->currentWidget()->objectName() == QLatin1String("tbsSchueler");
 }
 
+QString TfrmMain::GezeigteKlasse() const
+{
+    if (!FLink || !FLink->connection())
+        return QString();
+    const bool zeugnisse = FPages->currentWidget() && FPages->currentWidget()->objectName() == QLatin1String("tbsZeugnis");
+    return (zeugnisse ? FKlasseZeugnis : FKlasseSchueler)->currentText();
+}
+
 TRecordGridModel *TfrmMain::currentModel() const
 {
     return isSchuelerSheet() ? FSchueler : FZeugnisse;
@@ -453,4 +461,25 @@ void TfrmMain::SetKlassenFilter(const QString &choice)
     if (isSchuelerSheet() && FGridSchueler->isVisible())
         FGridSchueler->setFocus();
     RefreshView();
+}
+
+void TfrmMain::wiederherstellen(const QString &klasse, const QString &zeugnisKlasse, int schueler)
+{
+    if (!FLink || !FLink->connection())
+        return;
+    const int k = FKlasseSchueler->findText(klasse);
+    if (k >= 0) {
+        const QSignalBlocker block(FKlasseSchueler);
+        FKlasseSchueler->setCurrentIndex(k);
+        SetKlassenFilter(klasse);
+    }
+    const int z = FKlasseZeugnis->findText(zeugnisKlasse);
+    if (z >= 0 && z != FKlasseZeugnis->currentIndex()) {
+        const QSignalBlocker block(FKlasseZeugnis);
+        FKlasseZeugnis->setCurrentIndex(z);
+        reloadZeugnisse();
+    }
+    const int row = schueler > 0 ? FSchueler->rowOfId(schueler) : -1;
+    if (row >= 0)
+        FGridSchueler->setCurrentIndex(FSchueler->index(row, 1));
 }

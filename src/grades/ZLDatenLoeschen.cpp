@@ -1,5 +1,9 @@
 #include "grades/ZLDatenLoeschen.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+
 #include "core/DataRecords.h"
 #include "core/Gefragte.h"
 #include "platform/db/Connection.h"
@@ -182,14 +186,31 @@ TSchuelerLoeschung LoeschenNotensammlung(db::Connection &c, int sj, int hj, cons
                             notensammlung(sj, hj, fachKZ), gefragt, progress, GefragteAlsAnzahl(kEintrag, kEintraege));
 }
 
-QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
+QList<TNotensammlungFach> NotensammlungFaecher(db::Connection &c, int sj, int hj)
 {
-    db::Rows q = c.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ "
-                                         "GROUP BY FachKZ ORDER BY FachKZ"),
+    db::Rows q = c.query(QStringLiteral("SELECT n.FachKZ, MAX(f.Bezeichnung), MAX(n.FachName) FROM Notensammlung n "
+                                         "LEFT JOIN Faecher f ON UPPER(f.Name) = UPPER(n.FachKZ) "
+                                         "WHERE n.SJ = :SJ AND n.HJ = :HJ GROUP BY n.FachKZ"),
                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}});
-    QStringList list;
-    while (q.next())
-        list << q.value(0).toString();
+    QList<TNotensammlungFach> list;
+    while (q.next()) {
+        TNotensammlungFach f{q.value(0).toString(), q.value(1).toString().trimmed()};
+        if (f.name.isEmpty())
+            f.name = q.value(2).toString().trimmed();
+        if (f.name.isEmpty())
+            f.name = f.kz;
+        list << f;
+    }
+    // Two codes of one name are told apart by their codes.
+    for (TNotensammlungFach &f : list)
+        if (std::count_if(list.cbegin(), list.cend(), [&](const TNotensammlungFach &g) { return g.name == f.name; }) > 1 &&
+            f.name != f.kz)
+            f.name += QStringLiteral(" (") + f.kz + QLatin1Char(')');
+    const QCollator deutsch(QLocale(QLocale::German, QLocale::Germany));
+    std::sort(list.begin(), list.end(), [&](const TNotensammlungFach &a, const TNotensammlungFach &b) {
+        const int r = deutsch.compare(a.name, b.name);
+        return r != 0 ? r < 0 : a.kz < b.kz;
+    });
     return list;
 }
 

@@ -46,7 +46,14 @@ TSchuelerLoeschung LoeschenZeugnisseKlasse(db::Connection &c, const QString &sch
 QList<int> NotensammlungEintraege(db::Connection &c, int sj, int hj, const QString &fachKZ);
 TSchuelerLoeschung LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fachKZ,
                                          const QList<int> &gefragt, const TLoeschFortschritt &progress = {});
-QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj);
+// The subjects of a half-year's grade collection, as a teacher reads them: each
+// code with the subject list's name for it, else the name the entries carry, and
+// the code itself only where neither is known; ordered by that name.
+struct TNotensammlungFach {
+    QString kz;
+    QString name;
+};
+QList<TNotensammlungFach> NotensammlungFaecher(db::Connection &c, int sj, int hj);
 // Every card of a pupil, of all school years.
 QList<int> ZeugnisseDesSchuelers(db::Connection &c, int sid);
 TSchuelerLoeschung LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuelerName,

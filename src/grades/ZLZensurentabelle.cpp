@@ -356,7 +356,9 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                     continue;
                 }
                 if (!geschrieben.geschrieben()) {
-                    erg.Fehler << karte + QStringLiteral(": ") + geschrieben.Grund;
+                    // A refused grade is said with its pupil and half-year already.
+                    erg.Fehler << (repo.abgelehnteNotenfelder().isEmpty() ? karte + QStringLiteral(": ") : QString()) +
+                                      geschrieben.Grund;
                     continue;
                 }
                 sp.release();

@@ -218,7 +218,8 @@ TfrmDatenLoeschen::TfrmDatenLoeschen(db::Connection &c, QWidget *parent) : QDial
     connect(cbSchuelerKlasse, &QComboBox::activated, this,
             [this] { btDelSchuelerKlasse->setEnabled(cbSchuelerKlasse->currentIndex() >= 0); });
     connect(cbNotenauswahl, &QComboBox::activated, this, [this](int i) {
-        FFachKZ = i <= 0 ? QString() : cbNotenauswahl->itemText(i);
+        FFachKZ = i <= 0 ? QString() : cbNotenauswahl->itemData(i).toString();
+        FFachName = i <= 0 ? QString() : cbNotenauswahl->itemText(i);
         btDelNotensammlung->setEnabled(i >= 0);
     });
     connect(eAllesLoeschen, &QLineEdit::textChanged, this,
@@ -337,8 +338,14 @@ void TfrmDatenLoeschen::fillAbgangsjahre()
 
 void TfrmDatenLoeschen::fillFaecher()
 {
-    fuellen(cbNotenauswahl, QStringList{LoeschAlleFaecher} + NotensammlungFaecher(FDB, FSJ, FHalbjahr), -1);
+    // Subjects by their names; each entry carries its code for the deletion.
+    cbNotenauswahl->clear();
+    cbNotenauswahl->addItem(LoeschAlleFaecher);
+    for (const TNotensammlungFach &f : NotensammlungFaecher(FDB, FSJ, FHalbjahr))
+        cbNotenauswahl->addItem(f.name, f.kz);
+    cbNotenauswahl->setCurrentIndex(-1);
     FFachKZ.clear();
+    FFachName.clear();
     btDelNotensammlung->setEnabled(false);
 }
 
@@ -451,7 +458,7 @@ bool TfrmDatenLoeschen::btDelNotensammlungClick()
                                   "anschließend nicht mehr zur Verfügung.<br><br>") +
                        T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
-                       (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
+                       (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachName)) +
                        QStringLiteral(").")))
             return false;
         const bool ok = ausfuehren([this, &gefragt] {

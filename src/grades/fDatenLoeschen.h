@@ -57,6 +57,7 @@ public:
     int FSJ = 0;
     QString FKlasse;
     QString FFachKZ;
+    QString FFachName; // the subject as the list shows it
 
 private:
     void readSchueler();

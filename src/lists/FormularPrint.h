@@ -122,7 +122,7 @@ void PrintSLEListe(const QString &FileName, const QString &ResName);
 // Windows of other parts and facts of the main window the lists need; set at
 // start-up. An unset one leaves its list out (the print centre disables it).
 struct TFormularPrintServices {
-    // The class of the pupil current in the main window ("" when none).
+    // The class the main window shows ("" when none): a list opens on it.
     std::function<QString()> AktuelleKlasse;
     // The report-card print dialog.
     std::function<void(const QString &Schuljahr, int Halbjahr, const QString &Klasse, int AZID,

@@ -281,7 +281,41 @@ private Q_SLOTS:
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZeugnisseAnlegen")});
     }
 
-    void backupClosesTheDatabaseAndForgetsIt()
+    // A class list opens on the class the main window shows: the pupils' class
+    // choice, or the report cards' on their page; never simply the first class.
+    void listOpensOnTheShownClass()
+    {
+        fillSampleSchool(m_school->db(), window());
+        auto *klassen = window().findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        auto *zeugnisKlassen = window().findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        QVERIFY(klassen->count() > 4 && zeugnisKlassen->count() > 3);
+        const auto gezeigt = [] {
+            QString klasse;
+            kvtest::presenter().answerDialog([&klasse](QDialog *d) {
+                klasse = d->findChild<QComboBox *>(QStringLiteral("cbKlassen"))->currentText();
+                return int(QDialog::Rejected);
+            });
+            PrintKlassenliste(QString(), QStringLiteral("FR3_Schuelerliste"));
+            return klasse;
+        };
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        const QString pupils = klassen->itemText(klassen->count() - 1);
+        klassen->setCurrentIndex(klassen->count() - 1);
+        window().SetKlassenFilter(pupils);
+        QCOMPARE(gezeigt(), pupils);
+        // Every pupil shown: the list offers them all too.
+        klassen->setCurrentIndex(0);
+        window().SetKlassenFilter(klassen->itemText(0));
+        QCOMPARE(gezeigt(), QStringLiteral("<Alle>"));
+        window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        const QString cards = zeugnisKlassen->itemText(zeugnisKlassen->count() - 1);
+        zeugnisKlassen->setCurrentIndex(zeugnisKlassen->count() - 1);
+        window().cbKlasseZeugnisClick();
+        QCOMPARE(gezeigt(), cards);
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+    }
+
+    void backupReopensTheSchoolAsItWas()
     {
         window().Ribbon()->setCurrentPage(mainpage::Hilfe);
         if (m_school->where() == SchoolDatabase::Where::Server) {
@@ -292,14 +326,31 @@ private Q_SLOTS:
             QVERIFY(gProg->DBOpen);
             return;
         }
+        fillSampleSchool(m_school->db(), window());
+        // The user works in one class, at its second pupil, on the pupils' page.
+        const QString datenbank = gProg->FDataBase;
+        auto *klassen = window().findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        QVERIFY(klassen->count() > 3);
+        const QString klasse = klassen->itemText(3);
+        klassen->setCurrentIndex(3);
+        window().SetKlassenFilter(klasse);
+        QVERIFY(window().SchuelerModel()->rowCount() > 1);
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        auto *grid = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
+        QVERIFY(grid);
+        grid->setCurrentIndex(window().SchuelerModel()->index(1, 1));
+        const int pupil = window().SchuelerModel()->idAt(1);
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDBBackup")});
-        QVERIFY(!gProg->DBOpen);
-        QVERIFY(gProg->FDataBase.isEmpty());
-        QVERIFY(gProg->FAFileName.isEmpty());
-        QVERIFY(window().windowTitle().endsWith(QStringLiteral(" - [Schule auswählen]")));
-        QVERIFY(!window().findChild<QWidget *>(QStringLiteral("pnLastFile"))->isVisibleTo(&window()));
+        // The same school is open again, as it was left.
+        QVERIFY(gProg->DBOpen);
+        QCOMPARE(gProg->FDataBase, datenbank);
+        QCOMPARE(klassen->currentText(), klasse);
+        for (int row = 0; row < window().SchuelerModel()->rowCount(); ++row)
+            QCOMPARE(window().SchuelerModel()->value(row, QStringLiteral("Klasse")).toString(), klasse);
+        QCOMPARE(window().SchuelerModel()->idAt(grid->currentIndex().row()), pupil);
+        QCOMPARE(window().Ribbon()->currentPage(), QString(mainpage::Schueler));
     }
 
     void sampleSchoolIsCreatedNotOpened()

@@ -462,13 +462,11 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             dump();
             QVERIFY(QFileInfo::exists(zipFile));
             settle();
-            // The backup works on the closed school; it is opened again. The group window,
-            // left open, went with the school.
-            QVERIFY(!w.DataLink().connection());
+            // The backup works on the closed school, which opens again by itself. The
+            // group window, left open, went with the school.
+            QVERIFY(w.DataLink().connection());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!w.findChild<QWidget *>(QStringLiteral("frmGruppen")));
-            walkthrough::answerSchoolChoice(school, fail);
-            QVERIFY(activate(w, "btDBAuswahl"));
             QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
             settle();
             w.Ribbon()->setCurrentPage(mainpage::Schueler);

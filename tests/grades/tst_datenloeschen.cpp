@@ -153,12 +153,24 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr = '2024/2025'")), 0);
 
         // The grade collection of the half-year, one subject and then all.
-        QCOMPARE(NotensammlungFaecher(s.db(), 2024, 1), (QStringList{"DE", "MA"}));
+        // Listed by the names a teacher reads: the subject list's (in any letter case),
+        // else the entries' own, the code only where none is known.
+        s.db().exec(QStringLiteral("DELETE FROM Faecher"));
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('de', 'Deutsch')"));
+        for (const char *code : {"F-WPF1", "XY"})
+            s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName) VALUES (2024, 1, :P, :F, :N)"),
+                        {{QStringLiteral("P"), f.a},
+                         {QStringLiteral("F"), QString::fromLatin1(code)},
+                         {QStringLiteral("N"), code == QByteArray("XY") ? QVariant(QString()) : QVariant(QStringLiteral("Informatik"))}});
+        QStringList faecher;
+        for (const TNotensammlungFach &fach : NotensammlungFaecher(s.db(), 2024, 1))
+            faecher << fach.kz + QLatin1Char('=') + fach.name;
+        QCOMPARE(faecher, (QStringList{"DE=Deutsch", "F-WPF1=Informatik", "MA=MA", "XY=XY"}));
         const auto noten = [&](const QString &fach) {
             return LoeschenNotensammlung(s.db(), 2024, 1, fach, NotensammlungEintraege(s.db(), 2024, 1, fach)).Geloescht;
         };
         QCOMPARE(noten(QStringLiteral("MA")), 6);
-        QCOMPARE(noten(QString()), 6);
+        QCOMPARE(noten(QString()), 8);
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 6);
 
         // Leavers up to 2020: those of 2019 and the one without a date, with everything.
@@ -376,8 +388,14 @@ private Q_SLOTS:
             } else if (art == QLatin1String("zeugnisseschueler")) {
                 geloescht = w.btDelZeugnisSchuelerAlleClick();
             } else if (art == QLatin1String("notensammlung")) {
-                waehlen("cbNotenauswahl", QStringLiteral("DE"));
+                // The subject is chosen and asked for by its name.
+                s.db().exec(QStringLiteral("DELETE FROM Faecher"));
+                s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"));
+                w.Vorbereiten(QStringLiteral("Zeugnis"), QString());
+                waehlen("cbNotenauswahl", QStringLiteral("Deutsch"));
                 geloescht = w.btDelNotensammlungClick();
+                QVERIFY2(presenter().shown(Shown::Message).first().content.contains(QStringLiteral("(Fach Deutsch)")),
+                         qPrintable(presenter().shown(Shown::Message).first().content));
             } else if (art == QLatin1String("notensammlungalle")) {
                 geloescht = w.btDELNotensammlungAlleClick();
             } else if (art == QLatin1String("faecherzuordnungen")) {

@@ -922,7 +922,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(pdf).size() > 1000);
     }
 
-    // A slip typed and not saved reaches no paper: the table is printed once it is corrected.
+    // A slip typed reaches neither paper nor card: the table is printed once it is corrected.
     void druckenAbgelehnt_data() { addEngineRows(); }
     void druckenAbgelehnt()
     {
@@ -940,6 +940,19 @@ private Q_SLOTS:
         QVERIFY2(presenter().last().content.contains(QStringLiteral("52&quot; im Fach DE bei Albers, Anna")),
                  qPrintable(presenter().last().content));
         QCOMPARE(int(presenter().shown(Shown::Printer).size()), drucker);
+        // Nor into the card: saving refuses it, naming the pupil once with grade,
+        // subject and half-year; the other cards are saved.
+        QVERIFY(m->setData(m->cellIndex(5, spalte("DE")), QStringLiteral("2")));
+        const QByteArray annaVorher = f.daten(f.zAnna);
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(f.daten(f.zAnna), annaVorher);
+        QCOMPARE(feldText(f.daten(f.zCem), "Note_DE@zeugnis"), QStringLiteral("2"));
+        const Shown meldung = presenter().last();
+        QCOMPARE(meldung.instruction, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY2(meldung.content.contains(QStringLiteral("52&quot; im Fach DE bei Albers, Anna")), qPrintable(meldung.content));
+        QCOMPARE(meldung.content.count(QStringLiteral("Albers")), 1);
+        QVERIFY(w.Tabelle().IstGeaendert(1, spalte("DE")));
         QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("5")));
         presenter().answerPrinterFile(pdf);
         w.Drucken();

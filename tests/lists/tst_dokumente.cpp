@@ -558,6 +558,20 @@ private Q_SLOTS:
         QCOMPARE(g->gridRows(), 4);
         saveShot(&w, QStringLiteral("notizenpid"));
 
+        // A click on the picture of the top panel shows and hides the pupil's data.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Clicked through the window, as the mouse does: press and release reach
+        // the widgets the way the platform delivers them.
+        const QPoint bild = w.lbBild->mapTo(&w, w.lbBild->rect().center());
+        const bool personal = w.lbPersonal->isVisible();
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, bild);
+        QTRY_COMPARE(w.lbPersonal->isVisible(), !personal);
+        QVERIFY(w.lbPersonal->text().contains(QStringLiteral("Geburtstag")));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, bild);
+        QTRY_COMPARE(w.lbPersonal->isVisible(), personal);
+        w.hide();
+
         // The empty new row gets a text: a new note, its number in the grid; a new category joins the filter.
         g->setData(g->cellIndex(1, 2), QStringLiteral("Neue Brille"));
         g->setData(g->cellIndex(1, 3), QStringLiteral("Gesundheit"));
