@@ -81,6 +81,7 @@ public:
             return {true, {}};
         return {false, anderswoNichtGeschrieben(e)};
     }
+    const QString &tabelle() const { return FTabelle; }
     // The school's rows no row of the file took: deleted, those only. Returns how many.
     int rest()
     {
@@ -143,8 +144,18 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const int vorher = FUebersprungen;
     // A row refused for another machine's save counts as skipped, and the log says why.
     const auto gelesenSchreiben = [&](TGelesen &hier, const QString &k, const db::Params &w, const QString &zeile) {
+        // A text longer than its column holds is never written: a setting's
+        // category or name, a subject's code too long leaves the row out (the
+        // school can hold no row of that key to keep or remove), another text
+        // is left out of its row.
+        db::Params begrenzt = w;
+        const QStringList kennende = hier.tabelle() == QLatin1String("Faecher")
+                                         ? QStringList{QStringLiteral("Name")}
+                                         : QStringList{QStringLiteral("Kategorie"), QStringLiteral("Name")};
+        if (!begrenzen(hier.tabelle(), begrenzt, kennende, zeile))
+            return false;
         TGelesen::Ergebnis e;
-        if (!speichern(QStringLiteral("Fehler ") + zeile, [&] { e = hier.schreiben(k, w); }))
+        if (!speichern(QStringLiteral("Fehler ") + zeile, [&] { e = hier.schreiben(k, begrenzt); }))
             return false;
         return e.geschrieben || uebersprungen(e.grund, zeile);
     };

@@ -168,6 +168,50 @@ private Q_SLOTS:
     // every engine: a pupil or grade row told apart by it is left out, any other
     // such text is left out of its row; each is said in one German sentence naming
     // the row and the column, and the class's other rows are taken.
+    // The school-data part: a setting's text and a subject's name longer than
+    // the school's columns never reach the school, on both engines alike; a
+    // subject code too long leaves its subject out, a name too long is left out
+    // of its subject, each said in one German sentence, the other rows taken.
+    void zuLangeSchuldaten_data() { addEngineRows(); }
+    void zuLangeSchuldaten()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
+        const QString lang = QString(300, QLatin1Char('x'));
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Faecher")})
+                f->exec(AustauschTabelle(t)->CreateSQL());
+            f->exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Ort', :V)"),
+                    {{QStringLiteral("V"), lang}});
+            f->exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'PLZ', '31134')"));
+            for (const auto &[name, bezeichnung] : {std::pair{QStringLiteral("DE"), lang},
+                                                    std::pair{QStringLiteral("MA"), QStringLiteral("Mathematik")},
+                                                    std::pair{QStringLiteral("SU") + lang, QStringLiteral("Sachunterricht")}})
+                f->exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES (:N, :B)"),
+                        {{QStringLiteral("N"), name}, {QStringLiteral("B"), bezeichnung}});
+        }
+        PupilsDB b(where());
+        halbjahr();
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuldaten = true;
+        im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie='SCHULE' AND Name='PLZ'")).toString(),
+                 QStringLiteral("31134"));
+        QVERIFY2(b.count(QStringLiteral("Einstellungen"), QStringLiteral("LENGTH(VS) > 250")) == 0, qPrintable(log));
+        QCOMPARE(b.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='MA'")).toString(),
+                 QStringLiteral("Mathematik"));
+        QVERIFY2(b.count(QStringLiteral("Faecher"), QStringLiteral("Name='DE'")) == 1, qPrintable(log));
+        QVERIFY2(b.count(QStringLiteral("Faecher"), QStringLiteral("LENGTH(Name) > 45 OR LENGTH(Bezeichnung) > 150")) == 0,
+                 qPrintable(log));
+        for (const char *spalte : {"VS", "Bezeichnung", "Name"})
+            QVERIFY2(log.contains(QStringLiteral("Spalte \"%1\"").arg(QLatin1String(spalte))), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("value too long")), qPrintable(log));
+    }
+
     void zuLangeZellen_data()
     {
         addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsort"), QStringLiteral("FachKZ"),
