@@ -27,6 +27,8 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -528,7 +530,129 @@ std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::Pag
     return zeugnisSeiten(std::make_unique<wp::PageRenderer>(doc), std::move(hook));
 }
 
-std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook)
+namespace {
+// The grade fields of the card's body, in document order.
+QList<wp::Range> notenfelder(const wp::Document &doc)
 {
-    return zeugnisSeiten(std::make_unique<wp::PageRenderer>(doc, wp::InPlace{}), std::move(hook));
+    QList<wp::Range> out;
+    for (const wp::Range &f : wp::fields(doc)) {
+        if (f.part != wp::Part::Body)
+            continue;
+        const TZLFieldName name = SplitFieldName(f.name);
+        if (name.Scope == QLatin1String("zeugnis") && !NotenfeldFach(name.Data).isEmpty())
+            out << f;
+    }
+    return out;
+}
+
+double schriftgroesse(const wp::Range &f)
+{
+    QTextCursor c(f.text);
+    c.setPosition(f.contentStart() + 1);
+    const double p = c.charFormat().font().pointSizeF();
+    return p > 0 ? p : f.text->defaultFont().pointSizeF();
+}
+
+void schriftgroesseSetzen(const wp::Range &f, double punkte)
+{
+    QTextCursor c = f.contentCursor();
+    QTextCharFormat format;
+    format.setFontPointSize(punkte);
+    c.mergeCharFormat(format);
+}
+
+// The size at which the field's text, as laid out now over several lines, would
+// fill its first line: the width its line offers over the width its text takes.
+double geschaetzteGroesse(const wp::Range &f, double jetzt)
+{
+    const QTextBlock block = f.text->findBlock(f.contentStart());
+    const QTextLayout *l = block.layout();
+    const int anfang = f.contentStart() - block.position();
+    const int ende = qMin(f.contentEnd(), block.position() + block.length() - 1) - block.position();
+    if (!l || ende <= anfang)
+        return 0;
+    double breite = 0;
+    const int von = l->lineForTextPosition(anfang).lineNumber();
+    const int bis = l->lineForTextPosition(qMax(anfang, ende - 1)).lineNumber();
+    for (int i = qMax(0, von); i <= bis && i < l->lineCount(); ++i) {
+        const QTextLine z = l->lineAt(i);
+        const int a = qMax(anfang, z.textStart());
+        const int e = qMin(ende, z.textStart() + z.textLength());
+        breite += z.cursorToX(e) - z.cursorToX(a);
+    }
+    const double platz = l->lineAt(qMax(0, von)).width();
+    if (breite <= 0 || platz <= 0)
+        return 0;
+    return std::floor(jetzt * platz / breite * 2) / 2;
+}
+
+// Sets the grades that the layout breaks over lines smaller until each stands on one
+// line; lays the pages out again after every step. Names the cells where even the
+// smallest size does not do, which keep their own size.
+QStringList notenEinpassen(wp::Document &doc, wp::PageRenderer &seiten)
+{
+    struct Feld {
+        double vorher = 0; // the template's size
+        double jetzt = 0;
+    };
+    QHash<int, Feld> verkleinert; // by place among the grade fields
+    QStringList zuSchmal;
+    bool zurueck = false;
+    for (int runde = 0; runde < 40; ++runde) {
+        seiten.pageCount();
+        const QList<wp::Range> felder = notenfelder(doc);
+        bool geaendert = false;
+        for (int i = 0; i < felder.size(); ++i) {
+            const wp::Range &f = felder.at(i);
+            if (wp::fieldLines(f) <= 1)
+                continue;
+            auto it = verkleinert.find(i);
+            if (it == verkleinert.end()) {
+                const double groesse = schriftgroesse(f);
+                if (groesse <= NotenSchriftMinimum)
+                    continue; // set this small by the template itself: named below
+                Feld neu{groesse, 0};
+                const double schaetzung = geschaetzteGroesse(f, groesse);
+                neu.jetzt = qBound(NotenSchriftMinimum, schaetzung > 0 ? schaetzung : groesse - 0.5, groesse - 0.5);
+                it = verkleinert.insert(i, neu);
+            } else if (it->jetzt > NotenSchriftMinimum) {
+                it->jetzt = qMax(NotenSchriftMinimum, it->jetzt - 0.5);
+            } else {
+                continue;
+            }
+            schriftgroesseSetzen(f, it->jetzt);
+            geaendert = true;
+        }
+        if (!geaendert)
+            break;
+        seiten.relayout();
+    }
+    // What still does not fit: back to its size, and its cell named.
+    const QList<wp::Range> felder = notenfelder(doc);
+    for (int i = felder.size() - 1; i >= 0; --i) {
+        const wp::Range &f = felder.at(i);
+        if (wp::fieldLines(f) <= 1)
+            continue;
+        const TZLFieldName name = SplitFieldName(f.name);
+        zuSchmal.prepend(QStringLiteral("\u201E%1\u201C im Feld %2 (%3) passt auch in %4 pt nicht auf eine Zeile")
+                             .arg(f.plainText().simplified(), name.Data, NotenfeldFach(name.Data))
+                             .arg(NotenSchriftMinimum));
+        if (verkleinert.contains(i)) {
+            schriftgroesseSetzen(f, verkleinert.value(i).vorher);
+            zurueck = true;
+        }
+    }
+    if (zurueck)
+        seiten.relayout();
+    return zuSchmal;
+}
+} // namespace
+
+std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook, QStringList *zuSchmal)
+{
+    auto seiten = zeugnisSeiten(std::make_unique<wp::PageRenderer>(doc, wp::InPlace{}), std::move(hook));
+    const QStringList schmal = notenEinpassen(doc, *seiten);
+    if (zuSchmal)
+        *zuSchmal = schmal;
+    return seiten;
 }

@@ -63,8 +63,15 @@ QString DruckNotenText(const QString &wer, const QStringList &abgelehnt);
 void ZeugnisAnsicht(wp::Editor &editor, wp::PageHook hook = {});
 std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook = {});
 // The same for a card that is only printed: laid out on the document itself, which
-// pagination edits, instead of on a copy.
-std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook = {});
+// pagination edits, instead of on a copy. A grade the layout would break over lines
+// in its cell (a school's own template with a narrow grade cell) is set smaller,
+// step by step down to NotenSchriftMinimum, until it stands on one line; one that
+// does not fit even then keeps its size, and zuSchmal gets a German line naming
+// its cell.
+std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook = {},
+                                                     QStringList *zuSchmal = nullptr);
+// The smallest size a grade is set at to fit its cell, in points: still read at a glance.
+inline constexpr double NotenSchriftMinimum = 6.0;
 
 // --- page painter
 // The school's background picture at its place, and the user's page frame.

@@ -255,6 +255,7 @@ bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln
                                      const TZeugnisDruckOptionen &o, QString *fehler)
 {
     FSeiten.reset();
+    FZuSchmal.clear();
     FDoc = std::make_unique<wp::Document>();
     if (daten.isEmpty()) {
         if (fehler)
@@ -278,7 +279,7 @@ bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln
         return false;
     }
     bildgroessenFestlegen(*FDoc);
-    FSeiten = ZeugnisDruckseiten(*FDoc, [maler](const wp::PagePaintInfo &info) { maler.paint(info); });
+    FSeiten = ZeugnisDruckseiten(*FDoc, [maler](const wp::PagePaintInfo &info) { maler.paint(info); }, &FZuSchmal);
     if (!FSeiten->isValid()) {
         if (fehler)
             *fehler = FSeiten->errorString();
@@ -314,6 +315,7 @@ struct PdfLauf {
         QString fehler;
         int spur = 0;
         QList<int> seiten; // in the lane's painting
+        QStringList zuSchmal;
     };
     // What the lanes only read.
     TDruckregeln regeln;
@@ -373,6 +375,7 @@ struct PdfLauf {
                         const QList<int> seiten =
                             DruckSeiten(optionen.Reihenfolge, karte.seiten().pageCount(), optionen.Exemplare);
                         g.ok = bild.add(karte.seiten(), seiten, &g.seiten, &g.fehler);
+                        g.zuSchmal = karte.zuSchmal();
                     }
                 } catch (const std::bad_alloc &) {
                     // Nothing may leave the thread; the card is named among the run's failures.
@@ -990,20 +993,30 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
                                       const QList<TDruckErgebnis> &ergebnisse, int uebersprungen)
 {
     QStringList fehler;
-    for (const TDruckErgebnis &e : ergebnisse)
+    QStringList zuSchmal;
+    for (const TDruckErgebnis &e : ergebnisse) {
+        const QString wer = MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ");
         if (!e.OK)
-            fehler << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
+            fehler << wer + MsgText(e.Fehler);
+        else
+            for (const QString &zelle : e.ZuSchmal)
+                zuSchmal << wer + MsgText(zelle);
+    }
     const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
     const QString skala = skalaText(offen);
-    if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty())
+    if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty() && zuSchmal.isEmpty())
         return;
     QString text = erledigt + skala;
+    if (!zuSchmal.isEmpty())
+        text += QStringLiteral("<br><br><b>Note passt nicht in ihr Feld, umbrochen gedruckt (Feld in der "
+                               "Vorlage verbreitern):</b><br>") +
+                zuSchmal.join(QStringLiteral("<br>"));
     if (uebersprungen > 0)
         text += QStringLiteral("<br><br><b>Abgebrochen, nicht bearbeitet: %1</b>").arg(uebersprungen);
     if (!fehler.isEmpty())
         text += QStringLiteral("<br><br><b>Fehler (%1), weiter angekreuzt:</b><br>").arg(fehler.size()) +
                 fehler.join(QStringLiteral("<br>"));
-    ShowMessageDialog(this, titel, text, fehler.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+    ShowMessageDialog(this, titel, text, fehler.isEmpty() && zuSchmal.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
     skalenErfragen(offen);
 }
 
@@ -1022,8 +1035,10 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::kartenLauf(const QList<Zeile> &zeilen, c
         TDruckErgebnis e{z.ZID, z.Name, false, QString()};
         try {
             TZeugnisDruckKarte karte;
-            if (karte.laden(FDB, z.ZID, o, &e.Fehler))
+            if (karte.laden(FDB, z.ZID, o, &e.Fehler)) {
+                e.ZuSchmal = karte.zuSchmal();
                 ausgabe(karte, z, e);
+            }
         } catch (const db::Error &err) {
             e.Fehler = err.message();
             kartenFehler(z.ZID, fehlerCode, err.message());
@@ -1125,7 +1140,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
                     const std::lock_guard l(lauf->sperre);
                     lauf->genommen.insert(gesehen);
                 }
-                ergebnisse << TDruckErgebnis{z.ZID, z.Name, g.ok, g.fehler};
+                ergebnisse << TDruckErgebnis{z.ZID, z.Name, g.ok, g.fehler, g.zuSchmal};
                 ++gesehen;
                 pgBar->setValue(beginn + gesehen);
                 weiter = true;
@@ -1469,6 +1484,7 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
     wp::PdfWriter w;
     QString fehler;
     QStringList fehlerListe;
+    QStringList zuSchmal;
     bool ok = w.begin(datei, pdfOptionen(QStringLiteral("Zeugnis")), &fehler);
     for (const Karte &k : karten) {
         if (!ok)
@@ -1476,9 +1492,11 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
         QString f;
         try {
             TZeugnisDruckKarte karte;
-            if (karte.laden(FDB, k.ZID, o, &f))
+            if (karte.laden(FDB, k.ZID, o, &f)) {
                 w.addDocument(karte.seiten());
-            else
+                for (const QString &zelle : karte.zuSchmal())
+                    zuSchmal << MsgText(k.Name) + QStringLiteral(": ") + MsgText(zelle);
+            } else
                 fehlerListe << MsgText(k.Name) + QStringLiteral(": ") + MsgText(f);
         } catch (const db::Error &err) {
             fehlerListe << MsgText(k.Name) + QStringLiteral(": ") + MsgText(err.message());
@@ -1500,6 +1518,12 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
                           QStringLiteral("W"));
         return false;
     }
+    if (!zuSchmal.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Note passt nicht in ihr Feld"),
+                          QStringLiteral("Diese Noten passen nicht in ihr Feld und sind umbrochen gedruckt (Feld in der Vorlage "
+                                         "verbreitern):<br>") +
+                              zuSchmal.join(QStringLiteral("<br>")),
+                          QStringLiteral("W"));
     OpenDocument(datei);
     return true;
 }

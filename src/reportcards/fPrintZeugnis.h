@@ -69,8 +69,11 @@ public:
                      const TZeugnisDruckOptionen &optionen, QString *fehler);
     wp::PageRenderer &seiten() { return *FSeiten; }
     const wp::Document &dokument() const { return *FDoc; }
+    // The grade cells where a grade does not fit even set small (one line each).
+    const QStringList &zuSchmal() const { return FZuSchmal; }
 
 private:
+    QStringList FZuSchmal;
     std::unique_ptr<wp::Document> FDoc;
     std::unique_ptr<wp::PageRenderer> FSeiten;
 };
@@ -81,6 +84,7 @@ struct TDruckErgebnis {
     QString Name; // "Name, Vorname"
     bool OK = false;
     QString Fehler;
+    QStringList ZuSchmal; // printed, with a grade broken over lines in these cells
 };
 
 class TfrmPrintZeugnis : public QDialog {

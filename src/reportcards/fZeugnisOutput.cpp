@@ -49,6 +49,22 @@ std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QStrin
         return nullptr;
     return out;
 }
+// Grades that did not fit their cells even set small: the card went out with them
+// broken over lines, and the teacher learns which cells to widen.
+void zuSchmalMelden(QWidget *parent, const QString &wer, const QStringList &zuSchmal)
+{
+    if (zuSchmal.isEmpty())
+        return;
+    QStringList zeilen;
+    for (const QString &z : zuSchmal)
+        zeilen << MsgText(z);
+    ShowMessageDialog(parent, QStringLiteral("Note passt nicht in ihr Feld"),
+                      QStringLiteral("Im Zeugnis von <b>%1</b> passen diese Noten nicht in ihr Feld und sind umbrochen "
+                                     "gedruckt (Feld in der Vorlage verbreitern):<br>")
+                              .arg(MsgText(wer)) +
+                          zeilen.join(QStringLiteral("<br>")),
+                      QStringLiteral("W"));
+}
 } // namespace
 
 bool TfrmZeugnis::ausgabeNotenPruefen()
@@ -81,8 +97,9 @@ bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *e
             *error = abgelehnt.join(QLatin1Char(' '));
         return false;
     }
+    QStringList zuSchmal;
     const std::unique_ptr<wp::PageRenderer> pages =
-        ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+        ZeugnisDruckseiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); }, &zuSchmal);
     wp::PdfOptions o;
     o.title = QStringLiteral("Zeugnis");
     o.creator = ZLProgName();
@@ -91,6 +108,8 @@ bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *e
     const bool ok = wp::writePdf(*pages, fileName, o, &fehler);
     if (error)
         *error = fehler;
+    if (ok)
+        zuSchmalMelden(this, kartenName(), zuSchmal);
     if (ok && autoLaunch)
         OpenDocument(fileName);
     return ok;
@@ -197,11 +216,14 @@ bool TfrmZeugnis::ZeugnisDrucken()
     std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf, abgelehnt);
     if (!doc)
         return false;
+    QStringList zuSchmal;
     const std::unique_ptr<wp::PageRenderer> pages =
-        ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+        ZeugnisDruckseiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); }, &zuSchmal);
     wp::PrintOptions o;
     o.jobTitle = QStringLiteral("Zeugnis");
     const bool ok = wp::printWithDialog(this, *pages, o);
+    if (ok)
+        zuSchmalMelden(this, kartenName(), zuSchmal);
     if (ok && FZID >= 0) {
         try {
             ZeugnisSetPrintMarkierung(FDB, FZID, true);

@@ -40,6 +40,8 @@
 #include "support/ScriptedPresenter.h"
 #include "support/TestApp.h"
 
+#include "../platform/wp/SampleCard.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -383,17 +385,73 @@ private Q_SLOTS:
         for (const wp::Range &f : wp::fields(karte)) {
             if (!f.name.startsWith(QLatin1String("Note_")) || f.part != wp::Part::Body)
                 continue;
-            const QTextBlock block = f.text->findBlock(f.contentStart());
-            const QTextLayout *l = block.layout();
-            QVERIFY(l && l->lineCount() > 0);
-            const int erste = l->lineForTextPosition(f.contentStart() - block.position()).lineNumber();
-            const int letzte = l->lineForTextPosition(f.contentEnd() - 1 - block.position()).lineNumber();
-            QVERIFY2(erste == letzte, qPrintable(QStringLiteral("%1: \"%2\" in %3 auf %4 Zeilen")
-                                                     .arg(vorlage, wort, f.name)
-                                                     .arg(letzte - erste + 1)));
+            const int zeilen = wp::fieldLines(f);
+            QVERIFY2(zeilen == 1, qPrintable(QStringLiteral("%1: \"%2\" in %3 auf %4 Zeilen").arg(vorlage, wort, f.name).arg(zeilen)));
             ++zellen;
         }
         QVERIFY(zellen > 0);
+    }
+
+    // A school's own template with a narrow grade cell: a grade word the layout would
+    // break over lines is set smaller until it stands on one line, never below the
+    // smallest size; one that does not fit even then keeps its size and its cell is
+    // named. The cell widths: wide (every word as it is), medium (the long words only
+    // set smaller), and narrower than any word at the smallest size.
+    void notenwortEingepasst_data()
+    {
+        QTest::addColumn<double>("breiteCm");
+        QTest::addColumn<QString>("wort");
+        QTest::addColumn<QString>("erwartet"); // "ganz", "kleiner", "genannt"
+        const QList<std::pair<const char *, const char *>> mittel = {
+            {"sehr gut", "ganz"},          {"gut", "ganz"},           {"befriedigend", "kleiner"},
+            {"ausreichend", "kleiner"},    {"mangelhaft", "kleiner"}, {"ungen\u00FCgend", "kleiner"}};
+        for (const auto &[wort, erwartet] : mittel) {
+            const QString w = QString::fromUtf8(wort);
+            QTest::newRow(qPrintable(QStringLiteral("weit ") + w)) << 6.0 << w << QStringLiteral("ganz");
+            QTest::newRow(qPrintable(QStringLiteral("mittel ") + w)) << 2.0 << w << QString::fromUtf8(erwartet);
+            QTest::newRow(qPrintable(QStringLiteral("eng ") + w)) << 0.25 << w << QStringLiteral("genannt");
+        }
+    }
+    void notenwortEingepasst()
+    {
+        QFETCH(double, breiteCm);
+        QFETCH(QString, wort);
+        QFETCH(QString, erwartet);
+        const double vorlagenGroesse = sample::gradeCellPoints;
+        wp::Document karte;
+        sample::buildGradeCells(karte, breiteCm, {{QStringLiteral("Deutsch"), wort}, {QStringLiteral("Sport"), QStringLiteral("2")}});
+        QStringList zuSchmal;
+        const std::unique_ptr<wp::PageRenderer> seiten = ZeugnisDruckseiten(karte, {}, &zuSchmal);
+        QVERIFY(seiten->isValid());
+        seiten->pageCount();
+        const wp::Range *deutsch = nullptr;
+        const QList<wp::Range> felder = wp::fields(karte);
+        for (const wp::Range &f : felder) {
+            if (f.name == QLatin1String("Note_Sport@zeugnis"))
+                QCOMPARE(wp::fieldLines(f), 1); // the grade beside it stays as it is
+            if (f.name == QLatin1String("Note_Deutsch@zeugnis"))
+                deutsch = &f;
+        }
+        QVERIFY(deutsch);
+        QCOMPARE(deutsch->plainText(), wort);
+        QTextCursor c(deutsch->text);
+        c.setPosition(deutsch->contentStart() + 1);
+        const double groesse = c.charFormat().fontPointSize();
+        const int zeilen = wp::fieldLines(*deutsch);
+        const QString info = QStringLiteral("%1 pt, %2 Zeilen, gemeldet: %3").arg(groesse).arg(zeilen).arg(zuSchmal.join(u'|'));
+        if (erwartet == QLatin1String("genannt")) {
+            QVERIFY2(zeilen > 1 && groesse == vorlagenGroesse, qPrintable(info));
+            QCOMPARE(zuSchmal.size(), 1);
+            QVERIFY2(zuSchmal.first().contains(QStringLiteral("Note_Deutsch")) && zuSchmal.first().contains(QStringLiteral("(Deutsch)")) &&
+                         zuSchmal.first().contains(QStringLiteral("\u201E") + wort + QStringLiteral("\u201C")),
+                     qPrintable(zuSchmal.first()));
+        } else {
+            QVERIFY2(zeilen == 1 && zuSchmal.isEmpty(), qPrintable(info));
+            if (erwartet == QLatin1String("ganz"))
+                QVERIFY2(groesse == vorlagenGroesse, qPrintable(info));
+            else
+                QVERIFY2(groesse < vorlagenGroesse && groesse >= NotenSchriftMinimum, qPrintable(info));
+        }
     }
 
     // The legend of the grade levels under a sample card follows the card's scale on

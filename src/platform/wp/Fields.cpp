@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVarLengthArray>
 
@@ -448,6 +449,29 @@ QStringList fieldNames(const Document &doc)
             names.append(r.name);
     }
     return names;
+}
+
+int fieldLines(const Range &field)
+{
+    if (!field.text || field.contentEnd() <= field.contentStart())
+        return 0;
+    const QTextBlock first = field.text->findBlock(field.contentStart());
+    const QTextBlock last = field.text->findBlock(field.contentEnd() - 1);
+    int lines = 0;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const QTextLayout *l = b.layout();
+        if (!l || l->lineCount() == 0)
+            return 0;
+        const int from = b == first ? l->lineForTextPosition(field.contentStart() - b.position()).lineNumber() : 0;
+        const int to = b == last ? l->lineForTextPosition(field.contentEnd() - 1 - b.position()).lineNumber()
+                                     : l->lineCount() - 1;
+        if (from < 0 || to < 0)
+            return 0;
+        lines += to - from + 1;
+        if (b == last)
+            break;
+    }
+    return lines;
 }
 
 bool fieldExists(const Document &doc, const QString &name)

@@ -44,6 +44,9 @@ int setRangeContent(Document &doc, const Range &range, const Document &content);
 QList<Range> fields(const Document &doc);
 QStringList fieldNames(const Document &doc); // each name once, in document order
 bool fieldExists(const Document &doc, const QString &name);
+// The lines the field's content takes as its part is laid out now (1: on one
+// line); 0 where the part has no layout yet or the field is empty.
+int fieldLines(const Range &field);
 // A field's text as plain text: line breaks as "\n", no-break spaces as spaces.
 void plainFieldText(QString &text);
 // Text of the first field of that name; nullopt when there is none.

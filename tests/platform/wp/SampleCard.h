@@ -5,10 +5,14 @@
 
 #include "platform/wp/Builder.h"
 #include "platform/wp/Pages.h"
+#include "platform/wp/Tables.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTextTable>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace sample {
 
@@ -61,6 +65,28 @@ inline void buildCard(wp::Document &doc, const QString &name = QStringLiteral("A
         .object({QStringLiteral("NUMPAGES"), QString(), QString()});
     doc.setVariable(QStringLiteral("HG"), QStringLiteral("bild.png;1500;2400;300;300"));
     doc.setVariable(QStringLiteral("RM4"), QStringLiteral("200;150;100;150"));
+    doc.setModified(false);
+}
+
+// A school's own grade table: subject and grade per row, the grade column gradeCm
+// wide, in 12 pt; the grades are "Note_<subject>@zeugnis" fields.
+inline constexpr double gradeCellPoints = 12;
+inline void buildGradeCells(wp::Document &doc, double gradeCm, const QList<std::pair<QString, QString>> &grades)
+{
+    QTextCharFormat font;
+    font.setFontFamilies({QStringLiteral("Liberation Sans")});
+    font.setFontPointSize(gradeCellPoints);
+    wp::Builder b(doc);
+    b.text(QStringLiteral("Zeugnis"), font).paragraph();
+    b.table(int(grades.size()), 2, QStringLiteral("Noten"));
+    const double cm = qt_defaultDpiY() / 2.54; // format units
+    wp::setColumnWidths(b.currentTable(), {4 * cm, gradeCm * cm});
+    for (int r = 0; r < grades.size(); ++r) {
+        b.cell(r, 0).text(grades.at(r).first, font);
+        b.cell(r, 1).cursor().setCharFormat(font);
+        b.field(QStringLiteral("Note_%1@zeugnis").arg(grades.at(r).first), grades.at(r).second);
+    }
+    b.endTable();
     doc.setModified(false);
 }
 
