@@ -989,28 +989,32 @@ void TfrmPrintZeugnis::skalenErfragen(const QList<TOffeneSkala> &offen)
         SkalaErfragen(this, o.Schulform, o.Stufe);
 }
 
+QString TfrmPrintZeugnis::zuSchmalText(const QList<TDruckErgebnis> &ergebnisse) const
+{
+    QStringList zeilen;
+    for (const TDruckErgebnis &e : ergebnisse)
+        if (e.OK)
+            for (const QString &zelle : e.ZuSchmal)
+                zeilen << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(zelle);
+    return zeilen.isEmpty() ? QString()
+                            : QStringLiteral("<br><br><b>Note passt nicht in ihr Feld, umbrochen gedruckt (Feld in der "
+                                             "Vorlage verbreitern):</b><br>") +
+                                  zeilen.join(QStringLiteral("<br>"));
+}
+
 void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erledigt,
                                       const QList<TDruckErgebnis> &ergebnisse, int uebersprungen)
 {
     QStringList fehler;
-    QStringList zuSchmal;
-    for (const TDruckErgebnis &e : ergebnisse) {
-        const QString wer = MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ");
+    for (const TDruckErgebnis &e : ergebnisse)
         if (!e.OK)
-            fehler << wer + MsgText(e.Fehler);
-        else
-            for (const QString &zelle : e.ZuSchmal)
-                zuSchmal << wer + MsgText(zelle);
-    }
+            fehler << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
     const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
     const QString skala = skalaText(offen);
+    const QString zuSchmal = zuSchmalText(ergebnisse);
     if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty() && zuSchmal.isEmpty())
         return;
-    QString text = erledigt + skala;
-    if (!zuSchmal.isEmpty())
-        text += QStringLiteral("<br><br><b>Note passt nicht in ihr Feld, umbrochen gedruckt (Feld in der "
-                               "Vorlage verbreitern):</b><br>") +
-                zuSchmal.join(QStringLiteral("<br>"));
+    QString text = erledigt + skala + zuSchmal;
     if (uebersprungen > 0)
         text += QStringLiteral("<br><br><b>Abgebrochen, nicht bearbeitet: %1</b>").arg(uebersprungen);
     if (!fehler.isEmpty())
@@ -1390,11 +1394,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
         if (ok == zeilen.size()) {
             // Said before the viewer opens: without a viewer the unticked rows would be all.
             const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
+            const QString zuSchmal = zuSchmalText(ergebnisse);
             ShowMessageDialog(this, QStringLiteral("PDF-Datei erstellt"),
                               CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
                                         QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
-                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>") + skalaText(offen),
-                              QStringLiteral("I"));
+                                  QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>") + skalaText(offen) + zuSchmal,
+                              zuSchmal.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
             skalenErfragen(offen);
             OpenDocument(datei);
             return ergebnisse;
@@ -1410,7 +1415,9 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
                    MsgText(ordner) + QStringLiteral("</B>");
     if (ok == zeilen.size() && uebersprungen == 0) {
         const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
-        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text + skalaText(offen), QStringLiteral("I"));
+        const QString zuSchmal = zuSchmalText(ergebnisse);
+        ShowMessageDialog(this, QStringLiteral("PDF-Dateien erstellt"), text + skalaText(offen) + zuSchmal,
+                          zuSchmal.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
         skalenErfragen(offen);
     } else if (ok == 0)
         // Nothing written is not headed as written.

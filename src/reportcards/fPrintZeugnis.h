@@ -174,6 +174,8 @@ private:
     // bekannt:</b>...", empty when none), and asks the school right after it.
     QList<TOffeneSkala> offeneSkalen(const QList<TDruckErgebnis> &ergebnisse);
     static QString skalaText(const QList<TOffeneSkala> &offen);
+    // The grades printed broken over lines because their cells are too narrow, by card and cell.
+    QString zuSchmalText(const QList<TDruckErgebnis> &ergebnisse) const;
     void skalenErfragen(const QList<TOffeneSkala> &offen);
     void zusammenfassen(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
                         int uebersprungen);

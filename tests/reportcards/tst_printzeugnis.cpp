@@ -947,6 +947,53 @@ private Q_SLOTS:
         QCOMPARE(ordner.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("klasse.pdf")});
     }
 
+    // A school's own template with a narrow grade cell, grades in words: the class PDF
+    // sets a word the cell would break smaller until it stands on one line, and names
+    // pupil and cell where even the smallest size does not do; the card still goes out.
+    void notenwortZuBreit_data() { addEngineRows(); }
+    void notenwortZuBreit()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        DatabaseSettings.NotenAlsText = true;
+        const auto zurueck = qScopeGuard([] { DatabaseSettings.NotenAlsText = false; });
+        auto notenkarte = [](double breiteCm, const QString &note) {
+            wp::Document doc;
+            sample::buildGradeCells(doc, breiteCm, {{QStringLiteral("Deutsch"), note}, {QStringLiteral("Sport"), QStringLiteral("2")}});
+            return wp::save(doc);
+        };
+        const db::Params gy{{QStringLiteral("Schulform"), QStringLiteral("GY")}, {QStringLiteral("Stufe"), 7}};
+        auto mit = [&gy](const QByteArray &daten) {
+            db::Params p = gy;
+            p.insert(QStringLiteral("Zeugnisdaten"), daten);
+            return p;
+        };
+        f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("9b"), mit(notenkarte(2.0, QStringLiteral("3"))));
+        f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("9b"), mit(notenkarte(0.25, QStringLiteral("6"))));
+        f.zeugnis(QStringLiteral("Claus"), QStringLiteral("Carla"), QStringLiteral("9b"), mit(notenkarte(2.0, QStringLiteral("1"))));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("9b"), -1, QString());
+        const QString datei = f.ordner.file(QStringLiteral("klasse.pdf"));
+        presenter().answerFile(datei);
+        const QList<TDruckErgebnis> erg = w.btPDFClick();
+        QCOMPARE(erg.size(), 3);
+        for (const TDruckErgebnis &e : erg)
+            QVERIFY2(e.OK, qPrintable(e.Fehler));
+        QCOMPARE(pdfPages(datei), 3);
+        // Set smaller, whole on its line.
+        QVERIFY2(pdfText(datei, 1).contains(QStringLiteral("befriedigend")), qPrintable(pdfText(datei, 1)));
+        QVERIFY(pdfText(datei, 3).contains(QStringLiteral("sehr gut")));
+        // Named: pupil and cell, in the run's summary, which warns.
+        const QString meldung = presenter().last().content;
+        QVERIFY2(meldung.contains(QStringLiteral("Brandt, Ben")) && meldung.contains(QStringLiteral("Note_Deutsch")) &&
+                     meldung.contains(QStringLiteral("Note_Sport")) &&
+                     meldung.contains(QStringLiteral("ungen\u00FCgend")) && meldung.contains(QStringLiteral("umbrochen")),
+                 qPrintable(meldung));
+        QVERIFY2(!meldung.contains(QStringLiteral("Albers")) && !meldung.contains(QStringLiteral("Claus")), qPrintable(meldung));
+        QCOMPARE(presenter().last().icon, ui::Icon::Warning);
+    }
+
     void schuelerPdf_data() { addEngineRows(); }
     void schuelerPdf()
     {
