@@ -27,6 +27,8 @@
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
 #include "support/AnderesKonto.h"
+
+#include "../platform/wp/SampleCard.h"
 #include "core/ZLFiles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -1441,6 +1443,32 @@ private Q_SLOTS:
         QFile kopie(gezeigt), original(pdf);
         QVERIFY(kopie.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(kopie.readAll(), original.readAll());
+    }
+
+    // The card window's PDF of a school's own template with a grade cell too narrow
+    // for its word even set small: the card is written, and the teacher is told which
+    // cell to widen.
+    void notenfeldZuSchmal_data() { addEngineRows(); }
+    void notenfeldZuSchmal()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        DatabaseSettings.NotenAlsText = true;
+        const auto zurueck = qScopeGuard([] { DatabaseSettings.NotenAlsText = false; });
+        wp::Document karte;
+        sample::buildGradeCells(karte, 0.25, {{QStringLiteral("Deutsch"), QStringLiteral("6")}});
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform='GS', Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), wp::save(karte)}, {QStringLiteral("Z"), f.zBen}});
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zBen);
+        QTemporaryDir dir;
+        QString fehler;
+        QVERIFY2(w.SaveToPDF(dir.filePath(QStringLiteral("karte.pdf")), false, &fehler), qPrintable(fehler));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Note passt nicht in ihr Feld"));
+        const QString text = presenter().last().content;
+        QVERIFY2(text.contains(QStringLiteral("Brandt, Ben")) && text.contains(QStringLiteral("ungen\u00FCgend")) &&
+                     text.contains(QStringLiteral("Note_Deutsch")) && text.contains(QStringLiteral("(Deutsch)")),
+                 qPrintable(text));
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.
