@@ -268,30 +268,33 @@ TLeseErgebnis TSchuelerLeser::Lesen(const QString &datei)
     return r;
 }
 
-QString TSchuelerLeser::CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases)
+QStringList TSchuelerLeser::CSVZellen(const QString &line)
 {
     QString zeile = line;
     zeile.replace(QLatin1Char('\t'), QLatin1Char(';'));
     zeile.remove(QLatin1Char('"'));
-    const QStringList zellen = zeile.split(QLatin1Char(';'));
-    QString result;
+    return zeile.split(QLatin1Char(';'));
+}
+
+int TSchuelerLeser::CSVSpalteByAlias(const QStringList &header, const QString &aliases)
+{
+    int spalte = -1;
     for (const QString &alias : aliases.split(QLatin1Char(';'))) {
         for (int k = 0; k < header.size(); ++k) {
             if (header.at(k).compare(alias, Qt::CaseInsensitive) == 0) {
-                result = zellen.value(k).trimmed();
+                spalte = k;
                 break;
             }
         }
     }
-    return result;
+    return spalte;
 }
 
 TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
 {
     return lauf(datei, [&](TLeseErgebnis &) {
         const QStringList zeilen = formats::decodeTextLines(dateiLesen(datei));
-        // A line far wider than any pupil list is refused before it is split:
-        // its cells would be split again for every column looked up.
+        // A line far wider than any pupil list is refused before it is split.
         const auto breitePruefen = [&](int i) {
             const QString &z = zeilen.at(i);
             if (z.count(QLatin1Char(';')) + z.count(QLatin1Char('\t')) >= MaxTextSpalten)
@@ -303,10 +306,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
         };
         const auto zellen = [&](int i) {
             breitePruefen(i);
-            QString z = zeilen.at(i);
-            z.replace(QLatin1Char('\t'), QLatin1Char(';'));
-            z.remove(QLatin1Char('"'));
-            return z.split(QLatin1Char(';'));
+            return CSVZellen(zeilen.at(i));
         };
         const auto kopfAus = [&](int i) {
             QStringList kopf;
@@ -349,10 +349,21 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
                                                     "oder \"Nachname\". Die Spaltenüberschriften (Name, Vorname, "
                                                     "Geburtsdatum ...) müssen in einer Zeile über den Schülern stehen.")
                                          .arg(KopfSuchZeilen));
+        // Each line is split once, and each alias list is matched against the header
+        // once for the whole file: a wide or long file costs one pass over its text.
+        QHash<const char *, int> spalten;
+        const auto spalte = [&](const char *aliases) {
+            auto it = spalten.constFind(aliases);
+            if (it == spalten.cend())
+                it = spalten.insert(aliases, CSVSpalteByAlias(kopf, S(aliases)));
+            return *it;
+        };
         for (int i = kopfZeile; i < zeilen.size() && weiter(i - kopfZeile - 1); ++i) {
-            breitePruefen(i);
-            const QString &line = zeilen.at(i);
-            auto v = [&](const char *aliases) { return CSVValueByAlias(kopf, line, S(aliases)); };
+            const QStringList zeile = zellen(i);
+            auto v = [&](const char *aliases) {
+                const int k = spalte(aliases);
+                return k < 0 ? QString() : zeile.value(k).trimmed();
+            };
             const QString name = v("Name;Nachname");
             if (i == kopfZeile || name.isEmpty() || name.toUpper() == QLatin1String("NAME"))
                 continue;

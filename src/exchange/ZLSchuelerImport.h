@@ -40,8 +40,11 @@ public:
     // (the school-administration database's built-in query).
     TLeseErgebnis ReadSchuelerFromQuery(db::Rows &q);
 
-    // Value of one column of a text line: the last alias the header holds decides.
-    static QString CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases);
+    // The cells of a text line: a tab separates like ";", double quotes are dropped.
+    static QStringList CSVZellen(const QString &line);
+    // The header place a column's value is read from (its cell trimmed, empty past
+    // the line's end): the last alias the header holds decides; -1 when none is there.
+    static int CSVSpalteByAlias(const QStringList &header, const QString &aliases);
 };
 
 // Writes one pupil in its own transaction: a new one (id < 0; returns the new

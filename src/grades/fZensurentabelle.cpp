@@ -470,18 +470,20 @@ void TfrmZensurentabelle::LayoutTabelle()
         return;
     zoomSetzen(sg, tbZoom->value());
     const QFontMetrics fm(sg->font());
+    QHash<int, int> breiten;
     for (int col = 0; col < TZensurentabelle::NameSpalte; ++col)
-        sg->setGridColumnWidth(col, 0);
+        breiten.insert(col, 0);
     int name = 60;
     for (int row = 1; row < m->gridRows(); ++row)
         name = qMax(name, fm.horizontalAdvance(m->cell(row, TZensurentabelle::NameSpalte)) + 12);
-    sg->setGridColumnWidth(TZensurentabelle::NameSpalte, name + 35);
+    breiten.insert(TZensurentabelle::NameSpalte, name + 35);
     for (int col = TZensurentabelle::ErsteSchluesselSpalte; col < m->gridCols(); ++col) {
         int w = fm.height() + 12;  // the rotated header
         for (int row = 1; row < m->gridRows(); ++row)
             w = qMax(w, fm.horizontalAdvance(m->cell(row, col)) + 16);
-        sg->setGridColumnWidth(col, qMin(w, 260));
+        breiten.insert(col, qMin(w, 260));
     }
+    sg->setGridColumnWidths(breiten);
     for (int row = 1; row < m->gridRows(); ++row)
         sg->setGridRowHidden(row, !UserSettings.ZTBVorzensur && m->cell(row, TZensurentabelle::NameSpalte).isEmpty());
     lbSpalteAktuell->setVisible(pnTop->width() > 800);

@@ -246,6 +246,15 @@ private Q_SLOTS:
         // A line far wider than any list is refused before it is split, by its number.
         QTest::newRow("line too wide") << QByteArray("Name;Vorname\nMeier;Tom\n") + QByteArray(300000, ';') + "\n" << 0
                                        << QStringList{"Zeile 3 hat mehr als 1000 Spalten", "Es wurden keine"};
+        // Lines just under that width, and one line of many megabytes, are read at once:
+        // each line is split once, not once for every column looked up.
+        QTest::newRow("one giant cell")
+            << QByteArray("Name;Vorname;Bemerkung;Ort\nMeier;Tom;\"") + QByteArray(16 << 20, 'x') + "\";Celle\n" << 1
+            << QStringList{"Name=Meier", "Vorname=Tom", "Ort=Celle"};
+        QByteArray breit("Name;Vorname;Ort\n");
+        for (int i = 0; i < 16000; ++i)
+            breit += "Meier" + QByteArray::number(i) + ";Tom;Celle" + QByteArray(996, ';') + "\n";
+        QTest::newRow("many rows of 999 cells") << breit << 16000 << QStringList{"Name=Meier0", "Vorname=Tom", "Ort=Celle"};
     }
     void text()
     {

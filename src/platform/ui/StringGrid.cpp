@@ -459,22 +459,23 @@ public:
         setSectionsMovable(false);
     }
 
+    // The header's depth is the sum of the fixed rows' heights (or the fixed
+    // columns' widths); the table reads nothing else of it. The base class would
+    // measure the text of every section again after each change of a width, which
+    // cost more than the rest of laying out a wide grid.
     QSize sizeHint() const override
     {
-        QSize size = QHeaderView::sizeHint();
         const StringGridModel *m = m_grid->grid();
         if (orientation() == Qt::Horizontal) {
             int h = 0;
             for (int r = 0; r < m->fixedRows(); ++r)
                 h += m_grid->fixedRowHeight(r);
-            size.setHeight(h);
-        } else {
-            int w = 0;
-            for (int c = 0; c < m->fixedCols(); ++c)
-                w += m_grid->gridColumnWidth(c);
-            size.setWidth(w);
+            return {defaultSectionSize(), h};
         }
-        return size;
+        int w = 0;
+        for (int c = 0; c < m->fixedCols(); ++c)
+            w += m_grid->gridColumnWidth(c);
+        return {w, defaultSectionSize()};
     }
 
     // Paints the fixed cells of one section; also used for the corner.
@@ -672,11 +673,10 @@ void StringGrid::relayout()
 
 void StringGrid::repaintFixed(int row)
 {
-    // Only a rotated row's height depends on its texts.
-    if (m_model->isFixedRowRotated(row)) {
-        relayout();
-        return;
-    }
+    // Only a rotated row's height depends on its texts: the header's depth is
+    // measured again; widths and hidden columns stay as they are.
+    if (m_model->isFixedRowRotated(row))
+        updateGeometries();
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
     if (m_corner)
@@ -686,6 +686,12 @@ void StringGrid::repaintFixed(int row)
 void StringGrid::setGridColumnWidth(int col, int width)
 {
     m_colWidths[col] = width;
+    relayout();
+}
+
+void StringGrid::setGridColumnWidths(const QHash<int, int> &widths)
+{
+    m_colWidths.insert(widths);
     relayout();
 }
 

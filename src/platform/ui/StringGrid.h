@@ -155,6 +155,7 @@ public:
 
     // Widths of grid columns (fixed ones included) and heights of fixed rows, in pixels.
     void setGridColumnWidth(int col, int width);
+    void setGridColumnWidths(const QHash<int, int> &widths);  // by grid column, laid out once
     int gridColumnWidth(int col) const;
     void setFixedRowHeight(int row, int height);
     int fixedRowHeight(int row) const;  // rotated rows grow to their longest text

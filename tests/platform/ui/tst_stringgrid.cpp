@@ -348,6 +348,11 @@ private Q_SLOTS:
         QVERIFY(g.fixedRowHeight(0) >= longest);
         QCOMPARE(g.horizontalHeader()->height(), g.fixedRowHeight(0));
         QCOMPARE(g.verticalHeader()->width(), 150);
+        // Widths set together: the fixed column's widens the name header, the others stay.
+        g.setGridColumnWidths({{Name, 180}, {Deutsch, 50}});
+        QCOMPARE(g.verticalHeader()->width(), 180);
+        QCOMPARE(g.gridColumnWidth(Deutsch), 50);
+        QCOMPARE(g.gridColumnWidth(Mathe), 34);
         QVERIFY(g.isColumnHidden(ID - 1));
         QVERIFY(g.isGridColumnHidden(ID));
         kvtest::saveShot(&g, QStringLiteral("stringgrid"));
