@@ -352,7 +352,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
         // Each line is split once, and each alias list is matched against the header
         // once for the whole file: a wide or long file costs one pass over its text.
         QHash<const char *, int> spalten;
-        const auto spalte = [&](const char *aliases) {
+        const auto spalteDer = [&](const char *aliases) {
             auto it = spalten.constFind(aliases);
             if (it == spalten.cend())
                 it = spalten.insert(aliases, CSVSpalteByAlias(kopf, S(aliases)));
@@ -361,7 +361,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
         for (int i = kopfZeile; i < zeilen.size() && weiter(i - kopfZeile - 1); ++i) {
             const QStringList zeile = zellen(i);
             auto v = [&](const char *aliases) {
-                const int k = spalte(aliases);
+                const int k = spalteDer(aliases);
                 return k < 0 ? QString() : zeile.value(k).trimmed();
             };
             const QString name = v("Name;Nachname");
@@ -1198,6 +1198,8 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                              QStringLiteral(" – Schülerdaten nicht überschrieben.");
             return Ergebnis::Mehrdeutig;
         }
+        if (t.Abgaenger)
+            Protokoll << wer + QStringLiteral(": ") + t.RueckkehrText(ident);
         const QList<qint64> treffer = t.gefunden() ? QList<qint64>{t.ID} : QList<qint64>{};
         const bool neu = treffer.isEmpty();
         QSqlRecord alt;

@@ -725,7 +725,8 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     if (!id) {
         // A pupil added to a copy of this database after it was made (his
         // number there above every pupil here when the read began) stood in
-        // that copy beside every pupil it had: none of them is who he could be.
+        // that copy beside the pupils it held: those are no one he could be,
+        // but one of his class (see kannSein); those typed here since are.
         const bool neuInKopie = herkunftDatei.EigeneDatei && herkunftDatei.ID > FVergeben;
         return nachName(wer, hinweise, std::nullopt, neuInKopie); // row 5
     }
