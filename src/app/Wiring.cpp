@@ -253,9 +253,17 @@ void btZeugnisNeuKlasseClick(TfrmMain &w)
     if (readOnlyStop() || !dmData || !dmData->Connection())
         return;
     db::Connection &c = *dmData->Connection();
-    const QString klasse = c.scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID = :ID"),
-                                    {{QStringLiteral("ID"), currentPupilId(w)}})
-                               .toString();
+    QString klasse;
+    try {
+        klasse = c.scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID = :ID"),
+                          {{QStringLiteral("ID"), currentPupilId(w)}})
+                     .toString();
+    } catch (const db::Error &e) {
+        // Declined to connect again: said like every window says it, and the school stays open.
+        if (VerbindungVerlorenMelden(&w, e, QStringLiteral("Es werden keine Zeugnisse angelegt.")))
+            return;
+        throw;
+    }
     try {
         TfrmZeugnisseAnlegen window(c, &w);
         window.Execute(klasse);

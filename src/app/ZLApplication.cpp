@@ -62,10 +62,13 @@ bool KvApplication::notify(QObject *receiver, QEvent *event)
 {
     // A new key or click of the user: a lost connection he declined to restore is offered
     // again. Answering a box the program shows is no new step: a load that says why its
-    // list stays empty must not ask once more for its next read.
+    // list stays empty must not ask once more for its next read. The platform hands every
+    // key and click to the native window first and then to the widget under it; only the
+    // widget tells whose window it is, so the step is judged there and the window's
+    // delivery is not counted at all.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
         const auto *w = qobject_cast<QWidget *>(receiver);
-        if (!w || !qobject_cast<ui::TaskDialog *>(w->window()))
+        if (w && !qobject_cast<ui::TaskDialog *>(w->window()))
             VerbindungVerlorenNeuFragen();
     }
     try {

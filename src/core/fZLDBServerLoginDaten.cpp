@@ -395,6 +395,8 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     eZertifikat->setToolTip(QStringLiteral("Zertifikat der Stelle, die das Zertifikat des Datenbankservers ausgestellt hat"));
     btZertifikat = new QPushButton(QStringLiteral("..."), pnLogin);
     btZertifikat->setObjectName(QStringLiteral("btZertifikat"));
+    // Return after the password saves the login; it never opens the file chooser.
+    btZertifikat->setAutoDefault(false);
     certRow->addWidget(eZertifikat, 1);
     certRow->addWidget(btZertifikat);
     form->addRow(QStringLiteral("Zertifikatsdatei"), certRow);
@@ -413,6 +415,7 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     layout->addWidget(pnLogin);
     btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
     btSpeichern->setObjectName(QStringLiteral("btSpeichern"));
+    btSpeichern->setDefault(true);
     btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
     ZLButtonRow(layout, {btSpeichern, btAbbrechen});

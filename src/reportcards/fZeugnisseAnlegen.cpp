@@ -52,6 +52,7 @@
 
 namespace {
 const QString kZ = QStringLiteral("@zeugnis");
+const QString kKeineAngelegt = QStringLiteral("Es wurden keine Zeugnisse angelegt.");
 
 QString liste(const char *kategorie, const QString &code)
 {
@@ -854,10 +855,20 @@ QList<TAnlegeErgebnis> TfrmZeugnisseAnlegen::btExecuteClick()
             gOptions->WriteDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("UnterschriftKL"), eUnterschriftKL->currentText());
             t.commit();
         } catch (const db::Error &e) {
+            // Without the server no card could be made: said once, and the run does not start.
+            if (VerbindungVerlorenMelden(this, e, kKeineAngelegt))
+                return ergebnisse;
             nachtrag = QStringLiteral("Die Unterschriften wurden nicht als Vorgabe gespeichert: ") + MsgText(e.message());
         }
     }
-    const TZeugnisAnlegenDaten d = laufDaten();
+    TZeugnisAnlegenDaten d;
+    try {
+        d = laufDaten();
+    } catch (const db::Error &e) {
+        if (VerbindungVerlorenMelden(this, e, kKeineAngelegt))
+            return ergebnisse;
+        throw;
+    }
     QByteArray vorlagenText;
     if (!vorhalbjahr) {
         QFile f(d.Zeugnisformular);

@@ -1,9 +1,14 @@
 #include "app/ZLApplication.h"
+#include "core/DataRecords.h"
 #include "platform/db/Error.h"
+#include "platform/ui/TaskDialog.h"
 #include "support/TestApp.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QTimer>
+#include <QWindow>
 
 class TestAppError : public QObject {
     Q_OBJECT
@@ -77,6 +82,55 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY(seen[0].closeDatabase);
         QCOMPARE(seen[1].content, QStringLiteral("zweiter"));
+    }
+
+    // A lost connection is said once per step of the user. Answering the program's box,
+    // by key or click, is no new step; a key or click in a window of the program is. The
+    // events go in as the platform hands them over: to the native window first.
+    void answeringABoxIsNoNewStep_data()
+    {
+        QTest::addColumn<bool>("imKasten");
+        QTest::addColumn<bool>("maus");
+        QTest::newRow("Klick auf \"Abbrechen\" im Kasten") << true << true;
+        QTest::newRow("Taste im Kasten") << true << false;
+        QTest::newRow("Klick in ein Fenster") << false << true;
+        QTest::newRow("Taste in einem Fenster") << false << false;
+    }
+    void answeringABoxIsNoNewStep()
+    {
+        QFETCH(bool, imKasten);
+        QFETCH(bool, maus);
+        auto &presenter = kvtest::presenter();
+        presenter.clear();
+        const db::Error weg(db::ErrorCode::ConnectionLost, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"));
+        const QString folge = QStringLiteral("Die Dokumente werden nicht angezeigt.");
+        VerbindungVerlorenNeuFragen();
+        QVERIFY(VerbindungVerlorenMelden(nullptr, weg, folge));
+        QVERIFY(VerbindungVerlorenMelden(nullptr, weg, folge)); // the window's next list, same step
+        QCOMPARE(presenter.messageCount(), 1);
+
+        ui::MessageRequest frage;
+        frage.instruction = QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
+        frage.buttons = {QStringLiteral("Neu verbinden"), QStringLiteral("Abbrechen")};
+        ui::TaskDialog kasten(frage);
+        QWidget fenster;
+        auto *feld = new QLineEdit(&fenster);
+        fenster.resize(300, 80);
+        QWidget *ziel = imKasten ? static_cast<QWidget *>(&kasten) : &fenster;
+        ziel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ziel));
+        ziel->activateWindow();
+        QWidget *unter = imKasten ? static_cast<QWidget *>(kasten.button(2)) : feld;
+        unter->setFocus();
+        if (maus)
+            QTest::mouseClick(ziel->windowHandle(), Qt::LeftButton, {}, unter->mapTo(ziel, unter->rect().center()));
+        else
+            QTest::keyClick(ziel->windowHandle(), Qt::Key_A);
+        if (imKasten && maus)
+            QCOMPARE(kasten.pressedButton(), 2); // the click reached the button
+
+        QVERIFY(VerbindungVerlorenMelden(nullptr, weg, folge));
+        QCOMPARE(presenter.messageCount(), imKasten ? 1 : 2);
     }
 
     void withoutHandlerShowsBox()

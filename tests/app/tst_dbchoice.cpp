@@ -142,6 +142,32 @@ private Q_SLOTS:
         UserSettings.ZLSDBSVR = false;
     }
 
+    // The login is typed with the keyboard alone: Return after the password saves it
+    // and never opens the certificate's file chooser.
+    void serverLoginSavedByReturn()
+    {
+        kvtest::ProgramGlobals globals;
+        const QString zertifikat = globals.folder().file(QStringLiteral("root.crt"));
+        QFile f(zertifikat);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN CERTIFICATE-----\n");
+        f.close();
+        TfrmZLDBServerLoginDaten login;
+        login.findChild<QLineEdit *>(QStringLiteral("eZertifikat"))->setText(zertifikat);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        login.activateWindow();
+        for (const auto &[feld, text] : {std::pair{"eBenutzer", "lehrer"}, std::pair{"ePasswort", "geheim"}}) {
+            auto *e = login.findChild<QLineEdit *>(QLatin1String(feld));
+            QVERIFY2(e, feld);
+            e->setFocus();
+            typeText(e, QString::fromLatin1(text));
+        }
+        QTest::keyClick(login.findChild<QLineEdit *>(QStringLiteral("ePasswort")), Qt::Key_Return);
+        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::OpenFile).size(), 0);
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+    }
+
     void newDatabaseName_data()
     {
         QTest::addColumn<QString>("typed");

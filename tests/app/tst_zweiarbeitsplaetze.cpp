@@ -47,6 +47,7 @@ const QList<WegQuellen> &wegQuellen()
         {"textbausteine", {QStringLiteral("reportcards/ZLTextbau.cpp")}},
         {"zeugnis", {QStringLiteral("reportcards/fZeugnis.cpp"), QStringLiteral("reportcards/ZLZeugnisDokument.cpp")}},
         {"zeugnisanlegen", {QStringLiteral("reportcards/fZeugnisseAnlegen.cpp")}},
+        {"zeugnisanlegenLauf", {QStringLiteral("reportcards/fZeugnisseAnlegen.cpp")}},
         {"einstellungen", {QStringLiteral("app/fEinstellungen.cpp"), QStringLiteral("core/ZLEinstellungen.cpp")}},
         {"schuldaten", {QStringLiteral("records/ZLSchule.cpp")}},
         {"fehlzeiten", {QStringLiteral("grades/fFehlzeiten.cpp"), QStringLiteral("grades/ZLFehlzeiten.cpp")}},

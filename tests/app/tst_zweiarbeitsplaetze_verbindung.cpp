@@ -156,7 +156,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
         for (const char *weg : {"fehlzeiten", "uebersichtfehlzeiten", "uebersichtempfehlungen", "vorschau",
-                                "dokumentenverwaltung", "abschluesse", "printzeugnis", "printzeugnisKlasse", "zeugnisanlegen"})
+                                "dokumentenverwaltung", "abschluesse", "printzeugnis", "printzeugnisKlasse", "zeugnisanlegen",
+                                "zeugnisanlegenLauf"})
             verbindungsZeile(weg, "abbrechen");
     }
     void verbindungLesen()
@@ -223,6 +224,20 @@ private Q_SLOTS:
             trennen();
             QCOMPARE(w.SchuelerlisteFuellen(QStringLiteral("3a")), 0);
             QCOMPARE(w.Zeugnisformular(), formular);
+        } else if (weg == QLatin1String("zeugnisanlegenLauf")) {
+            // Cut before the run starts: its question, the offer declined, then one sentence; no card.
+            const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
+            TfrmZeugnisseAnlegen w(a);
+            w.Vorbereiten(QStringLiteral("3a"));
+            w.SetZeugnisformular(formular);
+            w.AlleAnkreuzen(true);
+            const int vorher = b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt();
+            presenter().answerButton(1); // "Zeugnisse anlegen"
+            trennen();
+            QVERIFY(w.btExecuteClick().isEmpty());
+            QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), vorher);
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("Es wurden keine Zeugnisse angelegt.")),
+                     qPrintable(presenter().last().content));
         } else {
             trennen();
             QVERIFY(!PreviewZeugnisID(a, x.zAnna, QString(), QString()));
