@@ -87,17 +87,56 @@ struct Paired {
     double a = 0, b = 0, ratio = 0;
 };
 
+// How two jobs take their turns.
+struct Turns {
+    int runs = 1;
+    // Untimed turns of both before the timed ones, so that neither side is timed
+    // while it is the first to read the file, prepare its statements or fill its caches.
+    int warmUps = 0;
+    // Every other run has `b` first: otherwise one side always runs right after the
+    // other and inherits the caches it left, or the load that started meanwhile.
+    bool alternate = false;
+    // A turn of a short job sums this many runs of each, run by run: a turn lasts
+    // long enough not to hang on one interruption, and load that starts or stops
+    // within it falls on both jobs alike. The times are per run.
+    int steps = 1;
+};
+
 // `prepareA` and `prepareB` run before their job, untimed.
+inline Paired pairedMedianMs(const Turns &turns, const std::function<void()> &a, const std::function<void()> &b,
+                             const std::function<void()> &prepareA = {}, const std::function<void()> &prepareB = {})
+{
+    const int steps = std::max(1, turns.steps);
+    int run = 0;
+    const auto turn = [&](double &sumA, double &sumB) {
+        sumA = sumB = 0;
+        for (int i = 0; i < steps; ++i) {
+            if (turns.alternate && run++ % 2 == 1) {
+                sumB += timedMs(prepareB, b);
+                sumA += timedMs(prepareA, a);
+            } else {
+                sumA += timedMs(prepareA, a);
+                sumB += timedMs(prepareB, b);
+            }
+        }
+    };
+    double sumA = 0, sumB = 0;
+    for (int i = 0; i < turns.warmUps; ++i)
+        turn(sumA, sumB);
+    std::vector<double> ta, tb, r;
+    for (int i = 0; i < turns.runs; ++i) {
+        turn(sumA, sumB);
+        ta.push_back(sumA / steps);
+        tb.push_back(sumB / steps);
+        r.push_back(sumB > 0 ? sumA / sumB : 0.0);
+    }
+    return {median(ta), median(tb), median(r)};
+}
+
 inline Paired pairedMedianMs(int runs, const std::function<void()> &a, const std::function<void()> &b,
                              const std::function<void()> &prepareA = {}, const std::function<void()> &prepareB = {})
 {
-    std::vector<double> ta, tb, r;
-    for (int i = 0; i < runs; ++i) {
-        ta.push_back(timedMs(prepareA, a));
-        tb.push_back(timedMs(prepareB, b));
-        r.push_back(tb.back() > 0 ? ta.back() / tb.back() : 0.0);
-    }
-    return {median(ta), median(tb), median(r)};
+    return pairedMedianMs(Turns{runs}, a, b, prepareA, prepareB);
 }
 
 // The resident set of this process in MB (0 where /proc is missing).

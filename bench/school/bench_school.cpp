@@ -175,6 +175,10 @@ public:
         return lines.join(QStringLiteral(" | "));
     }
 
+    // How many runs of a view reach every pupil or every class once.
+    int pupilCount() const { return int(m_pupils.size()); }
+    int classCount() const { return int(m_classes.size()); }
+
 private:
     int pupil() { return m_pupils.at(m_next++ * 37 % m_pupils.size()); }
 
@@ -187,15 +191,28 @@ private:
     int m_next = 0;
 };
 
-// How often each view runs, a factor of the runs: the short ones more often.
+// How often each view runs, a factor of the runs: the short ones more often. In
+// turns, a turn runs a short view for several pupils or classes (`perTurn`), so
+// that a turn lasts some milliseconds: a turn of a tenth of a millisecond is a
+// single lookup, and its ratio says more about the pages it happened to find cached
+// or the interruption it met than about the view.
+// Before the turns, a view runs once for each pupil or class it is run for
+// (`warmUp`), untimed: the present school's rows of a view fit the page cache
+// after a few hundred lookups, the ten-year school's never. Timed from cold, the
+// ten-year side would pay for reading its pages from the file in every turn and
+// the present side only in the first ones.
 struct ViewKind {
     void (ViewRunner::*run)();
     int times;
+    int perTurn;
+    int (ViewRunner::*warmUp)() const;
     double Views::*figure;
 };
-const ViewKind kViews[] = {{&ViewRunner::cards, 1, &Views::cards},       {&ViewRunner::filter, 3, &Views::filter},
-                           {&ViewRunner::pupilCards, 5, &Views::pupilCards}, {&ViewRunner::absences, 5, &Views::absences},
-                           {&ViewRunner::grades, 3, &Views::grades}};
+const ViewKind kViews[] = {{&ViewRunner::cards, 1, 1, nullptr, &Views::cards},
+                           {&ViewRunner::filter, 3, 40, &ViewRunner::classCount, &Views::filter},
+                           {&ViewRunner::pupilCards, 5, 40, &ViewRunner::pupilCount, &Views::pupilCards},
+                           {&ViewRunner::absences, 5, 50, &ViewRunner::pupilCount, &Views::absences},
+                           {&ViewRunner::grades, 3, 3, &ViewRunner::classCount, &Views::grades}};
 
 // The everyday views on the given connection.
 Views timeViews(db::Connection &c, int runs)
@@ -224,7 +241,12 @@ ViewsInTurns timeViewsInTurns(db::Connection &present, db::Connection &tenYears,
                                              &ViewsInTurns::absences, &ViewsInTurns::grades};
     for (int i = 0; i < int(std::size(kViews)); ++i) {
         const ViewKind &k = kViews[i];
-        const bench::Paired r = bench::pairedMedianMs(runs * k.times, [&] { (h.*k.run)(); }, [&] { (p.*k.run)(); });
+        if (!bench::quickRun())
+            for (ViewRunner *r : {&h, &p})
+                for (int n = k.warmUp ? (r->*k.warmUp)() : 1; n > 0; --n)
+                    (r->*k.run)();
+        const bench::Turns turns = bench::quickRun() ? bench::Turns{runs} : bench::Turns{runs * 3, 0, true, k.perTurn};
+        const bench::Paired r = bench::pairedMedianMs(turns, [&] { (h.*k.run)(); }, [&] { (p.*k.run)(); });
         t.*paired[i] = r;
         t.tenYears.*k.figure = r.a;
         t.present.*k.figure = r.b;
@@ -244,6 +266,14 @@ struct Figures {
     int pupilRows = 0, cardRows = 0; // the rows of the main view's two lists
     Views views;
 };
+
+// The turns of two openings: one untimed turn first (the first to read a file after
+// it was written pays for that alone), then three per run in alternating order, as
+// an opening is long enough for load from elsewhere to start or stop within a turn.
+bench::Turns openingTurns(int runs)
+{
+    return bench::quickRun() ? bench::Turns{runs} : bench::Turns{runs * 3, 1, true};
+}
 
 std::unique_ptr<db::Connection> openRaw(const QString &file)
 {
@@ -288,14 +318,25 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
     f.cardRows = shown.cards.rowCount();
     dmData->DBClose();
     // The opening and the bare open in turns, so that load from elsewhere falls on both.
+    // Each is timed up to its rows read; both close untimed, and neither runs while
+    // the other's connection is open.
+    std::unique_ptr<db::Connection> bare;
+    const auto closeBoth = [&] {
+        dmData->DBClose();
+        bare.reset();
+    };
     const bench::Paired opening = bench::pairedMedianMs(
-        runs, [&] { ok = openToLists(name) && ok; },
+        openingTurns(runs), [&] { ok = openToLists(name) && ok; },
         [&] {
-            auto c = openRaw(file);
-            readValues(c->query(pupilSql, pupilParams));
-            readValues(c->query(cardSql, cardParams));
+            bare = openRaw(file);
+            readValues(bare->query(pupilSql, pupilParams));
+            readValues(bare->query(cardSql, cardParams));
         },
-        [&] { dmData->DBClose(); });
+        closeBoth, closeBoth);
+    bare.reset();
+    // The check and the listing below read the open school.
+    if (!openSchool(name))
+        ok = false;
     f.bare = opening.b;
     f.openRatio = opening.ratio;
     f.schemaCheck = medianMs(runs, {}, [&] {
@@ -434,7 +475,7 @@ int main(int argc, char *argv[])
     Figures history = measureSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o, runs, ok);
     // The opening of both sizes in turns, so that load from elsewhere falls on both alike.
     const bench::Paired openings = bench::pairedMedianMs(
-        runs, [&] { ok = openToLists(QStringLiteral("Zehnjahre")) && ok; },
+        openingTurns(runs), [&] { ok = openToLists(QStringLiteral("Zehnjahre")) && ok; },
         [&] { ok = openToLists(QStringLiteral("Gegenwart")) && ok; }, [&] { dmData->DBClose(); },
         [&] { dmData->DBClose(); });
     dmData->DBClose();
