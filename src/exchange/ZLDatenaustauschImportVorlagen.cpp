@@ -55,9 +55,15 @@ int TDatenaustauschImport::ImportTextbausteine()
     return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString kz = text(r, "KZ");
+        // Bounded like every part: a code too long for its column leaves the module out,
+        // a subject area too long is left out of it.
+        db::Params w{{QStringLiteral("KZ"), kz}, {QStringLiteral("Fachbereich"), text(r, "Fachbereich")}};
+        const QString wer = QStringLiteral("Textbaustein ") + (kz.size() > 40 ? kz.left(40) + QStringLiteral("…") : kz);
+        if (!begrenzen(QStringLiteral("Textbausteine"), w, {QStringLiteral("KZ")}, wer))
+            return false;
         bool uebernommen = true;
         if (!speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
-                uebernommen = gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                uebernommen = gTextbausteine->AddTBString(kz, text(r, "Text"), w.value(QStringLiteral("Fachbereich")).toString(),
                                                           wert(r, "Wertung").toInt());
             }))
             return false;

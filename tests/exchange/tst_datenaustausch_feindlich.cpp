@@ -172,6 +172,8 @@ private Q_SLOTS:
     // the school's columns never reach the school, on both engines alike; a
     // subject code too long leaves its subject out, a name too long is left out
     // of its subject, each said in one German sentence, the other rows taken.
+    // The text modules alike: a code too long leaves its module out, a subject area
+    // too long is left out of its module.
     void zuLangeSchuldaten_data() { addEngineRows(); }
     void zuLangeSchuldaten()
     {
@@ -191,12 +193,18 @@ private Q_SLOTS:
                                                     std::pair{QStringLiteral("SU") + lang, QStringLiteral("Sachunterricht")}})
                 f->exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES (:N, :B)"),
                         {{QStringLiteral("N"), name}, {QStringLiteral("B"), bezeichnung}});
+            f->exec(AustauschTabelle(QStringLiteral("TB"))->CreateSQL());
+            for (const auto &[kz, bereich] : {std::pair{QStringLiteral("ZWA1"), lang},
+                                              std::pair{QStringLiteral("ZWA2"), QStringLiteral("Deutsch")},
+                                              std::pair{QStringLiteral("ZWA3") + lang, QStringLiteral("Deutsch")}})
+                f->exec(QStringLiteral("INSERT INTO TB (SammlungID, KZ, Fachbereich, Text) VALUES (1, :K, :B, 'liest gern.')"),
+                        {{QStringLiteral("K"), kz}, {QStringLiteral("B"), bereich}});
         }
         PupilsDB b(where());
         halbjahr();
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
-        im.Optionen.Schuldaten = true;
+        im.Optionen.Schuldaten = im.Optionen.Textbausteine = true;
         im.Einlesen(pfad);
         const QString log = im.Protokoll.join(QLatin1Char('\n'));
         QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie='SCHULE' AND Name='PLZ'")).toString(),
@@ -207,7 +215,14 @@ private Q_SLOTS:
         QVERIFY2(b.count(QStringLiteral("Faecher"), QStringLiteral("Name='DE'")) == 1, qPrintable(log));
         QVERIFY2(b.count(QStringLiteral("Faecher"), QStringLiteral("LENGTH(Name) > 45 OR LENGTH(Bezeichnung) > 150")) == 0,
                  qPrintable(log));
-        for (const char *spalte : {"VS", "Bezeichnung", "Name"})
+        QCOMPARE(b.value(QStringLiteral("SELECT Fachbereich FROM Textbausteine WHERE KZ='ZWA2'")).toString(),
+                 QStringLiteral("Deutsch"));
+        QVERIFY2(b.value(QStringLiteral("SELECT Text FROM Textbausteine WHERE KZ='ZWA1'")).toString() ==
+                     QLatin1String("liest gern."),
+                 qPrintable(log));
+        QVERIFY2(b.count(QStringLiteral("Textbausteine"), QStringLiteral("LENGTH(KZ) > 40 OR LENGTH(Fachbereich) > 100")) == 0,
+                 qPrintable(log));
+        for (const char *spalte : {"VS", "Bezeichnung", "Name", "KZ", "Fachbereich"})
             QVERIFY2(log.contains(QStringLiteral("Spalte \"%1\"").arg(QLatin1String(spalte))), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("value too long")), qPrintable(log));
     }
