@@ -137,12 +137,23 @@ inline QString createSyntheticSchool(const QString &name, SchoolSize size = Scho
     return file;
 }
 
-// Changes the newest half-year's report cards and grades as a teacher's file brings
-// them changed: each card's first grade (its first text where it has none) and every
-// grade of the grade collection. Returns the cards changed; -1 when a card could not
-// be read or written.
-inline int changeCurrentHalfYear(db::Connection &c)
+// What a changed copy differs in from the school it was copied from.
+enum class Change {
+    // The newest half-year's report cards and grades, as a teacher's file brings them.
+    CurrentHalfYear,
+    // Every row an exchange file of the whole school brings: each pupil's row, every
+    // report card and grade of every half-year, and every absence.
+    EveryRow,
+};
+
+// Changes the copy's rows (see Change): each card's first grade (its first text
+// where it has none), every grade of the grade collection one step on; for
+// EveryRow also each grade row's subject name, each pupil's town and each
+// absence from excused to unexcused (the same kind of entry, with its reason).
+// Returns the cards changed; -1 when a card could not be read or written.
+inline int changeRows(db::Connection &c, Change change = Change::CurrentHalfYear)
 {
+    const bool alle = change == Change::EveryRow;
     QString schuljahr;
     int halbjahr = 0, jahr = 0;
     {
@@ -153,9 +164,11 @@ inline int changeCurrentHalfYear(db::Connection &c)
         halbjahr = q.value(1).toInt();
         jahr = q.value(2).toInt();
     }
+    const QString nurHalbjahr = alle ? QString() : QStringLiteral(" WHERE Schuljahr=:SJ AND Halbjahr=:HJ");
+    const db::Params halbjahrWerte = alle ? db::Params{}
+                                          : db::Params{{QStringLiteral("SJ"), schuljahr}, {QStringLiteral("HJ"), halbjahr}};
     QList<std::pair<qint64, QByteArray>> karten;
-    for (db::Rows q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ"),
-                              {{QStringLiteral("SJ"), schuljahr}, {QStringLiteral("HJ"), halbjahr}});
+    for (db::Rows q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse") + nurHalbjahr, halbjahrWerte);
          q.next();)
         karten.append({q.value(0).toLongLong(), q.value(1).toByteArray()});
     db::Transaction tx(c);
@@ -182,10 +195,20 @@ inline int changeCurrentHalfYear(db::Connection &c)
             return -1;
         c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:ID"), {{QStringLiteral("D"), neu}, {QStringLiteral("ID"), id}});
     }
-    // Every grade one step on (1 to 2, ..., 5 to 1); rows without a grade stay.
-    c.exec(QStringLiteral("UPDATE Notensammlung SET Note_I = Note_I % 5 + 1, Note = CAST(Note_I % 5 + 1 AS TEXT) "
-                          "WHERE SJ=:J AND HJ=:HJ AND Note_I BETWEEN 1 AND 5"),
-           {{QStringLiteral("J"), jahr}, {QStringLiteral("HJ"), halbjahr}});
+    // Every grade one step on (1 to 2, ..., 5 to 1); rows without a grade stay, or
+    // for every row carry another subject name.
+    if (alle) {
+        c.exec(QStringLiteral("UPDATE Notensammlung SET Note_I = Note_I % 5 + 1, Note = CAST(Note_I % 5 + 1 AS TEXT) "
+                              "WHERE Note_I BETWEEN 1 AND 5"));
+        c.exec(QStringLiteral("UPDATE Notensammlung SET FachName = FachName || ' (alt)'"));
+        c.exec(QStringLiteral("UPDATE Schueler SET Ort = 'Altdorf'"));
+        c.exec(QStringLiteral("UPDATE Fehlzeiten SET FTG_E = FTG_UE, FTG_UE = FTG_E, FST_E = FST_UE, FST_UE = FST_E, "
+                              "VSP_E = VSP_UE, VSP_UE = VSP_E, Grund_K = 'A', Grund_T = 'anders erfasst'"));
+    } else {
+        c.exec(QStringLiteral("UPDATE Notensammlung SET Note_I = Note_I % 5 + 1, Note = CAST(Note_I % 5 + 1 AS TEXT) "
+                              "WHERE SJ=:J AND HJ=:HJ AND Note_I BETWEEN 1 AND 5"),
+               {{QStringLiteral("J"), jahr}, {QStringLiteral("HJ"), halbjahr}});
+    }
     tx.commit();
     return int(karten.size());
 }
@@ -212,16 +235,16 @@ inline bool copyToDisk(const QString &from, const QString &to)
     return synced;
 }
 
-// A copy of the school file `from` whose newest half-year's cards and grades were
-// changed (changeCurrentHalfYear), written to `to`; false (said on stderr) when it failed.
-inline bool makeChangedCopy(const QString &from, const QString &to)
+// A copy of the school file `from` whose rows were changed (changeRows), written
+// to `to`; false (said on stderr) when it failed.
+inline bool makeChangedCopy(const QString &from, const QString &to, Change change = Change::CurrentHalfYear)
 {
     if (!copyToDisk(from, to))
         return false;
     auto c = db::Connection::openFile(to, db::KeyRequest{{gProg->DefaultPW}, {}});
-    const int karten = changeCurrentHalfYear(*c);
+    const int karten = changeRows(*c, change);
     if (karten <= 0) {
-        std::fprintf(stderr, "changing the current half-year's cards of %s failed\n", qPrintable(to));
+        std::fprintf(stderr, "changing the cards of %s failed\n", qPrintable(to));
         return false;
     }
     return true;

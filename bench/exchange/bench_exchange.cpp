@@ -4,7 +4,8 @@
 // file back into a copy of the school (pupils updated, report cards, grades,
 // absences) and into a copy whose newest half-year's cards and grades were changed
 // before each run (what a teacher's file brings; a fresh copy per run, untimed and
-// on the disk before the run begins),
+// on the disk before the run begins), on the bench's school also into a copy where
+// every row the file brings differs (pupils, all report cards, grades, absences),
 // each against a bare backup of the same tables timed in turns with it
 // (goal: within 2x); then the report-card field parts per card (reading a card's entries,
 // writing grades into a card, the check for slips among its grades that every card
@@ -31,6 +32,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <cstdio>
+#include <optional>
 
 #include "../BenchExchange.h"
 #include "../BenchSchool.h"
@@ -117,25 +119,45 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
 
     // 3. Reading into a copy whose newest half-year's cards and grades differ from the
     // file's, as a teacher's file brings them: a fresh copy before each run, untimed.
-    const QString geaendert = QDir(home.path()).filePath(name + QStringLiteral("Geaendert.db"));
-    if (!bench::makeChangedCopy(schule, geaendert))
-        return false;
-    const QString frischName = name + QStringLiteral("Geaendert");
-    QDir().mkpath(gProg->DataDir() + frischName);
-    const QString frisch = QDir(gProg->DataDir() + frischName).filePath(TdmData::DatabaseFileName());
-    const auto frischeKopie = [&] {
+    // On the bench's school also into a copy where every row the file brings differs.
+    const auto lesenInGeaenderte = [&](bench::Change change, const QString &art, int *geschrieben) -> std::optional<bench::Paired> {
+        const QString geaendert = QDir(home.path()).filePath(name + art + QStringLiteral(".db"));
+        if (!bench::makeChangedCopy(schule, geaendert, change))
+            return std::nullopt;
+        const QString frischName = name + art;
+        QDir().mkpath(gProg->DataDir() + frischName);
+        const QString frisch = QDir(gProg->DataDir() + frischName).filePath(TdmData::DatabaseFileName());
+        const auto frischeKopie = [&] {
+            dmData->DBClose();
+            if (!bench::copyToDisk(geaendert, frisch) || !openSchool(frischName)) {
+                std::fprintf(stderr, "the fresh changed copy did not open\n");
+                std::exit(1);
+            }
+            aktuellesHalbjahr(dmData->DB());
+        };
+        const bench::Paired p = bench::pairedMedianMs(
+            runs, [&] { ok = bench::readExchangeFile(dmData->DB(), datei, kKennwort, geschrieben) && ok; },
+            [&] { backupOf(dmData->DB()); }, frischeKopie);
         dmData->DBClose();
-        if (!bench::copyToDisk(geaendert, frisch) || !openSchool(frischName)) {
-            std::fprintf(stderr, "the fresh changed copy did not open\n");
-            std::exit(1);
-        }
-        aktuellesHalbjahr(dmData->DB());
+        QFile::remove(geaendert);
+        QFile::remove(frisch);
+        return p;
     };
     int geschrieben = 0;
-    const bench::Paired lesenGeaendert = bench::pairedMedianMs(
-        runs, [&] { ok = bench::readExchangeFile(dmData->DB(), datei, kKennwort, &geschrieben) && ok; }, [&] { backupOf(dmData->DB()); },
-        frischeKopie);
-    std::printf("read into the changed copy: %d rows taken\n\n", geschrieben);
+    const std::optional<bench::Paired> lesenGeaendert =
+        lesenInGeaenderte(bench::Change::CurrentHalfYear, QStringLiteral("Geaendert"), &geschrieben);
+    if (!lesenGeaendert)
+        return false;
+    std::printf("read into the changed copy: %d rows taken\n", geschrieben);
+    std::optional<bench::Paired> lesenAlle;
+    if (size == bench::SchoolSize::Present) {
+        int alle = 0;
+        lesenAlle = lesenInGeaenderte(bench::Change::EveryRow, QStringLiteral("Alle"), &alle);
+        if (!lesenAlle)
+            return false;
+        std::printf("read into the copy with every row changed: %d rows taken\n", alle);
+    }
+    std::printf("\n");
     const QByteArray von = QByteArray(", ") + bench::sizeName(size);
     report(("bare backup of the same tables (writing side)" + von).constData(), schreiben.b);
     report(("writing the exchange file (all table parts)" + von).constData(), schreiben.a);
@@ -143,12 +165,17 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     report(("bare backup of the same tables (reading side)" + von).constData(), lesen.b);
     report(("reading the file into a copy of the school" + von).constData(), lesen.a);
     bench::ratio(("reading / backup" + von).constData(), lesen.ratio, 2);
-    report(("bare backup of the same tables (reading into the changed copy)" + von).constData(), lesenGeaendert.b);
+    report(("bare backup of the same tables (reading into the changed copy)" + von).constData(), lesenGeaendert->b);
     report(("reading the file into a copy with the half-year's cards and grades changed" + von).constData(),
-           lesenGeaendert.a);
-    bench::ratio(("reading into the changed copy / backup" + von).constData(), lesenGeaendert.ratio, 2);
+           lesenGeaendert->a);
+    bench::ratio(("reading into the changed copy / backup" + von).constData(), lesenGeaendert->ratio, 2);
+    if (lesenAlle) {
+        report(("bare backup of the same tables (reading into the copy with every row changed)" + von).constData(),
+               lesenAlle->b);
+        report(("reading the file into a copy with every row the file brings changed" + von).constData(), lesenAlle->a);
+        bench::ratio(("reading into the copy with every row changed / backup" + von).constData(), lesenAlle->ratio, 2);
+    }
     std::printf("\n");
-    dmData->DBClose();
     return ok;
 }
 
