@@ -17,7 +17,11 @@ inline constexpr QColor kLine(0xc9, 0xd1, 0xda);
 inline constexpr QColor kMarkBack(0xff, 0xf0, 0xb3);
 
 // A cell text with a small inner margin; rotated texts read upwards from the bottom.
-void drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align);
+// A text wider than its cell is cut with an ellipsis; with fit (paper, where nothing
+// can be widened) it is first set smaller, down to half its size, so that a short
+// value with its mark ("13 (?)") arrives whole. Gives the text as drawn.
+QString drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align,
+                 bool fit = false);
 // Symbols side by side at the right edge of a cell, the first one rightmost; gives the
 // part of the cell left for the text.
 QRectF drawSymbols(QPainter *painter, const QRectF &rect, const QList<QIcon> &symbols);

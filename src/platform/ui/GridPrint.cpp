@@ -138,7 +138,7 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
             else
                 gridpaint::drawText(painter, gridpaint::drawSymbols(painter, cell, colors.symbols),
                                     m->displayText(row, col, true), m->isFixedRowRotated(row),
-                                    colors.alignment ? colors.alignment : Qt::AlignLeft | Qt::AlignVCenter);
+                                    colors.alignment ? colors.alignment : Qt::AlignLeft | Qt::AlignVCenter, true);
             x += w;
         }
     };

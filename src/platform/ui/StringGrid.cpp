@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,11 +19,13 @@ namespace ui {
 // ---------------------------------------------------------------------------
 // Painting helpers
 
-void gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align)
+QString gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated,
+                            Qt::Alignment align, bool fit)
 {
     if (text.isEmpty())
-        return;
+        return text;
     painter->save();
+    QString shown = text;
     if (rotated) {
         // Turn the cell so that its bottom edge becomes the text's left edge.
         painter->translate(rect.left(), rect.bottom());
@@ -31,10 +34,25 @@ void gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString &t
         painter->drawText(turned, int(Qt::AlignLeft | Qt::AlignVCenter), text);
     } else {
         const QRectF inner = rect.adjusted(4, 1, -4, -1);
-        const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
+        if (fit && !text.contains(QLatin1Char('\n'))) {
+            QFont f = painter->font();
+            const bool pixel = f.pixelSize() > 0;
+            const qreal groesse = pixel ? f.pixelSize() : f.pointSizeF();
+            for (qreal teil = 0.9; teil >= 0.5 && QFontMetricsF(f, painter->device()).horizontalAdvance(text) > inner.width();
+                 teil -= 0.1) {
+                if (pixel)
+                    f.setPixelSize(std::max(1, qRound(groesse * teil)));
+                else
+                    f.setPointSizeF(groesse * teil);
+            }
+            painter->setFont(f);
+        }
+        shown = fit ? QFontMetricsF(painter->font(), painter->device()).elidedText(text, Qt::ElideRight, inner.width())
+                    : painter->fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
         painter->drawText(inner, int(align | Qt::AlignVCenter) & ~int(Qt::AlignTop | Qt::AlignBottom), shown);
     }
     painter->restore();
+    return shown;
 }
 
 QRectF gridpaint::drawSymbols(QPainter *painter, const QRectF &rect, const QList<QIcon> &symbols)

@@ -1,4 +1,5 @@
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridPaint_p.h"
 #include "platform/ui/StringGrid.h"
 #include "Shots.h"
 #include "support/TestApp.h"
@@ -7,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -434,6 +436,44 @@ private Q_SLOTS:
         // Pasting the same again changes nothing.
         g.setCurrentCell(3, Mark);
         QCOMPARE(g.pasteText(QStringLiteral("1\t3")), 0);
+    }
+
+    // On paper a short value with its mark too wide for a narrow cell is set smaller and
+    // arrives whole, inside its cell; the screen still cuts it.
+    void printFitsValueWithMarkInNarrowCell_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("points with mark") << QStringLiteral("13 (?)") << 34;
+        QTest::newRow("grade with mark") << QStringLiteral("2- (?)") << 34;
+        QTest::newRow("word") << QStringLiteral("befriedigend") << 60;
+    }
+    void printFitsValueWithMarkInNarrowCell()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QRectF cell(10, 10, width, 24);
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(14);
+        QVERIFY(QFontMetricsF(f, &image).horizontalAdvance(text) > cell.width() - 8);
+        {
+            QPainter p(&image);
+            p.setFont(f);
+            QCOMPARE(ui::gridpaint::drawText(&p, cell, text, false, Qt::AlignLeft | Qt::AlignVCenter, true), text);
+            QCOMPARE(p.font().pixelSize(), 14);
+        }
+        int innen = 0, aussen = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++(cell.contains(QPointF(x + 0.5, y + 0.5)) ? innen : aussen);
+        QVERIFY(innen > 20);
+        QCOMPARE(aussen, 0);
+        QPainter screen(&image);
+        screen.setFont(f);
+        QVERIFY(ui::gridpaint::drawText(&screen, cell, text, false, Qt::AlignLeft) != text);
     }
 
     void printsPagesWithRepeatedHeaderAndPrintColours()
