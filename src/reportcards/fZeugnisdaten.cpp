@@ -11,11 +11,13 @@
 #include "platform/wp/Fields.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
+#include "records/fSchuelerdaten.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fZeugnisseAnlegen.h"
@@ -189,7 +191,15 @@ TfrmZeugnisdaten::TfrmZeugnisdaten(db::Connection &c, wp::Editor &editor, QWidge
     fuss->addRow(QStringLiteral("Unterschrift Klassenleitung"), eUnterschriftKL);
     fuss->addRow(QStringLiteral("Wiederbeginn des Unterrichts"), eUnterrichtsbeginn);
     fuss->addRow(QStringLiteral("Elternsprechtag"), eElternsprechtag);
-    fuss->addRow(QStringLiteral("Versetzungsvermerk (Code)"), eVersetzungsvermerkKZ);
+    auto *versetzung = new QHBoxLayout;
+    versetzung->addWidget(eVersetzungsvermerkKZ);
+    auto *btVersetzungsvermerkKZ = new QPushButton(QStringLiteral("..."), this);
+    btVersetzungsvermerkKZ->setObjectName(QStringLiteral("btVersetzungsvermerkKZ"));
+    btVersetzungsvermerkKZ->setToolTip(QStringLiteral("Versetzungsvermerk aus den Textbausteinen ausw\u00E4hlen"));
+    btVersetzungsvermerkKZ->setAutoDefault(false);
+    btVersetzungsvermerkKZ->setEnabled(gTextbausteine != nullptr);
+    versetzung->addWidget(btVersetzungsvermerkKZ);
+    fuss->addRow(QStringLiteral("Versetzungsvermerk (Code)"), versetzung);
     // Fehlzeiten
     QFormLayout *fehl = seite();
     eFTG = zahl("eFTG");
@@ -213,6 +223,13 @@ TfrmZeugnisdaten::TfrmZeugnisdaten(db::Connection &c, wp::Editor &editor, QWidge
     auto *btUebernehmen = new QPushButton(QStringLiteral("\u00FCbernehmen"), this);
     btUebernehmen->setObjectName(QStringLiteral("btFehlzeitenUebernehmen"));
     zeitraum->addWidget(btUebernehmen);
+    auto *btFehlzeitenDrucken = new QPushButton(QStringLiteral("Drucken"), this);
+    btFehlzeitenDrucken->setObjectName(QStringLiteral("btFehlzeitenDrucken"));
+    btFehlzeitenDrucken->setToolTip(QStringLiteral("Fehlzeiten des Sch\u00FClers in diesem Zeitraum drucken"));
+    btFehlzeitenDrucken->setAutoDefault(false);
+    // The pupil window's absence list serves here too; without it the button stays off.
+    btFehlzeitenDrucken->setEnabled(bool(TfrmSchuelerdaten::services().PrintFehlzeiten));
+    zeitraum->addWidget(btFehlzeitenDrucken);
     fehl->addRow(QStringLiteral("Zeitraum"), zeitraum);
     // Zusatzfunktionen
     QFormLayout *zusatz = seite();
@@ -271,6 +288,8 @@ TfrmZeugnisdaten::TfrmZeugnisdaten(db::Connection &c, wp::Editor &editor, QWidge
     connect(eNewSchuljahr, &QComboBox::currentIndexChanged, this, aendernPruefen);
     connect(eNewHalbjahr, &QComboBox::currentIndexChanged, this, aendernPruefen);
     connect(btUebernehmen, &QPushButton::clicked, this, [this] { FehlzeitenUebernehmen(); });
+    connect(btFehlzeitenDrucken, &QPushButton::clicked, this, [this] { FehlzeitenDrucken(); });
+    connect(btVersetzungsvermerkKZ, &QPushButton::clicked, this, [this] { VersetzungsvermerkWaehlen(); });
     connect(btAendern, &QPushButton::clicked, this, [this] {
         if (HalbjahrAendern())
             accept();
@@ -547,6 +566,24 @@ void TfrmZeugnisdaten::FehlzeitenUebernehmen()
     eVSP->setText(anzahlText(f.VSPE + f.VSPUE));
     eVSPUE->setText(anzahlText(f.VSPUE));
     eFTG->setFocus();
+    SetMDataChanged(true);
+}
+
+void TfrmZeugnisdaten::FehlzeitenDrucken()
+{
+    if (const auto &drucken = TfrmSchuelerdaten::services().PrintFehlzeiten)
+        drucken(this, FSID, gewaehlt(eDatumVon), gewaehlt(eDatumBis));
+}
+
+void TfrmZeugnisdaten::VersetzungsvermerkWaehlen()
+{
+    if (!gTextbausteine)
+        return;
+    gTextbausteine->ABereich = QStringLiteral("VS");
+    const QString code = gTextbausteine->GetTBCodeFromTable();
+    if (code.isEmpty())
+        return;
+    eVersetzungsvermerkKZ->setText(code);
     SetMDataChanged(true);
 }
 

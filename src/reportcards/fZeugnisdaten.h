@@ -47,6 +47,10 @@ public:
 
     // Absences of the chosen period into the entries ("übernehmen").
     void FehlzeitenUebernehmen();
+    // The pupil's absence list of the chosen period, printed.
+    void FehlzeitenDrucken();
+    // The promotion remark's code from the text-module table (area "VS") into its entry.
+    void VersetzungsvermerkWaehlen();
     // "Ändern": moves the card to the chosen school year and half-year. A card with a
     // grade the school's scale does not know is not moved; its fields go into
     // AbgelehnteNotenfelder for the window to put the cursor there.

@@ -13,6 +13,10 @@
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
+#include "records/fSchuelerdaten.h"
+#include "platform/ui/StringGrid.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauGrid.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisdaten.h"
@@ -22,6 +26,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -49,6 +55,19 @@ QByteArray karte()
 QString feld(const wp::Document &doc, const char *name)
 {
     return wp::fieldText(doc, QLatin1String(name)).value_or(QStringLiteral("<fehlt>"));
+}
+
+// The pupil and the card of the first half-year 2024/2025 as the card window hands them to its header data.
+bool kopfLaden(db::Connection &c, int pid, int zid)
+{
+    if (!LoadSchueler(pid, c))
+        return false;
+    gZeugnis->Clear();
+    gZeugnis->ZID = zid;
+    gZeugnis->SID = pid;
+    gZeugnis->Schuljahr = QStringLiteral("2024/2025");
+    gZeugnis->Halbjahr = 1;
+    return true;
 }
 
 void speichern(QWidget &w, const QString &name)
@@ -148,12 +167,7 @@ private Q_SLOTS:
         const int zid = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten) "
                                                          "VALUES (:P, '2024/2025', 1, 'KVZ', :D)"),
                                           {{QStringLiteral("P"), pid}, {QStringLiteral("D"), daten}}));
-        QVERIFY(LoadSchueler(pid, s.db()));
-        gZeugnis->Clear();
-        gZeugnis->ZID = zid;
-        gZeugnis->SID = pid;
-        gZeugnis->Schuljahr = QStringLiteral("2024/2025");
-        gZeugnis->Halbjahr = 1;
+        QVERIFY(kopfLaden(s.db(), pid, zid));
         gZeugnis->VSP = 5;
         gZeugnis->VSPUE = 2;
         wp::Editor editor;
@@ -282,6 +296,89 @@ private Q_SLOTS:
         bild.Fuellen();
         bild.Vorbereiten();
         speichern(bild, QStringLiteral("zeugnisdaten.png"));
+    }
+
+    // The footer's picker takes the promotion remark's code from the table of area "VS";
+    // the absence page prints the pupil's list of the period shown.
+    void zeugnisdatenKnoepfe_data() { addEngineRows(); }
+    void zeugnisdatenKnoepfe()
+    {
+        KV_PUPILS_DB(s);
+        const int pid = s.pupil(QStringLiteral("Kaya"), QStringLiteral("Lena"), QStringLiteral("4a"));
+        s.pupil(QStringLiteral("Kern"), QStringLiteral("Mia"), QStringLiteral("4a"));
+        const QByteArray daten = karte();
+        const int zid = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten) "
+                                                         "VALUES (:P, '2024/2025', 1, 'KVZ', :D)"),
+                                          {{QStringLiteral("P"), pid}, {QStringLiteral("D"), daten}}));
+        for (const auto &[kz, bereich] : {std::pair{"VSX1", "VS"}, std::pair{"VSX2", "VS"}, std::pair{"AVX1", "AV"}})
+            s.db().insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, KZ, Text, Fachbereich, Wertung) "
+                                         "VALUES (1, 0, :KZ, :T, :B, 0)"),
+                          {{QStringLiteral("KZ"), QLatin1String(kz)}, {QStringLiteral("T"), QStringLiteral("Text ") + QLatin1String(kz)},
+                           {QStringLiteral("B"), QLatin1String(bereich)}});
+        QVERIFY(gTextbausteine);
+        const auto bereichZurueck = qScopeGuard([] { gTextbausteine->ABereich.clear(); });
+        gTextbausteine->ASammlungID = 1;
+        gTextbausteine->ABereich.clear();
+        gTextbausteine->AWertung = 0;
+        gTextbausteine->SetSammlungen();
+        gTextbausteine->SetFachbereiche();
+        QVERIFY(kopfLaden(s.db(), pid, zid));
+        gZeugnis->VersetzungsvermerkKZ = QStringLiteral("VS0");
+        gSchule->DatErsterSchultagHJ = QDate(2024, 8, 5);
+        gSchule->DatLetzterSchultagHJ = QDate(2025, 1, 31);
+        struct Druck {
+            int pid = 0;
+            QDate von, bis;
+            int mal = 0;
+        } druck;
+        auto &seam = TfrmSchuelerdaten::services().PrintFehlzeiten;
+        const auto zurueck = qScopeGuard([&seam, vorher = seam] { seam = vorher; });
+        seam = [&druck](QWidget *, int p, const QDate &von, const QDate &bis) { druck = {p, von, bis, druck.mal + 1}; };
+        wp::Editor editor;
+        QVERIFY(editor.loadData(daten));
+        TfrmZeugnisdaten d(s.db(), editor);
+        d.Fuellen();
+        d.Vorbereiten();
+        auto *kz = d.findChild<QLineEdit *>(QStringLiteral("eVersetzungsvermerkKZ"));
+        QCOMPARE(kz->text(), QStringLiteral("VS0"));
+        // The picker opens on area "VS": only its modules; the ticked one goes into the entry.
+        QStringList gezeigt;
+        presenter().answerDialog([&gezeigt](QDialog *w) {
+            auto *grid = w->findChild<ui::StringGrid *>(QStringLiteral("sgTB"));
+            for (int r = 1; r < grid->grid()->gridRows(); ++r)
+                gezeigt << grid->grid()->cell(r, tbgrid::ColKZ) + QLatin1Char(' ') + grid->grid()->cell(r, tbgrid::ColBereich);
+            for (int r = 1; r < grid->grid()->gridRows(); ++r)
+                if (grid->grid()->cell(r, tbgrid::ColKZ) == QLatin1String("VSX2"))
+                    tbgrid::setTicked(grid, r, true);
+            w->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            return w->result();
+        });
+        auto *picker = d.findChild<QPushButton *>(QStringLiteral("btVersetzungsvermerkKZ"));
+        QVERIFY(picker && picker->isEnabled());
+        picker->click();
+        QVERIFY2(gezeigt.contains(QStringLiteral("VSX1 VS")) && gezeigt.contains(QStringLiteral("VSX2 VS")) &&
+                     gezeigt.filter(QRegularExpression(QStringLiteral(" VS(\\.\\d)?$"))).size() == gezeigt.size(),
+                 qPrintable(gezeigt.join(u'|')));
+        QCOMPARE(kz->text(), QStringLiteral("VSX2"));
+        QVERIFY(d.MDataChanged());
+        // Cancelled: the entry keeps its code.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        picker->click();
+        QCOMPARE(kz->text(), QStringLiteral("VSX2"));
+        QVERIFY(d.Abschliessen(true));
+        QCOMPARE(gZeugnis->VersetzungsvermerkKZ, QStringLiteral("VSX2"));
+        // The print button: this pupil, the period the page shows.
+        auto *drucken = d.findChild<QPushButton *>(QStringLiteral("btFehlzeitenDrucken"));
+        QVERIFY(drucken && drucken->isEnabled());
+        drucken->click();
+        seam = nullptr;
+        QCOMPARE(druck.mal, 1);
+        QCOMPARE(druck.pid, pid);
+        QCOMPARE(druck.von, QDate(2024, 8, 5));
+        QCOMPARE(druck.bis, QDate(2025, 1, 31));
+        // Without the list engine the button is off, not a button that does nothing.
+        TfrmZeugnisdaten ohne(s.db(), editor);
+        QVERIFY(!ohne.findChild<QPushButton *>(QStringLiteral("btFehlzeitenDrucken"))->isEnabled());
     }
 
     void formularauswahl()
