@@ -7,6 +7,7 @@
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/Tables.h"
 #include "records/Formulardaten.h"
 #include "records/ZLWPT.h"
 #include "records/ZLSchuleHelpers.h"
@@ -51,28 +52,70 @@ QString teilText(const TNotensammlungZeile &z, QString TNotensammlungZeile::*tei
     return art + QLatin1Char(' ') + fach;
 }
 
+// Whether the card has the place a part of a row goes to (a field, a remark
+// bookmark, a check-box table).
+bool kartenFeldDa(const wp::Document &doc, const QString &name, const QHash<QString, QString> &feldnamen)
+{
+    if (name.startsWith(QLatin1String("AKTB_")))
+        return !wp::tablesNamed(doc, name).isEmpty();
+    if (name.startsWith(QLatin1String("A_")))
+        return wp::bookmarkNames(doc, name).contains(name, Qt::CaseInsensitive);
+    return feldnamen.contains(name.toLower());
+}
+
+// Whether a row's value and the card's say the same: an absence by its count
+// ("02" and "2" alike), everything else as text.
+bool gleich(const QString &fachKZ, const QString &wert, const QString &karte)
+{
+    if (IstFehlzeitenKZ(fachKZ)) {
+        bool a = false, b = false;
+        const int n = wert.trimmed().toInt(&a), m = karte.trimmed().toInt(&b);
+        if (a && b)
+            return n == m;
+    }
+    return karte.simplified() == wert.simplified();
+}
+
 // A grade-collection row on a card that came whole with this file: each field the
 // card holds keeps what the teacher finished, and each value of the row it does not
 // take is named in behalten ("Note Deutsch „3“ (im Zeugnis „1“)"); each empty field
-// takes the row's value, named in gefuellt ("Note MA „2“ (im Zeugnis leer)"). What
-// is filled goes into doc. Returns whether the row had an empty field to fill, and
-// in *gelungen whether the card took it.
+// takes the row's value, named in gefuellt ("Note MA „2“ (im Zeugnis leer)"). A part
+// whose place the card lacks (the subject's name on a card that prints none) is not
+// judged; an absence is judged by its count alone, a conduct grade only by whether
+// its text is there. What is filled goes into doc. Returns whether the row had an
+// empty field to fill, in *gelungen whether the card took it, and in *keinFeld
+// whether the card has no place for any part of it (a subject under another code).
 bool leereFelderFuellen(wp::Document &doc, const TNotensammlungZeile &z, const QHash<QString, QString> &feldnamen,
-                        QStringList &behalten, QStringList &gefuellt, bool *gelungen)
+                        QStringList &behalten, QStringList &gefuellt, bool *gelungen, bool *keinFeld)
 {
     TNotensammlungZeile fuellen = z;
     bool etwas = false;
+    *keinFeld = true;
+    // An absence and a conduct grade are their row's grade alone; the rest of such a
+    // row names the entry and has no place of its own on the card.
+    const bool nurNote = IstFehlzeitenKZ(z.FachKZ) || z.FachKZ == QLatin1String("KZ-AV") ||
+                         z.FachKZ == QLatin1String("KZ-SV");
+    const bool verhalten = nurNote && !IstFehlzeitenKZ(z.FachKZ);
     for (QString TNotensammlungZeile::*teil : {&TNotensammlungZeile::Note, &TNotensammlungZeile::Kurs,
                                                &TNotensammlungZeile::Text, &TNotensammlungZeile::FachName,
                                                &TNotensammlungZeile::Anmerkung}) {
         const QString wert = z.*teil;
         if (wert.isEmpty())
             continue;
+        if (nurNote && teil != &TNotensammlungZeile::Note) {
+            fuellen.*teil = QString();
+            continue;
+        }
         // The field the part goes to, as the filling itself names it.
         TNotensammlungZeile nur;
         nur.FachKZ = z.FachKZ;
         nur.*teil = wert;
         const QString name = NotensammlungFeldname(nur);
+        if (!kartenFeldDa(doc, name, feldnamen)) {
+            fuellen.*teil = QString();
+            continue;
+        }
+        *keinFeld = false;
         const QString karte = kartenWert(doc, name, feldnamen);
         const bool leer = name.startsWith(QLatin1String("AKTB_")) ? !karte.contains(QLatin1Char('X'))
                                                                   : karte.trimmed().isEmpty();
@@ -82,7 +125,8 @@ bool leereFelderFuellen(wp::Document &doc, const TNotensammlungZeile &z, const Q
             continue;
         }
         fuellen.*teil = QString();
-        if (karte.simplified() != wert.simplified())
+        // A conduct text was chosen by its grade: the card's text is not that grade's letter.
+        if (!verhalten && !gleich(z.FachKZ, wert, karte))
             behalten << teilText(z, teil) + QLatin1Char(' ') + kurz(wert) + QStringLiteral(" (im Zeugnis ") +
                             kurz(karte) + QLatin1Char(')');
     }
@@ -339,6 +383,9 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             for (const QString &n : wp::fieldNames(doc))
                 feldnamen.insert(n.toLower(), n);
         int eingetragen = 0;
+        // The empty fields of a card from this file that the collection filled, said
+        // with the child's one line once the card is stored.
+        QStringList gefuelltAlle;
         // The group's rows, a batch at a time, in the order read above.
         const TAustauschZeilen::Machen machen = zeilenMacher();
         for (qsizetype von = 0; von < g.zeilen.size(); von += TZeilenstrom::kStapelHoechstens) {
@@ -372,13 +419,16 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
                 }
                 if (ausDatei) {
                     QStringList behalten, gefuellt;
-                    bool gelungen = false;
-                    if (leereFelderFuellen(doc, z, feldnamen, behalten, gefuellt, &gelungen)) {
+                    bool gelungen = false, keinFeld = false;
+                    const bool leeres = leereFelderFuellen(doc, z, feldnamen, behalten, gefuellt, &gelungen, &keinFeld);
+                    if (keinFeld) {
+                        uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
+                        continue;
+                    }
+                    if (leeres) {
                         if (gelungen) {
                             ++eingetragen;
-                            log(QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres "
-                                               "Feld aus der Notensammlung gefüllt: ") +
-                                gefuellt.join(QStringLiteral("; ")) + QStringLiteral("): ") + zeile);
+                            gefuelltAlle << gefuellt;
                         } else {
                             uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
                         }
@@ -404,13 +454,18 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, SkalaDerKarte(FSchule, zid), UserSettings.DNotenAnzeige, durchschnitt);
-        return speichern(
-            QStringLiteral("Fehler ") + zeile,
-            [&] {
+        if (!speichern(QStringLiteral("Fehler ") + zeile, [&] {
                 const TKartenSchreibErgebnis geschrieben = karten.schreiben(zid, gelesen, doc);
                 if (!geschrieben.geschrieben())
                     throw db::Error(db::ErrorCode::General, geschrieben.Grund);
-            },
-            zeile);
+            }))
+            return false;
+        if (!gefuelltAlle.isEmpty())
+            log(QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres Feld aus der "
+                               "Notensammlung gefüllt: ") +
+                gefuelltAlle.join(QStringLiteral("; ")) + QStringLiteral("): ") + zeile);
+        else if (FZeilen.aufnehmen())
+            log(zeile);
+        return true;
     }, vorher);
 }

@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <array>
 #include <functional>
 #include <tuple>
 
@@ -43,6 +44,19 @@ const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es dasselbe
                                             "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
                                             "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit "
                                             "„Neu“ anlegen und noch einmal einlesen");
+
+// A teacher's file of every class: her pupils, single grades and grade collection, and her cards when mitKarten.
+bool notenDateiSchreiben(PupilsDB &a, const QString &pfad, bool mitKarten)
+{
+    TDatenaustauschExport ex(a.db());
+    ex.FKlasse = QStringLiteral("<Alle>");
+    ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+    ex.Teile.Zeugnisse = mitKarten;
+    const bool ok = ex.WriteExchangeFile(pfad, QStringLiteral("k"));
+    if (!ok)
+        qWarning("%s", qPrintable(ex.Protokoll.join(u'\n')));
+    return ok;
+}
 
 class TestDatenaustauschLesen : public AustauschTest {
     Q_OBJECT
@@ -989,11 +1003,7 @@ private Q_SLOTS:
             note(a, ben, "MA", "2");
             note(a, klein, "DE", "4");
             note(a, cem, "DE", "2");
-            TDatenaustauschExport ex(a.db());
-            ex.FKlasse = QStringLiteral("<Alle>");
-            ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
-            ex.Teile.Zeugnisse = mitKarten;
-            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+            QVERIFY(notenDateiSchreiben(a, pfad, mitKarten));
         }
         PupilsDB b(where());
         halbjahr();
@@ -1048,6 +1058,89 @@ private Q_SLOTS:
         QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (2)")),
                  qPrintable(log.join(u'\n')));
         QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Übersprungen: 2")), qPrintable(im.Zusammenfassung()));
+    }
+
+    // A teacher's file with complete cards and her grade collection, read back: an
+    // entry that says what its card says is no skip, whatever its subject name (the
+    // card prints none) and an absence by its count; a real difference (another
+    // grade, a subject under a code the card lacks) is one named skip; the field
+    // filled and the child's take-over are said in one line.
+    void kartenMitNotensammlungZurueck_data() { addEngineRows(); }
+    void kartenMitNotensammlungZurueck()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("lehrerin.kvdat"));
+        const auto kartenDaten = [](const QString &de, const QString &ma, const QString &en, const QString &ftg) {
+            wp::Document doc;
+            wp::Builder b(doc);
+            b.text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis"), de).paragraph();
+            b.text(QStringLiteral("Mathematik ")).field(QStringLiteral("Note_MA@zeugnis"), ma).paragraph();
+            b.text(QStringLiteral("Englisch ")).field(QStringLiteral("Note_EN@zeugnis"), en).paragraph();
+            b.text(QStringLiteral("Fehltage ")).field(QStringLiteral("FTG@zeugnis"), ftg).paragraph();
+            return wp::save(doc);
+        };
+        const struct {
+            const char *name, *vorname;
+            int tag;
+            QByteArray karte;
+            QList<std::array<const char *, 3>> sammlung;
+        } kinder[] = {
+            {"Ahrens", "Anna", 3, kartenDaten(QStringLiteral("2"), QStringLiteral("2"), QString(), QStringLiteral("3")),
+             {{"DE", "Deutsch", "2"}, {"MA", "Mathematik", "4"}, {"EN", "Englisch", "3"}, {"FTG", "FTG", "03"},
+              {"SU", "Sachunterricht", "1"}}},
+            {"Bauer", "Ben", 4, kartenDaten(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("0")),
+             {{"DE", "Deutsch", "1"}, {"MA", "Mathematik", "3"}, {"EN", "Englisch", "2"}, {"FTG", "FTG", "0"}}},
+            {"Cordes", "Cem", 5, kartenDaten(QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("12")),
+             {{"DE", "Deutsch", "4"}, {"MA", "Mathematik", "1"}, {"FTG", "FTG", "12"}}},
+        };
+        {
+            PupilsDB a(where());
+            halbjahr();
+            for (const auto &k : kinder) {
+                const int sid = a.pupil(QLatin1String(k.name), QLatin1String(k.vorname), QStringLiteral("3a"),
+                                        geb(2015, 5, k.tag));
+                zeugnis(a, sid, QLatin1String(k.name), QLatin1String(k.vorname), k.karte);
+                for (const auto &[kz, fach, n] : k.sammlung)
+                    a.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, FachName, Note) "
+                                               "VALUES (:S, 2024, 1, :K, :F, :N)"),
+                                {{QStringLiteral("S"), sid}, {QStringLiteral("K"), QLatin1String(kz)},
+                                 {QStringLiteral("F"), QLatin1String(fach)}, {QStringLiteral("N"), QLatin1String(n)}});
+            }
+            QVERIFY(notenDateiSchreiben(a, pfad, true));
+        }
+        PupilsDB b(where());
+        halbjahr();
+        for (const auto &k : kinder)
+            b.pupil(QLatin1String(k.name), QLatin1String(k.vorname), QStringLiteral("3a"), geb(2015, 5, k.tag));
+        auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Zeugnisse = true;
+        im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = true;
+        QVERIFY(im.Einlesen(pfad));
+        const QStringList log = im.Protokoll;
+        const QString wer = QStringLiteral("Noten in Zeugnisformular: Ahrens, Anna 03.05.2015");
+        QCOMPARE(log.filter(QStringLiteral("Noten in Zeugnisformular: ")),
+                 (QStringList{QStringLiteral("Übersprungen (Zeugnis vollständig aus dieser Datei eingelesen – Eintrag der "
+                                             "Notensammlung nicht eingetragen: Note Mathematik „4“ (im Zeugnis „2“)): ") + wer,
+                              QStringLiteral("Übersprungen (Feld fehlt im Zeugnis: Note_SU@zeugnis, Fach_SU@zeugnis): ") + wer,
+                              QStringLiteral("Eingetragen (Zeugnis vollständig aus dieser Datei eingelesen – leeres Feld aus "
+                                             "der Notensammlung gefüllt: Note Englisch „3“ (im Zeugnis leer)): ") + wer}));
+        QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")), qPrintable(log.join(u'\n')));
+        QVERIFY2(enthaelt(log, QStringLiteral("  übersprungen (2)")), qPrintable(log.join(u'\n')));
+        QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Übersprungen: 2")), qPrintable(im.Zusammenfassung()));
+        // The cards keep what the teacher finished; the empty field took the collection's grade.
+        const auto note = [&](const char *name, const char *fach) {
+            return feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse z JOIN Schueler s ON s.ID=z.SchuelerID "
+                                               "WHERE s.Name=:N"),
+                                {{QStringLiteral("N"), QLatin1String(name)}})
+                            .toByteArray(),
+                        QLatin1String(fach) + kZ);
+        };
+        QCOMPARE(note("Ahrens", "Note_MA"), QStringLiteral("2"));
+        QCOMPARE(note("Ahrens", "Note_EN"), QStringLiteral("3"));
+        QCOMPARE(note("Ahrens", "FTG"), QStringLiteral("3"));
+        QCOMPARE(note("Cordes", "Note_EN"), QStringLiteral("1"));
     }
 
     // After the year change a teacher's file of the past half-year: its cards are
