@@ -71,6 +71,46 @@ TDruckregeln TDruckregeln::Fuer(const wp::Document &doc) const
     return r;
 }
 
+namespace {
+const QString kNotenstufenNoten = QStringLiteral("Notenstufen: sehr gut (1), gut (2), befriedigend (3), "
+                                                 "ausreichend (4), mangelhaft (5), ungen\u00FCgend (6)");
+const QString kNotenstufenPunkte = QStringLiteral("Notenpunkte: sehr gut (15\u201313), gut (12\u201310), befriedigend "
+                                                  "(9\u20137), ausreichend (6\u20134), mangelhaft (3\u20131), "
+                                                  "ungen\u00FCgend (0)");
+} // namespace
+
+std::optional<QString> NotenstufenText(TSkala skala, const QString &text)
+{
+    // A card of grades 1 to 6 keeps the template's wording (the points' legend, which
+    // the window may have shown while the card was a points card, is not its own), a
+    // points card has the points' own, and a card whose scale the school has not said
+    // has none.
+    QString neu = text;
+    switch (skala) {
+    case TSkala::Noten:
+        if (leerGetrimmt(text) || text == kNotenstufenPunkte)
+            neu = kNotenstufenNoten;
+        break;
+    case TSkala::Punkte:
+        neu = kNotenstufenPunkte;
+        break;
+    case TSkala::Offen:
+        neu.clear();
+        break;
+    }
+    return neu == text ? std::nullopt : std::optional<QString>(neu);
+}
+
+bool NotenstufenSetzen(wp::Document &doc, TSkala skala)
+{
+    const QString feld = QStringLiteral("Notenstufen@zeugnis");
+    const std::optional<QString> jetzt = wp::fieldText(doc, feld);
+    if (!jetzt)
+        return false;
+    const std::optional<QString> neu = NotenstufenText(skala, *jetzt);
+    return neu && FieldSetText(doc, feld, *neu);
+}
+
 std::optional<QString> DruckregelText(const QString &feldname, const QString &text, const TDruckregeln &r,
                                       bool *endeImAbsatz)
 {
@@ -142,22 +182,8 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
             return neu(r.EntwertungszeichenNote);
         return std::nullopt;
     }
-    // The legend of the grade levels belongs to the card's scale: a card of grades
-    // 1 to 6 keeps the template's wording, a points card prints the points' own, and
-    // a card whose scale the school has not said prints none.
-    if (d == QLatin1String("Notenstufen")) {
-        switch (r.Skala) {
-        case TSkala::Noten:
-            return leerGetrimmt(text) ? neu(QStringLiteral("Notenstufen: sehr gut (1), gut (2), befriedigend (3), "
-                                                           "ausreichend (4), mangelhaft (5), ungen\u00FCgend (6)"))
-                                      : std::nullopt;
-        case TSkala::Punkte:
-            return neu(QStringLiteral("Notenpunkte: sehr gut (15\u201313), gut (12\u201310), befriedigend (9\u20137), "
-                                      "ausreichend (6\u20134), mangelhaft (3\u20131), ungen\u00FCgend (0)"));
-        case TSkala::Offen:
-            return neu(QString());
-        }
-    }
+    if (d == QLatin1String("Notenstufen"))
+        return NotenstufenText(r.Skala, text);
     if (d.contains(QLatin1String("Notendurchschnitt"))) {
         if (r.DNotenAlsText && !text.isEmpty())
             return neu(TZLZeugnisnoten::ZLDNoteStrInWorten(text));

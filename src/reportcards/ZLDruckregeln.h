@@ -43,6 +43,13 @@ struct TDruckregeln : TDruckeinstellungen {
 std::optional<QString> DruckregelText(const QString &feldname, const QString &text, const TDruckregeln &regeln,
                                       bool *endeImAbsatz = nullptr);
 
+// The legend of the grade levels ("Notenstufen@zeugnis") for a card of that scale
+// with the legend's present text; nullopt keeps it.
+std::optional<QString> NotenstufenText(TSkala skala, const QString &text);
+// Sets the card's legend as paper shows it, so that the window shows the same; true
+// when it changed.
+bool NotenstufenSetzen(wp::Document &doc, TSkala skala);
+
 // Merges the document with the print rules; returns the fields changed. Every
 // road out of a card passes here (print, PDF, preview): a card with a slip among
 // its grades (TNotenskala, with the school's codes of the rules) is not merged

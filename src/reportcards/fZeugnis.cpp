@@ -566,6 +566,8 @@ void TfrmZeugnis::ladenIntern(int zid)
                 if (geladen) {
                     FGeladen = daten;
                     z.ZeugnisArt = wpt1->wpDocument().variable(QStringLiteral("ZGA"));
+                    // The legend under the grades as paper will show it for this card's scale.
+                    NotenstufenSetzen(wpt1->wpDocument(), kartenSkala());
                 }
             }
         }
@@ -1012,6 +1014,8 @@ void TfrmZeugnis::kopfdatenSchreiben(TfrmZeugnisdaten &dialog)
         for (const char *k : {"Text_Versetzungsvermerk", "Versetzungsvermerk", "Versetzungsbemerkung"})
             setzen(QLatin1String(k) + kZeugnis, vermerk);
     }
+    // A new school form or level may bring another scale, and its legend.
+    NotenstufenSetzen(doc, kartenSkala());
 }
 
 void TfrmZeugnis::btZeugnisdatenClick()

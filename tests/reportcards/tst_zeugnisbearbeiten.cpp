@@ -31,6 +31,8 @@
 #include "../platform/wp/SampleCard.h"
 #include "core/ZLFiles.h"
 
+#include <QHash>
+#include <tuple>
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
 #include <QRegularExpression>
@@ -1469,6 +1471,38 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("Brandt, Ben")) && text.contains(QStringLiteral("ungen\u00FCgend")) &&
                      text.contains(QStringLiteral("Note_Deutsch")) && text.contains(QStringLiteral("(Deutsch)")),
                  qPrintable(text));
+    }
+
+    // The window shows under the grades the legend paper shows for the card's scale:
+    // the template's 1-6 words on a card of grades, the points' own on a points card,
+    // none while the school has not said its scale; opening is no change.
+    void notenstufenImFenster_data()
+    {
+        addEngineRows({QStringLiteral("Grundschule"), QStringLiteral("Oberstufe"), QStringLiteral("ungesagt")});
+    }
+    void notenstufenImFenster()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const QHash<QString, std::tuple<QString, int, QString>> faelle = {
+            {QStringLiteral("Grundschule"), {QStringLiteral("GS"), 3, QStringLiteral("Notenstufen: sehr gut (1)")}},
+            {QStringLiteral("Oberstufe"), {QStringLiteral("GY"), 12, QStringLiteral("Notenpunkte: sehr gut (15\u201313)")}},
+            {QStringLiteral("ungesagt"), {QStringLiteral("BBS"), 12, QString()}}};
+        const auto [schulform, stufe, legende] = faelle.value(fall);
+        Fixture f(where());
+        wp::Document doc;
+        QVERIFY(wp::load(doc, karte()));
+        wp::Builder(doc).text(QStringLiteral("Legende: ")).field(QStringLiteral("Notenstufen@zeugnis"),
+            QStringLiteral("Notenstufen: sehr gut (1), gut (2), befriedigend (3), ausreichend (4), mangelhaft (5), "
+                           "ungen\u00FCgend (6)")).paragraph();
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Schulform=:F, Stufe=:S, Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("F"), schulform}, {QStringLiteral("S"), stufe},
+                       {QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), f.zBen}});
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zBen, {f.zAnna, f.zBen});
+        const QString gezeigt = wp::fieldText(w.editor()->wpDocument(), QStringLiteral("Notenstufen@zeugnis")).value_or(QStringLiteral("<fehlt>"));
+        QVERIFY2(legende.isEmpty() ? gezeigt.isEmpty() : gezeigt.startsWith(legende), qPrintable(gezeigt));
+        QVERIFY(!w.editor()->isModified());
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.
