@@ -309,16 +309,20 @@ void druckzentrumOeffnen(TfrmMain &w)
     w.RefreshView();
 }
 
+// The class the user is looking at in the main window ("" without one).
+QString hauptfensterKlasse()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<TfrmMain *>(top))
+            return main->GezeigteKlasse();
+    return QString();
+}
+
 void listenVerdrahten()
 {
     TFormularPrintServices &lists = FormularPrintServices();
     // A list opens on the class the user is looking at in the main window.
-    lists.AktuelleKlasse = []() -> QString {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *main = qobject_cast<TfrmMain *>(top))
-                return main->GezeigteKlasse();
-        return QString();
-    };
+    lists.AktuelleKlasse = hauptfensterKlasse;
     lists.ZeugnisseStapel = [](const QString &schuljahr, int halbjahr, const QString &klasse, int zid,
                                const QString &druckart) {
         if (!dmData || !dmData->Connection())
@@ -1084,7 +1088,9 @@ void WireProgram()
         TfrmPrintZeugnis window(*dmData->Connection(), owner);
         window.PDFAlleZeugnisseSchueler(pid);
     };
-    // The print dialog opened without a class starts on the main window's current card.
+    // The print dialog opened without a class starts on the class the main window shows,
+    // else on its current card's.
+    TfrmPrintZeugnis::GezeigteKlasse() = hauptfensterKlasse;
     TfrmPrintZeugnis::AktuellesZeugnis() = []() -> int {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *main = qobject_cast<TfrmMain *>(top);

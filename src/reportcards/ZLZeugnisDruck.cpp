@@ -627,14 +627,16 @@ QString TDruckBericht::zuSchmalText(const QList<TDruckErgebnis> &ergebnisse) con
 void TDruckBericht::zusammenfassen(const QString &titel, const QString &erledigt,
                                       const QList<TDruckErgebnis> &ergebnisse, int uebersprungen)
 {
-    QStringList fehler;
+    QStringList fehler, geloescht;
     for (const TDruckErgebnis &e : ergebnisse)
         if (!e.OK)
-            fehler << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
+            (e.Fehler == ZeugnisAnderswoGeloescht() ? geloescht : fehler)
+                << MsgText(ZeugnisBenennung(e.Name, FSchuljahr, FHalbjahr)) + QStringLiteral(": ") + MsgText(e.Fehler);
     const QList<TOffeneSkala> offen = offeneSkalen(ergebnisse);
     const QString skala = skalaText(offen);
     const QString zuSchmal = zuSchmalText(ergebnisse);
-    if (fehler.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty() && zuSchmal.isEmpty())
+    if (fehler.isEmpty() && geloescht.isEmpty() && uebersprungen == 0 && erledigt.isEmpty() && skala.isEmpty() &&
+        zuSchmal.isEmpty())
         return;
     QString text = erledigt + skala + zuSchmal;
     if (uebersprungen > 0)
@@ -642,7 +644,12 @@ void TDruckBericht::zusammenfassen(const QString &titel, const QString &erledigt
     if (!fehler.isEmpty())
         text += QStringLiteral("<br><br><b>Fehler (%1), weiter angekreuzt:</b><br>").arg(fehler.size()) +
                 fehler.join(QStringLiteral("<br>"));
-    ShowMessageDialog(FOwner, titel, text, fehler.isEmpty() && zuSchmal.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+    // A card deleted elsewhere cannot be printed by trying again: it leaves the list.
+    if (!geloescht.isEmpty())
+        text += QStringLiteral("<br><br><b>Nicht mehr vorhanden (%1), aus der Liste genommen:</b><br>").arg(geloescht.size()) +
+                geloescht.join(QStringLiteral("<br>"));
+    ShowMessageDialog(FOwner, titel, text,
+                      fehler.isEmpty() && geloescht.isEmpty() && zuSchmal.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
     skalenErfragen(offen);
 }
 

@@ -294,6 +294,12 @@ void TfrmPrintZeugnis::druckerFuellen()
         ePrinter->setCurrentIndex(i);
 }
 
+std::function<QString()> &TfrmPrintZeugnis::GezeigteKlasse()
+{
+    static std::function<QString()> klasse;
+    return klasse;
+}
+
 std::function<int()> &TfrmPrintZeugnis::AktuellesZeugnis()
 {
     static std::function<int()> aktuell;
@@ -325,6 +331,9 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
     FHalbjahr = aHalbjahr;
     FKlasse = AKlasse;
     FZID = AZID;
+    // Without a class the dialog starts on the class the main window shows, as the lists do.
+    if (FKlasse.isEmpty() && GezeigteKlasse())
+        FKlasse = GezeigteKlasse()();
     // Without a class or card the dialog starts on the main window's current report card.
     const int aktuell = AktuellesZeugnis() ? AktuellesZeugnis()() : -1;
     if (aktuell >= 0) {
@@ -607,6 +616,25 @@ TDruckBericht TfrmPrintZeugnis::bericht()
     return TDruckBericht(FDB, FSchuljahr, FHalbjahr, this);
 }
 
+void TfrmPrintZeugnis::berichten(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
+                                 int uebersprungen)
+{
+    bericht().zusammenfassen(titel, erledigt, ergebnisse, uebersprungen);
+    // The cards deleted at another machine leave the list the box named them in, so
+    // that no later run takes them again.
+    QSet<int> geloescht;
+    for (const TDruckErgebnis &e : ergebnisse)
+        if (!e.OK && e.Fehler == ZeugnisAnderswoGeloescht())
+            geloescht.insert(e.ZID);
+    if (geloescht.isEmpty())
+        return;
+    ui::StringGridModel *g = sgZeugnisse->grid();
+    for (int r = g->gridRows() - 1; r >= 1; --r)
+        if (geloescht.contains(g->cell(r, SpID).toInt()))
+            g->removeGridRow(r);
+    UpdateAuswahl();
+}
+
 TZeugnisDruckLauf TfrmPrintZeugnis::lauf()
 {
     return TZeugnisDruckLauf(FDB, FSchuljahr, FHalbjahr, this, [this] { return FAbbrechen; },
@@ -708,13 +736,13 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
         if (eigene.isEmpty() && uebersprungen == 0)
             ShowMessageDialog(this, titel, MsgText(auftragFehler), QStringLiteral("W"));
         else
-            bericht().zusammenfassen(titel, MsgText(auftragFehler), eigene, uebersprungen);
+            berichten(titel, MsgText(auftragFehler), eigene, uebersprungen);
         return ergebnisse;
     }
     int ok = 0;
     for (const TDruckErgebnis &e : ergebnisse)
         ok += e.OK;
-    bericht().zusammenfassen(QStringLiteral("Zeugnisse drucken"),
+    berichten(QStringLiteral("Zeugnisse drucken"),
                    CountText(ok, QStringLiteral("Zeugnis gedruckt."), QStringLiteral("Zeugnisse gedruckt.")), ergebnisse,
                    uebersprungen);
     return ergebnisse;
@@ -801,7 +829,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             UpdateAuswahl();
             // The cards that failed are named too: with none written, they are why.
             if (ok < int(ergebnisse.size()))
-                bericht().zusammenfassen(QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler), ergebnisse, uebersprungen);
+                berichten(QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler), ergebnisse, uebersprungen);
             else
                 ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler),
                                   FAbbrechen && uebersprungen > 0 ? QStringLiteral("I") : QStringLiteral("W"));
@@ -822,7 +850,7 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             OpenDocument(datei);
             return ergebnisse;
         }
-        bericht().zusammenfassen(QStringLiteral("PDF-Datei unvollst\u00E4ndig"),
+        berichten(QStringLiteral("PDF-Datei unvollst\u00E4ndig"),
                        CountText(ok, QStringLiteral("Zeugnis wurde in die PDF-Datei geschrieben:<br><br>"),
                                  QStringLiteral("Zeugnisse wurden in die PDF-Datei geschrieben:<br><br>")) +
                            QStringLiteral("<b>") + MsgText(datei) + QStringLiteral("</b>"),
@@ -839,12 +867,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
         bericht().skalenErfragen(offen);
     } else if (ok == 0)
         // Nothing written is not headed as written.
-        bericht().zusammenfassen(QStringLiteral("PDF-Dateien nicht erstellt"),
+        berichten(QStringLiteral("PDF-Dateien nicht erstellt"),
                        QStringLiteral("Es wurde keine PDF-Datei in den Ordner geschrieben:<BR><BR><B>") + MsgText(ordner) +
                            QStringLiteral("</B>"),
                        ergebnisse, uebersprungen);
     else
-        bericht().zusammenfassen(QStringLiteral("PDF-Dateien erstellt"),
+        berichten(QStringLiteral("PDF-Dateien erstellt"),
                        text + QStringLiteral("<br><br>") +
                            CountText(ok, QStringLiteral("Zeugnis geschrieben."), QStringLiteral("Zeugnisse geschrieben.")),
                        ergebnisse, uebersprungen);

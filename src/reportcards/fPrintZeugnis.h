@@ -35,6 +35,9 @@ public:
     // The report card current in the main window's report-card list (-1 or unset:
     // none); a dialog opened without a class takes its class, without a card the card.
     static std::function<int()> &AktuellesZeugnis();
+    // The class the main window shows ("" or unset: none); a dialog opened without a
+    // class takes it before the current card's.
+    static std::function<QString()> &GezeigteKlasse();
     // Opening without showing (tests and Execute).
     void Vorbereiten(const QString &aSchuljahr, int aHalbjahr, const QString &AKlasse, int AZID,
                      const QString &PrintTyp);
@@ -88,6 +91,9 @@ private:
     TZeugnisDruckLauf lauf();
     static QList<TZeugnisDruckLauf::Karte> karten(const QList<Zeile> &zeilen);
     TDruckBericht bericht();
+    // The box after a run; the cards deleted at another machine leave the list.
+    void berichten(const QString &titel, const QString &erledigt, const QList<TDruckErgebnis> &ergebnisse,
+                   int uebersprungen);
     void halbjahreFuellen();
     void klassenFuellen();
     void laufBeginnen(int anzahl);

@@ -338,6 +338,14 @@ private Q_SLOTS:
         w = geoeffnet(QString());
         QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasse"))->currentText(), QStringLiteral("<Alle>"));
         QCOMPARE(namen(*w).size(), 3);
+        // The class the main window shows comes first, as for the lists, also beside a
+        // current card of another class.
+        const auto klasseZurueck = qScopeGuard([] { TfrmPrintZeugnis::GezeigteKlasse() = nullptr; });
+        TfrmPrintZeugnis::GezeigteKlasse() = [] { return QStringLiteral("3b"); };
+        TfrmPrintZeugnis::AktuellesZeugnis() = [ben] { return ben; };
+        w = geoeffnet(QString());
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasse"))->currentText(), QStringLiteral("3b"));
+        QCOMPARE(namen(*w), QStringList({QStringLiteral("x Zander, Zoe")}));
     }
 
     void drucken_data() { addEngineRows(); }
@@ -658,7 +666,7 @@ private Q_SLOTS:
 
     // A card of the list deleted at another machine while the window stands: printing
     // and the PDF name it with its pupil and half-year as deleted there (no internal
-    // number, no "no document"), leave it ticked and put out the others.
+    // number, no "no document"), take it out of the list and put out the others.
     void anderswoGeloescht_data() { addEngineRows({QStringLiteral("drucken"), QStringLiteral("pdf")}); }
     void anderswoGeloescht()
     {
@@ -690,10 +698,13 @@ private Q_SLOTS:
                  qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("ZID")) && !text.contains(QStringLiteral("Kein Zeugnisdokument")),
                  qPrintable(text));
-        // Printing marks the cards it printed.
+        QVERIFY2(text.contains(QStringLiteral("Nicht mehr vorhanden (1), aus der Liste genommen:")) &&
+                     !text.contains(QStringLiteral("weiter angekreuzt")),
+                 qPrintable(text));
+        // Printing marks the cards it printed; the deleted card is no longer listed or ticked.
         const QString gedruckt = fall == QLatin1String("drucken") ? QStringLiteral(" (gedruckt)") : QString();
-        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna") + gedruckt, QStringLiteral("x Brandt, Ben"),
-                                        QStringLiteral("- Celik, Cem") + gedruckt}));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna") + gedruckt, QStringLiteral("- Celik, Cem") + gedruckt}));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 0);
     }
 
     // One file per card for a class: each file holds its own card's pages in the
