@@ -25,6 +25,7 @@
 #include "platform/ui/PlainText.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -973,7 +974,12 @@ bool TfrmEinstellungen::execute()
         caption += QStringLiteral("  (schreibgeschützt)");
     setWindowTitle(caption);
     pcEinstellungen->setEnabled(!gProg->ReadOnly);
-    LoadEinstellungen();
+    {
+        // The school's data and every page are read before the window shows.
+        gProg->ShowWaitInfo(QStringLiteral("Einstellungen werden geladen"));
+        const auto fertig = qScopeGuard([] { gProg->HideWaitInfo(); });
+        LoadEinstellungen();
+    }
     return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
 }
 

@@ -147,6 +147,8 @@ QVariant TRecordGridModel::data(const QModelIndex &index, int role) const
         const QString vorname = value(index.row(), QStringLiteral("Vorname")).toString();
         return v.toString() + QStringLiteral(", ") + vorname;
     }
+    case Kind::Nummer:
+        return v.toInt() > 0 ? v : QVariant();
     default:
         return v;
     }
@@ -238,7 +240,7 @@ QList<TRecordGridModel::Column> SchuelerGridColumns()
     return {
         {QStringLiteral("M"), QString(), 32, K::Check},
         {QStringLiteral("Name"), QStringLiteral("Name, Vorname"), 328, K::NameVorname},
-        {QStringLiteral("SNR"), QStringLiteral("SNR"), 70, K::Text},
+        {QStringLiteral("SNR"), QStringLiteral("SNR"), 70, K::Nummer},
         {QStringLiteral("Geburtsdatum"), QStringLiteral("Geburtstag"), 85, K::Date},
         {QStringLiteral("Geschlecht"), QStringLiteral("G"), 32, K::Text},
         {QStringLiteral("Schulform"), QStringLiteral("SF"), 70, K::Text},
@@ -260,7 +262,7 @@ QList<TRecordGridModel::Column> ZeugnisGridColumns()
         {QStringLiteral("Name"), QStringLiteral("Zeugnis für (Name, Vorname)"), 277, K::NameVorname},
         {QStringLiteral("Geburtsdatum"), QStringLiteral("Geburtstag"), 85, K::Date},
         {QStringLiteral("Geschlecht"), QStringLiteral("G"), 28, K::Text},
-        {QStringLiteral("SchuelerNr"), QStringLiteral("SNR"), 69, K::Text},
+        {QStringLiteral("SchuelerNr"), QStringLiteral("SNR"), 69, K::Nummer},
         {QStringLiteral("ID"), QStringLiteral("ZID"), 0, K::Text},
         {QStringLiteral("Schuljahr"), QStringLiteral("Schuljahr"), 75, K::Text},
         {QStringLiteral("Halbjahr"), QStringLiteral("HJ"), 29, K::Text},

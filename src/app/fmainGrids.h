@@ -13,7 +13,9 @@
 class TRecordGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Text, Check, Date, NameVorname, Symbols };
+    // Nummer: a pupil's number; none given (0 or below, as for a pupil from a
+    // spreadsheet) shows nothing.
+    enum class Kind { Text, Check, Date, NameVorname, Symbols, Nummer };
     struct Column {
         QString field; // column of the table; empty for the symbol column
         QString header;

@@ -504,7 +504,7 @@ bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
         const int n = int(gefragt.size());
         if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
                    QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
-                                  "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                                  "Datenbank gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
                        T2(FDB),
                    QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
             return false;

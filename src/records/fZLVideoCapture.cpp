@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <algorithm>
@@ -185,9 +186,10 @@ void TfrmZLVideoCapture::StartStop(bool start)
             FCamera->start();
             const QCameraFormat format = FCamera->cameraFormat();
             if (!format.isNull())
-                lbInfo->setText(QStringLiteral("Aufnahme %1 x %2")
+                lbInfo->setText(QStringLiteral("Aufnahme %1 x %2 x %3")
                                     .arg(format.resolution().width())
-                                    .arg(format.resolution().height()));
+                                    .arg(format.resolution().height())
+                                    .arg(QVideoFrameFormat::pixelFormatToString(format.pixelFormat())));
         }
         FRunning = true;
         btStart->setText(QStringLiteral("Kamera stoppen"));

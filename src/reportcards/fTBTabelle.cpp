@@ -31,6 +31,24 @@
 #include <QVBoxLayout>
 
 namespace {
+// The wait window with its text while the modules are read; closed however the reading ends.
+struct TWarten {
+    explicit TWarten(const QString &text)
+    {
+        if (gProg)
+            gProg->ShowWaitInfo(text);
+    }
+    ~TWarten()
+    {
+        if (gProg)
+            gProg->HideWaitInfo();
+    }
+    TWarten(const TWarten &) = delete;
+    TWarten &operator=(const TWarten &) = delete;
+};
+} // namespace
+
+namespace {
 QString star()
 {
     return QStringLiteral("  \u2605");
@@ -220,8 +238,11 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *owner) : QDialog(owner)
     TZLTextbausteine &store = *gTextbausteine;
     store.SetSammlungen();
     store.SetFachbereiche();
-    SetFilter();
-    TBTableFill();
+    {
+        const TWarten warten(QStringLiteral("Textbausteinsammlung wird geladen"));
+        SetFilter();
+        TBTableFill();
+    }
 }
 
 bool TfrmTBTabelle::execute()
@@ -260,13 +281,16 @@ void TfrmTBTabelle::TBTableFill()
     tb.ASammlungID = ok ? n : 1;
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
     tb.ABereich = cbBereich->currentText() == QLatin1String("<alle>") ? QString() : cbBereich->currentText();
-    db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
-    const tbgrid::Spalten spalten(q);
     QList<QStringList> rows;
-    while (q.next()) {
-        const tbgrid::Zeile z = tbgrid::zeile(q, spalten, QStringLiteral("  "));
-        rows << QStringList{z.code, z.text + (z.marked ? star() : QString()), z.bereich, QString::number(z.id),
-                            z.marked ? QStringLiteral("1") : QStringLiteral("0")};
+    {
+        const TWarten warten(QStringLiteral("Textbausteintabelle laden"));
+        db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+        const tbgrid::Spalten spalten(q);
+        while (q.next()) {
+            const tbgrid::Zeile z = tbgrid::zeile(q, spalten, QStringLiteral("  "));
+            rows << QStringList{z.code, z.text + (z.marked ? star() : QString()), z.bereich, QString::number(z.id),
+                                z.marked ? QStringLiteral("1") : QStringLiteral("0")};
+        }
     }
     ui::StringGridModel *m = sgTB->grid();
     m->setGridSize(1 + int(rows.size()), 5);

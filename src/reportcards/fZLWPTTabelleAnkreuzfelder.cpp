@@ -752,7 +752,7 @@ void TfrmZLWPTTabelleAnkreuzfelder::VorschauMenueBauen()
     const std::pair<const char *, TTabellenBefehl> befehle[] = {
         {"Zeile l\u00F6schen", TTabellenBefehl::ZeileLoeschen},
         {"Spalte l\u00F6schen", TTabellenBefehl::SpalteLoeschen},
-        {"Zellen teilen", TTabellenBefehl::ZellenTeilen},
+        {"Zelle teilen", TTabellenBefehl::ZellenTeilen},
         {"Zellen verbinden", TTabellenBefehl::ZellenVerbinden},
         {"Zellen vertikal verbinden", TTabellenBefehl::ZellenVertikal},
     };

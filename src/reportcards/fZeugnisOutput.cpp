@@ -260,7 +260,9 @@ void TfrmZeugnis::Seitenanzeige(const wp::PagePaintInfo &info) const
     if (FZID >= 0) {
         schrift(0.3);
         p.setPen(Qt::gray);
-        p.drawText(QPoint(r.right() - px(3), r.bottom() - py(0.5)), QStringLiteral("ZID %1 SID %2").arg(FZID).arg(FSID));
+        // Named as the header data name them, ending inside the page whatever their length.
+        p.drawText(QRect(r.left(), r.bottom() - py(1.1), r.width() - px(0.5), py(0.6)), int(Qt::AlignRight | Qt::AlignBottom),
+                   QStringLiteral("Sch\u00FCler-ID %1   Zeugnis-ID %2").arg(FSID).arg(FZID));
     }
     if (info.document) {
         const QString vorschrift = info.document->variable(QStringLiteral("Vorschrift"));

@@ -142,11 +142,14 @@ private Q_SLOTS:
         link->connection()->exec(
             QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Ohne', 'Klasse')"));
         link->connection()->exec(QStringLiteral(
-            "INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Irisch', 'Sean', 'O''Neil')"));
+            "INSERT INTO Schueler (Name, Vorname, Klasse, SNR) VALUES ('Irisch', 'Sean', 'O''Neil', -1)"));
         w->SetKlassenFilter(QStringLiteral("<Alle>"));
         QCOMPARE(w->SchuelerModel()->rowCount(), 200);
         w->SetKlassenFilter(QStringLiteral("O'Neil"));
         QCOMPARE(w->SchuelerModel()->rowCount(), 1);
+        // A pupil from a spreadsheet has no number: the column shows none, not "-1".
+        QCOMPARE(w->SchuelerModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("SNR"));
+        QCOMPARE(w->SchuelerModel()->data(w->SchuelerModel()->index(0, 2), Qt::DisplayRole), QVariant());
         link->connection()->exec(QStringLiteral("DELETE FROM Schueler WHERE Name IN ('Ohne', 'Irisch')"));
         w->FillKlassenListen(false);
         w->SetKlassenFilter(QStringLiteral("<Alle>"));

@@ -937,7 +937,7 @@ private Q_SLOTS:
         for (QAction *a : tabelle->actions())
             if (!a->isSeparator())
                 texte << a->text();
-        QCOMPARE(texte, (QStringList{"Zeile l\u00F6schen", "Spalte l\u00F6schen", "Zellen teilen", "Zellen verbinden",
+        QCOMPARE(texte, (QStringList{"Zeile l\u00F6schen", "Spalte l\u00F6schen", "Zelle teilen", "Zellen verbinden",
                                      "Zellen vertikal verbinden", "Tabelleneigenschaften..."}));
         auto eintrag = [menu](const char *name) {
             QAction *a = menu->findChild<QAction *>(QLatin1String(name));
