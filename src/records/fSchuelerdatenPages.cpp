@@ -586,12 +586,12 @@ void TfrmSchuelerdaten::buildListen()
             QStringLiteral("Nur Fehlzeiten auflisten,\r\ndie innerhalb des ausgewählten Zeitraums liegen"));
         e->setMaxLength(10);
         connect(e, &QLineEdit::editingFinished, this, [this] {
-            const QDate von = StrToDateDef(eVon->text()), bis = StrToDateDef(eBis->text());
-            if (!von.isValid() || !bis.isValid()) {
+            const std::optional<QDate> von = DateFieldInput(eVon->text()), bis = DateFieldInput(eBis->text());
+            if (!von || !bis || !von->isValid() || !bis->isValid()) {
                 ShowPlainMessage(QStringLiteral("Ungültiges Datum"));
                 return;
             }
-            setRange(von, bis);
+            setRange(*von, *bis);
         });
     }
     range->addWidget(new QLabel(QStringLiteral("Zeitraum"), fehl));
