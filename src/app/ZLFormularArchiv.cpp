@@ -212,7 +212,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
     result.valid = true;
 
     const QString runDir = ZLRunDir();
-    const QString tempBase = !runDir.isEmpty() ? runDir : QDir::tempPath();
+    const QString tempBase = !runDir.isEmpty() ? runDir : os::tempFolder();
     const os::RunFolder staging(QStringLiteral("Formulare"), tempBase);
     if (!staging.isValid()) {
         const QString voll = NoRoomText(tempBase, bytes);

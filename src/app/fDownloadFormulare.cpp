@@ -211,7 +211,7 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
         return failed();
 
     const QString runDir = ZLRunDir();
-    const os::RunFolder download(QStringLiteral("Download_KV"), runDir.isEmpty() ? QDir::tempPath() : runDir);
+    const os::RunFolder download(QStringLiteral("Download_KV"), runDir.isEmpty() ? os::tempFolder() : runDir);
     const QString file = download.isValid() ? download.filePath(aFileName) : QString();
     // Written without the private writer: a downloaded template archive, in a private folder.
     QFile out(file);

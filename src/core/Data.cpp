@@ -459,6 +459,28 @@ void TdmData::CheckSchoolFolder(const QString &folder, const QString &keyFolder)
         throw db::Error(db::ErrorCode::Damaged, QStringLiteral("Die Datenbank wird nicht verwendet: ") + problem + QLatin1Char('.'));
 }
 
+QString TdmData::ForeignSchoolText(const QString &folder)
+{
+    const QString file = QDir(folder).filePath(DatabaseFileName());
+    QString owner = os::ownerKeepingOut(folder);
+    if (owner.isEmpty())
+        owner = os::ownerKeepingOut(file);
+    if (owner.isEmpty())
+        return QString();
+    const QString school = QFileInfo(QDir::cleanPath(folder)).fileName();
+    return QStringLiteral("Die Schule <b>") + MsgText(school) + QStringLiteral("</b> gehört dem Benutzerkonto <b>") +
+           MsgText(owner) +
+           QStringLiteral("</b>. Ihr Benutzerkonto darf ihre Daten nicht lesen, deshalb wird sie nicht geöffnet."
+                          "<br><br>Sollen mehrere Benutzer die Schule bearbeiten, bitten Sie <b>") +
+           MsgText(owner) +
+           QStringLiteral("</b> oder den Administrator dieses Computers, den Ordner der Schule und ihre Dateien einer "
+                          "gemeinsamen Gruppe zu geben, zu der alle diese Benutzer gehören, mit Lese- und "
+                          "Schreibrechten für die Gruppe (Ordner mit gesetztem Gruppen-Bit, z. B. 2770). Das Programm "
+                          "lässt den Zugriff dieser Gruppe dann bestehen. Sonst öffnen Sie die Schule unter dem "
+                          "Benutzerkonto <b>") +
+           MsgText(owner) + QStringLiteral("</b>.<br><br>") + MsgText(QDir::toNativeSeparators(folder));
+}
+
 std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt, bool mayCreate,
                                                    const QString &keyFolder)
 {
@@ -505,6 +527,13 @@ bool TdmData::DBOpen(bool)
         if (!gProg->CheckDataDir(true) || gProg->FAFileName.isEmpty())
             return false;
         folder = GetDBDir();
+        // Another account's school is named as such, never taken for a new, empty one.
+        if (const QString foreign = ForeignSchoolText(folder); !foreign.isEmpty()) {
+            ShowMessageDialog(nullptr, QStringLiteral("Kein Zugriff auf die Schule"), foreign, QStringLiteral("W"));
+            gProg->FAFileName.clear();
+            gProg->FDataBase.clear();
+            return false;
+        }
         RecoverInterruptedSwaps();
         if (!mayCreateDatabaseIn(folder)) {
             gProg->FAFileName.clear();

@@ -126,6 +126,9 @@ public:
     // folder's), asking for its password by that school's name, and checks it as
     // above. Throws db::Error with the reason when it does not open or is refused.
     static void CheckSchoolFolder(const QString &folder, const QString &keyFolder = QString());
+    // What to say when the school in folder belongs to another account that keeps
+    // the user out: whose it is and what to do; empty when it is not so.
+    static QString ForeignSchoolText(const QString &folder);
 
     // Keys tried on a local database folder, in order.
     static QStringList KeyCandidates(const QString &dbFolder);

@@ -25,7 +25,7 @@ const QString RestorePrefix = QStringLiteral(".restore-");
 QString tempBase()
 {
     const QString ordner = ZLRunDir();
-    return !ordner.isEmpty() ? ordner : QDir::tempPath();
+    return !ordner.isEmpty() ? ordner : os::tempFolder();
 }
 
 bool sameFile(const QString &a, const QString &b)

@@ -215,6 +215,17 @@ QDate StrToDateInput(const QString &text, const QDate &von, const QDate &bis)
     return result.isValid() ? result : QDate();
 }
 
+std::optional<QDate> DateFieldInput(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return QDate();
+    const QDate d = StrToDateInput(s);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
 QString AgeInYears(const QDate &reference, const QDate &birth)
 {
     if (!reference.isValid() || !birth.isValid())

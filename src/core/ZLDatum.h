@@ -33,6 +33,10 @@ QDate StrToDateDef(const QString &text);
 // a window shows, a date typed without its year ("1412", "14", "14.12") takes the
 // year that puts it in that period, where one does.
 QDate StrToDateInput(const QString &text, const QDate &von = QDate(), const QDate &bis = QDate());
+// What a date field of a record holds once the user typed text into it: no date
+// for an empty text (or blanks), else the date the shorthand reads; nullopt when
+// the shorthand reads none, never a year typed as digits.
+std::optional<QDate> DateFieldInput(const QString &text);
 
 QString AgeInYears(const QDate &reference, const QDate &birth);
 // The age reached in that year (0: this year); empty for an invalid birth date.

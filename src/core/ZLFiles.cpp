@@ -74,7 +74,7 @@ QString GetCommonDataDir()
 
 QString GetTempDir()
 {
-    return IncludePathDelimiter(QDir::tempPath());
+    return IncludePathDelimiter(os::tempFolder());
 }
 
 QString IncludePathDelimiter(const QString &path)

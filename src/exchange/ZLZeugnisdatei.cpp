@@ -267,7 +267,7 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
 {
     if (!FOrdner->isValid()) {
         if (fehler) {
-            const QString voll = NoRoomText(QDir::tempPath(), 1);
+            const QString voll = NoRoomText(os::tempFolder(), 1);
             *fehler = voll.isEmpty() ? FOrdner->errorString()
                                      : QStringLiteral("Die Zeugnisdatei kann nicht geschrieben werden: ") + voll;
         }
@@ -360,7 +360,7 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
                 *fehler = QStringLiteral("Die Zeugnisdatei kann nicht geschrieben werden: ") +
                           (voll.isEmpty() ? QStringLiteral("Im temporären Ordner %1 ist nicht genug Platz frei (der "
                                                            "Datenträger ist voll).")
-                                                .arg(QDir::toNativeSeparators(QDir::tempPath()))
+                                                .arg(QDir::toNativeSeparators(os::tempFolder()))
                                           : voll);
             else if (e.code() == db::ErrorCode::IoError)
                 *fehler = e.message();
@@ -463,10 +463,10 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
     const auto tempFehler = [&](const QString &systemText) {
         if (!fehler)
             return;
-        const QString voll = NoRoomText(QDir::tempPath(), tabelle.size());
+        const QString voll = NoRoomText(os::tempFolder(), tabelle.size());
         *fehler = QStringLiteral("Die Zeugnisdatei kann nicht gelesen werden: ") +
                   (voll.isEmpty() ? QStringLiteral("Im temporären Ordner %1 kann nicht geschrieben werden (%2).")
-                                        .arg(QDir::toNativeSeparators(QDir::tempPath()), systemText)
+                                        .arg(QDir::toNativeSeparators(os::tempFolder()), systemText)
                                   : voll);
     };
     if (!ordner.isValid()) {

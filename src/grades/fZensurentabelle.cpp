@@ -14,6 +14,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/ScrollRow.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
@@ -84,6 +85,10 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
     connect(lbSkala, &QLabel::linkActivated, this, [this] { SkalaFestlegen(); });
     top->addWidget(lbSkala);
 
+    // The table's commands scroll sideways where the window is narrow; the zoom and
+    // closing stay in sight.
+    auto *befehle = new ui::ScrollRow(pnTop);
+    befehle->setObjectName(QStringLiteral("pnBefehle"));
     auto *leiste = new QHBoxLayout;
     btTabelleAnpassen = knopf(pnTop, "btTabelleAnpassen", QStringLiteral("Tabelle anpassen"));
     btSave = knopf(pnTop, "btSave", QStringLiteral("Speichern"));
@@ -104,8 +109,9 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
                        static_cast<QWidget *>(btUebernehmen), static_cast<QWidget *>(btFillSpalte),
                        static_cast<QWidget *>(btTools), static_cast<QWidget *>(btStatistik),
                        static_cast<QWidget *>(btVorschauZeugnis)})
-        leiste->addWidget(w);
-    leiste->addStretch();
+        befehle->row()->addWidget(w);
+    befehle->row()->addStretch();
+    leiste->addWidget(befehle, 1);
     leiste->addWidget(cbVorzensurenZeigen);
     leiste->addWidget(tbZoom);
     leiste->addWidget(btClose);

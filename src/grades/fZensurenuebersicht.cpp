@@ -18,6 +18,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/ScrollRow.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
@@ -86,7 +87,8 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     // The top panel: name and navigation.
     pnTop = new QFrame(this);
     pnTop->setObjectName(QStringLiteral("pnTop"));
-    pnTop->setFixedHeight(40);
+    // At least the height of the labels; the pupil's row may need its scroll bar below them.
+    pnTop->setMinimumHeight(40);
     auto *top = new QHBoxLayout(pnTop);
     top->setContentsMargins(6, 2, 6, 2);
     lbGruppe = label(pnTop, "lbGruppe");
@@ -110,11 +112,13 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     cbNotenAusblenden->setFocusPolicy(Qt::NoFocus);
     btZeugnisBearbeiten = knopf(pnTop, "btZeugnisBearbeiten", QStringLiteral(" Zeugnisformular"));
     btNotizen = knopf(pnTop, "btNotizen", QStringLiteral(" Notizen"));
-    top->addWidget(lbGruppe);
-    top->addWidget(lbName);
-    top->addWidget(lbSNRTop);
-    top->addWidget(imLock);
-    top->addStretch();
+    // On a narrow screen the pupil's row scrolls sideways; the commands stay in sight.
+    auto *zeile = new ui::ScrollRow(pnTop);
+    zeile->setObjectName(QStringLiteral("pnSchueler"));
+    for (QWidget *w : std::initializer_list<QWidget *>{lbGruppe, lbName, lbSNRTop, imLock})
+        zeile->row()->addWidget(w);
+    zeile->row()->addStretch();
+    top->addWidget(zeile, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{cbNotenAusblenden, btZeugnisBearbeiten, btNotizen, btSearch,
                                                         btPrior, btNext})
         top->addWidget(w);

@@ -445,8 +445,12 @@ bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
         }
         case Kind::Date: {
             const QString s = t.trimmed();
-            const QDate d = StrToDateDef(s);
-            if (!s.isEmpty() && !d.isValid()) {
+            // A date left as loaded is the stored one; only what the user typed is
+            // read as shorthand (and moves the date that the next entry counts from).
+            const QDate stored = FRecord.value(b.column).toDate();
+            const std::optional<QDate> d =
+                stored.isValid() && s == DateToStrDef(stored, QStringLiteral("dd.mm.yyyy")) ? stored : DateFieldInput(s);
+            if (!d) {
                 ShowMessageDialog(
                     this, QStringLiteral("Ungültiges Datum"),
                     QStringLiteral("\"") + MsgText(s) +
@@ -456,7 +460,7 @@ bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
                 b.control->setFocus();
                 return false;
             }
-            p.insert(b.column, d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
+            p.insert(b.column, d->isValid() ? QVariant(*d) : QVariant(QMetaType(QMetaType::QDate)));
             break;
         }
         case Kind::Memo:

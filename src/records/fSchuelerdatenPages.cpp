@@ -15,6 +15,7 @@
 #include "platform/db/Schema.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/ScrollRow.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
 #include "records/ZLRecordsRes.h"
@@ -154,11 +155,13 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     btAbbrechen =
         topButton(pnTop, "btAbbrechen", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
     btSchliessen = topButton(pnTop, "btSchliessen", QStringLiteral(" Schließen"));
-    top->addWidget(lbName);
-    top->addWidget(lbSNR);
-    top->addWidget(lbInfo);
-    top->addWidget(imgLock);
-    top->addStretch();
+    // On a narrow screen the pupil's row scrolls sideways; the commands stay in sight.
+    auto *schueler = new ui::ScrollRow(pnTop);
+    schueler->setObjectName(QStringLiteral("pnSchueler"));
+    for (QWidget *w : std::initializer_list<QWidget *>{lbName, lbSNR, lbInfo, imgLock})
+        schueler->row()->addWidget(w);
+    schueler->row()->addStretch();
+    top->addWidget(schueler, 1);
     for (QPushButton *b :
          {btSuchen, btPrior, btNext, btNeu, btLoeschen, btSpeichern, btAbbrechen, btSchliessen})
         top->addWidget(b);
@@ -586,12 +589,12 @@ void TfrmSchuelerdaten::buildListen()
             QStringLiteral("Nur Fehlzeiten auflisten,\r\ndie innerhalb des ausgewählten Zeitraums liegen"));
         e->setMaxLength(10);
         connect(e, &QLineEdit::editingFinished, this, [this] {
-            const QDate von = StrToDateDef(eVon->text()), bis = StrToDateDef(eBis->text());
-            if (!von.isValid() || !bis.isValid()) {
+            const std::optional<QDate> von = DateFieldInput(eVon->text()), bis = DateFieldInput(eBis->text());
+            if (!von || !bis || !von->isValid() || !bis->isValid()) {
                 ShowPlainMessage(QStringLiteral("Ungültiges Datum"));
                 return;
             }
-            setRange(von, bis);
+            setRange(*von, *bis);
         });
     }
     range->addWidget(new QLabel(QStringLiteral("Zeitraum"), fehl));

@@ -170,15 +170,15 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
         stored = value.trimmed().toInt(); // no number: 0
         break;
     case Art::Datum: {
-        const QDate d = StrToDateDef(value);
-        if (!d.isValid()) {
+        const std::optional<QDate> d = DateFieldInput(value);
+        if (!d || !d->isValid()) {
             ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
                               MsgText(value) +
                                   QStringLiteral(" ist kein gültiges Datum. Es wurde nichts geändert."),
                               QStringLiteral("W"), QStringLiteral("signal"));
             return -1;
         }
-        stored = d;
+        stored = *d;
         break;
     }
     }

@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/ScrollRow.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
@@ -152,11 +153,15 @@ void TfrmZeugnis::aufbauen()
     btZoom100 = knopf(this, "btZoom100", QStringLiteral("100%"), QStringLiteral("Zoom 100%"));
     btZoomSeitenbreite = knopf(this, "btZoomSeitenbreite", QStringLiteral("Seitenbreite"), QStringLiteral("Zoom Seitenbreite"));
     btZoomGanzeSeite = knopf(this, "btZoomGanzeSeite", QStringLiteral("Ganze Seite"), QStringLiteral("Zoom ganze Seite"));
+    // On a narrow screen the pupil's row scrolls sideways; the view buttons stay in sight.
+    auto *schueler = new ui::ScrollRow(this);
+    schueler->setObjectName(QStringLiteral("pnSchueler"));
     for (QWidget *wdg : {static_cast<QWidget *>(btPrior), static_cast<QWidget *>(btNext),
                          static_cast<QWidget *>(btSIDAuswahl), static_cast<QWidget *>(lbName),
                          static_cast<QWidget *>(imLock), static_cast<QWidget *>(lbArchiv)})
-        top->addWidget(wdg);
-    top->addStretch();
+        schueler->row()->addWidget(wdg);
+    schueler->row()->addStretch();
+    top->addWidget(schueler, 1);
     for (QPushButton *b : {btShowFelder, btFormularschutz, btZoom100, btZoomSeitenbreite, btZoomGanzeSeite})
         top->addWidget(b);
     layout->addLayout(top);
@@ -196,10 +201,12 @@ void TfrmZeugnis::aufbauen()
     split->setStretchFactor(1, 1);
     split->setSizes({150, 850});
     layout->addWidget(split, 1);
-    pnWerkzeugleiste = new QWidget(this);
+    auto *werkzeuge = new ui::ScrollRow(this);
+    pnWerkzeugleiste = new QWidget(werkzeuge);
     pnWerkzeugleiste->setObjectName(QStringLiteral("pnWerkzeugleiste"));
     schnelleingabeAufbauen(pnWerkzeugleiste);
-    layout->addWidget(pnWerkzeugleiste);
+    werkzeuge->row()->addWidget(pnWerkzeugleiste);
+    layout->addWidget(werkzeuge);
 
     // Bottom panel: card commands left, output and closing right.
     auto *bottom = new QHBoxLayout;
@@ -229,11 +236,16 @@ void TfrmZeugnis::aufbauen()
     btPDF = knopf(this, "btPDF", QStringLiteral("PDF"));
     btSpeichern = knopf(this, "btSpeichern", QStringLiteral("Speichern"));
     btClose = knopf(this, "btClose", QStringLiteral("Schlie\u00DFen"));
+    // The card commands scroll sideways where the window is narrow; printing, saving
+    // and closing stay in sight on every screen.
+    auto *befehle = new ui::ScrollRow(this);
+    befehle->setObjectName(QStringLiteral("pnBefehle"));
     for (QPushButton *b : {btFormular, btZeugnisDelete, btUebernehmen, btImportNotensammlung, btZeugnisdaten,
                            btTextbausteine, btAlleZeugnisse, btZensurenuebersicht, btNotiz})
-        bottom->addWidget(b);
-    bottom->addWidget(pnDurchschnitt);
-    bottom->addStretch();
+        befehle->row()->addWidget(b);
+    befehle->row()->addWidget(pnDurchschnitt);
+    befehle->row()->addStretch();
+    bottom->addWidget(befehle, 1);
     for (QPushButton *b : {btHilfsfunktionen, btPrint, btPDF, btSpeichern, btClose})
         bottom->addWidget(b);
     layout->addLayout(bottom);

@@ -9,6 +9,7 @@
 #include "core/ZLSwap.h"
 #include "core/ZLText.h"
 #include "lists/documents/ZLDokument.h"
+#include "platform/os/RunFolder.h"
 #include "support/ProgramGlobals.h"
 
 #include <QDialog>
@@ -100,6 +101,49 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(tmp));
         QVERIFY(gMessageText.isEmpty());
         QVERIFY(Entwertungszeichen.isEmpty());
+    }
+
+    // A TMPDIR the user cannot make folders in (missing, a file, a folder of the
+    // system's that takes none) leaves the run's work folder in the user's own cache
+    // folder, as private as ever, and nothing is said at the start.
+    void unusableTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("tmpdir");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent-kv-tmp/sub");
+        QTest::newRow("a file") << QStringLiteral("/etc/hostname");
+        if (QFileInfo(QStringLiteral("/proc/self")).isDir())
+            QTest::newRow("takes no folder") << QStringLiteral("/proc/self");
+    }
+    void unusableTemporaryFolder()
+    {
+        QFETCH(QString, tmpdir);
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool had = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmpdir));
+        struct Restore {
+            QByteArray value;
+            bool had;
+            ~Restore() { had ? qputenv("TMPDIR", value) : qunsetenv("TMPDIR"); }
+        } restore{before, had};
+        QString run;
+        {
+            kvtest::ProgramGlobals globals;
+            QVERIFY(globals.ok());
+            QCOMPARE(kvtest::presenter().messageCount(), 0);
+            run = gProg->RunDir();
+            QVERIFY(!run.isEmpty());
+            const QString cache = os::userCacheFolder();
+            QVERIFY(!cache.isEmpty());
+            QCOMPARE(QFileInfo(run).absolutePath(), cache);
+            QCOMPARE(QFile::permissions(run) & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                     QFile::Permissions());
+            QCOMPARE(GetTempDir(), cache + QLatin1Char('/'));
+            // Every other work folder of the run (a report-card file's) finds a place too.
+            os::RunFolder other(QStringLiteral("kv7-zeugnisdatei"));
+            QVERIFY2(other.isValid(), qPrintable(other.errorString()));
+            QCOMPARE(QFileInfo(other.path()).absolutePath(), cache);
+        }
+        QVERIFY(!QFileInfo::exists(run));
     }
 
     void programPassword()

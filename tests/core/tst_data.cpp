@@ -11,6 +11,7 @@
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/os/WorkLock.h"
+#include "support/AnderesKonto.h"
 #include "support/CrashedLock.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -35,7 +36,11 @@
 #include <optional>
 
 #ifndef Q_OS_WIN
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 // The Unix mode bits of a file or folder; -1 when it does not exist.
 static int unixMode(const QString &path)
 {
@@ -1215,6 +1220,120 @@ private slots:
         QCOMPARE(unixMode(backup), 0600);
         QCOMPARE(unixMode(zip), 0600);
         QCOMPARE(unixMode(other), 0644);
+    }
+#endif
+
+#ifndef Q_OS_WIN
+    // Two accounts of one office computer keep a school in a folder their staff group
+    // shares: opening it as its owner takes only the world's access away and leaves
+    // the group's, so the colleague goes on working in it. In the owner's own folder
+    // the school stays the owner's alone, and the colleague is told whose it is and
+    // what to do.
+    void staffGroupKeepsItsSchool_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("staffGroup");
+        QTest::addColumn<int>("folderAfter");
+        QTest::addColumn<int>("fileAfter");
+        QTest::addColumn<bool>("colleagueWorks");
+        QTest::newRow("set-group-ID staff folder") << 02775 << true << 02770 << 0660 << true;
+        QTest::newRow("staff folder") << 0775 << true << 0770 << 0660 << true;
+        QTest::newRow("staff may only read") << 0755 << true << 0700 << 0600 << false;
+        QTest::newRow("own folder") << 0775 << false << 0700 << 0600 << false;
+    }
+    void staffGroupKeepsItsSchool()
+    {
+        KV_REQUIRE_ANDERES_KONTO();
+        QFETCH(int, folderMode);
+        QFETCH(bool, staffGroup);
+        QFETCH(int, folderAfter);
+        QFETCH(int, fileAfter);
+        QFETCH(bool, colleagueWorks);
+        const gid_t staff = 4242;  // the staff group both accounts belong to
+        const auto mode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const auto give = [](const QString &path, gid_t group, int m) {
+            const QByteArray name = QFile::encodeName(path);
+            return ::chown(name.constData(), uid_t(-1), group) == 0 && ::chmod(name.constData(), mode_t(m)) == 0;
+        };
+        SchoolDatabase school;
+        for (const QString &name : {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cem")})
+            school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Albers', :V, '4a')"),
+                             {{QStringLiteral("V"), name}});
+        school.close();
+        const QString folder = school.folder();
+        const QString file = folder + QStringLiteral("/") + TdmData::DatabaseFileName();
+        const QString data = QFileInfo(folder).absolutePath();
+        // The colleague reaches the data folder as on a staff share: through the
+        // test's own folder (opened for passing only); the ones above it must let him.
+        const QString root = school.caseFolder().path();
+        for (QDir up(QFileInfo(root).absolutePath());; ) {
+            if (!(mode(up.absolutePath()) & 01))
+                QSKIP("the temporary folder does not let another account pass");
+            if (!up.cdUp())
+                break;
+        }
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), 0711) == 0);
+        const gid_t group = staffGroup ? staff : ::getgid();
+        QVERIFY(give(data, group, folderMode));
+        QVERIFY(give(folder, group, folderMode));
+        QVERIFY(give(file, group, 0664));
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(mode(folder), folderAfter);
+        QCOMPARE(mode(file), fileAfter);
+        QCOMPARE(mode(data), folderMode);  // the staff's own folder is left as it is
+        school.close();
+
+        // The colleague: another account, in the staff group, in a process of its own.
+        const auto asColleague = [&](const std::function<int()> &work) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(30);
+                const gid_t groups[] = {staff};
+                if (::setgroups(1, groups) != 0 || ::setgid(kvtest::AnderesKontoUid) != 0 ||
+                    ::setuid(kvtest::AnderesKontoUid) != 0)
+                    ::_exit(90);
+                ::_exit(work());
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+        };
+        const QString key = gProg->DefaultPW;
+        const struct passwd *me = ::getpwuid(::getuid());
+        QVERIFY(me);
+        const QString owner = QStringLiteral("gehört dem Benutzerkonto <b>%1</b>").arg(QString::fromLocal8Bit(me->pw_name));
+        const int worked = asColleague([&] {
+            try {
+                auto c = db::Connection::openFile(file, db::KeyRequest{{key}, {}});
+                c->exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Kollege', 'Karl', '4a')"));
+                return 0;
+            } catch (const db::Error &) {
+                return 1;
+            }
+        });
+        QCOMPARE(worked, colleagueWorks ? 0 : 1);
+        QVERIFY(school.reopen());
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), colleagueWorks ? 4 : 3);
+        school.close();
+        // Where the school keeps him out, he is told whose it is and what to do.
+        const int told = asColleague([&] {
+            const QString text = TdmData::ForeignSchoolText(folder);
+            if (colleagueWorks)
+                return text.isEmpty() ? 0 : 1;
+            return text.contains(owner) &&
+                           text.contains(QStringLiteral("gemeinsamen Gruppe"))
+                       ? 0
+                       : 1;
+        });
+        QCOMPARE(told, 0);
+        QVERIFY(TdmData::ForeignSchoolText(folder).isEmpty());  // the owner's own school
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), 0700) == 0);
     }
 #endif
 

@@ -1,5 +1,6 @@
 #include "PupilsDB.h"
 #include "core/ZLPasswordHash.h"
+#include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuelerBild.h"
@@ -128,6 +129,83 @@ private Q_SLOTS:
                  QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht "
                                 "doppelt eingefügt werden."));
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+    }
+
+    // Each date field of the pupil reads the shorthand of every date field, counted
+    // from the last date entered (2 September 2024), and refuses with its sentence what
+    // the shorthand cannot read: never 1 January of a "year" typed as digits. A day
+    // and month with a comma take the current year. The stored birth date (14 May
+    // 2016) left as it is moves nothing.
+    void datesTypedAsShorthand_data()
+    {
+        addEngineRows({QStringLiteral("Geb. ddmmyyyy"), QStringLiteral("Geb. ddmmyy"), QStringLiteral("Geb. ddmm"),
+                       QStringLiteral("Geb. dd"), QStringLiteral("Geb. dd.mm.yyyy"), QStringLiteral("Geb. comma"),
+                       QStringLiteral("Geb. empty"), QStringLiteral("Geb. a year"), QStringLiteral("Geb. three digits"),
+                       QStringLiteral("Geb. no such day"), QStringLiteral("Geb. year 00"),
+                       QStringLiteral("Geb. nine digits"), QStringLiteral("Zugang ddmm"),
+                       QStringLiteral("Abgang ddmmyyyy"), QStringLiteral("Abgang letters")});
+    }
+    void datesTypedAsShorthand()
+    {
+        QFETCH(QString, fall);
+        struct Form {
+            const char *field, *column, *typed, *stored;  // stored: nullptr = refused, "" = no date
+        };
+        static const QHash<QString, Form> forms{
+            {QStringLiteral("Geb. ddmmyyyy"), {"eGeburtsdatum", "Geburtsdatum", "14122016", "2016-12-14"}},
+            {QStringLiteral("Geb. ddmmyy"), {"eGeburtsdatum", "Geburtsdatum", "141216", "2016-12-14"}},
+            {QStringLiteral("Geb. ddmm"), {"eGeburtsdatum", "Geburtsdatum", "1412", "2024-12-14"}},
+            {QStringLiteral("Geb. dd"), {"eGeburtsdatum", "Geburtsdatum", "14", "2024-09-14"}},
+            {QStringLiteral("Geb. dd.mm.yyyy"), {"eGeburtsdatum", "Geburtsdatum", "14.12.2016", "2016-12-14"}},
+            {QStringLiteral("Geb. comma"), {"eGeburtsdatum", "Geburtsdatum", "5,3", "2024-03-05"}},
+            {QStringLiteral("Geb. empty"), {"eGeburtsdatum", "Geburtsdatum", " ", ""}},
+            {QStringLiteral("Geb. a year"), {"eGeburtsdatum", "Geburtsdatum", "2016", nullptr}},
+            {QStringLiteral("Geb. three digits"), {"eGeburtsdatum", "Geburtsdatum", "123", nullptr}},
+            {QStringLiteral("Geb. no such day"), {"eGeburtsdatum", "Geburtsdatum", "31022016", nullptr}},
+            {QStringLiteral("Geb. year 00"), {"eGeburtsdatum", "Geburtsdatum", "050300", nullptr}},
+            {QStringLiteral("Geb. nine digits"), {"eGeburtsdatum", "Geburtsdatum", "141220160", nullptr}},
+            {QStringLiteral("Zugang ddmm"), {"eZugangdatum", "Zugangdatum", "0108", "2024-08-01"}},
+            {QStringLiteral("Abgang ddmmyyyy"), {"eAbgangdatum", "Abgangdatum", "31072026", "2026-07-31"}},
+            {QStringLiteral("Abgang letters"), {"eAbgangdatum", "Abgangdatum", "31.07.x", nullptr}},
+        };
+        const Form form = forms.value(fall);
+        KV_PUPILS_DB(s);
+        const db::Params vorher{{QStringLiteral("Geburtsdatum"), QDate(2016, 5, 14)},
+                                {QStringLiteral("Abgangdatum"), QDate(2030, 7, 31)}};
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"), vorher);
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"), vorher);
+        s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("4a"), vorher);
+        const FixedClock clock(QDate(2024, 9, 2));
+        LastInputDate = QDate(2024, 9, 2);
+        TfrmSchuelerdaten f(s.db());
+        f.Open(ben, {anna, ben}, true);
+        const QString column = QLatin1String(form.column);
+        const auto stored = [&](int id) {
+            const QVariant v = s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(column),
+                                       {{QStringLiteral("I"), id}});
+            return v.isNull() ? QString() : v.toDate().toString(Qt::ISODate);
+        };
+        const QString before = stored(ben);
+        w(&f, form.field)->setText(QString::fromLatin1(form.typed));
+        presenter().clear();
+        if (!form.stored) {
+            QVERIFY(!f.SaveData());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Ungültiges Datum"));
+            QCOMPARE(presenter().last().content, QStringLiteral("\"%1\" ist kein gültiges Datum (TT.MM.JJJJ). Es wurde "
+                                                                "nichts gespeichert.")
+                                                     .arg(QString::fromLatin1(form.typed)));
+            QCOMPARE(stored(ben), before);
+        } else {
+            QVERIFY(f.SaveData());
+            QCOMPARE(presenter().messageCount(), 0);
+            QCOMPARE(stored(ben), QString::fromLatin1(form.stored));
+            // The other fields keep what they held; the other pupils are untouched.
+            QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), ben}})
+                         .toDate(),
+                     column == QLatin1String("Geburtsdatum") ? QDate::fromString(QString::fromLatin1(form.stored), Qt::ISODate)
+                                                             : QDate(2016, 5, 14));
+            QCOMPARE(stored(anna), before);
+        }
     }
 
     void namesakes_data() { addEngineRows(); }

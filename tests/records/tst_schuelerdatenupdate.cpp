@@ -1,5 +1,6 @@
 #include "PupilsDB.h"
 #include "core/ZLFortschritt.h"
+#include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "records/fSchuelerdatenUpdate.h"
 
@@ -116,6 +117,15 @@ private Q_SLOTS:
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.02.x")), -1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Ungültiges Datum"));
         QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2025-07-31"));
+        // Digits are the shorthand of every date field: a whole date, never 1 January
+        // of a "year" they would make.
+        LastInputDate = QDate(2024, 9, 2);
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31072026")), 3);
+        QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2026-07-31"));
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("2027")), -1);
+        QCOMPARE(presenter().last().content, QStringLiteral("2027 ist kein gültiges Datum. Es wurde nichts geändert."));
+        QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2026-07-31"));
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("6b"), QStringLiteral("Jahrgangsstufe"), QStringLiteral("x")), 1);
         QCOMPARE(f.col(QStringLiteral("Stufe"), f.other), QStringLiteral("0"));

@@ -1,6 +1,7 @@
 #include "support/TestApp.h"
 
 #include "platform/os/Clock.h"
+#include "platform/os/RunFolder.h"
 #include "platform/ui/PlainText.h"
 
 #include <QDir>
@@ -60,8 +61,9 @@ void prepareApplication()
     ui::Presenter::install(&scripted);
 }
 
+// Where the program puts its work folders (also when TMPDIR cannot take them).
 CaseFolder::CaseFolder()
-    : m_dir(QDir::tempPath() + QStringLiteral("/kvtest-XXXXXX"))
+    : m_dir(os::tempFolder() + QStringLiteral("/kvtest-XXXXXX"))
 {
     QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/ScrollRow.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
@@ -253,7 +254,10 @@ TfrmDokumentenverwaltung::TfrmDokumentenverwaltung(TZLDokumente &service, QWidge
     eSNR->setMaximumWidth(70);
     btAlle = button("btAlle", QStringLiteral("Alle"), QStringLiteral("Alle Dokumente anzeigen"));
     lbKlasse = label("lbKlasse", QStringLiteral("Klasse"));
-    auto *filter = new QHBoxLayout;
+    // The filters scroll sideways where the window is narrow.
+    auto *filterZeile = new ui::ScrollRow(this);
+    filterZeile->setObjectName(QStringLiteral("pnFilter"));
+    QHBoxLayout *filter = filterZeile->row();
     filter->addWidget(label("lbZeitraum", QStringLiteral("Zeitraum")));
     filter->addWidget(cbZeitraum);
     filter->addWidget(lbKlasse);
@@ -303,7 +307,7 @@ TfrmDokumentenverwaltung::TfrmDokumentenverwaltung(TZLDokumente &service, QWidge
     bottom->addWidget(btClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbProgName);
-    layout->addLayout(filter);
+    layout->addWidget(filterZeile);
     layout->addWidget(sgDokumente, 1);
     layout->addLayout(bottom);
     resize(1100, 700);

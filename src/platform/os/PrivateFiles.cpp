@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -1113,6 +1116,66 @@ bool makePrivateFile(QFileDevice &file)
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// True when other accounts than the user's belong to the group: members it lists,
+// or, for the user's own primary group, accounts that have it as theirs. A group
+// named like the user with nobody else in it is the user's alone.
+bool groupHasOthers(gid_t gid)
+{
+    const uid_t me = ::getuid();
+    QByteArray myName;
+    gid_t myGroup = gid_t(-1);
+    {
+        struct passwd pw {};
+        struct passwd *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(me, &pw, buffer.data(), buffer.size(), &found) == 0 && found) {
+            myName = found->pw_name;
+            myGroup = found->pw_gid;
+        }
+    }
+    struct group gr {};
+    struct group *found = nullptr;
+    std::vector<char> buffer(65536);
+    if (::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return gid != myGroup;  // a group the system does not name is not the user's own
+    for (char **member = found->gr_mem; member && *member; ++member) {
+        if (myName != *member)
+            return true;
+    }
+    if (gid != myGroup)
+        return true;
+    if (!myName.isEmpty() && myName == found->gr_name)
+        return false;
+    // A primary group under another name (such as "users") may be other accounts' too.
+    bool others = false;
+    ::setpwent();
+    while (struct passwd *pw = ::getpwent()) {
+        if (pw->pw_gid == gid && pw->pw_uid != me) {
+            others = true;
+            break;
+        }
+    }
+    ::endpwent();
+    return others;
+}
+
+// True when a staff group shares the folder: it is set-group-ID, or the group may
+// write in it and other accounts belong to that group.
+bool sharedWithGroup(const struct stat &folder)
+{
+    if (!S_ISDIR(folder.st_mode))
+        return false;
+    if (folder.st_mode & S_ISGID)
+        return true;
+    return (folder.st_mode & S_IWGRP) && groupHasOthers(folder.st_gid);
+}
+
+}  // namespace
+#endif
+
 bool keepOwnPrivate(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -1128,11 +1191,45 @@ bool keepOwnPrivate(const QString &path)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-    // Only what others may read, write or enter goes; the owner's own bits stay.
-    if (ok && (st.st_mode & 077))
-        ok = ::fchmod(fd, st.st_mode & 07700) == 0;
+    // Only what others may read, write or enter goes; the owner's own bits stay. A
+    // folder a staff group shares keeps its group's access, and so does a file of
+    // that group in it: the school gave it to the colleagues who work with it.
+    mode_t keep = 07700;
+    if (ok) {
+        struct stat folder {};
+        if (S_ISDIR(st.st_mode))
+            folder = st;
+        else if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0 ||
+                 folder.st_gid != st.st_gid)
+            folder = {};
+        if (sharedWithGroup(folder))
+            keep = 07770;
+    }
+    if (ok && (st.st_mode & 07777 & ~keep))
+        ok = ::fchmod(fd, st.st_mode & keep) == 0;
     ::close(fd);
     return ok;
+#endif
+}
+
+QString ownerKeepingOut(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return QString();
+#else
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0 || st.st_uid == ::getuid() ||
+        (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) ||
+        ::access(name.constData(), S_ISDIR(st.st_mode) ? R_OK | X_OK : R_OK) == 0)
+        return QString();
+    struct passwd pw {};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(st.st_uid);
 #endif
 }
 

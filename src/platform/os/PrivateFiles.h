@@ -38,9 +38,15 @@ bool makePrivateFile(const QString &path);
 bool makePrivateFile(QFileDevice &file);
 // Takes from an existing folder or file made before private modes came what others
 // may do with it (0755 becomes 0700, 0644 becomes 0600), when it belongs to the user running the program; others' files, links and
-// missing paths are left alone. True when the path is private afterwards (always
-// on Windows).
+// missing paths are left alone. A folder a staff group shares (set-group-ID, or
+// writable by a group the user shares with other accounts) loses only the world's
+// access (2775 becomes 2770), and so does a file of that group in it (0664 becomes
+// 0660). True when the path is as narrow as that afterwards (always on Windows).
 bool keepOwnPrivate(const QString &path);
+// The name of the account that owns path (its number where the system names
+// none) when that is another account and it keeps the user out: a folder the user
+// may not enter and list, a file the user may not read. Empty otherwise.
+QString ownerKeepingOut(const QString &path);
 // Writes the settings to their file and keeps that file private (the registry
 // on Windows is left alone). True when the settings were written.
 bool syncPrivate(QSettings &settings);

@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/TreeRemove.h"
@@ -20,9 +25,60 @@ QString RunFolder::safePrefix(const QString &prefix)
     return safe.isEmpty() ? QStringLiteral("klarventa") : safe;
 }
 
+namespace {
+
+// True when the user may make a folder in folder (as far as its modes tell).
+bool mayMakeFoldersIn(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return false;
+#ifdef Q_OS_WIN
+    return info.isWritable();
+#else
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+#endif
+}
+
+} // namespace
+
+QString userCacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty() || !makePrivateDir(cache))
+        return QString();
+    return QDir::cleanPath(cache);
+}
+
+QString tempFolder()
+{
+    const QString system = QDir::cleanPath(QDir::tempPath());
+    if (mayMakeFoldersIn(system))
+        return system;
+    const QString cache = userCacheFolder();
+    return cache.isEmpty() ? system : cache;
+}
+
 RunFolder::RunFolder(const QString &prefix, const QString &parent)
 {
-    const QString base = QDir::cleanPath(parent.isEmpty() ? QDir::tempPath() : parent);
+    QString base = QDir::cleanPath(parent.isEmpty() ? tempFolder() : parent);
+    makeIn(base, prefix);
+    // A temporary folder whose modes let the user in but that takes no folder (a
+    // read-only or full disk) is left for the user's own cache folder.
+    if (m_path.isEmpty() && parent.isEmpty()) {
+        const QString cache = userCacheFolder();
+        if (!cache.isEmpty() && cache != base) {
+            base = cache;
+            makeIn(base, prefix);
+        }
+    }
+    if (m_path.isEmpty())
+        m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
+                      .arg(QDir::toNativeSeparators(base));
+}
+
+void RunFolder::makeIn(const QString &base, const QString &prefix)
+{
     const QString start = base + QLatin1Char('/') + safePrefix(prefix) + QLatin1Char('-') +
                           QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     // A new folder of the user's alone, under a name no one can predict.
@@ -39,9 +95,6 @@ RunFolder::RunFolder(const QString &prefix, const QString &parent)
         else
             break;
     }
-    if (m_path.isEmpty())
-        m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
-                      .arg(QDir::toNativeSeparators(base));
 }
 
 RunFolder::~RunFolder()
@@ -80,16 +133,22 @@ int RunFolder::removeAbandoned(const QStringList &prefixes)
         // The shared temporary folder is everyone's: whether an entry is the user's
         // abandoned folder is read from its open handle (its name proves nothing:
         // only the program's mark in it does), and it is emptied through it.
-        removed += removeOwnFolders(
-            QDir::tempPath(),
-            [&](const QString &name) { return withPid.match(name).hasMatch() || older.match(name).hasMatch(); },
-            [&](const QString &name, const FolderFacts &facts) {
-                if (const QRegularExpressionMatch match = withPid.match(name); match.hasMatch()) {
-                    const qint64 pid = match.captured(1).toLongLong();
-                    return pid != QCoreApplication::applicationPid() && !processRunning(pid);
-                }
-                return facts.modifiedSecsAgo > 3600;
-            });
+        // The user's cache folder holds them when the temporary folder was unusable.
+        QStringList folders{QDir::tempPath()};
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty() && QFileInfo(cache).isDir() && QDir::cleanPath(cache) != QDir::cleanPath(folders.first()))
+            folders << cache;
+        for (const QString &folder : std::as_const(folders))
+            removed += removeOwnFolders(
+                folder,
+                [&](const QString &name) { return withPid.match(name).hasMatch() || older.match(name).hasMatch(); },
+                [&](const QString &name, const FolderFacts &facts) {
+                    if (const QRegularExpressionMatch match = withPid.match(name); match.hasMatch()) {
+                        const qint64 pid = match.captured(1).toLongLong();
+                        return pid != QCoreApplication::applicationPid() && !processRunning(pid);
+                    }
+                    return facts.modifiedSecsAgo > 3600;
+                });
     }
     return removed;
 }

@@ -14,10 +14,19 @@
 
 namespace os {
 
+// The folder the program's work folders go below: the system's temporary folder
+// (TMPDIR) when the user may make folders there, else the user's own cache folder,
+// made the user's alone. An unusable TMPDIR is no reason to refuse work.
+QString tempFolder();
+// The user's own cache folder of the program, made private when missing; empty
+// when the system names none or it cannot be made.
+QString userCacheFolder();
+
 class RunFolder {
 public:
-    // Creates the folder below the system's temporary folder (or below parent),
-    // named after the prefix.
+    // Creates the folder below tempFolder() (or below parent), named after the
+    // prefix; where the system's temporary folder takes none after all, below the
+    // user's cache folder.
     explicit RunFolder(const QString &prefix, const QString &parent = QString());
     ~RunFolder();
     RunFolder(const RunFolder &) = delete;
@@ -33,7 +42,8 @@ public:
     void setAutoRemove(bool on) { m_autoRemove = on; }
     QString errorString() const { return m_error; }
 
-    // Removes the folders with these prefixes in the system's temporary folder that
+    // Removes the folders with these prefixes in the system's temporary folder (and
+    // in the user's cache folder, where the program falls back to) that
     // prove themselves made by the program (its mark) and belong to a process that
     // no longer runs (also those of older runs whose names carry no process id,
     // once they are older than an hour). Returns the number removed.
@@ -42,6 +52,8 @@ public:
     static QString safePrefix(const QString &prefix);
 
 private:
+    void makeIn(const QString &base, const QString &prefix);
+
     QString m_path;
     QByteArray m_identity;  // the folder made, as its handle told
     QString m_error;
