@@ -4,8 +4,8 @@
 // both, each file is written whole (read back after), an older file of the name
 // is replaced only by a whole one, and nothing hidden is left behind. The same
 // for the roads that make or replace a school's files in a data folder kept
-// there (the sample school, a new school, its backup, a restore, templates from
-// a file).
+// there (the sample school, a new school and its repair, its backup, a restore,
+// templates from a file).
 //
 // The disks are real file systems mounted for this program (support/Stick.h),
 // which needs root and FUSE; elsewhere the rows skip with the reason.
@@ -29,6 +29,7 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fPrintZeugnis.h"
+#include "support/CommitFault.h"
 #include "support/CrashedLock.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPresenter.h"
@@ -305,8 +306,16 @@ private slots:
             gProg->FAFileName = gProg->FDataBase;
             dmData->DBOpen();
             QVERIFY2(gProg->DBOpen, qPrintable(letzteMeldung()));
+            const QString kennwort = dmData->Connection()->key();
             dmData->DBClose();
-            QVERIFY(QFileInfo(QDir(ordner).filePath(QStringLiteral("Neue Schule/") + TdmData::DatabaseFileName())).isFile());
+            // Then damaged and repaired there: the readable rows copied into a new
+            // file that replaces it whole, the damaged one kept beside.
+            const QString schule = QDir(ordner).filePath(QStringLiteral("Neue Schule"));
+            const QString datei = schule + QLatin1Char('/') + TdmData::DatabaseFileName();
+            QVERIFY(tabelleZerstoeren(datei, kennwort, QStringLiteral("Textbausteine")));
+            QVERIFY2(dmData->DBRepair(schule), qPrintable(letzteMeldung()));
+            QVERIFY(oeffnet(datei, kennwort, QStringLiteral("Textbausteine")));
+            QCOMPARE(QDir(schule).entryList({TdmData::DatabaseFileName() + QStringLiteral(".beschaedigt-*")}).size(), 1);
         } else if (weg == QStringLiteral("Rücksicherung")) {
             // Restored into the data folder twice: made, then replaced whole.
             gProg->SetBackupDir(s.folder().file(QStringLiteral("Sicherung")));
