@@ -344,6 +344,37 @@ private slots:
         QCOMPARE(versteckte(ordner), QStringList());
     }
 
+    // Where no file can be made at all, the writer says why in the words of the
+    // teacher who chose the folder, and what to do.
+    void keineDateiMoeglichSagtWarum_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QString>("warum");
+        QTest::newRow("schreibgeschützter Datenträger") << "schreibgeschützt" << "schreibgeschützten Datenträger";
+        QTest::newRow("Stick abgezogen") << "fehlt" << "gibt es nicht (mehr)";
+    }
+    void keineDateiMoeglichSagtWarum()
+    {
+        QFETCH(QString, fall);
+        QFETCH(QString, warum);
+        QTemporaryDir arbeit;
+        QString ordner = arbeit.filePath(QStringLiteral("Stick"));
+        QVERIFY(QDir().mkpath(ordner));
+        std::unique_ptr<KleinerDatentraeger> platte;
+        if (fall == QStringLiteral("schreibgeschützt")) {
+            platte = std::make_unique<KleinerDatentraeger>(64, ordner, true);
+            if (!platte->ok())
+                QSKIP("a read-only disk needs the right to mount");
+        } else {
+            ordner = arbeit.filePath(QStringLiteral("Stick/abgezogen"));
+        }
+        QString fehler;
+        QVERIFY(!os::writePrivateFile(QDir(ordner).filePath(QStringLiteral("Liste.pdf")), "%PDF-1.4", &fehler));
+        QVERIFY2(fehler.contains(warum) && fehler.contains(QStringLiteral("Bitte wählen Sie einen anderen Ordner.")),
+                 qPrintable(fehler));
+        QVERIFY2(!fehler.contains(QStringLiteral("privater Arbeitsordner")), qPrintable(fehler));
+    }
+
     // A run that died on the stick left its work folder, which on such a disk
     // proves nothing: the next write takes away only the files under the names a
     // writer gives its files, never enters a folder in it, and removes the folder
