@@ -78,8 +78,16 @@ public:
     }
     ~Stick()
     {
-        if (m_gemountet)
-            laufen(QStringLiteral("umount"), {m_pfad});
+        // A file the program still holds open there keeps the disk busy for a
+        // moment; at last it is taken away as soon as it is free.
+        bool weg = !m_gemountet;
+        for (int i = 0; i < 20 && !weg; ++i) {
+            weg = laufen(QStringLiteral("umount"), {m_pfad});
+            if (!weg)
+                QThread::msleep(50);
+        }
+        if (!weg)
+            laufen(QStringLiteral("umount"), {QStringLiteral("-l"), m_pfad});
         if (!m_loop.isEmpty())
             laufen(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
     }
