@@ -25,6 +25,8 @@ PACKAGES=(
   postgresql mariadb-server
   # PDF checks of the word-processor tests (pdfinfo, pdftotext, pdffonts)
   poppler-utils
+  # file systems of sticks and shares for the writer tests
+  exfat-fuse exfatprogs bindfs
 )
 
 missing=()

@@ -963,22 +963,28 @@ private Q_SLOTS:
     }
 
     // The other account puts a link of its own in a folder others may write (the
-    // shared folder) where the user's sub-folder was, leading to a private folder
-    // of the user's: whatever the user writes "there" is refused with a sentence,
-    // and the user's own older file of that name stays. A link of the user's own,
-    // or one in a folder only its owner may write, is followed as before.
+    // shared folder) where the user's sub-folder was, or in a folder of its own
+    // there, leading to a private folder of the user's: whatever the user writes
+    // "there" is refused with a sentence, and the user's own older file of that
+    // name stays. A link of the user's own, or one in a folder only the user may
+    // write, is followed as before.
     void aTargetFolderBehindAnotherAccountsLinkIsRefused_data()
     {
         QTest::addColumn<QString>("schreiber");
         QTest::addColumn<bool>("fremderVerweis");
         QTest::addColumn<bool>("geteilterOrdner");
+        QTest::addColumn<bool>("seinOrdner");
         for (const char *schreiber : {"Privatdatei", "Austauschdatei", "Sicherung", "Druck in eine Datei"}) {
             QTest::addRow("%s, Verweis des anderen im geteilten Ordner", schreiber)
-                << QString::fromUtf8(schreiber) << true << true;
+                << QString::fromUtf8(schreiber) << true << true << false;
             QTest::addRow("%s, eigener Verweis im geteilten Ordner", schreiber)
-                << QString::fromUtf8(schreiber) << false << true;
+                << QString::fromUtf8(schreiber) << false << true << false;
         }
-        QTest::addRow("Austauschdatei, Verweis des anderen im eigenen Ordner") << "Austauschdatei" << true << false;
+        QTest::addRow("Austauschdatei, Verweis des anderen im eigenen Ordner") << "Austauschdatei" << true << false << false;
+        QTest::addRow("Privatdatei, Verweis des anderen in seinem Ordner im geteilten Ordner")
+            << "Privatdatei" << true << true << true;
+        QTest::addRow("Austauschdatei, Verweis des anderen in seinem Ordner im geteilten Ordner")
+            << "Austauschdatei" << true << true << true;
     }
     void aTargetFolderBehindAnotherAccountsLinkIsRefused()
     {
@@ -988,6 +994,7 @@ private Q_SLOTS:
         QFETCH(QString, schreiber);
         QFETCH(bool, fremderVerweis);
         QFETCH(bool, geteilterOrdner);
+        QFETCH(bool, seinOrdner);
         KV_REQUIRE_ANDERES_KONTO();
         const kvtest::Umask umask;
         QTemporaryDir geteilt;
@@ -997,7 +1004,10 @@ private Q_SLOTS:
         QTemporaryDir privat;
         const QString alt = privat.filePath(QStringLiteral("Klasse 4a.dat"));
         QVERIFY(os::writePrivateFile(alt, "eigene ältere Datei"));
-        const QString verweis = geteilt.filePath(QStringLiteral("4a"));
+        const QString seiner = geteilt.filePath(QStringLiteral("Kollege"));
+        if (seinOrdner)
+            QVERIFY(kvtest::fremderOrdner(seiner));
+        const QString verweis = seinOrdner ? seiner + QStringLiteral("/4a") : geteilt.filePath(QStringLiteral("4a"));
         if (fremderVerweis)
             QVERIFY(kvtest::fremderVerweis(verweis, privat.path()));
         else

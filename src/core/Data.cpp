@@ -1542,7 +1542,7 @@ bool TdmData::DBCreateMusterdaten()
             return false;  // an existing sample school keeps its data
         os::PartialFile partial(file);
         if (!partial.isValid())
-            throw db::Error(db::ErrorCode::AccessDenied, file);
+            throw db::Error(db::ErrorCode::General, partial.errorString());
         {
             auto c = db::Connection::openFile(partial.fileName(), db::KeyRequest{{gProg->DefaultPW}, {}});
             TMusterschuleGroesse groesse;

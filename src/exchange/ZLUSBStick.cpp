@@ -254,7 +254,7 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
     // dies leaves it marked as the program's; its own mark names this run.
     os::ScratchFolder ordner(programmOrdner, alt.fileName());
     if (!ordner.isValid()) {
-        Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
+        Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.") << ordner.errorString();
         return false;
     }
     os::killPoint("usbstick.angelegt");

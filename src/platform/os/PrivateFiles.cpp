@@ -257,6 +257,40 @@ QString notMovedText(const QString &target)
 
 }  // namespace
 
+QString cannotWriteText(const QString &folder, int error)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString anderer = QStringLiteral(" Bitte wählen Sie einen anderen Ordner.");
+#ifndef Q_OS_WIN
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("In den Ordner %1 dürfen Sie nicht schreiben (fehlende Schreibrechte).").arg(shown) +
+               anderer;
+    case EROFS:
+        return QStringLiteral("Der Ordner %1 liegt auf einem schreibgeschützten Datenträger.").arg(shown) + anderer;
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Im Ordner %1 ist nicht genug Platz frei (der Datenträger ist voll).").arg(shown) +
+               anderer;
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Den Ordner %1 gibt es nicht (mehr); vielleicht wurde der Datenträger entfernt.")
+                   .arg(shown) +
+               anderer;
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Pfad des Ordners %1 ist für diesen Datenträger zu lang.").arg(shown) + anderer;
+    default:
+        break;
+    }
+#else
+    Q_UNUSED(error);
+#endif
+    return QStringLiteral("Im Ordner %1 kann keine Datei angelegt werden; der Datenträger lässt es nicht zu.")
+               .arg(shown) +
+           anderer;
+}
+
 bool makePrivateDir(const QString &path)
 {
     if (path.trimmed().isEmpty())
@@ -337,21 +371,35 @@ QString scratchMark()
     return hostKey() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
 }
 
-int removeAbandonedScratch(const QString &folder, const QRegularExpression &pattern)
+namespace {
+
+const QRegularExpression &privateCopyName()
+{
+    static const QRegularExpression own(QStringLiteral("^\\.kvtmp-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
+    return own;
+}
+
+// The names earlier versions gave a partial beside its target
+// (".<name>.<mark>-<8 hex digits>.part"), with the engine's files.
+const QRegularExpression &earlierPartialName()
+{
+    static const QRegularExpression earlier(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
+    return earlier;
+}
+
+#ifndef Q_OS_WIN
+int removeAbandonedScratchAt(int dir, const QRegularExpression &pattern)
 {
     int removed = 0;
-#ifndef Q_OS_WIN
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return 0;
     const int listed = ::dup(dir);
     DIR *entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!entries) {
         if (listed >= 0)
             ::close(listed);
-        ::close(dir);
         return 0;
     }
+    ::rewinddir(entries);
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray raw(entry->d_name);
@@ -366,6 +414,20 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
             st.st_uid == ::getuid() && ::unlinkat(dir, raw.constData(), 0) == 0)
             ++removed;
     }
+    return removed;
+}
+#endif
+
+}  // namespace
+
+int removeAbandonedScratch(const QString &folder, const QRegularExpression &pattern)
+{
+    int removed = 0;
+#ifndef Q_OS_WIN
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    removed = removeAbandonedScratchAt(dir, pattern);
     ::close(dir);
 #else
     const QDir dir(folder);
@@ -383,8 +445,7 @@ int removeAbandonedScratch(const QString &folder, const QRegularExpression &patt
 
 int removeAbandonedPrivateCopies(const QString &folder)
 {
-    static const QRegularExpression own(QStringLiteral("^\\.kvtmp-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
-    return removeAbandonedScratch(folder, own);
+    return removeAbandonedScratch(folder, privateCopyName());
 }
 
 PrivateFile::PrivateFile(const QString &fileName) : m_target(QDir::fromNativeSeparators(fileName)) {}
@@ -403,8 +464,11 @@ bool PrivateFile::open(OpenMode mode)
         setErrorString(QStringLiteral("Kein gültiger Dateiname: ") + QDir::toNativeSeparators(m_target));
         return false;
     }
-    // What a run that died left here half-written goes before anything new.
+#ifdef Q_OS_WIN
+    // What a run that died left here half-written goes before anything new
+    // (elsewhere the private folder's maker does it, in the folder it holds).
     removeAbandonedPrivateCopies(QFileInfo(m_target).absolutePath());
+#endif
     // Written in a private folder on the target's disk, so that the move is one
     // rename and nobody can put anything under the copy's name meanwhile. The copy
     // has a short name of its own, so that a long target name still leaves room.
@@ -558,11 +622,11 @@ bool createPrivateFile(const QString &path, const QByteArray &bytes)
 PartialFile::PartialFile(const QString &target)
     : m_folder(makeScratchDirBeside(target)), m_target(QDir::fromNativeSeparators(target))
 {
+#ifdef Q_OS_WIN
     // What runs that died left beside the target under the names earlier versions
-    // gave a partial (".<name>.<mark>-<8 hex digits>.part"), with the engine's files.
-    static const QRegularExpression earlier(
-        QStringLiteral("^\\..+\\.([0-9a-f]{8}-[0-9]+)-[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
-    removeAbandonedScratch(QFileInfo(m_target).absolutePath(), earlier);
+    // gave a partial (elsewhere the private folder's maker does it, in the folder it holds).
+    removeAbandonedScratch(QFileInfo(m_target).absolutePath(), earlierPartialName());
+#endif
     if (!m_folder->isValid())
         return;
     // Named after the target inside, so that the engine's companion files show what they belong to.
@@ -738,64 +802,194 @@ bool copyProgramFile(const QString &from, const QString &path, QString *errorStr
     return false;
 }
 
+namespace {
+
+// The names of the private folders of runs of this computer that have ended.
+bool abandonedScratchDirName(const QString &name)
+{
+    static const QRegularExpression own(QStringLiteral("^\\.kvdir-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = own.match(name);
+    return match.hasMatch() && isAbandonedMark(match.captured(1));
+}
+
+// The name only says which folders to look at; only those that prove themselves
+// made by the program (its mark, written with the user's secret for that very
+// folder) go.
+bool provenScratchDir(const QString &, const FolderFacts &facts)
+{
+    return facts.provenOwn;
+}
+
+#ifndef Q_OS_WIN
+int removeAbandonedScratchDirsAt(int folderFd)
+{
+    return removeOwnFoldersAt(folderFd, abandonedScratchDirName, provenScratchDir);
+}
+
+// The files a writer makes in its private folder: the copies of the private
+// writer, the engine's file and its companions, a workbook's, the folder's mark.
+bool scratchFileName(const QByteArray &raw)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "^(\\.kvtmp-[0-9a-f]{8}-[0-9]+-[A-Za-z0-9]{6}|.+\\.part(-journal|-wal|-shm)?|out\\.xlsx|\\.kvmarke)$"));
+    return own.match(QFile::decodeName(raw)).hasMatch();
+}
+
+// On a disk that keeps no folder to its owner no folder proves itself the
+// program's, and what a run that died left there (with the pupils' rows in its
+// copy) would stay for good. From the folders of such runs beside ownName on
+// the same disk, only regular files under the names a writer gives its files go,
+// each decided where it stands; no folder inside is entered, and the folder goes
+// only when nothing else is left in it. Whoever could put a file of the user's
+// under such a name there may write that folder and remove the file anyway.
+void removeUnprovenScratchLeftovers(int parentFd, const QByteArray &ownName)
+{
+    struct stat own {};
+    if (::fstatat(parentFd, ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    const int listFd = ::openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw != ownName && abandonedScratchDirName(QFile::decodeName(raw)))
+            names << raw;
+    }
+    ::closedir(dir);
+    for (const QByteArray &raw : std::as_const(names)) {
+        const int fd = ::openat(parentFd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A folder closed to others is left to the proof of the mark.
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && st.st_dev == own.st_dev &&
+            (st.st_mode & 077) != 0) {
+            const int innerList = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            DIR *inner = innerList >= 0 ? ::fdopendir(innerList) : nullptr;
+            QList<QByteArray> files;
+            while (inner) {
+                const dirent *entry = ::readdir(inner);
+                if (!entry)
+                    break;
+                if (scratchFileName(QByteArray(entry->d_name)))
+                    files << QByteArray(entry->d_name);
+            }
+            if (inner)
+                ::closedir(inner);
+            else if (innerList >= 0)
+                ::close(innerList);
+            for (const QByteArray &file : std::as_const(files)) {
+                struct stat f {};
+                if (::fstatat(fd, file.constData(), &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode) &&
+                    f.st_uid == ::getuid())
+                    ::unlinkat(fd, file.constData(), 0);
+            }
+            if (isEmptyFolder(fd))
+                removeHeldEmptyFolder(parentFd, raw, fd);
+        }
+        ::close(fd);
+    }
+}
+#endif
+
+}  // namespace
+
 int removeAbandonedScratchDirs(const QString &folder)
 {
-    // The name only says which folders to look at; only those that prove
-    // themselves made by the program (its mark, written with the user's secret
-    // for that very folder) go.
-    static const QRegularExpression own(QStringLiteral("^\\.kvdir-([0-9a-f]{8}-[0-9]+)-[A-Za-z0-9]{6}$"));
-    return removeOwnFolders(
-        folder,
-        [](const QString &name) {
-            const QRegularExpressionMatch match = own.match(name);
-            return match.hasMatch() && isAbandonedMark(match.captured(1));
-        },
-        [](const QString &, const FolderFacts &facts) { return facts.provenOwn; });
+    return removeOwnFolders(folder, abandonedScratchDirName, provenScratchDir);
 }
 
 namespace {
 
 #ifndef Q_OS_WIN
-// The first link on the way to folder that another account put in a folder
-// others may write; empty when there is none. Such a link may lead anywhere the
-// user may write (as the system itself refuses to follow such links in shared
-// folders with the sticky bit).
-QString foreignLinkOnTheWay(const QString &folder)
+// Whether a link another account may have put where it stands is followed: one
+// of the user's own is; one of another account only in a folder that only the
+// user or the system may write (else it may lead anywhere the user may write, as
+// the system itself refuses to follow such links in shared folders with the
+// sticky bit). Judged on the link itself and on the open folder that holds it.
+bool linkTrusted(const struct stat &link, int holderFd)
 {
+    if (link.st_uid == ::getuid())
+        return true;
+    struct stat holder {};
+    return ::fstat(holderFd, &holder) == 0 && !(holder.st_mode & (S_IWGRP | S_IWOTH)) &&
+           (holder.st_uid == ::getuid() || holder.st_uid == 0);
+}
+
+// Opens folder one part at a time from the root, each part without following a
+// link; a link on the way is read where it stands (on the folder handle that holds
+// it) and judged there, so that nothing swapped in after the judgement is
+// followed. The open folder, or -1: then refusedLink names a link not followed
+// (empty when the way itself failed, errno telling why).
+int openFolderJudged(const QString &folder, QString *refusedLink)
+{
+    refusedLink->clear();
     QStringList rest = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString at;  // the way so far, links resolved ("" for the root)
+    // The folders of the way so far, the last one open; their names for the messages.
+    QList<int> way;
+    QStringList names;
+    const auto closeAll = [&way] {
+        for (const int fd : std::as_const(way))
+            ::close(fd);
+        way.clear();
+    };
+    const auto fail = [&](int error) {
+        closeAll();
+        errno = error;
+        return -1;
+    };
+    const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return -1;
+    way << root;
     int links = 0;
     while (!rest.isEmpty()) {
         const QString part = rest.takeFirst();
         if (part == QLatin1String("."))
             continue;
         if (part == QLatin1String("..")) {
-            at = at.section(QLatin1Char('/'), 0, -2);
+            if (way.size() > 1) {
+                ::close(way.takeLast());
+                names.removeLast();
+            }
             continue;
         }
-        const QString next = at + QLatin1Char('/') + part;
-        const QByteArray name = QFile::encodeName(next);
+        const QByteArray raw = QFile::encodeName(part);
+        const int next = ::openat(way.last(), raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            way << next;
+            names << part;
+            continue;
+        }
+        const int error = errno;
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0)
-            return QString();  // the folder's opening says what is missing
-        if (!S_ISLNK(st.st_mode)) {
-            at = next;
-            continue;
+        if ((error != ELOOP && error != ENOTDIR) ||
+            ::fstatat(way.last(), raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return fail(error);
+        if (!linkTrusted(st, way.last())) {
+            *refusedLink = QLatin1Char('/') + (names + QStringList{part}).join(QLatin1Char('/'));
+            return fail(ELOOP);
         }
-        struct stat holder {};
-        if (::lstat(QFile::encodeName(at.isEmpty() ? QStringLiteral("/") : at).constData(), &holder) != 0 ||
-            (st.st_uid != ::getuid() && (holder.st_mode & (S_IWGRP | S_IWOTH))))
-            return next;
         char target[4096];
-        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        const ssize_t n = ::readlinkat(way.last(), raw.constData(), target, sizeof target - 1);
         if (n <= 0 || ++links > 40)
-            return QString();
+            return fail(ELOOP);
         const QString to = QFile::decodeName(QByteArray(target, int(n)));
-        if (to.startsWith(QLatin1Char('/')))
-            at.clear();
+        if (to.startsWith(QLatin1Char('/'))) {
+            while (way.size() > 1)
+                ::close(way.takeLast());
+            names.clear();
+        }
         rest = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
     }
-    return QString();
+    const int opened = way.takeLast();
+    closeAll();
+    return opened;
 }
 #endif
 
@@ -806,12 +1000,11 @@ ScratchFolder::ScratchFolder(const QString &target) : ScratchFolder(target, QStr
 ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_target(QDir::fromNativeSeparators(target))
 {
     const QString folder = QFileInfo(m_target).absolutePath();
-    removeAbandonedScratchDirs(folder);
-    m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
-                  .arg(QDir::toNativeSeparators(folder));
     const QString prefix = QStringLiteral(".kvdir-") + scratchMark() + QLatin1Char('-');
     QString made;
 #ifdef Q_OS_WIN
+    removeAbandonedScratchDirs(folder);
+    m_error = cannotWriteText(folder, 0);
     if (name.isEmpty()) {
         m_dir = std::make_unique<QTemporaryDir>(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
         if (!m_dir->isValid())
@@ -825,7 +1018,15 @@ ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_tar
         made = m_path = path;
     }
 #else
-    if (const QString link = foreignLinkOnTheWay(folder); !link.isEmpty()) {
+    // The target's folder is held from here on: the sweep, the write and the move
+    // all act in the folder judged, whatever is renamed on the way meanwhile.
+    QString link;
+    m_parent = openFolderJudged(folder, &link);
+    if (m_parent < 0) {
+        if (link.isEmpty()) {
+            m_error = cannotWriteText(folder, errno);
+            return;
+        }
         const QString ueber = QDir::cleanPath(link) == QDir::cleanPath(folder)
                                   ? QString()
                                   : QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(link));
@@ -835,26 +1036,39 @@ ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_tar
                       .arg(QDir::toNativeSeparators(folder), ueber);
         return;
     }
-    m_parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_parent < 0)
-        return;
+    // What runs that died left here goes first (on a full disk it makes the room):
+    // their folders, the private writer's copies and the partials of earlier versions.
+    removeAbandonedScratchDirsAt(m_parent);
+    removeAbandonedScratchAt(m_parent, privateCopyName());
+    removeAbandonedScratchAt(m_parent, earlierPartialName());
+    m_error = cannotWriteText(folder, 0);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = QFile::encodeName(name.isEmpty() ? prefix + randomNameSuffix() : name);
         if (::mkdirat(m_parent, candidate.constData(), S_IRWXU) != 0) {
             if (errno == EEXIST && name.isEmpty())
                 continue;
+            m_error = cannotWriteText(folder, errno);
             return;
         }
         // Decided on its handle: the new folder of the user's, empty and open to
         // nobody else. What another account put under the name meanwhile (a link,
         // a folder of its own or of the user's) is neither used nor touched.
         const int fd = ::openat(m_parent, candidate.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        // Marked the program's at once, so that a run that dies leaves it provably its own.
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-            (st.st_mode & 077) != 0 || !isEmptyFolder(fd) || ::fchmod(fd, S_IRWXU) != 0 || !markOwnFolderAt(fd)) {
-            if (fd >= 0)
+        // Marked the program's at once, so that a run that dies leaves it provably
+        // its own; on a disk that keeps no folder to its owner it is a plain work
+        // folder, and the file is still written whole and moved into place.
+        const bool ok = fd >= 0 && isEmptyFolder(fd) && markOwnFolderAt(fd, nullptr, &m_private);
+        if (!ok) {
+            // What was made here and is still empty goes again; nothing else is touched.
+            if (fd >= 0) {
+                if (isEmptyFolder(fd))
+                    removeHeldEmptyFolder(m_parent, candidate, fd);
                 ::close(fd);
+            }
+            m_error = QStringLiteral("Im Ordner %1 wurde der eben angelegte Arbeitsordner von einem anderen Programm "
+                                     "verändert. Es wird nichts geschrieben; bitte versuchen Sie es erneut oder "
+                                     "wählen Sie einen anderen Ordner.")
+                          .arg(QDir::toNativeSeparators(folder));
             return;
         }
         m_fd = fd;
@@ -864,6 +1078,10 @@ ScratchFolder::ScratchFolder(const QString &target, const QString &name) : m_tar
     }
     if (m_fd < 0)
         return;
+    // What a run that died left on such a disk was never provably the program's:
+    // only its own files go, and the folder only when nothing else is in it.
+    if (!m_private)
+        removeUnprovenScratchLeftovers(m_parent, m_name);
 #endif
     m_error.clear();
     if (scratchWatcher())
@@ -1000,8 +1218,9 @@ bool ScratchFolder::moveOut(const QString &name, const QString &to, PartialFile:
     const int fd = ::openat(m_fd, from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     // Only what others may do goes; the owner's own bits (a program stays runnable) stay.
     struct stat st {};
+    // A disk that keeps no file to its owner shows it open whatever is asked.
     const bool own = fd >= 0 && idOfHandle(fd) == id && ::fstat(fd, &st) == 0 &&
-                     ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0);
+                     ((st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0 || !m_private);
     if (fd >= 0)
         ::close(fd);
     if (!own)

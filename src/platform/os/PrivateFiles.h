@@ -194,7 +194,8 @@ int removeAbandonedPrivateCopies(const QString &folder);
 int removeAbandonedScratchDirs(const QString &folder);
 
 // A private folder beside a target, held open as a handle from the moment it is
-// made (and checked to be the new, empty folder of the user's alone): everything
+// made (and checked to be the new, empty folder of the user's alone, where the
+// disk can keep one to its owner): everything
 // inside it is made, opened, renamed and removed through that handle, never by a
 // path through the shared folder, where another account could rename the folder
 // away and put a link in its place. A library that writes by path is given the
@@ -215,6 +216,11 @@ public:
     ScratchFolder &operator=(const ScratchFolder &) = delete;
 
     bool isValid() const;
+    // False where the target's disk keeps no folder to its owner (a FAT or exFAT
+    // stick, a share mounted with fixed modes): the folder is then a plain work
+    // folder, which others may see into as into every folder of that disk; the file
+    // is still written whole under a name of its own and moved into place.
+    bool keepsPrivate() const { return m_private; }
     // Why it could not be made, in German.
     QString errorString() const { return m_error; }
     // The folder for a library that writes by path, and a file in it.
@@ -247,6 +253,7 @@ public:
 private:
     QString m_target;
     QString m_error;
+    bool m_private = true;
 #ifdef Q_OS_WIN
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;          // a folder made under a name given
@@ -269,6 +276,11 @@ void setScratchFolderWatcher(std::function<void(const QString &name)> watcher);
 // of folder has less than bytesNeeded (at least one byte) free; empty otherwise or
 // when that cannot be told.
 QString noRoomText(const QString &folder, qint64 bytesNeeded);
+
+// Why no file can be made in folder, in the words of a teacher who chose it, with
+// what to do (choose another folder); error is the system's reason (errno, 0
+// when none is known).
+QString cannotWriteText(const QString &folder, int error);
 
 // True when the file is a program this system runs itself: on Windows by its
 // extension, elsewhere an executable file whose content is a program or script.

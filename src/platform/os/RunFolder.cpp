@@ -1,6 +1,7 @@
 #include "platform/os/RunFolder.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -73,8 +74,7 @@ RunFolder::RunFolder(const QString &prefix, const QString &parent)
         }
     }
     if (m_path.isEmpty())
-        m_error = QStringLiteral("Im Ordner %1 kann kein privater Arbeitsordner angelegt werden.")
-                      .arg(QDir::toNativeSeparators(base));
+        m_error = cannotWriteText(base, m_why);
 }
 
 void RunFolder::makeIn(const QString &base, const QString &prefix)
@@ -82,13 +82,20 @@ void RunFolder::makeIn(const QString &base, const QString &prefix)
     const QString start = base + QLatin1Char('/') + safePrefix(prefix) + QLatin1Char('-') +
                           QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     // A new folder of the user's alone, under a name no one can predict.
+    int why = 0;
     for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
         const QString candidate = start + randomNameSuffix();
-        if (makeNewPrivateDir(candidate)) {
+        const bool made = makeNewPrivateDir(candidate);
+        why = errno;
+        if (made) {
             // Marked the program's and its identity kept: what removes it later
             // removes this folder only, whatever another account renames to its name.
-            if (!markOwnFolder(candidate, &m_identity))
+            if (!markOwnFolder(candidate, &m_identity)) {
+                // Not the folder made with the modes asked for: only an empty one goes again.
+                QDir().rmdir(candidate);
+                why = 0;
                 break;
+            }
             m_path = candidate;
         } else if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
             continue;

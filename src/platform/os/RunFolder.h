@@ -56,6 +56,7 @@ private:
 
     QString m_path;
     QByteArray m_identity;  // the folder made, as its handle told
+    int m_why = 0;          // why the last folder could not be made (errno)
     QString m_error;
     bool m_autoRemove = true;
 };

@@ -46,52 +46,85 @@ QByteArray userSecret()
     const QMutexLocker locked(&guard);
     if (file == loadedFrom)
         return secret;
+    // Made whole under a name of its own and only then given the secret's name, so
+    // that a run killed while writing it leaves no empty or short secret behind;
+    // one left so by an earlier version counts as none and is made anew (no mark
+    // was ever made with it).
+    const auto fresh = [] {
+        QByteArray bytes(SecretSize, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), SecretSize / 4);
+        return bytes;
+    };
+    const QString draft = file + QStringLiteral(".neu-") + QString::number(QRandomGenerator::system()->generate(), 16);
     QByteArray read;
-    for (int attempt = 0; attempt < 2 && read.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && read.size() != SecretSize; ++attempt) {
+        read.clear();
+        bool replace = false;
 #ifdef Q_OS_WIN
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) {
             read = f.read(SecretSize + 1);
-            // Written without the private writer: a new file in the profile's settings
-            // folder, which is the user's own and inherits its ACLs.
-        } else if (!QFileInfo::exists(file) && QDir().mkpath(folder) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            QByteArray bytes(SecretSize, Qt::Uninitialized);
-            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), SecretSize / 4);
-            if (f.write(bytes) == SecretSize && f.flush())
-                read = bytes;
+            f.close();
+            if (read.size() == SecretSize)
+                break;
+            replace = true;
+        } else if (QFileInfo::exists(file)) {
+            break;
         }
+        QDir().mkpath(folder);
+        QFile neu(draft);
+        const QByteArray bytes = fresh();
+        // Written without the private writer: a new file in the profile's settings
+        // folder, which is the user's own and inherits its ACLs.
+        const bool written = neu.open(QIODevice::WriteOnly | QIODevice::NewOnly) && neu.write(bytes) == SecretSize &&
+                             neu.flush();
+        neu.close();
+        if (written && replace)
+            QFile::remove(file);
+        // Another run that made the secret meanwhile keeps its own: that one is read.
+        if (!written || !QFile::rename(draft, file))
+            QFile::remove(draft);
 #else
         // A link, another account's file or one others may read is no secret.
         const QByteArray name = QFile::encodeName(file);
-        int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            QDir().mkpath(folder);
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-            if (fd >= 0) {
-                QByteArray bytes(SecretSize, Qt::Uninitialized);
-                QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), SecretSize / 4);
-                if (::write(fd, bytes.constData(), SecretSize) == SecretSize && ::fsync(fd) == 0)
-                    read = bytes;
-                ::close(fd);
-                if (read.isEmpty())
-                    ::unlink(name.constData());
-                continue;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool own =
+                ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+            if (own) {
+                char bytes[SecretSize + 1];
+                const ssize_t n = ::read(fd, bytes, sizeof bytes);
+                if (n > 0)
+                    read = QByteArray(bytes, int(n));
             }
-            if (errno == EEXIST)
-                continue;  // another run made it meanwhile: read that one
-        }
-        if (fd < 0)
+            ::close(fd);
+            if (!own || read.size() == SecretSize)
+                break;
+            replace = true;
+        } else if (errno != ENOENT) {
             break;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
-            char bytes[SecretSize + 1];
-            const ssize_t n = ::read(fd, bytes, sizeof bytes);
-            if (n > 0)
-                read = QByteArray(bytes, int(n));
         }
-        ::close(fd);
-        if (read.isEmpty())
+        QDir().mkpath(folder);
+        const QByteArray temp = QFile::encodeName(draft);
+        const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (out < 0)
             break;
+        const QByteArray bytes = fresh();
+        const bool written = ::write(out, bytes.constData(), SecretSize) == SecretSize && ::fsync(out) == 0;
+        ::close(out);
+        if (written) {
+            if (replace) {
+                ::rename(temp.constData(), name.constData());
+            } else if (::link(temp.constData(), name.constData()) != 0 && errno != EEXIST) {
+                // Without links: the name as just looked at.
+                struct stat st {};
+                if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+                    ::rename(temp.constData(), name.constData());
+            }
+        }
+        // Another run that made the secret meanwhile keeps its own: that one is read.
+        ::unlink(temp.constData());
 #endif
     }
     loadedFrom = file;
@@ -216,6 +249,40 @@ std::optional<QByteArray> markIn(int dirFd, const QByteArray &name)
     return n < 0 ? std::nullopt : std::optional<QByteArray>(QByteArray(bytes, int(n)));
 }
 
+// What stood in a folder when it was looked at: each name with the entry it held.
+struct Listed {
+    QByteArray name;
+    struct stat entry {};
+};
+
+QList<Listed> listedIn(int dirFd, const QList<QByteArray> &names)
+{
+    QList<Listed> listed;
+    for (const QByteArray &name : names) {
+        Listed l{name, {}};
+        if (::fstatat(dirFd, name.constData(), &l.entry, AT_SYMLINK_NOFOLLOW) == 0)
+            listed << l;
+    }
+    return listed;
+}
+
+// Removes from the held folder what stood in it when it was looked at, each only
+// while its name still holds that entry; anything put in since stays (and so does
+// the folder). Then the folder's name goes from parentFd while it still holds it.
+bool removeListedFolder(int parentFd, const QByteArray &name, int folderFd, const QList<Listed> &listed)
+{
+    bool ok = true;
+    for (const Listed &l : listed) {
+        struct stat now {};
+        if (::fstatat(folderFd, l.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        ok = sameEntry(now, l.entry) && removeEntryAt(folderFd, l.name) && ok;
+    }
+    return removeHeldEmptyFolder(parentFd, name, folderFd) && ok;
+}
+
 // The folder name inside parentFd, decided on its handle and removed relative to it.
 bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function<bool(const FolderFacts &)> &accept,
                        const QByteArray &markName = QByteArray())
@@ -230,10 +297,17 @@ bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function
     if (!facts.ownedByUser)
         return false;
     const QList<QByteArray> names = entriesOf(folder.fd());
+    // Looked at once: what the decision saw is what goes, nothing put in later.
+    const QList<Listed> listed = listedIn(folder.fd(), names);
     facts.empty = names.isEmpty();
     facts.identity = identityOf(opened);
     const std::optional<QByteArray> own = names.contains(MarkName) ? markIn(folder.fd(), MarkName) : std::nullopt;
-    facts.provenOwn = provesOwn(names, own, facts.identity);
+    // What it holds proves something only where no one else may put anything into
+    // it; an empty folder, or one with nothing but the mark, is removed without
+    // being emptied (only what stood in it at the proof goes, and a folder that is
+    // not empty then stays).
+    facts.provenOwn =
+        provesOwn(names, own, facts.identity) && (names.size() <= 1 || (opened.st_mode & 077) == 0);
     if (!markName.isEmpty()) {
         const std::optional<QByteArray> mark = markIn(folder.fd(), markName);
         facts.hasMark = mark.has_value();
@@ -241,7 +315,7 @@ bool removeOwnFolderAt(int parentFd, const QByteArray &name, const std::function
     }
     if (accept && !accept(facts))
         return false;
-    return removeHeldFolder(parentFd, name, folder.fd());
+    return removeListedFolder(parentFd, name, folder.fd(), listed);
 }
 
 Handle openParent(const QString &path)
@@ -317,12 +391,32 @@ FolderFacts factsOf(const QFileInfo &info, const QString &markName)
 }  // namespace
 
 #ifndef Q_OS_WIN
-bool markOwnFolderAt(int folderFd, QByteArray *identity)
+bool markOwnFolderAt(int folderFd, QByteArray *identity, bool *keptPrivate)
 {
+    if (keptPrivate)
+        *keptPrivate = false;
     struct stat st {};
-    if (::fstat(folderFd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0 ||
+    if (::fstat(folderFd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         !entriesOf(folderFd).isEmpty())
         return false;
+    if ((st.st_mode & 077) != 0) {
+        // A disk that keeps no folder to its owner (a FAT or exFAT stick, a share
+        // mounted with fixed modes) shows every folder open to others and ignores
+        // or refuses the change: there the folder is a plain work folder, never
+        // marked, since it can prove nothing. A folder that takes the change was
+        // not made with the modes asked for, so it is not the one made.
+        struct stat after {};
+        if (::fchmod(folderFd, S_IRWXU) == 0 && ::fstat(folderFd, &after) == 0 && (after.st_mode & 077) == 0)
+            return false;
+        if (identity)
+            *identity = identityOf(st);
+        return true;
+    }
+    // The owner's own bits as the umask may have left them.
+    if ((st.st_mode & 0700) != 0700 && ::fchmod(folderFd, S_IRWXU) != 0)
+        return false;
+    if (keptPrivate)
+        *keptPrivate = true;
     if (identity)
         *identity = identityOf(st);
     const QByteArray mark = markFor(identityOf(st));
@@ -337,11 +431,11 @@ bool markOwnFolderAt(int folderFd, QByteArray *identity)
 }
 #endif
 
-bool markOwnFolder(const QString &path, QByteArray *identity)
+bool markOwnFolder(const QString &path, QByteArray *identity, bool *keptPrivate)
 {
 #ifndef Q_OS_WIN
     const Handle folder(::open(QFile::encodeName(path).constData(), FolderFlags));
-    return folder.isOpen() && markOwnFolderAt(folder.fd(), identity);
+    return folder.isOpen() && markOwnFolderAt(folder.fd(), identity, keptPrivate);
 #else
     const QFileInfo info(path);
     const QDir dir(path);
@@ -353,6 +447,8 @@ bool markOwnFolder(const QString &path, QByteArray *identity)
         return false;
     if (identity)
         *identity = id;
+    if (keptPrivate)
+        *keptPrivate = true;
     const QByteArray mark = markFor(id);
     QFile file(dir.filePath(QFile::decodeName(MarkName)));
     // Written without the private writer: a new file in the new folder made just before.
@@ -386,6 +482,16 @@ bool removeOwnFolderMark(const QString &path)
 }
 
 #ifndef Q_OS_WIN
+bool removeHeldEmptyFolder(int parentFd, const QByteArray &name, int folderFd)
+{
+    struct stat held {};
+    struct stat now {};
+    // rmdir never follows a link and never takes a folder that holds anything.
+    return ::fstat(folderFd, &held) == 0 && S_ISDIR(held.st_mode) &&
+           ::fstatat(parentFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(now, held) &&
+           ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
 bool removeHeldFolder(int parentFd, const QByteArray &name, int folderFd)
 {
     struct stat held {};
@@ -424,16 +530,8 @@ int removeOwnFolders(const QString &folder, const std::function<bool(const QStri
     int removed = 0;
 #ifndef Q_OS_WIN
     const Handle dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.isOpen())
-        return 0;
-    for (const QByteArray &raw : entriesOf(dir.fd())) {
-        const QString name = QFile::decodeName(raw);
-        if (!matches(name))
-            continue;
-        auto decide = [&](const FolderFacts &facts) { return facts.provenOwn && accept(name, facts); };
-        if (removeOwnFolderAt(dir.fd(), raw, decide))
-            ++removed;
-    }
+    if (dir.isOpen())
+        removed = removeOwnFoldersAt(dir.fd(), matches, accept);
 #else
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
@@ -446,6 +544,23 @@ int removeOwnFolders(const QString &folder, const std::function<bool(const QStri
 #endif
     return removed;
 }
+
+#ifndef Q_OS_WIN
+int removeOwnFoldersAt(int dirFd, const std::function<bool(const QString &)> &matches,
+                       const std::function<bool(const QString &, const FolderFacts &)> &accept)
+{
+    int removed = 0;
+    for (const QByteArray &raw : entriesOf(dirFd)) {
+        const QString name = QFile::decodeName(raw);
+        if (!matches(name))
+            continue;
+        auto decide = [&](const FolderFacts &facts) { return facts.provenOwn && accept(name, facts); };
+        if (removeOwnFolderAt(dirFd, raw, decide))
+            ++removed;
+    }
+    return removed;
+}
+#endif
 
 bool removeTree(const QString &path)
 {

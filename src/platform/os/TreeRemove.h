@@ -22,10 +22,14 @@ struct FolderFacts {
     // The folder's identity on its disk (device and number), as its handle tells.
     QByteArray identity;
     // The folder proves itself one the program made (see markOwnFolder): it holds
-    // the program's mark for this very folder, or nothing at all but, at most, a
-    // mark file of the user's (a run that died while making it). A name, an owner
-    // or an age proves nothing: another account sharing the parent folder may
-    // rename any folder of the user's to a name the program uses.
+    // nothing at all but, at most, a mark file of the user's (a run that died
+    // while making it), or, closed to others so that no one but the user may put
+    // anything into it, the program's mark for this very folder with the run's
+    // work. A name, an owner or an age proves nothing: another account sharing the
+    // parent folder may rename any folder of the user's to a name the program
+    // uses. Only what stood in a folder when it was proven goes with it: an empty
+    // folder is removed without being emptied, and one that is not empty then
+    // stays.
     bool provenOwn = false;
 };
 
@@ -36,12 +40,15 @@ struct FolderFacts {
 // folder of the user's alone (not a link); identity then tells it. Without the
 // secret (no settings folder to keep it in) the folder is still made, but never
 // proven the program's, and so never swept away when a run leaves it behind.
-bool markOwnFolder(const QString &path, QByteArray *identity = nullptr);
+// Where the disk keeps no folder to its owner (it shows the new folder open to
+// others whatever is asked), the folder is taken unmarked as a plain work folder:
+// true, with keptPrivate false.
+bool markOwnFolder(const QString &path, QByteArray *identity = nullptr, bool *keptPrivate = nullptr);
 // Takes the program's mark out of a folder that is now the user's work.
 bool removeOwnFolderMark(const QString &path);
 #ifndef Q_OS_WIN
 // The same for a new folder held open as folderFd.
-bool markOwnFolderAt(int folderFd, QByteArray *identity = nullptr);
+bool markOwnFolderAt(int folderFd, QByteArray *identity = nullptr, bool *keptPrivate = nullptr);
 bool removeOwnFolderMarkAt(int folderFd);
 #endif
 
@@ -61,10 +68,17 @@ int removeOwnFolders(const QString &folder, const std::function<bool(const QStri
                      const std::function<bool(const QString &name, const FolderFacts &)> &accept);
 
 #ifndef Q_OS_WIN
+// removeOwnFolders for the folder held open as dirFd.
+int removeOwnFoldersAt(int dirFd, const std::function<bool(const QString &name)> &matches,
+                       const std::function<bool(const QString &name, const FolderFacts &)> &accept);
 // Empties the folder held open as folderFd through that handle, then removes its
 // name from the open folder parentFd, only while that name still holds it. True
 // when it is gone; a folder renamed away meanwhile is left empty where it went.
 bool removeHeldFolder(int parentFd, const QByteArray &name, int folderFd);
+// Removes the name of the folder held open as folderFd from the open folder
+// parentFd, only while that name still holds it and it is empty; nothing in it
+// is ever removed.
+bool removeHeldEmptyFolder(int parentFd, const QByteArray &name, int folderFd);
 #endif
 
 // Removes a file, a link (itself) or a folder with its content, never following a

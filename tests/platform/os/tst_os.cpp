@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -254,6 +256,72 @@ private Q_SLOTS:
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", savedTmp);
+    }
+
+    // The sweep of dead runs' work folders beside a target empties a folder only
+    // when no one but the user may put anything into it: one with the program's
+    // mark that the user's group may write stays with all it holds. An empty
+    // folder is taken away without being emptied, whoever may write it.
+    void sweepRemovesOnlyFoldersNoOneElseMayWrite_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("leer, nur der Benutzer") << false << 0700 << true;
+        QTest::newRow("leer, die Gruppe darf schreiben") << false << 0770 << true;
+        QTest::newRow("mit Marke, nur der Benutzer") << true << 0700 << true;
+        QTest::newRow("mit Marke, die Gruppe darf schreiben") << true << 0770 << false;
+    }
+    void sweepRemovesOnlyFoldersNoOneElseMayWrite()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix modes");
+#else
+        QFETCH(bool, marked);
+        QFETCH(int, mode);
+        QFETCH(bool, removed);
+        QTemporaryDir beside;
+        const QString dead =
+            beside.filePath(QStringLiteral(".kvdir-") + kvtest::crashedScratchMark() + QStringLiteral("-Ab12Cd"));
+        if (marked)
+            makeFolder(dead);
+        else
+            QVERIFY(QDir().mkdir(dead));
+        QVERIFY(::chmod(QFile::encodeName(dead).constData(), mode_t(mode)) == 0);
+        QCOMPARE(os::removeAbandonedScratchDirs(beside.path()), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(dead), !removed);
+        if (marked && !removed)
+            QVERIFY(QFileInfo::exists(dead + QStringLiteral("/KVX_Zeugnisse.db")));
+#endif
+    }
+
+    // A run killed while it made the user's secret for the marks left it empty: it
+    // counts as none and is made anew, whole, so that a dead run's folder is still
+    // proven the program's and swept.
+    void anEmptySecretIsMadeAnew()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix modes");
+#else
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto back = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(folder.startsWith(home.path()));
+        const QString secret = folder + QStringLiteral("/.klarventa-ordnermarke");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(os::createEmptyPrivateFile(secret));
+        QTemporaryDir beside;
+        const QString dead =
+            beside.filePath(QStringLiteral(".kvdir-") + kvtest::crashedScratchMark() + QStringLiteral("-Ab12Cd"));
+        makeFolder(dead);
+        QCOMPARE(QFileInfo(secret).size(), 32);
+        QCOMPARE(modeOf(secret), 0600);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".klarventa-ordnermarke")});
+        QCOMPARE(os::removeAbandonedScratchDirs(beside.path()), 1);
+        QVERIFY(!QFileInfo::exists(dead));
+#endif
     }
 
     // Work marked by a lock counts as going on while its process runs.
