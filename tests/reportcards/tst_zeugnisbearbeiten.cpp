@@ -523,7 +523,8 @@ private Q_SLOTS:
         kind<QPushButton>(w, "btZoom100")->click();
         QCOMPARE(e->zoomPercent(), 100);
         QCOMPARE(laeufe, 2);
-        w.resize(w.width() + 100, w.height() + 50);
+        // (wide enough that the page width is not the page at 100 %)
+        w.resize(w.width() + 300, w.height() + 50);
         e->viewport()->repaint();
         QCOMPARE(laeufe, 2);
         kind<QPushButton>(w, "btZoomSeitenbreite")->click();
