@@ -298,14 +298,18 @@ private Q_SLOTS:
 // own school database.
 class TestDataRecordsEngines : public QObject {
     Q_OBJECT
+    // The school database of the row's engine.
+    static kvtest::SchoolDatabase::Where wo()
+    {
+        return kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server : kvtest::SchoolDatabase::Where::Local;
+    }
 private Q_SLOTS:
     void sameResults_data() { kvtest::addEngineRows(); }
     void sameResults()
     {
         KV_ENGINE_ROW();
         kvtest::presenter().clear();
-        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
-                                                          : kvtest::SchoolDatabase::Where::Local);
+        kvtest::SchoolDatabase school(wo());
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         auto pupil = [&c](const QString &name, const QVariant &klasse, int stufe, int snr) {
@@ -374,8 +378,7 @@ private Q_SLOTS:
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
-        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
-                                                          : kvtest::SchoolDatabase::Where::Local);
+        kvtest::SchoolDatabase school(wo());
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         const QString tabelle = fall.section(u' ', 0, 0);
@@ -477,8 +480,7 @@ private Q_SLOTS:
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
-        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
-                                                          : kvtest::SchoolDatabase::Where::Local);
+        kvtest::SchoolDatabase school(wo());
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         const bool fach = fall == QLatin1String("Faecher");
@@ -508,8 +510,7 @@ private Q_SLOTS:
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
-        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
-                                                          : kvtest::SchoolDatabase::Where::Local);
+        kvtest::SchoolDatabase school(wo());
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         const bool setzen = fall.startsWith(QLatin1String("setzen"));
