@@ -143,7 +143,8 @@ void ensureInternalIndexes(db::Connection &c)
 }
 
 // Upgrade step Notensammlung 7.6: one entry per pupil, school year, half-year and
-// subject code (any letter case), which the table's unique key holds from here on.
+// subject code (any letter case, blanks around it not counted), which the table's
+// unique key holds from here on.
 // Of the rows of one key every reader showed the first (lowest ID); it stays as it
 // is. Nothing else is deleted: each further row is kept under a code of its own,
 // the code with " (2)", " (3)" ... after it, where the grade collection shows it
@@ -156,12 +157,19 @@ QStringList eintraegeEinzeln(db::Connection &c)
         int sj, hj;
         QString schluessel;
     };
+    // Another machine adding an entry between the read below and the key would make the
+    // key fail: the server holds the table's writers off first (SQLite's transaction
+    // already holds every writer off).
+    if (c.engine() == db::Engine::PostgreSQL) {
+        c.exec(QStringLiteral("SET LOCAL lock_timeout = '3s'"));
+        c.exec(QStringLiteral("LOCK TABLE Notensammlung IN SHARE ROW EXCLUSIVE MODE"));
+    }
     QList<Doppelt> doppelt;
     for (db::Rows q = c.query(QStringLiteral(
-             "SELECT n.ID, n.SchuelerID, n.SJ, n.HJ, n.FachKZ, n.Note, s.Name, s.Vorname FROM Notensammlung n"
+             "SELECT n.ID, n.SchuelerID, n.SJ, n.HJ, TRIM(n.FachKZ), n.Note, s.Name, s.Vorname FROM Notensammlung n"
              " LEFT JOIN Schueler s ON s.ID = n.SchuelerID WHERE EXISTS (SELECT 1 FROM Notensammlung k"
-             " WHERE k.SchuelerID = n.SchuelerID AND k.SJ = n.SJ AND k.HJ = n.HJ AND UPPER(k.FachKZ) = UPPER(n.FachKZ)"
-             " AND k.ID < n.ID) ORDER BY n.ID"));
+             " WHERE k.SchuelerID = n.SchuelerID AND k.SJ = n.SJ AND k.HJ = n.HJ"
+             " AND UPPER(TRIM(k.FachKZ)) = UPPER(TRIM(n.FachKZ)) AND k.ID < n.ID) ORDER BY n.ID"));
          q.next();) {
         const QString name = q.value(6).toString(), vorname = q.value(7).toString();
         doppelt.append({q.value(0).toLongLong(),
@@ -180,7 +188,8 @@ QStringList eintraegeEinzeln(db::Connection &c)
             const QString nummer = QStringLiteral(" (%1)").arg((n = std::max(n, 1) + 1));
             neu = d.fach.left(std::max<qsizetype>(1, 25 - nummer.size())) + nummer;
         } while (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE SchuelerID = (SELECT SchuelerID FROM"
-                                         " Notensammlung WHERE ID = :ID) AND SJ = :SJ AND HJ = :HJ AND UPPER(FachKZ) = UPPER(:KZ)"),
+                                         " Notensammlung WHERE ID = :ID) AND SJ = :SJ AND HJ = :HJ"
+                                         " AND UPPER(TRIM(FachKZ)) = UPPER(:KZ)"),
                           {{QStringLiteral("ID"), d.id}, {QStringLiteral("SJ"), d.sj}, {QStringLiteral("HJ"), d.hj},
                            {QStringLiteral("KZ"), neu}})
                      .toInt() > 0);
@@ -194,7 +203,16 @@ QStringList eintraegeEinzeln(db::Connection &c)
                                .arg(d.fach, d.note.isEmpty() ? QString() : QStringLiteral(" (Note ") + d.note + QLatin1Char(')'),
                                     neu));
     }
+    // The first entry of each key keeps its code, without the blanks typed around it.
+    c.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = TRIM(FachKZ) WHERE FachKZ <> TRIM(FachKZ)"));
     return bericht;
+}
+
+// The step could not hold the table because another machine writes into it.
+bool andererSchreibt(const db::Error &e)
+{
+    return e.code() == db::ErrorCode::RecordLocked || e.code() == db::ErrorCode::TableLocked ||
+           e.code() == db::ErrorCode::DuplicateKey;
 }
 
 // The upgrade steps of single tables, in order: each runs once, when the table's
@@ -243,7 +261,15 @@ void tabellenschritte(db::Connection &c)
                     QStringLiteral("W"));
             }
         } catch (const db::Error &e) {
-            dbError(QStringLiteral("TBU"), MsgText(tabelle) + QStringLiteral(": ") + DBErrorContent(e));
+            // Nothing of the step is kept; it runs again at the next opening.
+            if (andererSchreibt(e))
+                ShowMessageDialog(nullptr, QStringLiteral("Notensammlung nicht gepr\u00FCft"),
+                                  QStringLiteral("Die Notensammlung wird beim n\u00E4chsten \u00D6ffnen der Datenbank "
+                                                 "gepr\u00FCft, weil gerade an einem anderen Arbeitsplatz in sie "
+                                                 "geschrieben wird."),
+                                  QStringLiteral("I"));
+            else
+                dbError(QStringLiteral("TBU"), MsgText(tabelle) + QStringLiteral(": ") + DBErrorContent(e));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "core/ZLText.h"
 #include "platform/os/MailClient.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -796,11 +797,18 @@ std::function<bool(db::Connection &)> VerbindungVerlorenFrage()
         QWidget *vorne = QApplication::activeModalWidget();
         if (!vorne)
             vorne = QApplication::activeWindow();
+        // The button the user pressed names the step to repeat ("Ausführen", "Zeugnisse anlegen").
+        QString knopf = QStringLiteral("Speichern");
+        if (const auto *b = qobject_cast<const QAbstractButton *>(QApplication::focusWidget())) {
+            const QString text = b->text().remove(QLatin1Char('&')).trimmed();
+            if (!text.isEmpty())
+                knopf = text;
+        }
         const bool verbunden = VerbindungWiederherstellen(
             vorne, c,
             QStringLiteral("Ihre Eingaben bleiben erhalten: Mit \"Abbrechen\" stehen sie weiter im Fenster und "
-                           "werden gespeichert, wenn Sie nach dem Wiederherstellen der Verbindung erneut "
-                           "\"Speichern\" dr\u00FCcken."));
+                           "werden gespeichert, wenn Sie nach dem Wiederherstellen der Verbindung erneut \"") +
+                MsgText(knopf) + QStringLiteral("\" dr\u00FCcken."));
         if (verbunden)
             abgelehntBei->reset();
         else
@@ -1271,6 +1279,20 @@ QString AnzahlText(int n, const char *einzahl, const char *mehrzahl)
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
 }
 
+QString GeloeschtWerden(int n, const char *einzahl, const char *mehrzahl)
+{
+    return (n == 1 ? QStringLiteral("Gelöscht wird ") : QStringLiteral("Gelöscht werden ")) + AnzahlText(n, einzahl, mehrzahl);
+}
+
+QString GefragteSchuelerNamen(db::Connection &c, const QList<int> &ids)
+{
+    constexpr int zeigen = 30;
+    QString text = MsgText(SchuelerMitKlasse(c, ids.mid(0, zeigen)).join(QStringLiteral(", ")));
+    if (ids.size() > zeigen)
+        text += QStringLiteral(" und %1 weitere").arg(ids.size() - zeigen);
+    return text;
+}
+
 TGefragteBenennen GefragteAlsAnzahl(const char *einzahl, const char *mehrzahl)
 {
     return [einzahl, mehrzahl](db::Connection &, const QList<int> &liste) {
@@ -1296,9 +1318,7 @@ int GezaehltLoeschen(QWidget *owner, const TGezaehltLoeschen &art, const std::fu
     } catch (const db::Error &e) {
         return fehler(e);
     }
-    // The verb agrees with the count: "Gelöscht wird 1 Notiz.", "Gelöscht werden 2 Notizen."
-    if (!fragen((gefragt.size() == 1 ? QStringLiteral("Gelöscht wird ") : QStringLiteral("Gelöscht werden ")) +
-                AnzahlText(int(gefragt.size()), art.einzahl, art.mehrzahl) + QLatin1Char('.')))
+    if (!fragen(GeloeschtWerden(int(gefragt.size()), art.einzahl, art.mehrzahl) + QLatin1Char('.')))
         return -1;
     TSchuelerLoeschung l;
     try {
@@ -1340,16 +1360,22 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner,
         }))
         return false;
     const bool abgaenger = klasse == kLeavers;
+    // Each pupil the question counts is named, as the promotion's list above names him.
     const QString content =
         (abgaenger ? QStringLiteral("Alle als Abgänger markierten Schüler (Klasse=AB) und alle zugehörigen "
                                     "Zeugnisse werden komplett "
                                     "aus der Datenbank gelöscht.")
                    : QStringLiteral("Alle Schüler der Klasse = ") + MsgText(klasse) +
                          QStringLiteral(" und alle zugehörigen Zeugnisse werden komplett aus der Datenbank gelöscht.")) +
-        QStringLiteral("<BR><BR><b>Dieser Vorgang kann nicht rückgängig gemacht werden.</b><BR><BR>Gelöscht werden ") +
-        QString::number(ids.size()) + (abgaenger ? QStringLiteral(" Abgänger.") : QStringLiteral(" Schüler."));
-    if (ShowQuestionDialog(owner, QStringLiteral("Alle Abgänger löschen?"), content,
-                           QStringLiteral("Abgänger löschen"), QStringLiteral("Abbrechen")) != 1)
+        QStringLiteral("<BR><BR><b>Dieser Vorgang kann nicht rückgängig gemacht werden.</b><BR><BR>") +
+        (abgaenger ? GeloeschtWerden(int(ids.size()), "Abgänger", "Abgänger")
+                   : GeloeschtWerden(int(ids.size()), "Schüler", "Schüler")) +
+        (ids.isEmpty() ? QString() : QStringLiteral(": ") + GefragteSchuelerNamen(c, ids)) + QLatin1Char('.');
+    if (ShowQuestionDialog(owner,
+                           abgaenger ? QStringLiteral("Alle Abgänger löschen?")
+                                     : QStringLiteral("Alle Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
+                           content, abgaenger ? QStringLiteral("Abgänger löschen") : QStringLiteral("Schüler löschen"),
+                           QStringLiteral("Abbrechen")) != 1)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
         const TSchuelerLoeschung l = SchuelerLoeschenFreie(c, ids, inKlasse);

@@ -27,6 +27,11 @@ TSchuelerLoeschung GefragteLoeschen(db::Connection &c, const QString &tabelle, c
                                     const QString &setzen = QString(), const db::Params &werte = db::Params());
 // "1 Zeugnis", "3 Zeugnisse".
 QString AnzahlText(int n, const char *einzahl, const char *mehrzahl);
+// The count with its verb: "Gelöscht wird 1 Zeugnis", "Gelöscht werden 3 Zeugnisse".
+QString GeloeschtWerden(int n, const char *einzahl, const char *mehrzahl);
+// The pupils a question counts, each by name and class (SchuelerMitKlasse), as HTML:
+// the first 30, then how many more.
+QString GefragteSchuelerNamen(db::Connection &c, const QList<int> &ids);
 // Rows no user tells apart by name, named by their number: "1 Eintrag.", "3 Einträge.".
 TGefragteBenennen GefragteAlsAnzahl(const char *einzahl, const char *mehrzahl);
 // The window's side of such a deletion: lesen reads the IDs, fragen asks with the

@@ -319,11 +319,11 @@ std::optional<std::optional<QSqlRecord>> TNotensammlungRepository::ausVorrat(int
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj || FVorrat->unsicher ||
         !nurAscii(fachKZ))
         return std::nullopt;
-    const QString kz = fachKZ.toUpper();
+    const QString kz = fachKZ.trimmed().toUpper();
     if (FVorrat->geschrieben.contains(kz))
         return std::nullopt;
     for (const QSqlRecord &r : FVorrat->zeilen)
-        if (r.value(4).toString().toUpper() == kz)
+        if (r.value(4).toString().trimmed().toUpper() == kz)
             return std::optional<QSqlRecord>(r);
     return std::optional<QSqlRecord>();
 }
@@ -333,7 +333,7 @@ void TNotensammlungRepository::geschrieben(int sid, int sj, int hj, const QStrin
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj)
         return;
     if (nurAscii(fachKZ))
-        FVorrat->geschrieben << fachKZ.toUpper();
+        FVorrat->geschrieben << fachKZ.trimmed().toUpper();
     else
         FVorrat->unsicher = true;
 }
@@ -359,11 +359,11 @@ std::optional<QSqlRecord> TNotensammlungRepository::gespeichert(int sid, int sj,
         return *gelesen;
     return FDB.firstRow(QStringLiteral("SELECT ") + kSpalten +
                          QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
-                                        " AND UPPER(FachKZ) = UPPER(:KZ) ORDER BY ID"),
+                                        " AND UPPER(TRIM(FachKZ)) = UPPER(:KZ) ORDER BY ID"),
                      {{QStringLiteral("SID"), sid},
                       {QStringLiteral("SJ"), sj},
                       {QStringLiteral("HJ"), hj},
-                      {QStringLiteral("KZ"), fachKZ}});
+                      {QStringLiteral("KZ"), fachKZ.trimmed()}});
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::loadById(int id)
@@ -381,8 +381,8 @@ QList<TNotensammlungZeile> TNotensammlungRepository::rowsOf(int sid, int sj, int
     QString sql = QStringLiteral("SELECT ") + kSpalten +
                   QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ");
     if (!fachKZ.isEmpty()) {
-        sql += QStringLiteral(" AND UPPER(FachKZ) = UPPER(:KZ)");
-        p.insert(QStringLiteral("KZ"), fachKZ);
+        sql += QStringLiteral(" AND UPPER(TRIM(FachKZ)) = UPPER(:KZ)");
+        p.insert(QStringLiteral("KZ"), fachKZ.trimmed());
     }
     db::Rows q = FDB.query(sql + QStringLiteral(" ORDER BY ID"), p);
     QList<TNotensammlungZeile> out;
@@ -574,7 +574,7 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
     db::Params p{{QStringLiteral("SchuelerID"), sid},
                  {QStringLiteral("SJ"), sj},
                  {QStringLiteral("HJ"), hj},
-                 {QStringLiteral("FachKZ"), fachKZ}};
+                 {QStringLiteral("FachKZ"), fachKZ.trimmed()}};
     TNotensammlungWerte w = werte;
     // A new row holds the text it was given, also an empty one.
     spalten(w, namen, p);
@@ -650,17 +650,18 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, in
     }
 }
 
-std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, const QString &neu, QString *fehler)
+std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, const QString &neuGetippt, QString *fehler)
 {
+    // Blanks typed around a code make no other code: it is stored without them.
+    const QString neu = neuGetippt.trimmed();
     auto nein = [fehler](const QString &grund) -> std::optional<int> {
         if (fehler)
             *fehler = grund;
         return std::nullopt;
     };
-    if (alt.isEmpty() || neu.trimmed().isEmpty())
+    if (alt.isEmpty() || neu.isEmpty())
         return nein(QStringLiteral("Bitte ein Fach und den neuen Namen angeben."));
-    // Blanks around a code are stored as typed but do not make it another code.
-    const bool nurSchreibweise = alt.trimmed().toUpper() == neu.trimmed().toUpper();
+    const bool nurSchreibweise = alt.trimmed().toUpper() == neu.toUpper();
     FVorrat.reset();
     db::Transaction t(FDB);
     // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade
@@ -678,7 +679,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     if (!nurSchreibweise) {
         const int andere =
             FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(:Neu)"),
-                       {{QStringLiteral("Neu"), neu.trimmed()}})
+                       {{QStringLiteral("Neu"), neu}})
                 .toInt();
         if (andere > 0)
             return nein(QStringLiteral("Das Kürzel <b>%1</b> hat bereits ein anderes Fach.").arg(neu.toHtmlEscaped()));
@@ -686,8 +687,8 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
         const int doppelt =
             FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung a JOIN Notensammlung b"
                                       " ON a.SchuelerID = b.SchuelerID AND a.SJ = b.SJ AND a.HJ = b.HJ"
-                                      " WHERE UPPER(a.FachKZ) = UPPER(:Alt) AND UPPER(TRIM(b.FachKZ)) = UPPER(:Neu)"),
-                       {{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu.trimmed()}})
+                                      " WHERE UPPER(TRIM(a.FachKZ)) = UPPER(TRIM(:Alt)) AND UPPER(TRIM(b.FachKZ)) = UPPER(:Neu)"),
+                       {{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu}})
                 .toInt();
         if (doppelt > 0)
             return schonEintraege(doppelt);
@@ -699,7 +700,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
         // has yet, so nothing held it) meets the table's key: the rename is refused.
         db::Savepoint sp(FDB);
         try {
-            zeilen = FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(FachKZ) = UPPER(:Alt)"), p);
+            zeilen = FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(TRIM(FachKZ)) = UPPER(TRIM(:Alt))"), p);
             sp.release();
         } catch (const db::Error &e) {
             if (e.code() != db::ErrorCode::DuplicateKey)
@@ -710,7 +711,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     if (zeilen < 0)
         return schonEintraege(FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung a JOIN Notensammlung b"
                                                         " ON a.SchuelerID = b.SchuelerID AND a.SJ = b.SJ AND a.HJ = b.HJ"
-                                                        " WHERE UPPER(a.FachKZ) = UPPER(:Alt) AND UPPER(b.FachKZ) = UPPER(:Neu)"),
+                                                        " WHERE UPPER(TRIM(a.FachKZ)) = UPPER(TRIM(:Alt)) AND UPPER(TRIM(b.FachKZ)) = UPPER(:Neu)"),
                                          p)
                                   .toInt());
     FDB.exec(QStringLiteral("UPDATE Faecher SET Name = :Neu WHERE Name = :Alt"), p);

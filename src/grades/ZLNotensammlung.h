@@ -164,7 +164,9 @@ public:
     bool aendern(const TNotensammlungZeile &gelesen, const TNotensammlungWerte &werte);
 
     // Renames a subject code in the subject list and in every row of every year,
-    // in one transaction; the number of rows renamed. Refuses (std::nullopt,
+    // in one transaction; the number of rows renamed. The new code is stored
+    // without blanks around it, and rows whose code differs from the old one only
+    // by blanks or letter case are renamed with it. Refuses (std::nullopt,
     // reason in *fehler) an empty new code or one that another subject has.
     std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
 

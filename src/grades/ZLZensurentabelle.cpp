@@ -251,9 +251,12 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
         int row;
         QList<int> spalten;
     };
+    // A row marked locked is tried again: its lock is read afresh below, so a card
+    // freed meanwhile takes what was typed into it before the refusal.
     QList<Auftrag> auftraege;
+    QList<int> gesperrtOhneAuftrag;
     for (int row = 1; row < FGrid->gridRows(); ++row) {
-        if (!IstAktuell(row) || IstGesperrt(row) || ZeugnisID(row) <= 0)
+        if (!IstAktuell(row) || ZeugnisID(row) <= 0)
             continue;
         Auftrag a{row, {}};
         for (int c : std::as_const(spalten))
@@ -261,15 +264,26 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 a.spalten << c;
         if (!a.spalten.isEmpty())
             auftraege << a;
+        else if (IstGesperrt(row))
+            gesperrtOhneAuftrag << row;
     }
-    if (auftraege.isEmpty())
+    if (auftraege.isEmpty() && gesperrtOhneAuftrag.isEmpty())
         return erg;
 
     QList<Auftrag> gespeichert;
+    QList<int> frei; // rows whose card and pupil are no longer locked
     QHash<int, QHash<QString, QString>> neueZiele;
     try {
         db::Transaction t(FDB);
         TZeugnisRepository repo(FDB);
+        for (int row : std::as_const(gesperrtOhneAuftrag)) {
+            const std::optional<QSqlRecord> sperre = FDB.firstRow(
+                QStringLiteral("SELECT z.MLock, s.MLock FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID) "
+                               "WHERE z.ID = :ZID"),
+                {{QStringLiteral("ZID"), ZeugnisID(row)}});
+            if (sperre && !sperre->value(0).toBool() && !sperre->value(1).toBool())
+                frei << row;
+        }
         for (int i = 0; i < auftraege.size(); ++i) {
             if (fortschritt && !fortschritt(i, int(auftraege.size()))) {
                 erg.Abgebrochen = true;
@@ -277,7 +291,6 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
             }
             const Auftrag &a = auftraege.at(i);
             const int zid = ZeugnisID(a.row);
-            const QString id = QString::number(zid);
             db::Savepoint sp(FDB);
             try {
                 const QString karte = ZeugnisBenennung(FGrid->cell(a.row, NameSpalte), FSchuljahr, FHalbjahr);
@@ -293,8 +306,18 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                     erg.Geloescht << karte;
                     continue;
                 }
+                // A card moved to another half-year meanwhile does not take this half-year's entries.
+                if (const std::optional<QSqlRecord> stand =
+                        FDB.firstRow(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse WHERE ID = :ZID"),
+                                     {{QStringLiteral("ZID"), zid}});
+                    stand && (stand->value(0).toString() != FSchuljahr || stand->value(1).toInt() != FHalbjahr)) {
+                    erg.Verschoben << karte + QStringLiteral(": jetzt im %1. Halbjahr %2")
+                                                  .arg(stand->value(1).toInt())
+                                                  .arg(stand->value(0).toString());
+                    continue;
+                }
                 if (daten.isEmpty() || !ZeugnisDokumentLaden(doc, daten)) {
-                    erg.Fehler << karte + QStringLiteral(": Fehler beim Laden von Zeugnis ") + id;
+                    erg.Fehler << karte + QStringLiteral(": Das Zeugnis konnte nicht gelesen werden.");
                     continue;
                 }
                 // A field this table changes that another machine changed since the table was read stays theirs.
@@ -341,7 +364,8 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                         FieldSetText(doc, feld, gTextbausteine->GetTBFromCode(code));
                 }
                 if (schreibfehler) {
-                    erg.Fehler << QStringLiteral("Fehler beim Schreiben von Zeugnis ") + id;
+                    erg.Fehler << karte + QStringLiteral(": Die Textbausteine sind nicht geladen; das Zeugnis wurde nicht "
+                                                         "beschrieben.");
                     continue;
                 }
                 QString dtext;
@@ -363,24 +387,40 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 }
                 sp.release();
                 gespeichert << a;
+                frei << a.row;
                 const QHash<QString, QString> nachher = feldTexte(doc);
                 for (int c : a.spalten)
                     for (const QString &feld : KuerzelZielfelder(Schluessel(c)))
                         neueZiele[a.row].insert(feld, nachher.value(feld));
             } catch (const db::Error &e) {
-                erg.Fehler << QStringLiteral("Fehler beim Speichern von Zeugnis ") + id + QStringLiteral(": ") +
-                                  e.message();
+                // A lost server, a full disk: the whole save ends here, said once below.
+                if (LaufAbbrechen(e))
+                    throw;
+                erg.Fehler << ZeugnisBenennung(FGrid->cell(a.row, NameSpalte), FSchuljahr, FHalbjahr) +
+                                  QStringLiteral(": Fehler beim Speichern: ") + e.message();
             }
         }
         t.commit();
     } catch (const db::Error &e) {
         // The save is one change: whatever the lines above say of single cards,
         // none of them is kept.
-        erg.Fehler.prepend(QStringLiteral("Keines der Zeugnisse wurde gespeichert: ") + e.message());
+        if (VerbindungVerloren(e)) {
+            erg.Fehler = QStringList{QStringLiteral(
+                "Die Verbindung zum Datenbankserver ist unterbrochen. Keines der Zeugnisse wurde gespeichert; Ihre "
+                "Einträge stehen weiter in der Tabelle. Drücken Sie erneut \"Speichern\", sobald die Verbindung "
+                "wiederhergestellt ist.")};
+            erg.Gesperrt.clear();
+            erg.Geloescht.clear();
+            erg.Verschoben.clear();
+        } else {
+            erg.Fehler.prepend(QStringLiteral("Keines der Zeugnisse wurde gespeichert: ") + e.message());
+        }
         erg.Gespeichert = 0;
         erg.NichtGespeichert = int(auftraege.size());
         return erg;
     }
+    for (int row : std::as_const(frei))
+        FGrid->setMarkValue(row, 1, 0);
     for (const Auftrag &a : std::as_const(gespeichert))
         for (int c : a.spalten)
             FGeladen[a.row][c - ErsteSchluesselSpalte] = Zelle(a.row, c);

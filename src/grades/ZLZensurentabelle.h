@@ -31,6 +31,7 @@ struct TZensurenSpeicherErgebnis {
     QStringList Fehler;
     QStringList Gesperrt;
     QStringList Geloescht; // cards deleted at another machine since the table was read
+    QStringList Verschoben; // cards moved to another half-year since the table was read (not written)
     bool Abgebrochen = false;
 };
 

@@ -4,6 +4,7 @@
 #include "grades/ZLVersetzung.h"
 
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDirBackupZIP.h"
@@ -432,7 +433,7 @@ bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
                    QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
                                   "stehen anschließend nicht mehr zur Verfügung.<br><br>") +
                        T1 + T2(FDB),
-                   QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
+                   GeloeschtWerden(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
                        MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
             return false;
         const bool ok = ausfuehren([this, &gefragt] {
@@ -457,7 +458,7 @@ bool TfrmDatenLoeschen::btDelNotensammlungClick()
                    QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
                                   "anschließend nicht mehr zur Verfügung.<br><br>") +
                        T2(FDB),
-                   QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
+                   GeloeschtWerden(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
                        (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachName)) +
                        QStringLiteral(").")))
             return false;
@@ -483,7 +484,7 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
                        QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
                                       "Verfügung.<br><br>") +
                        T1 + T2(FDB),
-                   QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
+                   GeloeschtWerden(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
             return false;
         const bool ok = ausfuehren([this, &gefragt] {
             return geloescht(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName, gefragt), "Zeugnis wurde gelöscht.",
@@ -506,7 +507,7 @@ bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
                    QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
                                   "Datenbank gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
                        T2(FDB),
-                   QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
+                   GeloeschtWerden(n, "Eintrag", "Einträge") + QLatin1Char('.')))
             return false;
         TSchuelerLoeschung l;
         const bool ok = ausfuehren([this, &gefragt, &l] {
@@ -576,8 +577,8 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
                 T2(FDB);
         // What the question counts is what is deleted: a leaver made meanwhile elsewhere is not.
         const QList<int> gefragt = Abgaenger(FDB, jahr);
-        QString aenderung =
-            QStringLiteral("Gelöscht werden ") + zahl(int(gefragt.size()), "Abgänger", "Abgänger") + QLatin1Char('.');
+        QString aenderung = GeloeschtWerden(int(gefragt.size()), "Abgänger", "Abgänger") +
+                            (gefragt.isEmpty() ? QString() : QStringLiteral(": ") + GefragteSchuelerNamen(FDB, gefragt)) + QLatin1Char('.');
         const QStringList ohneDatum = AbgaengerOhneDatum(FDB);
         if (jahr > 0 && !ohneDatum.isEmpty())
             aenderung += QStringLiteral("<br>Ohne Abgangsdatum, daher mit gelöscht: ") + MsgText(ohneDatum.join(QStringLiteral(", ")));
@@ -603,11 +604,11 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
             return false;
         const QString klasse = cbSchuelerKlasse->currentText();
         const QList<int> gefragt = SchuelerDerKlasse(FDB, klasse);
-        QString aenderung =
-            QStringLiteral("Gelöscht werden ") + zahl(int(gefragt.size()), "Schüler", "Schüler");
-        // Marks are shared by every machine: the user sees whom they hold now.
-        if (klasse == QLatin1String("<M>") && !gefragt.isEmpty())
-            aenderung += QStringLiteral(": ") + MsgText(SchuelerMitKlasse(FDB, gefragt).join(QStringLiteral(", ")));
+        // Each pupil is named: the marks are shared by every machine, a class changes as
+        // pupils move, and the user sees whom the question holds now.
+        QString aenderung = GeloeschtWerden(int(gefragt.size()), "Schüler", "Schüler");
+        if (!gefragt.isEmpty())
+            aenderung += QStringLiteral(": ") + GefragteSchuelerNamen(FDB, gefragt);
         if (!frage(QStringLiteral("Aller Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
                    QStringLiteral("Schüler löschen"),
                    QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "

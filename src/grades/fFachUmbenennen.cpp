@@ -91,7 +91,7 @@ void TfrmFachUmbenennen::fillFaecher()
 
 void TfrmFachUmbenennen::enabling()
 {
-    btExecute->setEnabled(!cbFeldname->currentText().isEmpty() && !eData->text().isEmpty());
+    btExecute->setEnabled(!cbFeldname->currentText().isEmpty() && !eData->text().trimmed().isEmpty());
 }
 
 int TfrmFachUmbenennen::btExecuteClick()
@@ -109,7 +109,8 @@ int TfrmFachUmbenennen::btExecuteClick()
         ShowMessageDialog(this, QStringLiteral("Fach umbenennen"), MsgText(e.message()), QStringLiteral("W"));
         return -1;
     }
-    const QString neu = eData->text();
+    // The code as the grid and the imports will write it: without blanks around it.
+    const QString neu = eData->text().trimmed();
     if (alt.isEmpty())
         return -1;
     gMessageText = QStringLiteral("Alter Name:  <b>") + MsgText(alt) + QStringLiteral("</b><br>") +
@@ -142,7 +143,11 @@ int TfrmFachUmbenennen::btExecuteClick()
     }
     eData->clear();
     enabling();
-    ShowMessageDialog(this, QStringLiteral("Fach umbenannt"), QStringLiteral("Der Fachname wurde geändert."),
+    ShowMessageDialog(this, QStringLiteral("Fach umbenannt"),
+                      QStringLiteral("Der Fachname wurde geändert.<br><br>") +
+                          (*zeilen == 1 ? QStringLiteral("1 Eintrag der Notensammlung steht")
+                                        : QStringLiteral("%1 Einträge der Notensammlung stehen").arg(*zeilen)) +
+                          QStringLiteral(" jetzt unter <b>%1</b>.").arg(MsgText(neu)),
                       QStringLiteral("I"), QStringLiteral("signal"));
     return *zeilen;
 }

@@ -569,6 +569,7 @@ void TfrmNotensammlung::FachWechsel()
     if (id < 0)
         fach.Clear();
     FFachKZ = fach.Name;
+    FFachID = fach.Name.isEmpty() ? -1 : fach.ID;
     FFachGruppe = fach.Gruppe;
     FFachArt = fach.MTextfeld ? QStringLiteral("Text") : fach.MNotenfeld ? QStringLiteral("Note") : QString();
 
@@ -704,7 +705,19 @@ bool TfrmNotensammlung::SaveEintrag()
     w.Block = 0;
     w.Wertung = -1;
     w.Datum = QDateTime::currentDateTime();
+    QString alterCode; // the subject's code before another machine renamed it
     try {
+        // Renamed meanwhile at another machine: the entry goes where the subject's entries went.
+        if (FFachID >= 0) {
+            const QString jetzt =
+                FDB.scalar(QStringLiteral("SELECT Name FROM Faecher WHERE ID = :ID"), {{QStringLiteral("ID"), FFachID}})
+                    .toString()
+                    .trimmed();
+            if (!jetzt.isEmpty() && jetzt.toUpper() != FFachKZ.trimmed().toUpper()) {
+                alterCode = FFachKZ;
+                FFachKZ = jetzt;
+            }
+        }
         TNotensammlungRepository repo(FDB);
         if (FNID >= 0 && FGeladen.ID == FNID && repo.aendern(FGeladen, w)) {
             // stored in the row shown, over what was loaded
@@ -747,6 +760,12 @@ bool TfrmNotensammlung::SaveEintrag()
     spalte6();
     eText->setModified(false);
     SetMDataChanged(false);
+    if (!alterCode.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Fach umbenannt"),
+                          QStringLiteral("Das Fach <b>%1</b> wurde inzwischen an einem anderen Arbeitsplatz in <b>%2</b> "
+                                         "umbenannt. Der Eintrag wurde unter <b>%2</b> gespeichert.")
+                              .arg(MsgText(alterCode), MsgText(FFachKZ)),
+                          QStringLiteral("I"));
     return true;
 }
 

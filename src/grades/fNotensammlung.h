@@ -89,6 +89,7 @@ private:
     int FSJ = 0;
     int FHJ = 1;
     QString FFachKZ, FFachGruppe, FFachArt;
+    int FFachID = -1; // the chosen subject's row: a rename elsewhere is followed by it
     int FSID = -1;
     int FNID = -1;
     TNotensammlungZeile FGeladen; // the entry as loaded (ID -1: none)

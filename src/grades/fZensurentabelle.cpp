@@ -877,8 +877,16 @@ void TfrmZensurentabelle::btSaveClick()
     setDataChanged(FTabelle->AnzahlGeaendert() > 0);
     lbStatus->setText(CountText(erg.Gespeichert, QStringLiteral("Zeugnis gespeichert"),
                                 QStringLiteral("Zeugnisse gespeichert")));
-    if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty() && erg.Geloescht.isEmpty())
+    if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty() && erg.Geloescht.isEmpty() && erg.Verschoben.isEmpty()) {
+        if (erg.Gespeichert == 0 && !erg.Abgebrochen)
+            ShowMessageDialog(this, QStringLiteral("Nichts gespeichert"),
+                              FDataChanged ? QStringLiteral("In der gewählten Spalte wurde nichts geändert; die Änderungen "
+                                                            "in anderen Spalten sind noch nicht gespeichert. Wählen Sie "
+                                                            "\"Alle Fächer speichern\", um sie zu speichern.")
+                                           : QStringLiteral("Die Zensurentabelle enthält keine ungespeicherten Einträge."),
+                              QStringLiteral("I"));
         return;
+    }
     auto zeilen = [](const QStringList &liste) {
         return MsgText(liste.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>"));
     };
@@ -893,12 +901,17 @@ void TfrmZensurentabelle::btSaveClick()
         text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen an einem anderen Arbeitsplatz gel\u00F6scht; ihre "
                                "Eintr\u00E4ge bleiben in der Tabelle ungespeichert:<br>") +
                 zeilen(erg.Geloescht);
+    if (!erg.Verschoben.isEmpty())
+        text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen an einem anderen Arbeitsplatz in ein anderes "
+                               "Halbjahr verschoben und nicht gespeichert; ihre Eintr\u00E4ge bleiben in der Tabelle "
+                               "ungespeichert:<br>") +
+                zeilen(erg.Verschoben);
     if (!erg.Fehler.isEmpty())
         text += QStringLiteral("<br><br>") + zeilen(erg.Fehler);
     ShowMessageDialog(this,
-                      !erg.Fehler.isEmpty()    ? QStringLiteral("Fehler beim Speichern")
-                      : erg.Gesperrt.isEmpty() ? QStringLiteral("Zeugnisse nicht gespeichert")
-                                               : QStringLiteral("Gesperrte Zeugnisse nicht gespeichert"),
+                      !erg.Fehler.isEmpty()                                 ? QStringLiteral("Fehler beim Speichern")
+                      : erg.Gesperrt.isEmpty() || !erg.Verschoben.isEmpty() ? QStringLiteral("Zeugnisse nicht gespeichert")
+                                                                             : QStringLiteral("Gesperrte Zeugnisse nicht gespeichert"),
                       text, QStringLiteral("I"));
 }
 

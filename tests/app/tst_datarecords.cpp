@@ -1,9 +1,11 @@
 #include "app/MainWindowFixture.h"
 #include "core/DataRecords.h"
+#include "core/Gefragte.h"
 #include "core/ZLSuchfilter.h"
 #include "support/ProgramGlobals.h"
 #include "support/SchoolDatabase.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
 
 class TestDataRecords : public QObject {
@@ -296,14 +298,18 @@ private Q_SLOTS:
 // own school database.
 class TestDataRecordsEngines : public QObject {
     Q_OBJECT
+    // The school database of the row's engine.
+    static kvtest::SchoolDatabase::Where wo()
+    {
+        return kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server : kvtest::SchoolDatabase::Where::Local;
+    }
 private Q_SLOTS:
     void sameResults_data() { kvtest::addEngineRows(); }
     void sameResults()
     {
         KV_ENGINE_ROW();
         kvtest::presenter().clear();
-        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
-                                                          : kvtest::SchoolDatabase::Where::Local);
+        kvtest::SchoolDatabase school(wo());
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         auto pupil = [&c](const QString &name, const QVariant &klasse, int stufe, int snr) {
@@ -356,6 +362,189 @@ private Q_SLOTS:
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten")).toInt(), 0);
         QCOMPARE(kvtest::presenter().messageCount(), 0);
+    }
+
+    // The class lock sets the lock of exactly the rows the choice names, to the state
+    // chosen: the marked rows, every class but the leavers (pupils) or the whole
+    // half-year (cards), or one class; the rows of other classes and half-years keep theirs.
+    void klassenSperre_data()
+    {
+        kvtest::addEngineRows({QStringLiteral("Schueler <M>"), QStringLiteral("Schueler <Alle>"),
+                               QStringLiteral("Schueler 5a"), QStringLiteral("Zeugnisse <M>"),
+                               QStringLiteral("Zeugnisse <ALLE>"), QStringLiteral("Zeugnisse leer"),
+                               QStringLiteral("Zeugnisse 5a")});
+    }
+    void klassenSperre()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        kvtest::SchoolDatabase school(wo());
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        const QString tabelle = fall.section(u' ', 0, 0);
+        const QString wahl = fall.section(u' ', 1) == QLatin1String("leer") ? QString() : fall.section(u' ', 1);
+        // Anna (marked) and Ben in 5a, Cem in 6b, Dora has left, Emil has no class yet.
+        const auto pupil = [&](const char *name, const QVariant &klasse, bool mark) {
+            return c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, M, MLock) VALUES (:n, 'V', :k, :m, :l)"),
+                            {{QStringLiteral("n"), QLatin1String(name)}, {QStringLiteral("k"), klasse},
+                             {QStringLiteral("m"), mark}, {QStringLiteral("l"), false}});
+        };
+        const auto card = [&](qint64 sid, const QVariant &klasse, const char *sj, int hj, bool mark) {
+            return c.insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, M, MLock) "
+                                           "VALUES (:s, :sj, :hj, :k, :m, :l)"),
+                            {{QStringLiteral("s"), sid}, {QStringLiteral("sj"), QLatin1String(sj)},
+                             {QStringLiteral("hj"), hj}, {QStringLiteral("k"), klasse},
+                             {QStringLiteral("m"), mark}, {QStringLiteral("l"), false}});
+        };
+        const qint64 anna = pupil("Anna", QStringLiteral("5a"), true), ben = pupil("Ben", QStringLiteral("5a"), false),
+                     cem = pupil("Cem", QStringLiteral("6b"), false), dora = pupil("Dora", QStringLiteral("<AB>"), false),
+                     emil = pupil("Emil", QVariant(), false);
+        const qint64 zAnna = card(anna, QStringLiteral("5a"), "2024/2025", 1, true),
+                     zBen = card(ben, QStringLiteral("5a"), "2024/2025", 1, false),
+                     zCem = card(cem, QStringLiteral("6b"), "2024/2025", 1, false);
+        card(ben, QStringLiteral("5a"), "2024/2025", 2, true); // another half-year
+        card(anna, QStringLiteral("4a"), "2023/2024", 1, true); // another school year
+        const QHash<QString, QList<qint64>> erwartet{
+            {QStringLiteral("Schueler <M>"), {anna}},
+            {QStringLiteral("Schueler <Alle>"), {anna, ben, cem, emil}},
+            {QStringLiteral("Schueler 5a"), {anna, ben}},
+            {QStringLiteral("Zeugnisse <M>"), {zAnna}},
+            {QStringLiteral("Zeugnisse <ALLE>"), {zAnna, zBen, zCem}},
+            {QStringLiteral("Zeugnisse leer"), {zAnna, zBen, zCem}},
+            {QStringLiteral("Zeugnisse 5a"), {zAnna, zBen}}};
+        Q_UNUSED(dora);
+        const auto gesperrt = [&] {
+            QList<qint64> ids;
+            for (db::Rows q = c.query(QStringLiteral("SELECT ID FROM %1 WHERE MLock = :l ORDER BY ID").arg(tabelle),
+                                      {{QStringLiteral("l"), true}});
+                 q.next();)
+                ids << q.value(0).toLongLong();
+            return ids;
+        };
+        const auto sperren = [&](bool lock) {
+            return tabelle == QLatin1String("Schueler")
+                       ? DSLockKlasse(c, tabelle, wahl, lock)
+                       : DSZLockKlasse(c, tabelle, QStringLiteral("2024/2025"), 1, wahl, lock);
+        };
+        QCOMPARE(sperren(true), int(erwartet.value(fall).size()));
+        QCOMPARE(gesperrt(), erwartet.value(fall));
+        // Freeing is setting, not turning over: what another choice locked stays locked.
+        c.exec(QStringLiteral("UPDATE %1 SET MLock = :l").arg(tabelle), {{QStringLiteral("l"), true}});
+        const QList<qint64> alle = gesperrt();
+        sperren(false);
+        QList<qint64> rest = alle;
+        for (qint64 id : erwartet.value(fall))
+            rest.removeOne(id);
+        QCOMPARE(gesperrt(), rest);
+    }
+
+    // The offer to connect again names the button the user pressed, which is not
+    // "Speichern" in every window; without a button in focus it says "Speichern".
+    void verbindungNeuNenntKnopf_data()
+    {
+        QTest::addColumn<QString>("knopf");
+        QTest::newRow("Zeugnisse anlegen postgres") << QStringLiteral("&Zeugnisse anlegen");
+        QTest::newRow("ohne Knopf postgres") << QString();
+    }
+    void verbindungNeuNenntKnopf()
+    {
+        KV_REQUIRE_PG();
+        QFETCH(QString, knopf);
+        kvtest::SchoolDatabase school(kvtest::SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        QWidget fenster;
+        auto *b = new QPushButton(knopf.isEmpty() ? QStringLiteral("x") : knopf, &fenster);
+        b->setFocusPolicy(knopf.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+        fenster.show();
+        QApplication::setActiveWindow(&fenster);
+        if (!knopf.isEmpty()) {
+            b->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b));
+        }
+        VerbindungVerlorenNeuFragen();
+        kvtest::presenter().answerButton(2);
+        QVERIFY(!VerbindungVerlorenFrage()(school.db()));
+        const QString text = kvtest::presenter().last().content;
+        QVERIFY2(text.contains(knopf.isEmpty() ? QStringLiteral("erneut \"Speichern\" dr\u00FCcken")
+                                               : QStringLiteral("erneut \"Zeugnisse anlegen\" dr\u00FCcken")),
+                 qPrintable(text));
+    }
+
+    // The record write of a table with a lock (pupils) refuses a locked row; a table
+    // without one (subjects) is written by its ID alone.
+    void satzSchreibenSperre_data()
+    {
+        kvtest::addEngineRows({QStringLiteral("Schueler frei"), QStringLiteral("Schueler gesperrt"), QStringLiteral("Faecher")});
+    }
+    void satzSchreibenSperre()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        kvtest::SchoolDatabase school(wo());
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        const bool fach = fall == QLatin1String("Faecher");
+        const bool gesperrt = fall.endsWith(QLatin1String("gesperrt"));
+        const QString tabelle = fall.section(u' ', 0, 0);
+        const QString spalte = fach ? QStringLiteral("Bezeichnung") : QStringLiteral("Vorname");
+        const int id = fach ? int(c.insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"), {}))
+                            : int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, MLock) VALUES ('Albers', 'Anna', '5a', :L)"),
+                                           {{QStringLiteral("L"), gesperrt}}));
+        const QString vorher = fach ? QStringLiteral("Deutsch") : QStringLiteral("Anna");
+        const TSatzErgebnis e = SatzSchreiben(c, tabelle, id, {{spalte, vorher}}, {{spalte, QStringLiteral("Neu")}});
+        QCOMPARE(int(e.status), int(gesperrt ? TSatzSchreiben::Gesperrt : TSatzSchreiben::Geschrieben));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = :I").arg(spalte, tabelle), {{QStringLiteral("I"), id}})
+                     .toString(),
+                 gesperrt ? vorher : QStringLiteral("Neu"));
+    }
+
+    // What a question counted is deleted or set only while it still meets the question's
+    // condition: a row another machine moved out of it meanwhile stays and is named. A
+    // question without a condition (the rows the user ticked) takes every row asked.
+    void gefragteLoeschen_data()
+    {
+        kvtest::addEngineRows({QStringLiteral("loeschen Bedingung"), QStringLiteral("loeschen ohne"),
+                               QStringLiteral("setzen Bedingung"), QStringLiteral("setzen ohne")});
+    }
+    void gefragteLoeschen()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        kvtest::SchoolDatabase school(wo());
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        const bool setzen = fall.startsWith(QLatin1String("setzen"));
+        const bool mitBedingung = fall.endsWith(QLatin1String("Bedingung"));
+        QList<int> ids;
+        for (const char *name : {"Anna", "Ben", "Cem", "Dora"})
+            ids << int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, M) VALUES (:n, 'V', '5a', :m)"),
+                                {{QStringLiteral("n"), QLatin1String(name)}, {QStringLiteral("m"), false}}));
+        const TSQLCondition bedingung = mitBedingung ? TSQLCondition{QStringLiteral("Klasse = :K"), {{QStringLiteral("K"), QStringLiteral("5a")}}}
+                                                     : TSQLCondition{};
+        const QList<int> gefragt = ids.mid(0, 3); // Dora was not asked about
+        // Meanwhile another machine moves Ben to 6b.
+        c.exec(QStringLiteral("UPDATE Schueler SET Klasse = '6b' WHERE ID = :I"), {{QStringLiteral("I"), ids.at(1)}});
+        db::Transaction t(c);
+        const TSchuelerLoeschung l =
+            GefragteLoeschen(c, QStringLiteral("Schueler"), bedingung, gefragt, GefragteAlsAnzahl("Schüler", "Schüler"), {},
+                             setzen ? QStringLiteral("M = :W") : QString(), {{QStringLiteral("W"), true}});
+        t.commit();
+        // Ben stays as the other machine left him only where the condition is read again.
+        const QList<int> getroffen = mitBedingung ? QList<int>{ids.at(0), ids.at(2)} : gefragt;
+        QCOMPARE(l.Geloescht, int(getroffen.size()));
+        const QString wo = setzen ? QStringLiteral("SELECT ID FROM Schueler WHERE M = :W ORDER BY ID")
+                                  : QStringLiteral("SELECT ID FROM Schueler WHERE ID <> :W ORDER BY ID");
+        QList<int> ergebnis;
+        for (db::Rows q = c.query(wo, {{QStringLiteral("W"), setzen ? QVariant(true) : QVariant(-1)}}); q.next();)
+            ergebnis << q.value(0).toInt();
+        QList<int> erwartet = setzen ? getroffen : ids;
+        if (!setzen)
+            for (int id : getroffen)
+                erwartet.removeOne(id);
+        QCOMPARE(ergebnis, erwartet);
+        QCOMPARE(l.Geaendert, mitBedingung && !setzen ? QStringList{QStringLiteral("1 Schüler.")} : QStringList());
+        // Dora meets the question but was not asked about: named, not touched.
+        QCOMPARE(l.Hinzugekommen, QStringList{QStringLiteral("1 Schüler.")});
     }
 };
 

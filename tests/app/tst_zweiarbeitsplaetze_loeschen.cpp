@@ -354,12 +354,15 @@ private Q_SLOTS:
         const QString name = neu == carl ? QStringLiteral("Carl Cramer") : QStringLiteral("Ben Brandt");
         QVERIFY2(bericht.contains(QStringLiteral("Erst nach der Frage hinzugekommen, nicht gel\u00F6scht: ") + name),
                  qPrintable(bericht));
+        // The question names each pupil it counts.
         if (fall == QLatin1String("klasse"))
-            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 2 Sch\u00FCler.")), qPrintable(frage));
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 2 Sch\u00FCler: ")) &&
+                         frage.contains(QStringLiteral("Anna Albers (3a)")),
+                     qPrintable(frage));
         else if (fall == QLatin1String("markiert"))
-            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 1 Sch\u00FCler: Anna Albers (3a).")), qPrintable(frage));
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht wird 1 Sch\u00FCler: Anna Albers (3a).")), qPrintable(frage));
         else
-            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht werden 1 Abg\u00E4nger.")), qPrintable(frage));
+            QVERIFY2(frage.contains(QStringLiteral("Gel\u00F6scht wird 1 Abg\u00E4nger: Anna Albers (")), qPrintable(frage));
     }
 
     // Two machines promote the school, 1a to 4a up one class and 4a leaving, with the
@@ -450,7 +453,7 @@ private Q_SLOTS:
                     wohin = VersetzungAbgaenger;
         } else {
             QCOMPARE(presenter().last().instruction, QStringLiteral("Alle Abgänger löschen?"));
-            QVERIFY2(presenter().last().content.contains(QStringLiteral("Gelöscht werden 3 Abgänger.")),
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("Gelöscht werden 3 Abgänger: ")),
                      qPrintable(presenter().last().content));
             for (const char *teil : {"Klasse 3a  versetzt nach  4a", "0 Schüler versetzt",
                                      "Inzwischen an einem anderen Arbeitsplatz versetzt, nicht verändert: Kind Vogt (<AB>)",

@@ -33,7 +33,6 @@
 #include <QHostInfo>
 #include <QTemporaryDir>
 #include <map>
-#include <optional>
 
 #ifndef Q_OS_WIN
 #include <grp.h>
@@ -341,6 +340,9 @@ private slots:
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, SchuelerNr) VALUES (1, '', '0')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (2, '1900-06-01')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname) VALUES (1, 'Fest', 'Name')"));
+            // a pupil without a birth date whose card has one: the card keeps it
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR) VALUES (3, 'Noch', 'Ohne', 8)"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (3, '2014-05-05')"));
             c->exec(QStringLiteral("INSERT INTO Dokumente (SID, Typ, Bezeichnung) VALUES (2, 'PDF', 'alt')"));
         }
         QVERIFY(school.reopen());
@@ -378,6 +380,9 @@ private slots:
         QVERIFY(z.value(2).isNull());
         QVERIFY(z.next());
         QCOMPARE(z.value(0).toString(), QStringLiteral("Fest"));
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Noch"));
+        QCOMPARE(z.value(2).toDate(), QDate(2014, 5, 5));
         // the schema now equals a new school's, old tables are gone, stamp is current
         for (const QString &column : freshColumns)
             QVERIFY2(c.columnExists(QStringLiteral("Schueler"), column), qPrintable(column));
@@ -443,11 +448,13 @@ private slots:
             const qint64 anna = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Albers', 'Anna', '3a')"), {});
             const qint64 ben = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Berg', 'Ben', '3a')"), {});
             // Anna's German of 2024/1 four times (one of them already under "DE (2)"), her
-            // maths once, Ben's German once and his German of the second half-year twice.
+            // maths once, Ben's German once and once more with a blank typed after it, his
+            // maths once with blanks around it, and his German of the second half-year twice.
             for (const auto &[sid, hj, kz, note] : {std::tuple{anna, 1, "DE", "2"}, std::tuple{anna, 1, "de", "4"},
                                                    std::tuple{anna, 1, "DE (2)", "3"}, std::tuple{anna, 1, "DE", "5"},
                                                    std::tuple{anna, 1, "MA", "1"}, std::tuple{ben, 1, "DE", "3"},
-                                                   std::tuple{ben, 2, "DE", "2"}, std::tuple{ben, 2, "DE", ""}})
+                                                   std::tuple{ben, 2, "DE", "2"}, std::tuple{ben, 2, "DE", ""},
+                                                   std::tuple{ben, 1, "DE ", "1"}, std::tuple{ben, 1, " MA ", "4"}})
                 ids << c->insert(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, :H, :K, :N)"),
                                  {{QStringLiteral("S"), sid}, {QStringLiteral("H"), hj}, {QStringLiteral("K"), QLatin1String(kz)},
                                   {QStringLiteral("N"), QLatin1String(note)}});
@@ -456,7 +463,9 @@ private slots:
         QVERIFY(school.reopen());
         QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
         const QString bericht = kvtest::presenter().last().content;
-        QVERIFY2(bericht.contains(QStringLiteral("standen 3 Eintr\u00E4ge doppelt")), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("standen 4 Eintr\u00E4ge doppelt")), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Berg, Ben, 2024/2025 1. Halbjahr, DE (Note 1): jetzt unter \u201EDE (2)\u201C")),
+                 qPrintable(bericht));
         QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr, de (Note 4): jetzt unter \u201Ede (3)\u201C")),
                  qPrintable(bericht));
         QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr, DE (Note 5): jetzt unter \u201EDE (4)\u201C")),
@@ -466,7 +475,8 @@ private slots:
         db::Connection &c = school.db();
         const QStringList erwartet{QStringLiteral("DE|2"), QStringLiteral("de (3)|4"), QStringLiteral("DE (2)|3"),
                                    QStringLiteral("DE (4)|5"), QStringLiteral("MA|1"), QStringLiteral("DE|3"),
-                                   QStringLiteral("DE|2"), QStringLiteral("DE (2)|")};
+                                   QStringLiteral("DE|2"), QStringLiteral("DE (2)|"), QStringLiteral("DE (2)|1"),
+                                   QStringLiteral("MA|4")};
         for (int i = 0; i < ids.size(); ++i) {
             const std::optional<QSqlRecord> r = c.firstRow(QStringLiteral("SELECT FachKZ, Note FROM Notensammlung WHERE ID = :I"),
                                                            {{QStringLiteral("I"), ids.at(i)}});
@@ -476,14 +486,16 @@ private slots:
         QCOMPARE(indexe(c), freshIndexes);
         QCOMPARE(c.columns(QStringLiteral("Notensammlung")), freshColumns);
         QCOMPARE(db::readStamp(c, QStringLiteral("Notensammlung")).minor, 6);
-        // The key holds now: another letter case is the same entry.
-        try {
-            c.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) SELECT SchuelerID, SJ, HJ, 'Ma' "
-                                  "FROM Notensammlung WHERE ID = :I"),
-                   {{QStringLiteral("I"), ids.at(4)}});
-            QFAIL("a second entry of one key was stored");
-        } catch (const db::Error &e) {
-            QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+        // The key holds now: another letter case, blanks around the code, are the same entry.
+        for (const char *kz : {"Ma", " MA "}) {
+            try {
+                c.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) SELECT SchuelerID, SJ, HJ, :K "
+                                      "FROM Notensammlung WHERE ID = :I"),
+                       {{QStringLiteral("I"), ids.at(4)}, {QStringLiteral("K"), QLatin1String(kz)}});
+                QFAIL("a second entry of one key was stored");
+            } catch (const db::Error &e) {
+                QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+            }
         }
         school.close();
         kvtest::presenter().clear();

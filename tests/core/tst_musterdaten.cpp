@@ -8,6 +8,9 @@
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
+#include <QSqlRecord>
+#include <optional>
+
 using kvtest::SchoolDatabase;
 
 class TestMusterdaten : public QObject {
@@ -72,6 +75,29 @@ private Q_SLOTS:
                                               "(SELECT Name FROM Faecher)"))
                      .toInt(),
                  karten * qMin(noten, faecher));
+
+        // The school's settings keep each value in the column of its kind: a number, a date, a text.
+        const auto zeile = [&](const char *kategorie, const char *name) {
+            const std::optional<QSqlRecord> r =
+                s.db().firstRow(QStringLiteral("SELECT TYP, VI, VDT, VS FROM Einstellungen WHERE Kategorie = :K AND Name = :N"),
+                                {{QStringLiteral("K"), QLatin1String(kategorie)}, {QStringLiteral("N"), QLatin1String(name)}});
+            return r ? QStringList{r->value(0).toString(), r->value(1).isNull() ? QString() : r->value(1).toString(),
+                                   r->value(2).isNull() ? QString() : r->value(2).toDateTime().date().toString(Qt::ISODate),
+                                   r->value(3).isNull() ? QString() : r->value(3).toString()}
+                     : QStringList();
+        };
+        const QString sj = s.db().scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'Schule' AND Name = 'Schuljahr'")).toString();
+        QVERIFY2(sj.size() == 9, qPrintable(sj));
+        const QString hj = zeile("Schule", "Halbjahr").value(1);
+        QCOMPARE(zeile("Schule", "Halbjahr"), (QStringList{QStringLiteral("1"), hj, QString(), QString()}));
+        QVERIFY(hj == QLatin1String("1") || hj == QLatin1String("2"));
+        const QByteArray jahr = (QString(sj).replace(u'/', u'-') + u'-' + hj).toUtf8();
+        const QStringList ausgabe = zeile(jahr.constData(), "Zeugnisausgabe");
+        QCOMPARE(ausgabe.value(0), QStringLiteral("4"));
+        QVERIFY2(ausgabe.value(1).isEmpty() && !ausgabe.value(2).isEmpty() && ausgabe.value(3).isEmpty(),
+                 qPrintable(ausgabe.join(u'|')));
+        QCOMPARE(zeile("Schule", "Schulname1"),
+                 (QStringList{QStringLiteral("0"), QString(), QString(), QStringLiteral("Grundschule am Lindenhof")}));
     }
 };
 

@@ -62,6 +62,58 @@ class TestDatenaustauschLesen : public AustauschTest {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A row of the school written from a file: over a row the read found unchanged only
+    // where the file's values differ (a row that holds them is not written again); as
+    // the read found it, only while it still holds what was read; held, whatever it holds.
+    void schulZeileSchreiben_data()
+    {
+        addEngineRows({QStringLiteral("schreiben anders"), QStringLiteral("schreiben gleich"), QStringLiteral("ersetzen gelesen"),
+                       QStringLiteral("ersetzen anderswo"), QStringLiteral("gehalten anderswo")});
+    }
+    void schulZeileSchreiben()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &c = s.db();
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"));
+        s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+        const db::Params gelesen{{QStringLiteral("Klasse"), QStringLiteral("3a")}};
+        if (fall.endsWith(QLatin1String("anderswo")))
+            zweiterArbeitsplatz(c)->exec(QStringLiteral("UPDATE Schueler SET Klasse = '3c' WHERE ID = :I"),
+                                         {{QStringLiteral("I"), anna}});
+        const QString art = fall.section(u' ', 0, 0);
+        const QString neu = fall == QLatin1String("schreiben gleich") ? QStringLiteral("3a") : QStringLiteral("4a");
+        const db::Params werte{{QStringLiteral("Klasse"), neu}};
+        const auto klasse = [&] {
+            return c.scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID = :I"), {{QStringLiteral("I"), anna}}).toString();
+        };
+        if (art == QLatin1String("schreiben")) {
+            // Only a changed row is written: the row's version on the server, the
+            // connection's count of changed rows on SQLite, tells.
+            const auto stand = [&] {
+                return c.engine() == db::Engine::PostgreSQL
+                           ? c.scalar(QStringLiteral("SELECT xmin::text FROM Schueler WHERE ID = :I"), {{QStringLiteral("I"), anna}})
+                                 .toString()
+                           : c.scalar(QStringLiteral("SELECT total_changes()")).toString();
+            };
+            const QString vorher = stand();
+            QCOMPARE(SchulZeileSchreiben(c, QStringLiteral("Schueler"), werte, anna), qint64(anna));
+            QCOMPARE(stand() == vorher, neu == QLatin1String("3a"));
+            QCOMPARE(klasse(), neu);
+        } else if (art == QLatin1String("ersetzen")) {
+            const bool anderswo = fall.endsWith(QLatin1String("anderswo"));
+            QCOMPARE(int(SchulZeileErsetzen(c, QStringLiteral("Schueler"), anna, gelesen, werte)),
+                     int(anderswo ? TZeileErsetzt::Geaendert : TZeileErsetzt::Ersetzt));
+            QCOMPARE(klasse(), anderswo ? QStringLiteral("3c") : QStringLiteral("4a"));
+        } else {
+            SchulZeileGehaltenSchreiben(c, QStringLiteral("Schueler"), werte, anna);
+            QCOMPARE(klasse(), QStringLiteral("4a"));
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse = '3a'")).toInt(),
+                 fall == QLatin1String("schreiben gleich") ? 2 : 1);
+    }
+
     void dateinamen_data()
     {
         QTest::addColumn<int>("hj");

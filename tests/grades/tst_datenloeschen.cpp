@@ -530,7 +530,7 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.startsWith(
             QStringLiteral("<B>Klasse = AB</B><BR><B>Abgangsjahr = 2019 oder früher</B><BR><BR>Berücksichtigt wird das "
                            "unter \"Schüler>Schülerdaten>Unterricht\" eingetragene Abgangsdatum<BR><BR>")));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("Gelöscht werden 2 Abgänger.")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Gelöscht werden 2 Abgänger: ")));
         QVERIFY(presenter().last().content.contains(QStringLiteral("Olaf Ohne")));
         QCOMPARE(f.reste(f.abOhne) > 0, true);
 

@@ -2,6 +2,8 @@
 // rename, and a subject teacher's session in the window, driven by keys.
 
 #include "core/ZLProg.h"
+#include "platform/db/Schema.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fNotensammlung.h"
@@ -12,6 +14,7 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLTextbau.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <optional>
 
 using namespace kvtest;
 
@@ -90,6 +94,14 @@ template <typename T> T *kind(QWidget *w, const char *name)
     if (!c)
         qFatal("missing %s", name);
     return c;
+}
+// The titles of the messages shown.
+QStringList meldungen()
+{
+    QStringList l;
+    for (const Shown &m : presenter().shown(Shown::Message))
+        l << m.instruction;
+    return l;
 }
 } // namespace
 
@@ -297,6 +309,188 @@ private Q_SLOTS:
         QCOMPARE(d.btExecuteClick(), -1);
         QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='E2'")), 0);
         QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // A code is one code however it is spaced: renamed to "DEU " (a blank typed), the
+    // subject and its entries hold "DEU", and a grade the grid or an import writes under
+    // "DEU" or " deu", here or at another machine, goes into the entry that is there,
+    // which the subject's own lookup shows; the key refuses a second one. Letter case
+    // folds as the engine folds: ASCII on both, "Kü"/"KÜ" on the server alone.
+    void codeOhneLeerzeichen_data() { addEngineRows(); }
+    void codeOhneLeerzeichen()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const auto note = [](const char *n) {
+            TNotensammlungWerte w;
+            w.Note = QLatin1String(n);
+            return w;
+        };
+        TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("DE"), note("2"));
+        TNotensammlungRepository(a).write(f.ben, 2024, 1, QStringLiteral("de"), note("3"));
+
+        TfrmFachUmbenennen d(a);
+        d.Vorbereiten(QString());
+        waehle(kind<QComboBox>(&d, "cbFeldname"), QStringLiteral("DE"));
+        kind<QLineEdit>(&d, "eData")->setText(QStringLiteral("DEU "));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 2);
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("2 Einträge der Notensammlung stehen jetzt unter <b>DEU</b>")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='DEU'")), 1);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DEU'")), 2);
+
+        // The grid here, an import at the other machine: the entries that are there.
+        QCOMPARE(TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("DEU"), note("1")),
+                 TNotensammlungRepository::Ergebnis::Aktualisiert);
+        QCOMPARE(TNotensammlungRepository(*b).write(f.ben, 2024, 1, QStringLiteral(" deu"), note("4")),
+                 TNotensammlungRepository::Ergebnis::Aktualisiert);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
+        const std::optional<TNotensammlungZeile> anna = TNotensammlungRepository(a).find(f.anna, 2024, 1, QStringLiteral("DEU"));
+        QVERIFY(anna);
+        QCOMPARE(anna->Note, QStringLiteral("1"));
+        QCOMPARE(TNotensammlungRepository(a).find(f.ben, 2024, 1, QStringLiteral("DEU "))->Note, QStringLiteral("4"));
+        try {
+            b->exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) VALUES (:S, 2024, 1, 'deu ')"),
+                    {{QStringLiteral("S"), f.anna}});
+            QFAIL("a second entry of one subject was stored");
+        } catch (const db::Error &e) {
+            QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+        }
+
+        TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("Kü"), note("2"));
+        QCOMPARE(TNotensammlungRepository(*b).write(f.anna, 2024, 1, QStringLiteral("KÜ"), note("3")),
+                 a.engine() == db::Engine::PostgreSQL ? TNotensammlungRepository::Ergebnis::Aktualisiert
+                                                      : TNotensammlungRepository::Ergebnis::Eingefuegt);
+    }
+
+    // An import writes an entry it read in one statement only while the entry still holds
+    // what it read: a grade another machine saved since stays; one that holds is written.
+    void mergeWieGelesen_data()
+    {
+        addEngineRows({QStringLiteral("unveraendert"), QStringLiteral("anderswoGeaendert")});
+    }
+    void mergeWieGelesen()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Schule f(where());
+        TNotensammlungWerte zwei;
+        zwei.Note = QStringLiteral("2");
+        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("DE"), zwei);
+        TNotensammlungRepository repo(f.s.db());
+        repo.vorlesen(f.anna, 2024, 1);
+        const bool anderswo = fall == QLatin1String("anderswoGeaendert");
+        if (anderswo) {
+            std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(f.s.db());
+            QCOMPARE(b->exec(QStringLiteral("UPDATE Notensammlung SET Note = '4' WHERE SchuelerID = :S"),
+                             {{QStringLiteral("S"), f.anna}}),
+                     1);
+        }
+        TNotenEingang e;
+        e.Note = QStringLiteral("1");
+        QCOMPARE(repo.mergeWieGelesen(f.anna, 2024, 1, QStringLiteral("DE"), e, false), !anderswo);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note").toString(), anderswo ? QStringLiteral("4") : QStringLiteral("1"));
+    }
+
+    // The office renames English while a teacher's window is open on it: her next grade
+    // goes under the new code beside the renamed ones, and her window says so.
+    void umbenanntWaehrendOffen_data() { addEngineRows(); }
+    void umbenanntWaehrendOffen()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        TNotensammlungWerte zwei;
+        zwei.Note = QStringLiteral("2");
+        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("EN"), zwei);
+        TfrmNotensammlung w(f.s.db());
+        w.Vorbereiten();
+        w.show();
+        auto *lehrer = kind<QLineEdit>(&w, "eLehrer");
+        QTest::keyClick(lehrer, Qt::Key_Return);
+        waehle(kind<QComboBox>(&w, "cbAuswahlKlasse"), QStringLiteral("3a"));
+        waehle(kind<QComboBox>(&w, "cbFachauswahl"), QStringLiteral("EN"));
+        std::unique_ptr<db::Connection> buero = zweiterArbeitsplatz(f.s.db());
+        QCOMPARE(TNotensammlungRepository(*buero).renameFach(QStringLiteral("EN"), QStringLiteral("ENG")), 1);
+        w.SelectRow(2);
+        QCOMPARE(w.SID(), f.ben);
+        auto *note = kind<QLineEdit>(&w, "eNote");
+        QTest::keyClicks(note, QStringLiteral("3"));
+        QTest::keyClick(note, Qt::Key_Return);
+        QCOMPARE(f.wert(f.ben, QStringLiteral("ENG"), "Note").toString(), QStringLiteral("3"));
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("UPPER(FachKZ)='EN'")), 0);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fach umbenannt"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("<b>EN</b>")) &&
+                     presenter().last().content.contains(QStringLiteral("<b>ENG</b>")),
+                 qPrintable(presenter().last().content));
+        w.hide();
+    }
+
+    // The step to the key meets another machine adding a second entry of one key: the
+    // server holds the table's writers off before the duplicates are read, so an entry
+    // committed while the step waits is moved like the others; one held longer leaves
+    // the school opened without the step, said in one sentence, and the next opening
+    // runs it.
+    void schluesselSchrittWartetAufAnderen_data()
+    {
+        QTest::addColumn<int>("halten");
+        QTest::newRow("kurz postgres") << 800;
+        QTest::newRow("lang postgres") << 4500;
+    }
+    void schluesselSchrittWartetAufAnderen()
+    {
+        KV_REQUIRE_PG();
+        QFETCH(int, halten);
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        school.close();
+        qint64 anna = 0;
+        {
+            auto c = db::Connection::openServer(DBConnection.Login());
+            c->exec(QStringLiteral("DROP INDEX Notensammlung_ixEintrag"));
+            anna = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Albers', 'Anna', '3a')"), {});
+            c->exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, 'DE', '2')"),
+                    {{QStringLiteral("S"), anna}});
+            db::writeStamp(*c, QStringLiteral("Notensammlung"), 7, 5);
+        }
+        const db::ServerLogin login = DBConnection.Login();
+        std::optional<AndererHaeltOffen> anderer;
+        anderer.emplace([login] { return db::Connection::openServer(login); },
+                        [anna](db::Connection &b) {
+                            b.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) "
+                                                  "VALUES (:S, 2024, 1, 'de ', '4')"),
+                                   {{QStringLiteral("S"), anna}});
+                        },
+                        std::chrono::milliseconds(halten));
+        presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(anderer->fehler(), QString());
+        anderer.reset();
+        const auto codes = [&] {
+            QStringList l;
+            for (db::Rows q = school.db().query(QStringLiteral("SELECT FachKZ FROM Notensammlung ORDER BY ID")); q.next();)
+                l << q.value(0).toString();
+            return l;
+        };
+        if (halten < 3000) {
+            QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
+            QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
+            QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
+            return;
+        }
+        QCOMPARE(meldungen(), QStringList{QStringLiteral("Notensammlung nicht gepr\u00FCft")});
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("an einem anderen Arbeitsplatz")),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de ")}));
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 5);
+        school.close();
+        presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
+        QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
     }
 
     void sitzung_data() { addEngineRows(); }

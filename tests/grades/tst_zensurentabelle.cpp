@@ -25,6 +25,7 @@
 #include "reportcards/ZLTextbau.h"
 #include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -659,11 +660,15 @@ private Q_SLOTS:
             QVERIFY(m->setData(m->cellIndex(row, spalte("DE")), QStringLiteral("2")));
         const QByteArray cemVorher = f.daten(f.zCem);
         const QByteArray emilVorher = f.daten(zEmil);
-        // Meanwhile: Cem's card and Emil himself are locked elsewhere.
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
-                      {{QStringLiteral("L"), true}, {QStringLiteral("Z"), f.zCem}});
-        f.s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
-                      {{QStringLiteral("L"), true}, {QStringLiteral("P"), emil}});
+        // Meanwhile the office, on a connection of its own, locks Cem's card and Emil himself.
+        std::unique_ptr<db::Connection> buero = zweiterArbeitsplatz(f.s.db());
+        const auto sperren = [&](const char *tabelle, int id, bool lock) {
+            QCOMPARE(buero->exec(QStringLiteral("UPDATE %1 SET MLock=:L WHERE ID=:I").arg(QLatin1String(tabelle)),
+                                 {{QStringLiteral("L"), lock}, {QStringLiteral("I"), id}}),
+                     1);
+        };
+        sperren("Zeugnisse", f.zCem, true);
+        sperren("Schueler", emil, true);
         antwortSpeichern("bt2");
         w.btSaveClick();
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QStringLiteral("2"));
@@ -679,6 +684,63 @@ private Q_SLOTS:
         QVERIFY(!t.IstGeaendert(1, spalte("DE")));
         QVERIFY(t.IstGesperrt(5) && t.IstGesperrt(7));
         QVERIFY(!m->isCellEditable(5, spalte("DE")));
+
+        // The office frees Cem's card and Ben (locked when the table was read): the next
+        // save writes Cem's grade, names Emil again, and both freed rows lose their lock.
+        sperren("Zeugnisse", f.zCem, false);
+        sperren("Schueler", f.ben, false);
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(feldText(f.daten(f.zCem), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(f.daten(zEmil), emilVorher);
+        const Shown wieder = presenter().last();
+        QCOMPARE(wieder.instruction, QStringLiteral("Gesperrte Zeugnisse nicht gespeichert"));
+        QVERIFY2(wieder.content.contains(QStringLiteral("Engel, Emil")) && !wieder.content.contains(QStringLiteral("Celik")),
+                 qPrintable(wieder.content));
+        QVERIFY(!t.IstGesperrt(5) && !t.IstGesperrt(3) && t.IstGesperrt(7));
+        QVERIFY(m->isCellEditable(5, spalte("DE")) && m->isCellEditable(3, spalte("DE")));
+        QVERIFY(!t.IstGeaendert(5, spalte("DE")) && t.IstGeaendert(7, spalte("DE")));
+
+        // Emil freed too: closing with "Daten speichern" writes his grade and lets the window close.
+        sperren("Schueler", emil, false);
+        presenter().answerButton(1);
+        antwortSpeichern("bt2");
+        QVERIFY(w.SaveCheck());
+        QCOMPARE(feldText(f.daten(zEmil), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QVERIFY(!w.DataChanged() && !t.IstGesperrt(7));
+
+        // A save that finds nothing to write says so.
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nichts gespeichert"));
+    }
+
+    // A card moved to another half-year at another machine after the table was read
+    // keeps its document; the box names it and where it went, the others are saved.
+    void speichernVerschoben_data() { addEngineRows(); }
+    void speichernVerschoben()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        for (int row : {1, 5})
+            QVERIFY(m->setData(m->cellIndex(row, spalte("DE")), QStringLiteral("2")));
+        const QByteArray cemVorher = f.daten(f.zCem);
+        std::unique_ptr<db::Connection> buero = zweiterArbeitsplatz(f.s.db());
+        QCOMPARE(buero->exec(QStringLiteral("UPDATE Zeugnisse SET Halbjahr = 2 WHERE ID = :Z"), {{QStringLiteral("Z"), f.zCem}}), 1);
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(f.daten(f.zCem), cemVorher);
+        const Shown meldung = presenter().last();
+        QCOMPARE(meldung.instruction, QStringLiteral("Zeugnisse nicht gespeichert"));
+        QVERIFY2(meldung.content.startsWith(QStringLiteral("Gespeichert: 1 Zeugnis, nicht gespeichert: 1")) &&
+                     meldung.content.contains(QStringLiteral("Celik, Cem")) &&
+                     meldung.content.contains(QStringLiteral("jetzt im 2. Halbjahr 2024/2025")),
+                 qPrintable(meldung.content));
+        QVERIFY(w.DataChanged() && w.Tabelle().IstGeaendert(5, spalte("DE")));
     }
 
     // The disk fills while Cem's card is written; the engine takes the whole save

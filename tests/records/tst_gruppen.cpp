@@ -51,6 +51,32 @@ private Q_SLOTS:
         QCOMPARE(GruppenListeSchueler(s.db(), anna), QStringList{QStringLiteral("Chor")});
     }
 
+    // Where the lock counts (the pupil window, pupils dropped on a group), a locked
+    // pupil stays out of the group; where it does not, he is taken like any other.
+    void gesperrtAufnehmen_data()
+    {
+        addEngineRows({QStringLiteral("beachtet frei"), QStringLiteral("beachtet gesperrt"),
+                       QStringLiteral("ohneSperre gesperrt")});
+    }
+    void gesperrtAufnehmen()
+    {
+        KV_PUPILS_DB(s);
+        QFETCH(QString, fall);
+        const bool beachten = fall.startsWith(QLatin1String("beachtet"));
+        const bool gesperrt = fall.endsWith(QLatin1String("gesperrt"));
+        const int anna = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                                 {{QStringLiteral("MLock"), gesperrt}});
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5a"));
+        const int chor = group(s, QStringLiteral("Chor"));
+        QCOMPARE(GruppeMitgliedAdd(s.db(), ben, chor, beachten), TMitgliedAufnahme::Aufgenommen);
+        const bool bleibtDraussen = beachten && gesperrt;
+        QCOMPARE(GruppeMitgliedAdd(s.db(), anna, chor, beachten),
+                 bleibtDraussen ? TMitgliedAufnahme::SchuelerGesperrt : TMitgliedAufnahme::Aufgenommen);
+        QCOMPARE(GruppenListeSchueler(s.db(), anna),
+                 bleibtDraussen ? QStringList() : QStringList{QStringLiteral("Chor")});
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), bleibtDraussen ? 1 : 2);
+    }
+
     void deleteGroup_data() { addEngineRows(); }
     void deleteGroup()
     {

@@ -342,7 +342,11 @@ private Q_SLOTS:
         tb.BausteinMarkID(s.db().scalar(QStringLiteral("SELECT ID FROM Textbausteine WHERE KZ='B2'")).toInt(), true);
         tb.BausteinMoveFachbereichMark(QStringLiteral("NEU"));
         QCOMPARE(s.count(QStringLiteral("Fachbereich='NEU'")), 1);
+        // One collection's modules, then all of them: another collection's stay until then.
+        s.add(QStringLiteral("C1"), QStringLiteral("e"), QStringLiteral("AV"), 0, 1, false);
         QCOMPARE(tb.DeleteAll(2), 1);
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(tb.DeleteAll(-1), 1);
         QCOMPARE(s.count(), 0);
         QCOMPARE(tb.Sammlungen, QStringList{});
     }

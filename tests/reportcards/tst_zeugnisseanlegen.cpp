@@ -241,6 +241,26 @@ private Q_SLOTS:
     }
 
     // The previous half-year's card as the form: made only where there is one.
+    // A new card carries the pupil's birth date where he has one, and none where he has none.
+    void geburtsdatumAufNeuerKarte_data() { addEngineRows(); }
+    void geburtsdatumAufNeuerKarte()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET Geburtsdatum = :G WHERE ID = :P"),
+                      {{QStringLiteral("G"), QDate(2015, 2, 1)}, {QStringLiteral("P"), f.anna}});
+        TZeugnisAnlegenDaten d;
+        d.Schuljahr = QStringLiteral("2024/2025");
+        d.Halbjahr = 1;
+        d.Bundesland = QStringLiteral("NI");
+        d.Zeugnisformular = f.formular;
+        const TZeugnisVorlage v(vorlage(false));
+        for (const int sid : {f.anna, f.ben})
+            QCOMPARE(int(ZeugnisAnlegen(f.s.db(), d, v, sid).Status), int(TAnlegeStatus::Angelegt));
+        QCOMPARE(f.spalte(f.anna, "Geburtsdatum").toDate(), QDate(2015, 2, 1));
+        QVERIFY(f.spalte(f.ben, "Geburtsdatum").isNull());
+    }
+
     void formularVorhalbjahr_data() { addEngineRows(); }
     void formularVorhalbjahr()
     {

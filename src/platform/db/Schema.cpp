@@ -126,16 +126,20 @@ QList<TableDef> parseTableScript(const QString &text)
             IndexDef i;
             i.unique = keyword == QLatin1String("UNIQUE");
             i.name = rest.section(QLatin1Char(' '), 0, 0);
-            // A term is a column, or a column folded to upper case (a key that ignores letter case).
-            static const QRegularExpression gefaltet(QStringLiteral("^UPPER\\((\\w+)\\)$"),
+            // A term is a column, or a column folded to upper case (a key that ignores letter
+            // case), perhaps without the blanks around it (a key that ignores them too).
+            static const QRegularExpression gefaltet(QStringLiteral("^UPPER\\((?:(TRIM)\\((\\w+)\\)|(\\w+))\\)$"),
                                                      QRegularExpression::CaseInsensitiveOption);
             for (const QString &term : rest.section(QLatin1Char(' '), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 const QString c = term.trimmed();
                 const QRegularExpressionMatch m = gefaltet.match(c);
-                const QString spalte = m.hasMatch() ? m.captured(1) : c;
+                const bool getrimmt = m.hasMatch() && !m.captured(1).isEmpty();
+                const QString spalte = !m.hasMatch() ? c : getrimmt ? m.captured(2) : m.captured(3);
                 if (!t.column(spalte))
                     throw bad(QStringLiteral("Spalte %1 fehlt").arg(spalte));
-                i.columns << (m.hasMatch() ? QStringLiteral("UPPER(%1)").arg(spalte) : spalte);
+                i.columns << (getrimmt      ? QStringLiteral("UPPER(TRIM(%1))").arg(spalte)
+                              : m.hasMatch() ? QStringLiteral("UPPER(%1)").arg(spalte)
+                                             : spalte);
             }
             if (!Dialect::isIdentifier(i.name) || i.columns.isEmpty())
                 throw bad(line);

@@ -769,6 +769,24 @@ private slots:
         QVERIFY(renameColumns(*c, t, {{QStringLiteral("Alt"), QStringLiteral("Fächer")}}).isEmpty());
     }
 
+    // SQLite rebuilds the table: a column the definition does not know keeps its type
+    // where that is a plain type name, and is added without one where it is not.
+    void renamesColumnsKeepsPlainTypes()
+    {
+        auto c = open();
+        TableDef t = defs()[0];
+        c->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name VARCHAR(60), Vorname VARCHAR(60), Alt VARCHAR(5), "
+                               "Extra DECIMAL(5, 2), Bunt \"X-Y\")"));
+        c->exec(QStringLiteral("INSERT INTO Kinder (ID, Name, Alt, Extra, Bunt) VALUES (4, 'A', 'x', 7, 'b')"));
+        QCOMPARE(renameColumns(*c, t, {{QStringLiteral("Alt"), QStringLiteral("Fächer")}}), QStringList{QStringLiteral("Fächer")});
+        QMap<QString, QString> typen;
+        for (db::Rows q = c->query(QStringLiteral("PRAGMA table_info(Kinder)")); q.next();)
+            typen.insert(q.value(1).toString(), q.value(2).toString());
+        QCOMPARE(typen.value(QStringLiteral("Extra")), QStringLiteral("DECIMAL(5, 2)"));
+        QCOMPARE(typen.value(QStringLiteral("Bunt")), QString());
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Bunt FROM Kinder WHERE ID = 4")).toString(), QStringLiteral("b"));
+    }
+
     void splitsScripts()
     {
         const QStringList s = Connection::splitScript(QStringLiteral("CREATE TABLE a (x TEXT); -- note; here\n"
