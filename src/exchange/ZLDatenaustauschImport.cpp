@@ -294,32 +294,57 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                 d.Hinweise = TSchuelerHinweise{einmal(text(r, "Klasse").trimmed()), wert(r, "Stufe").toInt(), 0};
                 d.HinweiseDa = true;
             }
-    // Every pupil of the file before any row is written: two that come to one
-    // pupil here are both refused. Without the pupil part, the cards of the
-    // half-year say who they are about.
-    QList<TSchuelerZuordnung::TDateiZeile> alle;
-    for (auto it = FDateiSchueler.cbegin(); it != FDateiSchueler.cend(); ++it)
-        if (!it->Wer.Name.isEmpty() && !it->Wer.Vorname.isEmpty())
-            alle.append({it->Wer, it->Hinweise, {it.key(), it->GUID, eigeneDatei(), it->Gelernt}});
-    if (alle.isEmpty() && TableExistsUni(FDatei, QStringLiteral("Zeugnisse"))) {
+    // A number of the file names one child: where its rows (the pupil row and
+    // the copies the rows of the other parts carry) name two, none of them is
+    // taken, and both are named.
+    QHash<qint64, TSchuelerIdentitaet> erste;
+    for (const char *teil : {"Schueler", "Zeugnisse", "Notensammlung", "Fehlzeiten", "Dokumente"}) {
+        const QString tabelle = QLatin1String(teil);
+        if (!TableExistsUni(FDatei, tabelle))
+            continue;
+        const bool schueler = tabelle == QLatin1String("Schueler");
         try {
-            QSet<qint64> gesehen;
             for (const TAustauschZeile &r :
                  zeilen(FGeprueft, FDatei,
-                        QStringLiteral("SELECT SID, SNAME, SVORNAME, SGEBDATUM FROM Zeugnisse WHERE SID IS NOT "
-                                       "NULL AND SJ=:SJ AND HJ=:HJ"),
-                        {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)}, {QStringLiteral("HJ"), FHJ}})) {
+                        schueler ? QStringLiteral("SELECT ID AS SID, Name AS SNAME, Vorname AS SVORNAME, Geburtsdatum "
+                                                  "AS SGEBDATUM FROM Schueler WHERE ID IS NOT NULL")
+                                 : QStringLiteral("SELECT SID, SNAME, SVORNAME, SGEBDATUM FROM %1 WHERE SID "
+                                                  "IS NOT NULL")
+                                       .arg(tabelle))) {
                 const qint64 sid = wert(r, "SID").toLongLong();
-                if (gesehen.contains(sid))
-                    continue;
-                gesehen.insert(sid);
                 const TSchuelerIdentitaet wer =
                     SchuelerIdentitaetAus(r.wert("SNAME"), r.wert("SVORNAME"), {}, {}, r.wert("SGEBDATUM"));
-                const TDateiSchueler &d = FDateiSchueler[sid];
-                alle.append({wer, d.Hinweise, {sid, d.GUID, eigeneDatei(), d.Gelernt}});
+                if (wer.Name.isEmpty() && wer.Vorname.isEmpty())
+                    continue;
+                const auto e = erste.find(sid);
+                if (e == erste.end()) {
+                    erste.insert(sid, wer);
+                    continue;
+                }
+                TDateiSchueler &d = FDateiSchueler[sid];
+                if (d.Verschieden.isEmpty() && AndereKinder(*e, {}, wer, {}))
+                    d.Verschieden = AndereKinderText(sid, *e, wer);
+                else
+                    e->Ergaenzen(wer); // a birth date one copy lacks
             }
         } catch (const db::Error &) {
-            alle.clear(); // an older file without these columns: each row is looked up alone
+            // an older file without these columns: its rows are looked up one by one
+        }
+    }
+    // Every pupil of the file before any row is written: two that come to one
+    // pupil here are both refused. Without the pupil part, the copies his rows
+    // carry (cards, grades, absences) say who he is.
+    QList<TSchuelerZuordnung::TDateiZeile> alle;
+    for (auto it = FDateiSchueler.cbegin(); it != FDateiSchueler.cend(); ++it)
+        if (!it->Wer.Name.isEmpty() && !it->Wer.Vorname.isEmpty() && it->Verschieden.isEmpty())
+            alle.append({it->Wer, it->Hinweise, {it.key(), it->GUID, eigeneDatei(), it->Gelernt}});
+    if (alle.isEmpty()) {
+        QList<qint64> nummern = erste.keys();
+        std::sort(nummern.begin(), nummern.end());
+        for (const qint64 sid : std::as_const(nummern)) {
+            const TDateiSchueler &d = FDateiSchueler[sid];
+            if (d.Verschieden.isEmpty())
+                alle.append({erste.value(sid), d.Hinweise, {sid, d.GUID, eigeneDatei(), d.Gelernt}});
         }
     }
     zuordnung().DateiLesen(alle);
@@ -450,6 +475,10 @@ int TDatenaustauschImport::schuelerSuchen(const TAustauschZeile &zeile, const QS
         dateiSchuelerLesen();
         const QVariant sid = wert(zeile, "SID");
         const auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
+        if (it != FDateiSchueler.constEnd() && !it->Verschieden.isEmpty()) {
+            uebersprungen(it->Verschieden, logZeile);
+            return -1;
+        }
         if (it != FDateiSchueler.constEnd() && (!it->Wer.Name.isEmpty() || !it->Wer.Vorname.isEmpty()) &&
             it->Wer.Geburtsdatum.isValid()) {
             dateiID = sid.toLongLong();

@@ -239,6 +239,7 @@ private:
         bool HinweiseDa = false;
         QString GUID;
         QStringList Gelernt; // those his database had learned
+        QString Verschieden; // why none of his rows is taken: they name two children
         struct TTreffer {
             bool noten;    // the row brings grades, texts or a card
             bool sexUndOrt; // the lookup weighed sex and birthplace

@@ -123,6 +123,8 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
+        if (const QString v = FDateiSchueler.value(wert(r, "ID").toLongLong()).Verschieden; !v.isEmpty())
+            return uebersprungen(v, zeile);
         const TSchuelerHinweise h = hinweise(r);
         const TSchuelerHerkunft woher = herkunft(r);
         const TSchuelerTreffer t = suchen(wer, h, woher);

@@ -1168,6 +1168,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         ident.Vorname = vorname;
         ident.Geburtsdatum = geb;
         ident.Rufname = s.value(QStringLiteral("Rufname")).toString().trimmed();
+        ident.Geschlecht = s.value(QStringLiteral("Geschlecht")).toString().trimmed();
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
         // The class and level the file gives: who he could be here.
         const TSchuelerHinweise hinweise{s.value(QStringLiteral("Klasse")).toString().trimmed(),
@@ -1225,6 +1226,12 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         // only in letter case or Unicode form. A new one gets it composed.
         if (neu) {
             p.setValue(QStringLiteral("Name"), name.normalized(QString::NormalizationForm_C));
+            p.setValue(QStringLiteral("Vorname"), vorname.normalized(QString::NormalizationForm_C));
+        } else if (t.PerRufname) {
+            // Typed here with his call name: the register's given names become his first names.
+            Protokoll << wer + QStringLiteral(": ist hier %1, %2 (Rufname) – Vornamen aus der Datei übernommen.")
+                                   .arg(alt.value(QStringLiteral("Name")).toString(),
+                                        alt.value(QStringLiteral("Vorname")).toString());
             p.setValue(QStringLiteral("Vorname"), vorname.normalized(QString::NormalizationForm_C));
         }
         p.setValue(QStringLiteral("Geburtsdatum"), geb);

@@ -797,6 +797,21 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             gruppen[*it].append(&r);
         }
     }
+    // A number names one child: a group whose rows name two children (another
+    // name, birth date or GUID under the same number) is refused, both named.
+    QHash<int, QString> verschieden;
+    for (int g = 0; g < gruppen.size(); ++g) {
+        const QSqlRecord &erste = *gruppen.at(g).first();
+        const TSchuelerIdentitaet wer = Identitaet(erste);
+        for (const QSqlRecord *r : std::as_const(gruppen.at(g))) {
+            const TSchuelerIdentitaet anderer = Identitaet(*r);
+            if (!AndereKinder(wer, text(erste, QStringLiteral("GUID")), anderer, text(*r, QStringLiteral("GUID"))))
+                continue;
+            verschieden.insert(g, QStringLiteral("  - ") +
+                                      AndereKinderText(feld(erste, QStringLiteral("ID")).toLongLong(), wer, anderer));
+            break;
+        }
+    }
     int erledigt = 0;
     Abgebrochen = NichtGespeichert = false;
     // Nothing of the read stays: no count may say otherwise.
@@ -824,8 +839,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         // The file's chosen pupils before any is written: two that come to one
         // pupil here are both refused.
         QList<TSchuelerZuordnung::TDateiZeile> alle;
-        for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen))
-            alle << dateiZeile(*gruppe.first());
+        for (int g = 0; g < gruppen.size(); ++g)
+            if (!verschieden.contains(g))
+                alle << dateiZeile(*gruppen.at(g).first());
         FZuordnung->DateiLesen(alle);
     } catch (const db::Error &e) {
         // A file that cannot be written to, a full disk, a lost server: said in German.
@@ -833,12 +849,21 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         nichtsUebernommen(e.message());
         return;
     }
-    for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
+    for (int g = 0; g < gruppen.size(); ++g) {
+        const QList<const QSqlRecord *> &gruppe = gruppen.at(g);
         if (fortschritt && !fortschritt(erledigt)) {
             Abgebrochen = true;
             break;
         }
         QStringList zeilenText;
+        if (const auto v = verschieden.constFind(g); v != verschieden.cend()) {
+            for (const QSqlRecord *r : gruppe)
+                zeilenText << Kopfzeile(*r) << *v;
+            AnzNichtVorhanden += int(gruppe.size());
+            slMessage << zeilenText;
+            erledigt += int(gruppe.size());
+            continue;
+        }
         int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0, abgelehnte = 0;
         try {
             db::Savepoint tr(FSchule);
@@ -903,9 +928,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 }
                 // Said where the card was written, a cell cut for the pupil already once.
                 if (karte >= 0)
-                    for (const QString &g : std::as_const(FGekuerzt))
-                        if (!schuelerGekuerzt.contains(g))
-                            zeilenText << g;
+                    for (const QString &gekuerzt : std::as_const(FGekuerzt))
+                        if (!schuelerGekuerzt.contains(gekuerzt))
+                            zeilenText << gekuerzt;
                 FGekuerzt.clear();
             }
             tr.release();

@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -55,10 +56,24 @@ QString kopfText(int c)
     return QString::fromUtf8(kSpalten[c].kopf).replace(QLatin1String("<br>"), QLatin1String("\n"));
 }
 
+// A birth date as the pupil lists bring it ("04.03.2015", "4.3.15", "2015-03-04").
+// A year alone names no day, and "04/03/2015" may be March or April: neither is read.
+QDate geburtsdatum(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); }))
+        return QDate();
+    return StrToDateDef(t);
+}
+
+// A typed date with the input shorthands, else as the lists write it; a text
+// that names no date stays as typed, so that the row is named when it is left out.
 QString datumText(const QString &eingabe)
 {
-    const QDate d = StrToDateInput(eingabe);
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    QDate d = StrToDateInput(eingabe);
+    if (!d.isValid())
+        d = geburtsdatum(eingabe);
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : eingabe.trimmed();
 }
 
 } // namespace
@@ -301,7 +316,7 @@ void TfrmSchuelerImportTabelle::gelesenMerken(int row)
     if (!n)
         return;
     FGelesen.remove(n);
-    const QDate geb = StrToDateDef(zelle(row, 6));
+    const QDate geb = geburtsdatum(zelle(row, 6));
     if (zelle(row, 3).isEmpty() || zelle(row, 4).isEmpty() || !geb.isValid())
         return;
     try {
@@ -450,7 +465,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         return c && c->type == db::ColumnType::VarChar;
     }();
     FEingefuegt = FAktualisiert = FFehler = 0;
-    QStringList namensgleich, fehler, gesperrt, geaendert, geloescht;
+    QStringList namensgleich, fehler, gesperrt, geaendert, geloescht, aktualisiert;
     std::optional<TSchuelerZuordnung> zuordnung;
     try {
         zuordnung.emplace(FDB);
@@ -460,15 +475,47 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
     }
     for (int r = 0; r < sg->rowCount(); ++r) {
         const QString name = zelle(r, 3), vorname = zelle(r, 4), geschlecht = zelle(r, 5).toUpper();
-        const QDate geb = StrToDateDef(zelle(r, 6));
-        if (name.isEmpty() || vorname.isEmpty() || geschlecht.isEmpty() || !geb.isValid() || geb <= QDate(1900, 1, 9))
+        const QString gebText = zelle(r, 6);
+        QDate geb = geburtsdatum(gebText);
+        if (geb.isValid() && geb <= QDate(1900, 1, 9))
+            geb = QDate();
+        if (name.isEmpty() || vorname.isEmpty() || geschlecht.isEmpty() || !geb.isValid()) {
+            // A row that only carries a class forward holds no pupil; any other is named.
+            bool pupilDaten = false;
+            for (int c = 3; c < Spalten && !pupilDaten; ++c)
+                pupilDaten = !zelle(r, c).isEmpty();
+            if (!pupilDaten)
+                continue;
+            QStringList fehlt;
+            if (name.isEmpty())
+                fehlt << QStringLiteral("Name");
+            if (vorname.isEmpty())
+                fehlt << QStringLiteral("Vorname");
+            if (geschlecht.isEmpty())
+                fehlt << QStringLiteral("Geschlecht");
+            if (gebText.isEmpty())
+                fehlt << QStringLiteral("Geburtsdatum");
+            QString grund;
+            if (fehlt.size() == 1)
+                grund = fehlt.first() + QStringLiteral(" fehlt");
+            else if (!fehlt.isEmpty())
+                grund = fehlt.mid(0, fehlt.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" und ") +
+                        fehlt.last() + QStringLiteral(" fehlen");
+            if (!gebText.isEmpty() && !geb.isValid())
+                grund += (grund.isEmpty() ? QString() : QStringLiteral("; ")) +
+                         QStringLiteral("Geburtsdatum „%1“ nicht lesbar (bitte TT.MM.JJJJ)").arg(gebText);
+            ++FFehler;
+            fehler << QStringLiteral("Zeile %1 (%2, %3): %4 \u2013 nicht \u00FCbernommen")
+                          .arg(QString::number(r + 1), name, vorname, grund);
             continue;
+        }
         const QString wer = QStringLiteral("%1, %2 (%3)").arg(name, vorname, geb.toString(QStringLiteral("dd.MM.yyyy")));
         try {
             // The one lookup of every road in: names folded for case and Unicode form, the birth date decides.
             TSchuelerIdentitaet ident;
             ident.Name = name;
             ident.Vorname = vorname;
+            ident.Geschlecht = geschlecht;
             ident.Geburtsdatum = geb;
             bool stufeOk = false, snrOk = false;
             const TSchuelerHinweise hinweise{zelle(r, 2), zelle(r, 1).toInt(&stufeOk), zelle(r, 10).toInt(&snrOk)};
@@ -528,14 +575,16 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                                                            {"Schulform", 0},  {"Klasse", 2},   {"Strasse", 11},
                                                            {"PLZ", 12},       {"Ort", 13},     {"Telefon", 14},
                                                            {"Fax", 15},       {"EMail", 16}};
+            // An empty cell keeps what is stored; a filled one changes it.
             for (const auto &[spalte, c] : felder)
-                if (hat(spalte))
+                if (hat(spalte) && !zelle(r, c).isEmpty())
                     p.insert(QLatin1String(spalte), zelle(r, c));
             SchuelerMailTrimmen(p);
             if (hat("Stufe")) {
                 bool ok = false;
                 const int stufe = zelle(r, 1).toInt(&ok);
-                p.insert(QStringLiteral("Stufe"), ok ? QVariant(stufe) : QVariant(QMetaType(QMetaType::Int)));
+                if (ok)
+                    p.insert(QStringLiteral("Stufe"), stufe);
             }
             if (hat("SNR")) {
                 bool ok = false;
@@ -563,7 +612,10 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             const TSatzErgebnis e = SchuelerAenderungSchreiben(FDB, int(t.ID), *alt, p);
             switch (e.status) {
             case TSatzSchreiben::Geschrieben:
-            case TSatzSchreiben::Unveraendert: ++FAktualisiert; break;
+            case TSatzSchreiben::Unveraendert:
+                ++FAktualisiert;
+                aktualisiert << wer;
+                break;
             case TSatzSchreiben::Gesperrt: gesperrt << wer; break;
             case TSatzSchreiben::Fehlt: geloescht << wer; break;
             case TSatzSchreiben::Geaendert:
@@ -590,6 +642,8 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             gelesenMerken(r);
     FZusammenfassung = QStringLiteral("Schüler eingefügt: ") + QString::number(FEingefuegt) + QStringLiteral("<br>") +
                        QStringLiteral("Schüler aktualisiert: ") + QString::number(FAktualisiert);
+    if (!aktualisiert.isEmpty())
+        FZusammenfassung += QStringLiteral(" (%1)").arg(MsgText(aktualisiert.join(QStringLiteral("; "))));
     if (FFehler > 0) {
         // Each refusal says who the row could be and what to do: one whole line each.
         FZusammenfassung += QStringLiteral("<br>Nicht übernommen: %1").arg(FFehler);

@@ -294,11 +294,21 @@ bool kurzform(const QString &fa, const QString &fb)
     return kurz.size() >= 3 && lang.contains(kurz);
 }
 
+// The parts of a folded name (split at blanks; folding made hyphens blanks), in
+// an order of their own: "garcia lopez" and "lopez garcia" give the same.
+QStringList teileSortiert(const QString &f)
+{
+    QStringList t = f.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
 // Whether two names, both folded, may be one child's name written otherwise:
 // the same, the same sound ("mohammed", "muhammad"; "mueller", "muller"),
 // one key off, one a part of the other's double name (a double first name's
-// call name, a second surname added or dropped), or one a short form inside
-// the other ("max", "maximilian"). Every test goes both ways.
+// call name, a second surname added or dropped), one a short form inside
+// the other ("max", "maximilian"), or the same parts in another order
+// ("garcia lopez", "lopez garcia"). Every test goes both ways.
 bool kannDerselbeName(const QString &fa, const QString &fb)
 {
     if (fa.isEmpty() || fb.isEmpty())
@@ -306,7 +316,17 @@ bool kannDerselbeName(const QString &fa, const QString &fb)
     if (fa == fb)
         return true;
     const QString pa = phonetik(fa);
-    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb) || namensteil(fa, fb) || kurzform(fa, fb);
+    return (!pa.isEmpty() && pa == phonetik(fb)) || einTippfehler(fa, fb) || namensteil(fa, fb) || kurzform(fa, fb) ||
+           teileSortiert(fa) == teileSortiert(fb);
+}
+
+// The sexes of two records: "M" and "W" (first letter, either case) differ;
+// anything else, or one side without, says nothing.
+bool anderesGeschlecht(const QString &a, const QString &b)
+{
+    const QString x = a.trimmed().left(1).toUpper(), y = b.trimmed().left(1).toUpper();
+    const auto bekannt = [](const QString &g) { return g == QLatin1String("M") || g == QLatin1String("W"); };
+    return bekannt(x) && bekannt(y) && x != y;
 }
 
 // Two birth dates one typing slip apart: one digit, two neighbouring digits
@@ -330,9 +350,11 @@ bool datumVertippt(const QDate &a, const QDate &b)
 // child, and where it can be another one, for another child.
 const QString &kDasselbeKind()
 {
-    static const QString t = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
-                                            "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
-                                            "einmal einlesen");
+    // Either side may hold the name to keep: the register's full names, or the
+    // name a signed card carries. Both ways are said; each brings the data.
+    static const QString t = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum hier im "
+                                            "Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei "
+                                            "geschrieben wurde, so schreiben wie hier und die Datei noch einmal einlesen");
     return t;
 }
 const QString &kBeideWege()
@@ -343,6 +365,25 @@ const QString &kBeideWege()
 }
 
 } // namespace
+
+bool AndereKinder(const TSchuelerIdentitaet &a, const QString &guidA, const TSchuelerIdentitaet &b, const QString &guidB)
+{
+    if (!guidSchluessel(guidA).isEmpty() && !guidSchluessel(guidB).isEmpty() && guidSchluessel(guidA) != guidSchluessel(guidB))
+        return true;
+    if (a.Geburtsdatum.isValid() && b.Geburtsdatum.isValid() && a.Geburtsdatum != b.Geburtsdatum)
+        return true;
+    if (a.Name == b.Name && a.Vorname == b.Vorname) // the rows of one child, read quickly
+        return false;
+    return teileSortiert(SchuelerNameGefaltet(a.Name)) != teileSortiert(SchuelerNameGefaltet(b.Name)) ||
+           teileSortiert(SchuelerNameGefaltet(a.Vorname)) != teileSortiert(SchuelerNameGefaltet(b.Vorname));
+}
+
+QString AndereKinderText(qint64 nummer, const TSchuelerIdentitaet &a, const TSchuelerIdentitaet &b)
+{
+    return QStringLiteral("Schüler nicht eingelesen: unter derselben Schüler-Nummer %1 stehen in der Datei %2 und %3 – "
+                          "bitte dort, wo die Datei geschrieben wurde, prüfen und die Datei noch einmal schreiben")
+        .arg(QString::number(nummer), a.Text(), b.Text());
+}
 
 namespace {
 
@@ -396,11 +437,11 @@ TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &ta
 {
     if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
         FSpalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID"),
-                    QStringLiteral("Rufname")};
+                    QStringLiteral("Rufname"), QStringLiteral("Geschlecht")};
         FMitAliasen = schule.tableExists(QStringLiteral("SchuelerGUIDs"));
     } else {
         const QStringList da = schule.columns(tabelle);
-        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID", "Rufname"})
+        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID", "Rufname", "Geschlecht"})
             FSpalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
     }
     lesen(schule);
@@ -430,6 +471,7 @@ void TSchuelerZuordnung::lesen(db::Connection &schule)
         wer.Vorname = q.value(2).toString();
         wer.Geburtsdatum = AustauschDatum(q.value(3));
         wer.Rufname = q.value(8).toString().trimmed();
+        wer.Geschlecht = q.value(9).toString().trimmed();
         aufnehmen(id, wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
                   q.value(7).toString(), false);
     }
@@ -630,7 +672,10 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
     const DateiSchueler d{guidSchluessel(herkunftDatei.GUID), herkunftDatei.ID, wer.Name, wer.Vorname, wer.Geburtsdatum};
-    return bedienen(suchen(wer, hinweise, herkunftDatei), d);
+    FZeilenGuid = d.GUID;
+    TSchuelerTreffer t = suchen(wer, hinweise, herkunftDatei);
+    FZeilenGuid.clear();
+    return bedienen(std::move(t), d);
 }
 
 void TSchuelerZuordnung::kopieStand(const TSchuelerHerkunft &h) const
@@ -653,7 +698,9 @@ void TSchuelerZuordnung::DateiLesen(const QList<TDateiZeile> &schueler)
     for (const TDateiZeile &z : schueler) {
         if (z.Wer.Name.trimmed().isEmpty() || z.Wer.Vorname.trimmed().isEmpty())
             continue;
+        FZeilenGuid = guidSchluessel(z.Herkunft.GUID);
         const TSchuelerTreffer t = suchen(z.Wer, z.Hinweise, z.Herkunft);
+        FZeilenGuid.clear();
         if (!t.gefunden())
             continue;
         const DateiSchueler d{guidSchluessel(z.Herkunft.GUID), z.Herkunft.ID, z.Wer.Name, z.Wer.Vorname,
@@ -819,6 +866,23 @@ TSchuelerTreffer TSchuelerZuordnung::suchen(const TSchuelerIdentitaet &wer, cons
     return rueckkehrer(t, wer, hinweise);
 }
 
+std::optional<int> TSchuelerZuordnung::perRufname(const TSchuelerIdentitaet &wer) const
+{
+    if (wer.Rufname.trimmed().isEmpty() || !wer.Geburtsdatum.isValid())
+        return std::nullopt;
+    std::optional<int> q;
+    for (const Kandidat &k : FNamen.value(SchuelerNamenSchluessel(wer.Name, wer.Rufname))) {
+        const Person &p = person(k.ID);
+        if (p.Wer.Geburtsdatum != wer.Geburtsdatum || schreibweise(p.Wer.Name) != schreibweise(wer.Name) ||
+            schreibweise(p.Wer.Vorname) != schreibweise(wer.Rufname))
+            continue;
+        if (q)
+            return std::nullopt;
+        q = k.ID;
+    }
+    return q;
+}
+
 std::optional<int> TSchuelerZuordnung::aktivGenau(const TSchuelerIdentitaet &wer, int abID) const
 {
     const Person &ab = person(abID);
@@ -869,7 +933,20 @@ TSchuelerTreffer TSchuelerZuordnung::nachName(const TSchuelerIdentitaet &wer, co
     const QList<Kandidat> kandidaten = FNamen.value(SchuelerNamenSchluessel(name, vorname));
     if (kandidaten.isEmpty()) {
         t.Grund = QStringLiteral("Schüler nicht gefunden");
-        return vielleicht(t, wer, hinweise, genannt, {}, neuInKopie);
+        t = vielleicht(t, wer, hinweise, genannt, {}, neuInKopie);
+        // A register that holds all given names ("Maximilian Johannes") and the
+        // call name ("Max"): the one pupil here whose first name is that call
+        // name to the letter, of the surname and the birth date, is the child,
+        // where nobody else could be.
+        if (const std::optional<int> r = perRufname(wer); r && t.art == TSchuelerTreffer::Unsicher && t.ID < 0 &&
+                                                          kannSein(wer, hinweise, genannt, {}, neuInKopie) == QList<int>{*r}) {
+            TSchuelerTreffer f;
+            f.art = TSchuelerTreffer::Gefunden;
+            f.ID = *r;
+            f.PerRufname = true;
+            return rueckkehrer(f, wer, hinweise);
+        }
+        return t;
     }
     // Two pupils here whose names fold alike ("Groß" and "Gross"): which of
     // them a file means only a person can tell.
@@ -977,6 +1054,12 @@ bool TSchuelerZuordnung::koennte(const Person &p, const Namen &n, const QDate &g
         return a.einer();
     if (seins.isValid() && geb.isValid() && !datumVertippt(seins, geb))
         return false;
+    // Born on the same day a year apart with first names that differ: siblings
+    // ("Lena" 2015, "Lea" 2016), not a year mistyped.
+    if (seins.isValid() && geb.isValid() && seins.year() != geb.year() && seins.month() == geb.month() &&
+        seins.day() == geb.day() && n.Vorname != p.VornameF &&
+        (n.Rufname.isEmpty() || n.Rufname != p.VornameF) && (p.RufnameF.isEmpty() || p.RufnameF != n.Vorname))
+        return false;
     return a.beide();
 }
 
@@ -1028,7 +1111,16 @@ QList<int> TSchuelerZuordnung::kannSein(const TSchuelerIdentitaet &wer, const TS
         if (ids.contains(id))
             return;
         const Person &p = person(id);
+        // A boy is no girl's other spelling: where both sides say the sex and it differs, he is another child.
+        if (anderesGeschlecht(p.Wer.Geschlecht, wer.Geschlecht))
+            return;
         if (p.Neu) {
+            // Two GUIDs of the database that wrote the file, and first names
+            // that differ (twins share the rest): it keeps two children apart.
+            const auto fuer = FBedient.constFind(id);
+            if (!FZeilenGuid.isEmpty() && fuer != FBedient.cend() && !fuer->GUID.isEmpty() &&
+                fuer->GUID != FZeilenGuid && teileSortiert(p.VornameF) != teileSortiert(n.Vorname))
+                return;
             const QDate &a = p.Wer.Geburtsdatum, &b = wer.Geburtsdatum;
             if (!aehnlich(p, n).beide() || (a.isValid() && b.isValid() && a != b && !datumVertippt(a, b)))
                 return;

@@ -28,6 +28,14 @@ QString SchuelerNameGefaltet(const QString &name);
 // Name and first name, each folded so, as one key.
 QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
 
+struct TSchuelerIdentitaet;
+// Whether two rows a file gives one number (the pupil's ID where it was
+// written) name two children: their names differ (folded, the parts of a name
+// in any order), or both give a birth date, or a GUID, and these differ.
+bool AndereKinder(const TSchuelerIdentitaet &a, const QString &guidA, const TSchuelerIdentitaet &b, const QString &guidB);
+// The refusal of the rows of such a number: both children named.
+QString AndereKinderText(qint64 nummer, const TSchuelerIdentitaet &a, const TSchuelerIdentitaet &b);
+
 // Who a record from another machine is about: taken from the file's own pupil
 // row where it has one, else from the copy a card or grade row carries.
 struct TSchuelerIdentitaet {
@@ -128,7 +136,10 @@ struct TSchuelerHinweise {
 //     names fold alike but are written otherwise ("Groß", "Gross")
 //                                                            -> refused, both named
 //  5a   nobody of that name                                  -> NichtVorhanden (a reader may make him),
-//                                                               unless he could be somebody here (*)
+//                                                               unless he could be somebody here (*);
+//       where the row's call name is to the letter the first name of
+//       the one pupil here of its surname and birth date, and he is
+//       the only one the row could be                        -> him (PerRufname)
 //  5b   birth date given, one namesake of that date          -> him
 //  5c   birth date given, several of that date               -> refused: "Schüler mehrfach vorhanden"
 //  5d   birth date given, none of it, one without a date     -> refused: "nicht eindeutig ..."
@@ -171,7 +182,12 @@ struct TSchuelerHinweise {
 // A pupil this very read made is who a later row could be only when both
 // names could be his and the birth dates differ by no more than a slip: twins
 // with first names apart who arrive together come in as two, one child the
-// file holds under two forms is made once. For a row of a file of this
+// file holds under two forms is made once. Where both rows carry a GUID and
+// these differ while the first names differ (their parts in any order), the
+// database that wrote the file keeps two children apart: they come in as two.
+// Where the row and a pupil both give the sex and it differs, he is nobody
+// the row could be; of a date a year apart on the same day, he is only where
+// the first name is his too (siblings born on one day). For a row of a file of this
 // school's database whose ID is above the highest the engine had ever given
 // here when the read began (a pupil added to a copy of this database: a
 // teacher's restored copy, a stick), the pupils the copy held stood beside him
@@ -217,6 +233,9 @@ struct TSchuelerTreffer {
     bool PerHerkunft = false; // found by the ID or GUID the record left with
     bool PerGuid = false;     // ... and it was the GUID
     bool GuidDiesesLesens = false; // ... one this read learned for him by his names
+    // Found by the row's call name, which is his first name here to the letter
+    // (the row's first names are all his given names).
+    bool PerRufname = false;
     // The row's GUID or ID named this leaver; the pupil found is the same
     // child, typed in again when he came back.
     std::optional<TSchuelerIdentitaet> Abgaenger;
@@ -394,9 +413,14 @@ private:
     mutable qint64 FKopieStand = 0;
     // Learns FKopieStand from a row of a file of this database.
     void kopieStand(const TSchuelerHerkunft &h) const;
+    // The one pupil whose surname and first name are, to the letter, the row's
+    // surname and call name, of the row's birth date; nullopt for none or several.
+    std::optional<int> perRufname(const TSchuelerIdentitaet &wer) const;
     // The active pupil the row is to the letter, other than the leaver named.
     std::optional<int> aktivGenau(const TSchuelerIdentitaet &wer, int abID) const;
     mutable std::optional<DateiSchueler> FOhneTreffer;
+    // The GUID of the row being looked up (upper case; empty for none).
+    mutable QString FZeilenGuid;
     bool FMitAliasen = false;             // the school keeps the GUIDs it learned
     QSet<QString> FJetztGelernt;          // GUIDs learned in this read
 };

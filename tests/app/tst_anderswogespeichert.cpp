@@ -739,7 +739,10 @@ private Q_SLOTS:
         }
         const QString box = presenter().last().content;
         if (geschrieben) {
-            QVERIFY2(!box.contains(QStringLiteral("Albers")), qPrintable(box));
+            // Named among the pupils updated, in no refusal.
+            QVERIFY2(box.section(QStringLiteral("<br>"), 1, 1).contains(QStringLiteral("Albers, Anna (01.03.2015)")) &&
+                         !box.contains(QStringLiteral("Albers, Anna (01.03.2015):")),
+                     qPrintable(box));
         } else {
             const QString grund = fall == QLatin1String("gleichesFeld")
                                       ? QStringLiteral("Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert, nicht "

@@ -7,6 +7,7 @@
 // schools are made once per engine and copied per road.
 
 #include "SchuelerwegeFixture.h"
+#include "platform/db/Connection.h"
 
 #include <QTemporaryDir>
 #include <tuple>
@@ -78,9 +79,15 @@ const Aehnlich kAehnlich[] = {
     {"Zwillinge zusammen", nullptr, {}, nullptr, "Beck, Mila", QDate(2015, 8, 7), true},
 };
 
-// One new child the teacher typed twice, under two forms: made once.
-const char *const kZweimal[] = {"Meier, Lena", "Meyer, Lena"};
-const QDate kZweimalGeb(2016, 5, 9);
+// One new child the teacher typed twice, under two forms (the parts of a
+// name in another order among them): made once, the second form named.
+struct Zweimal {
+    const char *erste, *zweite;
+    QDate geb;
+};
+const Zweimal kZweimal[] = {{"Meier, Lena", "Meyer, Lena", QDate(2016, 5, 9)},
+                            {"García López, Sofia", "López García, Sofia", QDate(2016, 6, 10)},
+                            {"Weber, Anna Maria", "Weber, Maria Anna", QDate(2016, 7, 11)}};
 
 QString teil(const char *wer, int i)
 {
@@ -96,6 +103,19 @@ int anzahl(PupilsDB &s, const char *wer)
 {
     return s.count(QStringLiteral("Schueler"), QStringLiteral("Name=:N AND Vorname=:V"),
                    {{QStringLiteral("N"), teil(wer, 0)}, {QStringLiteral("V"), teil(wer, 1)}});
+}
+
+// The office's class 3a, and twins "Kaya" of one birth date beside it, their cards blank.
+const QDate kZwillingeGeb(2016, 2, 2);
+std::tuple<Klasse, int, int> zwillinge(PupilsDB &buero, const char *erster, const char *zweiter)
+{
+    halbjahr();
+    const Klasse k = klasse(buero, QStringLiteral("Brandt"), QDate(2015, 1, 1));
+    const int a = schueler(buero, QStringLiteral("Kaya"), QString::fromUtf8(erster), QStringLiteral("3a"), kZwillingeGeb);
+    const int b = schueler(buero, QStringLiteral("Kaya"), QString::fromUtf8(zweiter), QStringLiteral("3a"), kZwillingeGeb);
+    for (const int id : {a, b})
+        karteAnlegen(buero, id, QString());
+    return {k, a, b};
 }
 
 } // namespace
@@ -150,8 +170,9 @@ private Q_SLOTS:
                 tippen(f.lehrerin, f.ohneDatum ? QDate() : f.dort.isValid() ? f.dort : f.geb);
             for (const Aehnlich &a : kAehnlich)
                 tippen(a.lehrerin, a.geb);
-            for (const char *wer : kZweimal)
-                tippen(wer, kZweimalGeb);
+            for (const Zweimal &z : kZweimal)
+                for (const char *wer : {z.erste, z.zweite})
+                    tippen(wer, z.geb);
         });
         QVERIFY(s.buero);
         PupilsDB &buero = *s.buero;
@@ -207,12 +228,15 @@ private Q_SLOTS:
             }
         }
         // One child twice in the file under two forms: one child here.
-        if (macht) {
+        for (const Zweimal &z : kZweimal) {
+            if (!macht)
+                break;
             ++neu;
-            const int gemacht = anzahl(buero, kZweimal[0]) + anzahl(buero, kZweimal[1]);
+            const int gemacht = anzahl(buero, z.erste) + anzahl(buero, z.zweite);
             if (gemacht != 1)
-                fehler << QStringLiteral("zweimal in der Datei: %1 Kinder angelegt").arg(gemacht);
-            const QString genannt = QStringLiteral("vielleicht Meier, Lena (3a, geb. %1)").arg(datum(kZweimalGeb));
+                fehler << QStringLiteral("zweimal in der Datei (%1): %2 Kinder angelegt").arg(QString::fromUtf8(z.erste)).arg(gemacht);
+            const QString genannt =
+                QStringLiteral("vielleicht %1 (3a, geb. %2)").arg(QString::fromUtf8(z.erste), datum(z.geb));
             if (gemacht == 1 && !log.contains(genannt))
                 fehler << QStringLiteral("zweimal in der Datei: nicht abgelehnt mit „") + genannt + QStringLiteral("“");
         }
@@ -358,6 +382,129 @@ private Q_SLOTS:
                            {{QStringLiteral("G"), QDate(2015, 6, 16)}, {QStringLiteral("S"), s.ids.at(2)}});
         log = ueberbringen(w, lehrerin, buero, dir.filePath(QStringLiteral("3a-2.datei")));
         pruefen(log, w.Herkunft ? QList<int>{s.ids.at(3), s.ids.at(4), s.ids.at(5)} : QList<int>{s.ids.at(4), s.ids.at(5)});
+    }
+
+    // Twins Lea and Leo: the teacher copied Lea's row for Leo and kept the
+    // first name, so her file holds two children "Kaya, Lea" of one birth
+    // date, Leo's with the "5". At the office both twins are there: neither
+    // row reaches anybody, both are named, nobody is made, on every road.
+    // Without the pupil part the file is a subject teacher's: grades, no cards.
+    void zweiZeilenEinKind_data() { wegeZeilen(); }
+    void zweiZeilenEinKind()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        const QDate geb = kZwillingeGeb;
+        PupilsDB buero(wo());
+        const auto [k, lea, leo] = zwillinge(buero, "Lea", "Leo");
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        halbjahr();
+        const Klasse t = klasse(lehrerin, QStringLiteral("Brandt"), QDate(2015, 1, 1));
+        bewerten(lehrerin, t.anna, QStringLiteral("2"));
+        for (const char *note : {"5", "2"}) { // Leo's copy typed first
+            const int id = schueler(lehrerin, QStringLiteral("Kaya"), QStringLiteral("Lea"), QStringLiteral("3a"), geb);
+            karteAnlegen(lehrerin, id, QString());
+            bewerten(lehrerin, id, QString::fromLatin1(note));
+        }
+        const int vorher = buero.count(QStringLiteral("Schueler"));
+        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
+        halbjahr();
+        QCOMPARE(w.Schreiben(lehrerin, pfad), QString());
+        if (fall == QLatin1String("Austauschdatei ohne Schülerdaten")) {
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("Kreide 7")}, {}});
+            f->exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        }
+        halbjahr();
+        const QString log = protokoll(w.Lesen(buero, pfad));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == vorher, qPrintable(log));
+        QVERIFY2(karteVon(buero, lea) == QString() && karteVon(buero, leo) == QString(),
+                 qPrintable(QStringLiteral("Lea: %1, Leo: %2\n").arg(karteVon(buero, lea), karteVon(buero, leo)) + log));
+        QVERIFY2(noteVon(buero, lea) != QLatin1String("5") && noteVon(buero, leo) != QLatin1String("5"), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Kaya, Lea")), qPrintable(log));
+        // The class's other children come in.
+        QVERIFY2(karteVon(buero, k.anna) == QLatin1String("2") || noteVon(buero, k.anna) == QLatin1String("2"),
+                 qPrintable(log));
+    }
+
+    // A teacher reads the office's class file, neither twin in her database
+    // yet: "Kaya, Jan" and "Kaya, Jana" carry two GUIDs of the office's one
+    // database, which keeps them apart: both come in, each with her card.
+    void zwillingeMitZweiGuids_data()
+    {
+        QStringList namen;
+        for (const Weg &w : schuelerMachendeWege())
+            if (w.Herkunft)
+                namen << w.Name;
+        addEngineRows(namen);
+    }
+    void zwillingeMitZweiGuids()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        const auto [_, jan, jana] = zwillinge(buero, "Jan", "Jana");
+        for (const auto &[id, note] : {std::pair{jan, "2"}, std::pair{jana, "3"}})
+            bewerten(buero, id, QString::fromLatin1(note));
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        halbjahr();
+        const QString log = ueberbringen(w, buero, lehrerin, dir.filePath(QStringLiteral("3a.datei")));
+        for (const auto &[wer, note] : {std::pair{"Kaya, Jan", "2"}, std::pair{"Kaya, Jana", "3"}}) {
+            QVERIFY2(anzahl(lehrerin, wer) == 1, qPrintable(QString::fromUtf8(wer) + QStringLiteral("\n") + log));
+            if (!w.Karten)
+                continue;
+            const int id = lehrerin
+                               .value(QStringLiteral("SELECT ID FROM Schueler WHERE Name=:N AND Vorname=:V"),
+                                      {{QStringLiteral("N"), teil(wer, 0)}, {QStringLiteral("V"), teil(wer, 1)}})
+                               .toInt();
+            QVERIFY2(karteVon(lehrerin, id) == QLatin1String(note), qPrintable(karteVon(lehrerin, id) + QLatin1Char('\n') + log));
+        }
+    }
+
+    // One number of an exchange file names one child: Ben's card in the file
+    // carries "Neu, Dora" under his number. Neither his card nor his grades
+    // reach Ben, nobody is made, both are named; Anna's card comes in.
+    void eineNummerZweiKinder_data()
+    {
+        addEngineRows({QStringLiteral("Austauschdatei mit Schülerdaten, Modus 1"),
+                       QStringLiteral("Austauschdatei ohne Schülerdaten")});
+    }
+    void eineNummerZweiKinder()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const Weg w = weg(fall);
+        QTemporaryDir dir;
+        PupilsDB buero(wo());
+        halbjahr();
+        const Klasse k = klasse(buero, QStringLiteral("Brandt"), QDate(2015, 1, 1));
+        PupilsDB lehrerin(buero, QStringLiteral("Lehrerin"));
+        halbjahr();
+        const Klasse t = klasse(lehrerin, QStringLiteral("Brandt"), QDate(2015, 1, 1));
+        for (const int id : {t.ben, t.anna})
+            bewerten(lehrerin, id, QStringLiteral("2"));
+        const QString pfad = dir.filePath(QStringLiteral("3a.datei"));
+        QCOMPARE(w.Schreiben(lehrerin, pfad), QString());
+        {
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("Kreide 7")}, {}});
+            QCOMPARE(f->exec(QStringLiteral("UPDATE Zeugnisse SET SNAME='Neu', SVORNAME='Dora' WHERE SID=:S"),
+                             {{QStringLiteral("S"), t.ben}}),
+                     1);
+        }
+        const int vorher = buero.count(QStringLiteral("Schueler"));
+        const QString log = protokoll(w.Lesen(buero, pfad));
+        QVERIFY2(buero.count(QStringLiteral("Schueler")) == vorher, qPrintable(log));
+        QVERIFY2(karteVon(buero, k.ben) == QString() && noteVon(buero, k.ben) != QLatin1String("2"), qPrintable(log));
+        bool genannt = false;
+        for (const QString &z : log.split(QLatin1Char('\n')))
+            genannt = genannt || (z.contains(QStringLiteral("unter derselben Schüler-Nummer %1 stehen").arg(t.ben)) &&
+                                  z.contains(QStringLiteral("Brandt, Ben (geb. 01.01.2015)")) &&
+                                  z.contains(QStringLiteral("Neu, Dora")));
+        QVERIFY2(genannt, qPrintable(log));
+        QVERIFY2(karteVon(buero, k.anna) == QLatin1String("2"), qPrintable(log));
     }
 };
 

@@ -483,14 +483,13 @@ private Q_SLOTS:
             return;
         }
         if (fall.endsWith(QLatin1String("UnterNeuenSids"))) {
-            // Every further SID that names the same child is refused as the file's second
-            // copy of him, so his rows never pile up here: at most the first SID's row lands.
-            // Cards say who they are about before any is written: then every one is refused.
+            // The rows say who they are about before any is written (cards, grades and
+            // days alike): every SID that names the same child is refused, none lands.
             QVERIFY2(gelesen, qPrintable(log));
             const bool karten = fall.startsWith(QLatin1String("karten"));
             const int zweimal = int(log.count(karten ? QStringLiteral("(und 999 weitere) in der Datei sind hier alle")
-                                                     : QStringLiteral("steht das Kind dort zweimal? – bitte prüfen")));
-            QCOMPARE(zweimal, karten ? 1001 : 29);
+                                                     : QStringLiteral("(und 28 weitere) in der Datei sind hier alle")));
+            QCOMPARE(zweimal, karten ? 1001 : 30);
             const QList<int> danach = zeilen();
             for (int i = 0; i < danach.size(); ++i)
                 QVERIFY2(danach[i] - zeilenVorher[i] <= 1, qPrintable(QString::number(danach[i] - zeilenVorher[i])));

@@ -58,7 +58,7 @@ const QList<Fall> &matchingFaelle()
         // Anna Lena's date with her call name may be she: named, not guessed.
         {QStringLiteral("call name, her date"), QStringLiteral("Meier_Anna_01022015.jpg"),
          QStringLiteral("Schüler nicht eingelesen: vielleicht Meier, Anna Lena (3b, geb. 01.02.2015) – bitte prüfen; ist "
-                        "es dasselbe Kind, bitte Namen und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                        "es dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei geschrieben wurde, so "
                         "schreiben wie hier und die Datei noch einmal einlesen; ist es ein anderes Kind, bitte im "
                         "Schülerfenster mit „Neu“ anlegen und noch einmal einlesen")},
         // A namesake whose date is one typing slip away may be she; one of
@@ -67,7 +67,7 @@ const QList<Fall> &matchingFaelle()
          QStringLiteral("kein passender Schüler")},
         {QStringLiteral("namesake, date one slip apart"), QStringLiteral("Meier_Anna_05052015.jpg"),
          QStringLiteral("Schüler nicht eingelesen: vielleicht Meier, Anna (1a, geb. 05.05.2016) – bitte prüfen; ist es "
-                        "dasselbe Kind, bitte Namen und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                        "dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei geschrieben wurde, so "
                         "schreiben wie hier und die Datei noch einmal einlesen; ist es ein anderes Kind, bitte im "
                         "Schülerfenster mit „Neu“ anlegen und noch einmal einlesen")},
         {QStringLiteral("name only"), QStringLiteral("meier anna.jpg"), QStringLiteral("Meier, Anna")},
@@ -211,7 +211,7 @@ private Q_SLOTS:
                                       QStringLiteral("Muster, Max 01.02.2010"),
                                       QStringLiteral("Muster_Max_02022010.png: nicht gespeichert (Schüler nicht eingelesen: "
                                                          "vielleicht Muster, Max (4a, geb. 01.02.2010) – bitte prüfen; "
-                                                         "ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, wo "
+                                                         "ist es dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo "
                                                          "die Datei geschrieben wurde, so schreiben wie hier und die "
                                                          "Datei noch einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit „Neu“ "
                                                          "anlegen und noch einmal einlesen)"),

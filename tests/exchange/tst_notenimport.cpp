@@ -168,7 +168,7 @@ qint64 stage(TImportStaging &st, const QString &name, const QString &fach, const
 } // namespace
 
 // What every refusal of a row that could be somebody here adds: both ways.
-const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+const QString kAnderesKind = QStringLiteral(" – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, "
                                             "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
                                             "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit "
                                             "„Neu“ anlegen und noch einmal einlesen");

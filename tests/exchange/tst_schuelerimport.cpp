@@ -841,6 +841,53 @@ private Q_SLOTS:
         QCOMPARE(st->Zeile(a).value(QStringLiteral("MImport")).toInt(), 1);
     }
 
+    // The school-administration register holds all given names and the call
+    // name; the school typed the call name. The one pupil of the surname and
+    // birth date whose first name is the call name to the letter is the child:
+    // his first names become the register's. Where his twin could be the row
+    // too, it is refused, and the way names the pupil window.
+    void rufnameDerVerwaltung_data() { addEngineRows(); }
+    void rufnameDerVerwaltung()
+    {
+        KV_PUPILS_DB(s);
+        const int max = s.pupil(QStringLiteral("Berger"), QStringLiteral("Max"), QStringLiteral("2a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2015, 1, 14)},
+                                 {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        const int lena = s.pupil(QStringLiteral("Lang"), QStringLiteral("Lena"), QStringLiteral("2a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+        s.pupil(QStringLiteral("Lang"), QStringLiteral("Lea"), QStringLiteral("2a"), {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 2)}});
+        auto st = NeueSchuelerImportStaging();
+        QVERIFY(st->Oeffnen());
+        const auto zeile = [&](const char *name, const char *vornamen, const char *rufname, const QDate &geb) {
+            return st->Einfuegen({{QStringLiteral("M"), true}, {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                  {QStringLiteral("Vorname"), QString::fromUtf8(vornamen)},
+                                  {QStringLiteral("Rufname"), QString::fromUtf8(rufname)},
+                                  {QStringLiteral("Geburtsdatum"), geb}, {QStringLiteral("Klasse"), QStringLiteral("3a")}});
+        };
+        const qint64 a = zeile("Berger", "Maximilian Johannes", "Max", QDate(2015, 1, 14));
+        const qint64 b = zeile("Lang", "Lena Marie", "Lena", QDate(2015, 2, 2));
+        TSchuelerUebernahme u(s.db(), *st);
+        using E = TSchuelerUebernahme::Ergebnis;
+        QCOMPARE(u.MergeImportedSchueler(a), E::Uebernommen);
+        QCOMPARE(u.MergeImportedSchueler(b), E::Mehrdeutig);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+        const QSqlRecord m = *s.db().firstRow(QStringLiteral("SELECT Vorname, Rufname, Klasse, Strasse FROM Schueler WHERE ID=:S"),
+                                              {{QStringLiteral("S"), max}});
+        QCOMPARE(QStringList({m.value(0).toString(), m.value(1).toString(), m.value(2).toString(), m.value(3).toString()}),
+                 QStringList({QStringLiteral("Maximilian Johannes"), QStringLiteral("Max"), QStringLiteral("3a"),
+                              QStringLiteral("Alt 1")}));
+        QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), lena}}).toString(),
+                 QStringLiteral("2a"));
+        const QString log = u.Protokoll.join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("Berger, Maximilian Johannes (14.01.2015): ist hier Berger, Max (Rufname) – "
+                                             "Vornamen aus der Datei übernommen.")),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("vielleicht Lang, Lena (2a, geb. 02.02.2015) oder Lang, Lea (2a, geb. "
+                                             "02.02.2015) – bitte prüfen; ist es dasselbe Kind, bitte Namen und "
+                                             "Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei")),
+                 qPrintable(log));
+    }
+
     // A pupil file read and taken over against the cases a school has: what
     // the file leaves out (no gender, an empty level) keeps the pupil's value,
     // a locked pupil is not changed, the name found keeps its spelling, a

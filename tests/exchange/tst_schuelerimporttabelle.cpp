@@ -67,8 +67,50 @@ private Q_SLOTS:
         LastInputDate = QDate(2014, 3, 12);
         tippen(w.sg, 1, 6, QStringLiteral("0105"));
         QCOMPARE(zelle(w.sg, 1, 6), QStringLiteral("01.05.2014"));
+        // A text that names no date stays, so that the row is named when it is left out.
         tippen(w.sg, 2, 6, QStringLiteral("kein Datum"));
-        QCOMPARE(zelle(w.sg, 2, 6), QString());
+        QCOMPARE(zelle(w.sg, 2, 6), QStringLiteral("kein Datum"));
+    }
+
+    // The birth date forms the pupil lists bring; a year alone or a day and
+    // month that may be either way round are not read and the row is named.
+    void datumsformen_data()
+    {
+        QTest::addColumn<QString>("getippt");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("Punkte") << "04.03.2015" << "04.03.2015";
+        QTest::newRow("kurz") << "4.3.15" << "04.03.2015";
+        QTest::newRow("ISO") << "2015-03-04" << "04.03.2015";
+        QTest::newRow("Ziffern") << "04032015" << "04.03.2015";
+        QTest::newRow("Schraegstriche") << "04/03/2015" << "";
+        QTest::newRow("Jahr allein") << "2015" << "";
+        QTest::newRow("31. Februar") << "31.02.2015" << "";
+    }
+    void datumsformen()
+    {
+        QFETCH(QString, getippt);
+        QFETCH(QString, erwartet);
+        KV_PUPILS_DB(s);
+        TfrmSchuelerImportTabelle w(s.db());
+        // Typed and pasted alike.
+        tippen(w.sg, 0, 6, getippt);
+        QCOMPARE(zelle(w.sg, 0, 6), erwartet.isEmpty() ? getippt : erwartet);
+        tippen(w.sg, 0, 6, QString());
+        w.sg->setCurrentCell(1, 0);
+        w.Einfuegen(QStringLiteral("GS\t1\t1a\tNeu\tNina\tw\t%1\n").arg(getippt));
+        QCOMPARE(zelle(w.sg, 1, 6), erwartet.isEmpty() ? getippt : erwartet);
+        presenter().answerButton(1);
+        w.btnImportClick();
+        const QString text = presenter().last().content;
+        if (erwartet.isEmpty()) {
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
+            QVERIFY2(text.contains(QStringLiteral("Zeile 2 (Neu, Nina): Geburtsdatum „%1“ nicht lesbar").arg(getippt)),
+                     qPrintable(text));
+        } else {
+            QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler")).toDate(), QDate(2015, 3, 4));
+            QVERIFY2(!text.contains(QStringLiteral("Nicht übernommen")), qPrintable(text));
+        }
+        presenter().clear();
     }
 
     void einfuegenUndTabelle()
@@ -149,7 +191,13 @@ private Q_SLOTS:
         const db::Params id{{QStringLiteral("ID"), tom}};
         QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("{T}"));
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("5a"));
-        QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QString());
+        // The grid left the street empty: Tom keeps his.
+        QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("Alt 1"));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Schüler aktualisiert: 1 (MEIER, tom (01.01.2012))")),
+                 qPrintable(presenter().last().content));
+        QVERIFY2(presenter().last().content.contains(QStringLiteral("Zeile 3 (Ohne, Datum): Geburtsdatum fehlt – nicht "
+                                                                    "übernommen")),
+                 qPrintable(presenter().last().content));
         QCOMPARE(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:ID"), id).toInt(), 12);
         // Lea with the other birth date stays as she was, and the grid's Lea, who
         // may be she with a date corrected (one digit apart, though in another
@@ -158,6 +206,59 @@ private Q_SLOTS:
                  QStringLiteral("4a"));
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 1);
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Ohne'")), 0);
+    }
+
+    // Each column of the grid: an empty cell keeps what the pupil has, a
+    // filled one changes it (Ida is typed with the required cells only, Kai
+    // with every cell).
+    void leereZelleBehaelt_data() { addEngineRows(); }
+    void leereZelleBehaelt()
+    {
+        struct Spalte {
+            int c;
+            const char *feld, *alt, *neu;
+        };
+        const Spalte spalten[] = {{0, "Schulform", "GS", "HS"},      {1, "Stufe", "4", "5"},
+                                  {2, "Klasse", "4a", "5b"},          {7, "Geburtsort", "Celle", "Bonn"},
+                                  {8, "Staat", "DE", "TR"},           {9, "Religion", "EV", "RK"},
+                                  {10, "SNR", "12", "34"},            {11, "Strasse", "Alt 1", "Neu 2"},
+                                  {12, "PLZ", "29221", "53111"},      {13, "Ort", "Celle", "Bonn"},
+                                  {14, "Telefon", "05141 1", "0228 2"}, {15, "Fax", "05141 9", "0228 9"},
+                                  {16, "EMail", "a@x.de", "b@y.de"}};
+        KV_PUPILS_DB(s);
+        db::Params werte{{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 2)}, {QStringLiteral("Geschlecht"), QStringLiteral("W")}};
+        for (const Spalte &sp : spalten)
+            if (qstrcmp(sp.feld, "Klasse") != 0)
+                werte.insert(QLatin1String(sp.feld), QString::fromLatin1(sp.alt));
+        const int ida = s.pupil(QStringLiteral("Berg"), QStringLiteral("Ida"), QStringLiteral("4a"), werte);
+        werte.insert(QStringLiteral("Geburtsdatum"), QDate(2012, 3, 3));
+        const int kai = s.pupil(QStringLiteral("Kern"), QStringLiteral("Kai"), QStringLiteral("4a"), werte);
+        s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("4a"), {{QStringLiteral("Geburtsdatum"), QDate(2012, 4, 4)}});
+        TfrmSchuelerImportTabelle w(s.db());
+        const QStringList idaZeile{"", "", "", "Berg", "Ida", "w", "02.02.2012"};
+        for (int c = 0; c < idaZeile.size(); ++c)
+            tippen(w.sg, 0, c, idaZeile.at(c));
+        const QStringList kaiZeile{"", "", "", "Kern", "Kai", "m", "03.03.2012"};
+        for (int c = 3; c < kaiZeile.size(); ++c)
+            tippen(w.sg, 1, c, kaiZeile.at(c));
+        for (const Spalte &sp : spalten)
+            tippen(w.sg, 1, sp.c, QString::fromLatin1(sp.neu));
+        presenter().answerButton(1);
+        QVERIFY(w.btnImportClick());
+        QCOMPARE(w.Aktualisiert(), 2);
+        QCOMPARE(w.Eingefuegt(), 0);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+        for (const Spalte &sp : spalten) {
+            const QString sql = QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:ID").arg(QLatin1String(sp.feld));
+            QCOMPARE(s.value(sql, {{QStringLiteral("ID"), ida}}).toString(), QString::fromLatin1(sp.alt));
+            QCOMPARE(s.value(sql, {{QStringLiteral("ID"), kai}}).toString(), QString::fromLatin1(sp.neu));
+        }
+        QCOMPARE(s.value(QStringLiteral("SELECT Geschlecht FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), kai}}).toString(),
+                 QStringLiteral("M"));
+        QVERIFY2(presenter().last().content.startsWith(
+                     QStringLiteral("Schüler eingefügt: 0<br>Schüler aktualisiert: 2 (Berg, Ida (02.02.2012); Kern, Kai (03.03.2012))")),
+                 qPrintable(presenter().last().content));
+        presenter().clear();
     }
 
     // The grid finds its pupils as every road in does: a locked pupil stays as

@@ -124,7 +124,7 @@ const QList<Satz> &saetze()
         {"5e anderes Datum in der Klasse der Zeile: vielleicht berichtigt", "Albers", "Anna", QDate(2016, 1, 1), nullptr,
          nullptr, "3a", false,
          "-Schüler nicht eingelesen: vielleicht Albers, Anna (3a, geb. 01.03.2015) – bitte prüfen; ist es dasselbe Kind, "
-         "bitte Namen und Geburtsdatum dort, wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
+         "bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch "
          "einmal einlesen; ist es ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen und noch einmal einlesen"},
         {"5e eine Ziffer vertippt", "Albers", "Anna", QDate(2015, 3, 4), nullptr, nullptr, "", false,
          "-vielleicht Albers, Anna (3a, geb. 01.03.2015)"},
@@ -164,7 +164,7 @@ const QList<Satz> &saetze()
          true, "-laut Datei ist es hier Zwei, Tim (3a, geb. 01.01.2016), doch der Vorname ist ein anderer"},
         {"4 GUID, Vorname hier berichtigt: beide Wege genannt", "Yilmaz", "Mohammed", QDate(2015, 6, 15), "Muhammad",
          nullptr, "", true,
-         "-doch der Vorname ist ein anderer – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+         "-doch der Vorname ist ein anderer – bitte prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, "
          "wo die Datei geschrieben wurde, so schreiben wie hier und die Datei noch einmal einlesen"},
         {"3a GUID eines Abgängers, mit berichtigtem Nachnamen wieder eingetragen", "Roth", "Rolf", QDate(2014, 4, 14),
          "Rolf AB", nullptr, "3a", true,
@@ -198,6 +198,7 @@ struct Form {
     QDate geb;
     const char *erwartet; // a role, or the pupil the refusal names
     const char *klasse = "3a"; // the file's class
+    const char *geschlecht = ""; // the file's sex of the child
 };
 
 const QList<Form> &formenEinesKindes()
@@ -239,6 +240,13 @@ const QList<Form> &aehnlicheKinder()
         {"Geschwister", "Sommer", "Paul", QDate(2017, 1, 1), "~", "1a"},
         {"Zwilling beim Doppelnachnamen", "Schmidt", "Tom", QDate(2015, 9, 23), "Schmidt, Lena (3a"},
         {"Namensvetter anderen Alters", "Albers", "Anna", QDate(2018, 8, 8), "!", "1a"},
+        // A twin of the other sex is no spelling of his; where the file says no sex, she is named.
+        {"Zwilling anderen Geschlechts", "Wolf", "Mia", QDate(2016, 3, 3), "~", "3a", "w"},
+        {"Zwilling, Geschlecht nicht angegeben", "Wolf", "Mia", QDate(2016, 3, 3), "Wolf, Noah (3a"},
+        {"Zwilling gleichen Geschlechts", "Wolf", "Nora", QDate(2016, 3, 3), "Wolf, Noah (3a", "3a", "M"},
+        // Born on the same day a year apart, first names alike: siblings, not a year mistyped.
+        {"Geschwister am selben Tag ein Jahr später", "Berg", "Lea", QDate(2016, 4, 10), "~", "1a"},
+        {"Jahr vertippt, derselbe Vorname", "Berg", "Lena", QDate(2016, 4, 10), "Berg, Lena (3a", "1a"},
     };
     return t;
 }
@@ -259,9 +267,11 @@ private Q_SLOTS:
         QHash<QString, int> id;
         QHash<QString, QString> guid;
         const auto schueler = [&](const char *rolle, const char *name, const char *vorname, const char *klasse,
-                                  const QDate &geb) {
+                                  const QDate &geb, const char *geschlecht = nullptr) {
             const QString g = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
             db::Params p{{QStringLiteral("GUID"), g}};
+            if (geschlecht)
+                p.insert(QStringLiteral("Geschlecht"), QString::fromLatin1(geschlecht));
             if (geb.isValid())
                 p.insert(QStringLiteral("Geburtsdatum"), geb);
             id[QString::fromUtf8(rolle)] = s.pupil(QString::fromUtf8(name), QString::fromUtf8(vorname),
@@ -305,6 +315,8 @@ private Q_SLOTS:
         schueler("Greta S", "Strauß", "Greta", "3a", QDate(2015, 11, 26));
         schueler("José", "López", "José", "3a", QDate(2015, 12, 27));
         schueler("Mehmet", "Yilmaz", "Mehmet Ali", "3a", QDate(2015, 1, 28));
+        schueler("Noah", "Wolf", "Noah", "3a", QDate(2016, 3, 3), "M"); // his twin sister is not here yet
+        schueler("Lena B", "Berg", "Lena", "3a", QDate(2015, 4, 10), "W");
         // Leavers who came back, typed in again with a surname or a birth date corrected.
         schueler("Rolf AB", "Roth", "Rolf", "<AB>", QDate(2014, 4, 14));
         schueler("Rolf", "Rot", "Rolf", "3a", QDate(2014, 4, 14));
@@ -359,7 +371,8 @@ private Q_SLOTS:
         for (const QList<Form> *tabelle : {&formenEinesKindes(), &aehnlicheKinder()})
             for (const Form &f : *tabelle) {
                 const TSchuelerZuordnung z(s.db());
-                const TSchuelerIdentitaet wer{QString::fromUtf8(f.name), QString::fromUtf8(f.vorname), {}, {}, f.geb};
+                const TSchuelerIdentitaet wer{QString::fromUtf8(f.name), QString::fromUtf8(f.vorname),
+                                              QString::fromUtf8(f.geschlecht), {}, f.geb};
                 const TSchuelerTreffer t = z.Suchen(wer, {QString::fromUtf8(f.klasse), QString::fromUtf8(f.klasse).left(1).toInt(), 0, true}, {});
                 const QString erwartet = QString::fromUtf8(f.erwartet);
                 const bool passt = erwartet == QLatin1String("~")   ? t.art == TSchuelerTreffer::NichtVorhanden

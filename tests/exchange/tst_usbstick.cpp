@@ -140,7 +140,7 @@ private Q_SLOTS:
             QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
                                                            "nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
                                                            "06.06.2016) – bitte prüfen; ist es dasselbe Kind, bitte Namen "
-                                                           "und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                                                           "und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei geschrieben wurde, so "
                                                            "schreiben wie hier und die Datei noch einmal einlesen; ist es "
                                                            "ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen "
                                                            "und noch einmal einlesen)"));

@@ -483,7 +483,7 @@ private Q_SLOTS:
         // The refusal says what the other roads say, both ways.
         QVERIFY2(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
                                                       "eingelesen: vielleicht Meier, Tom (9c, geb. 01.01.2005) – bitte "
-                                                      "prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum dort, "
+                                                      "prüfen; ist es dasselbe Kind, bitte Namen und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, "
                                                       "wo die Datei geschrieben wurde, so schreiben wie hier und die "
                                                       "Datei noch einmal einlesen; ist es ein anderes Kind, bitte im "
                                                       "Schülerfenster mit „Neu“ anlegen und noch einmal einlesen; "
@@ -554,7 +554,7 @@ private Q_SLOTS:
         // A namesake of another age: refused as the other roads refuse, both ways said.
         const QString grund = f == u'a' ? QStringLiteral("Schüler nicht eingelesen: vielleicht Öztürk, Ümit (6b, geb. "
                                                          "06.06.2016) – bitte prüfen; ist es dasselbe Kind, bitte Namen "
-                                                         "und Geburtsdatum dort, wo die Datei geschrieben wurde, so "
+                                                         "und Geburtsdatum hier im Schülerfenster so schreiben wie in der Datei oder dort, wo die Datei geschrieben wurde, so "
                                                          "schreiben wie hier und die Datei noch einmal einlesen; ist es "
                                                          "ein anderes Kind, bitte im Schülerfenster mit „Neu“ anlegen "
                                                          "und noch einmal einlesen; Klasse 5a")
@@ -777,6 +777,76 @@ private Q_SLOTS:
         leer.Fuellen({});
         QCOMPARE(leer.sgZeugnisse->grid()->gridRows(), 2);
         QVERIFY(!leer.Vorschau());
+    }
+
+    // One number names one child: a row of another child under Ben's number
+    // (or under his number with another birth date or GUID) puts nothing on
+    // Ben and makes nobody; both are named. Anna's cards come in.
+    void eineNummerZweiKinder_data()
+    {
+        addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsdatum"), QStringLiteral("GUID"),
+                       QStringLiteral("Namensteile vertauscht")});
+    }
+    void eineNummerZweiKinder()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvx"));
+        PupilsDB s(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben Luca"), QStringLiteral("5a"),
+                                {{QStringLiteral("GUID"), QStringLiteral("{BEN}")},
+                                 {QStringLiteral("Geburtsdatum"), QDate(2012, 2, 2)}});
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                                 {{QStringLiteral("GUID"), QStringLiteral("{ANNA}")},
+                                  {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 3)}});
+        zeugnis(s, ben, QStringLiteral("2019/2020"), 1, QStringLiteral("5a"));
+        zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        zeugnis(s, anna, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        TZeugnisdateiAuswahl a;
+        a.SchuelerIDs = {ben, anna};
+        QCOMPARE(ZeugnisdateiSchreiben(s.db(), a, pfad, QStringLiteral("k")), 3);
+        QList<QSqlRecord> z = lesen(pfad, QStringLiteral("k"));
+        QCOMPARE(z.size(), 3);
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        // Ben's second card, changed as the case says.
+        QSqlRecord *zweite = nullptr;
+        for (QSqlRecord &r : z)
+            if (r.value(QStringLiteral("ID")).toInt() == ben && r.value(QStringLiteral("ZG_Halbjahr")).toInt() == 2)
+                zweite = &r;
+        QVERIFY(zweite);
+        const auto setzen = [&](const char *spalte, const QVariant &v) {
+            for (const QString &c : {QString::fromLatin1(spalte), QStringLiteral("ZG_") + QLatin1String(spalte)})
+                if (zweite->indexOf(c) >= 0)
+                    zweite->setValue(c, v);
+        };
+        bool anders = true;
+        if (fall == QLatin1String("Name")) {
+            setzen("Name", QStringLiteral("Neu"));
+            setzen("Vorname", QStringLiteral("Dora"));
+        } else if (fall == QLatin1String("Geburtsdatum")) {
+            setzen("Geburtsdatum", QDate(2013, 4, 4));
+        } else if (fall == QLatin1String("GUID")) {
+            zweite->setValue(QStringLiteral("GUID"), QStringLiteral("{ANDERS}"));
+        } else {
+            // The same name, its parts in another order: the same child.
+            setzen("Vorname", QStringLiteral("Luca Ben"));
+            anders = false;
+        }
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        const QString log = im.slMessage.join(QLatin1Char('\n'));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), anna}}), 1);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), ben}}),
+                 anders ? 0 : 2);
+        if (anders) {
+            QVERIFY2(log.contains(QStringLiteral("Schüler nicht eingelesen: unter derselben Schüler-Nummer %1 stehen in "
+                                                 "der Datei Brandt, Ben Luca (geb. 02.02.2012) und ")
+                                      .arg(ben)),
+                     qPrintable(log));
+            QCOMPARE(im.AnzNichtVorhanden, 2);
+        }
     }
 
     // Report cards for the next school: every year of the chosen pupils, the
