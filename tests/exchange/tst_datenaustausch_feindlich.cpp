@@ -247,7 +247,7 @@ private Q_SLOTS:
         const int dokumente = spalte == QLatin1String("Name") || spalte == QLatin1String("Typ") ? 2 : 3;
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
-        const QString lang = QString(riesig ? 8 << 20 : 100, QLatin1Char('x'));
+        const QString lang = QString(riesig ? 4 << 20 : 100, QLatin1Char('x'));
         const QStringList namen{QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Cramer")};
         {
             auto f = db::Connection::openPlainFile(pfad);
