@@ -332,6 +332,26 @@ bool onlyProven(const FolderFacts &facts)
     return facts.provenOwn;
 }
 
+#ifndef Q_OS_WIN
+// Removes the entry at path, never following a link: a folder only when it proves
+// itself the program's; a file or link, or with ownFilesOnly only a regular file of
+// the user's (unlinkat never removes a folder renamed to the name meanwhile). A
+// missing entry counts as removed unless ownFilesOnly.
+bool removeProvenEntry(const QString &path, bool ownFilesOnly)
+{
+    const Handle parent = openParent(path);
+    const QByteArray name = nameOf(path);
+    struct stat entry {};
+    if (!parent.isOpen() || ::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return !ownFilesOnly && errno == ENOENT;
+    if (S_ISDIR(entry.st_mode))
+        return removeOwnFolderAt(parent.fd(), name, onlyProven);
+    if (ownFilesOnly && (!S_ISREG(entry.st_mode) || entry.st_uid != ::getuid()))
+        return false;
+    return ::unlinkat(parent.fd(), name.constData(), 0) == 0 || (!ownFilesOnly && errno == ENOENT);
+}
+#endif
+
 }  // namespace
 
 #ifndef Q_OS_WIN
@@ -495,16 +515,7 @@ bool removeTree(const QString &path)
     if (path.isEmpty())
         return false;
 #ifndef Q_OS_WIN
-    const Handle parent = openParent(path);
-    const QByteArray name = nameOf(path);
-    struct stat entry {};
-    if (!parent.isOpen())
-        return errno == ENOENT;
-    if (::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(entry.st_mode))
-        return removeOwnFolderAt(parent.fd(), name, onlyProven);
-    return ::unlinkat(parent.fd(), name.constData(), 0) == 0 || errno == ENOENT;
+    return removeProvenEntry(path, false);
 #else
     const QFileInfo info(path);
     if (isLink(info)) {
@@ -523,15 +534,7 @@ bool removeOwnLeftover(const QString &path)
     if (path.isEmpty())
         return false;
 #ifndef Q_OS_WIN
-    const Handle parent = openParent(path);
-    const QByteArray name = nameOf(path);
-    struct stat entry {};
-    if (!parent.isOpen() || ::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(entry.st_mode))
-        return removeOwnFolderAt(parent.fd(), name, onlyProven);
-    // unlinkat never removes a folder renamed to the name meanwhile.
-    return S_ISREG(entry.st_mode) && entry.st_uid == ::getuid() && ::unlinkat(parent.fd(), name.constData(), 0) == 0;
+    return removeProvenEntry(path, true);
 #else
     const QFileInfo info(path);
     if (isLink(info))
