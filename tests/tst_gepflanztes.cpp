@@ -12,7 +12,9 @@
 // thing in the way of each of those helpers, and the other account also acts
 // while a writer writes and while the viewer is about to read.
 
+#include "core/Data.h"
 #include "core/ZLFiles.h"
+#include "core/ZLSwap.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "reportcards/ZLSQLiteExport.h"
@@ -1066,6 +1068,112 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(name).isSymLink() && QFileInfo(name.chopped(4) + QStringLiteral("_100.bkp")).isSymLink());
         QVERIFY(!QFileInfo::exists(geteilt.filePath(QStringLiteral("nirgends"))));
+#endif
+    }
+
+    // The other account renames the user's folder "Sicherungen 2025" (two older
+    // backups and a sub-folder) in a folder they share to the name of a leftover the
+    // clean-ups at start remove: an engine's journal beside a partial backup it
+    // plants, a restore's work folder or a repair's journal, each
+    // beside the user's own lock of a run that died, which it moves there; or it
+    // writes a swap's note naming the folder as the old copy. A lock, a note or a
+    // name is no proof: after the clean-up the folder and its files are whole.
+    void aLockOrNoteIsNoProof_data()
+    {
+        QTest::addColumn<QString>("ort");   // where the clean-up runs
+        QTest::addColumn<QString>("name");  // what the user's folder is renamed to
+        QTest::addColumn<QString>("arbeit"); // the work the moved lock names
+        QTest::addColumn<QString>("gepflanzt"); // what the other account puts there of its own
+        QTest::newRow("Sicherung, Journal") << "Sicherungsordner" << "Alt.bkp.part-journal" << "Alt.bkp.part" << "Alt.bkp.part";
+        QTest::newRow("Sicherung, WAL") << "Sicherungsordner" << "Alt.bkp.part-wal" << "Alt.bkp.part" << "Alt.bkp.part";
+        QTest::newRow("Wiederherstellung, Arbeitsordner") << "Datenordner" << ".restore-Ab12Cd" << ".restore-Ab12Cd" << "";
+        QTest::newRow("Wiederherstellung, zurückgelegt") << "Datenordner" << ".restore-77" << "" << ".replaced-Alt-77/";
+        QTest::newRow("Reparatur, Journal") << "Schulordner" << "Schuldaten.db.neu-journal" << "Schuldaten.db.neu" << "";
+        QTest::newRow("Austausch, fremde Notiz") << "Datenordner" << "Sicherungen 2025" << "" << ".swap-Ziel";
+    }
+    void aLockOrNoteIsNoProof()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners");
+#else
+        QFETCH(QString, ort);
+        QFETCH(QString, name);
+        QFETCH(QString, arbeit);
+        QFETCH(QString, gepflanzt);
+        KV_REQUIRE_ANDERES_KONTO();
+        QCOMPARE(TdmData::DatabaseFileName(), QStringLiteral("Schuldaten.db"));
+        const kvtest::Umask umask;
+        QTemporaryDir daten;
+        QVERIFY(QFile::setPermissions(daten.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        // A folder the user shares with the other account, which may rename its entries.
+        const QString geteilt = daten.filePath(QStringLiteral("Geteilt"));
+        QVERIFY(QDir().mkpath(geteilt));
+        QVERIFY(QFile::setPermissions(geteilt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const QDir dir(geteilt);
+        const QString sicherungen = dir.filePath(QStringLiteral("Sicherungen 2025"));
+        const QStringList alte{QStringLiteral("KV7_Schule_20250131-1405.bkp"), QStringLiteral("KV7_Schule_20250630-0930.bkp")};
+        QVERIFY(QDir().mkpath(sicherungen));
+        for (const QString &bkp : alte)
+            QVERIFY(os::writePrivateFile(QDir(sicherungen).filePath(bkp), bkp.toUtf8()));
+        const Eigenes briefe(QDir(sicherungen).filePath(QStringLiteral("Briefe")));
+        QVERIFY(briefe.unberuehrt());
+        // The user's lock of a backup that died, as the program writes it.
+        QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("Sicherung.zip"))));
+
+        const QString ziel = dir.filePath(name);
+        bool getan = true;
+        QVERIFY(alsAnderesKonto([&] {
+            const auto umbenennen = [](const QString &von, const QString &nach) {
+                return ::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) == 0;
+            };
+            if (ziel != sicherungen)
+                getan = umbenennen(sicherungen, ziel) && getan;
+            if (!arbeit.isEmpty())
+                getan = umbenennen(dir.filePath(QStringLiteral("Sicherung.zip.lock")),
+                                   os::workLockFile(dir.filePath(arbeit))) && getan;
+            if (gepflanzt.endsWith(QLatin1Char('/'))) {
+                getan = QDir().mkdir(dir.filePath(gepflanzt)) && getan;
+            } else if (gepflanzt.startsWith(QLatin1String(".swap-"))) {
+                QFile notiz(dir.filePath(gepflanzt));
+                getan = notiz.open(QIODevice::WriteOnly) &&
+                        notiz.write("target=Ziel\nreplacement=Neu\naside=Sicherungen 2025\nkeep=0\nstaging=\n"
+                                    "companions=\nlabel=Wiederherstellung\n") > 0 && getan;
+                QFile zielDatei(dir.filePath(QStringLiteral("Ziel")));
+                getan = zielDatei.open(QIODevice::WriteOnly) && zielDatei.write("fremd") == 5 && getan;
+            } else if (!gepflanzt.isEmpty()) {
+                QFile teil(dir.filePath(gepflanzt));
+                getan = teil.open(QIODevice::WriteOnly) && teil.write("SQLite format 3") > 0 && getan;
+            }
+        }));
+        QVERIFY2(getan, "the other account could not rename or plant");
+        if (!arbeit.isEmpty())
+            QVERIFY(os::isOwnAbandonedWork(dir.filePath(arbeit)));
+
+        if (ort == QLatin1String("Sicherungsordner"))
+            ZLRemoveUnfinishedBackups(geteilt);
+        else if (ort == QLatin1String("Datenordner"))
+            ZLRecoverSwaps(geteilt);
+        else
+            ZLRecoverSwaps(daten.path());  // the shared folder is a school's
+
+        QVERIFY2(QFileInfo(ziel).isDir(), qPrintable(name + QStringLiteral(" is gone")));
+        const Eintrag e = eintrag(ziel);
+        QVERIFY(e.da && S_ISDIR(e.mode) && e.uid == ::getuid());
+        QStringList erwartet = QStringList(alte) << QStringLiteral("Briefe");
+        erwartet.sort();
+        QStringList inhalt = QDir(ziel).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        inhalt.sort();
+        QCOMPARE(inhalt, erwartet);
+        const auto liest = [](const QString &datei, const QByteArray &soll) {
+            QFile f(datei);
+            return f.open(QIODevice::ReadOnly) && f.readAll() == soll;
+        };
+        for (const QString &bkp : alte)
+            QVERIFY(liest(QDir(ziel).filePath(bkp), bkp.toUtf8()));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(liest(QDir(ziel).filePath(QStringLiteral("Briefe/Brief %1.txt").arg(i)), "Eigene Datei"));
 #endif
     }
 

@@ -100,7 +100,7 @@ QStringList einsetzen(const QString &templateDir, int *moved)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(neu).relativeFilePath(path);
-        if (relative != VollstaendigNotiz)
+        if (relative != VollstaendigNotiz && relative != os::ownFolderMarkName())
             dateien << relative;
     }
     dateien.sort();
@@ -160,7 +160,10 @@ QString ZLFormularInstallationNachholen(const QString &templateDir)
         return QString();
     const QString neu = neuOrdner(templateDir);
     const QFileInfo info(neu);
-    if (!info.exists() || info.isSymLink() || !info.isDir() || !os::isWorkAbandoned(neu))
+    // Neither its name nor a lock beside it makes a folder the new set: another
+    // account sharing the template folder may rename any folder of the user's to
+    // that name. Only the program's mark in it does.
+    if (!info.exists() || info.isSymLink() || !info.isDir() || !os::isWorkAbandoned(neu) || !os::provesOwnFolder(neu))
         return QString();
     const bool vollstaendig = QFileInfo(QDir(neu).filePath(VollstaendigNotiz)).isFile();
     QString text;
@@ -258,7 +261,10 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
     // The whole new set beside the old one first: a full disk or a crash here
     // leaves every template as it was.
     qint64 neueBytes = 0;
-    bool vorbereitet = os::makePrivateDir(neu);
+    // Made new and marked, so that a start after a crash knows it as the program's;
+    // this run removes it by the identity it had when made.
+    QByteArray gemacht;
+    bool vorbereitet = os::makeNewPrivateDir(neu) && os::markOwnFolder(neu, &gemacht);
     for (const QString &relative : extracted.written) {
         if (!vorbereitet)
             break;
@@ -295,14 +301,14 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
                                  (voll.isEmpty() ? QString() : QStringLiteral(" ") + voll);
         }
         result.errorString += QStringLiteral(" Es wurde kein Formular geändert.");
-        os::removeTree(neu);
+        os::removeRecordedEntry(neu, gemacht);
         return result;
     }
     os::killPoint("formulare.vollstaendig");
     const QStringList fehlt = einsetzen(templateDir, &result.written);
     if (!fehlt.isEmpty())
         result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + fehlt.join(QStringLiteral(", "));
-    os::removeTree(neu);
+    os::removeRecordedEntry(neu, gemacht);
 
     const QString kopf = findStaged(staging.path(), ZeugniskopfName);
     if (!kopf.isEmpty()) {

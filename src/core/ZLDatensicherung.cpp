@@ -310,7 +310,7 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     staging.setAutoRemove(false);
     QString error;
     if (!ZLSwapIn(swap, &error)) {
-        DeleteFolderTree(staging.path());
+        staging.remove();
         result.errorString = QFileInfo::exists(target)
                                  ? QStringLiteral("Die vorhandene Datenbank wird gerade verwendet und kann nicht "
                                                   "ersetzt werden.")

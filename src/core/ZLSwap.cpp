@@ -33,11 +33,21 @@ bool renamePath(const QString &from, const QString &to)
     return hook ? hook(from, to) : QDir().rename(from, to);
 }
 
+// The swap's work folder: one the program made and marked (a link, or a folder of
+// the user's renamed to its name, stays).
 void removePath(const QString &path)
 {
     if (present(path))
         os::removeTree(path);
 }
+
+// A swap as its note tells it, with the identity the old target had when the swap
+// began: the old target is removed from beside it only while it is that very
+// entry, whatever another account renames to the aside's name.
+struct TNotedSwap {
+    TZLSwap swap;
+    QByteArray asideIdentity;
+};
 
 QString noteFile(const QString &target)
 {
@@ -45,7 +55,7 @@ QString noteFile(const QString &target)
     return info.absoluteDir().filePath(NotePrefix + info.fileName());
 }
 
-bool writeNote(const TZLSwap &swap)
+bool writeNote(const TZLSwap &swap, const QByteArray &asideIdentity)
 {
     const QDir dir = QFileInfo(swap.target).absoluteDir();
     auto relative = [&dir](const QString &path) { return path.isEmpty() ? QString() : dir.relativeFilePath(path); };
@@ -57,6 +67,7 @@ bool writeNote(const TZLSwap &swap)
         QStringLiteral("staging=") + relative(swap.staging),
         QStringLiteral("companions=") + swap.companions.join(QLatin1Char(',')),
         QStringLiteral("label=") + QString(swap.label).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+        QStringLiteral("asideid=") + QString::fromLatin1(asideIdentity),
     };
     os::PrivateFile file(noteFile(swap.target));
     if (!file.open(QIODevice::WriteOnly))
@@ -67,7 +78,7 @@ bool writeNote(const TZLSwap &swap)
 
 // The swap a note describes; nothing when it is unreadable or names a path
 // outside its own folder.
-std::optional<TZLSwap> readNote(const QString &path)
+std::optional<TNotedSwap> readNote(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -102,7 +113,7 @@ std::optional<TZLSwap> readNote(const QString &path)
         return std::nullopt;
     if (swap.label.isEmpty())
         swap.label = QDir::toNativeSeparators(swap.target);
-    return swap;
+    return TNotedSwap{swap, values.value(QStringLiteral("asideid")).toLatin1()};
 }
 
 // Old target (with its companions) aside, replacement in. A failed rename puts
@@ -135,12 +146,17 @@ bool forward(const TZLSwap &swap, QString *errorString)
     return true;
 }
 
-void cleanup(const TZLSwap &swap)
+void cleanup(const TZLSwap &swap, const QByteArray &asideIdentity)
 {
     if (!swap.keepAside) {
-        removePath(swap.aside);
-        for (const QString &suffix : swap.companions)
-            removePath(swap.aside + suffix);
+        // A note of an older version recorded no identity: its old target stays.
+        if (present(swap.aside))
+            os::removeRecordedEntry(swap.aside, asideIdentity);
+        // The journals beside a database are files of the user's.
+        for (const QString &suffix : swap.companions) {
+            if (present(swap.aside + suffix))
+                os::removeOwnLeftover(swap.aside + suffix);
+        }
     }
     if (!swap.staging.isEmpty())
         removePath(swap.staging);
@@ -161,15 +177,16 @@ bool putBack(const TZLSwap &swap)
 
 void recoverNote(const QString &note, TZLSwapRecovery &recovery)
 {
-    // A program that runs now is swapping: its swap is its own.
-    if (!os::isWorkAbandoned(note))
+    // A program that runs now is swapping: its swap is its own. A note another
+    // account wrote tells nothing of the user's.
+    if (!os::isWorkAbandoned(note) || !os::isOwnRegularFile(note))
         return;
-    const std::optional<TZLSwap> read = readNote(note);
+    const std::optional<TNotedSwap> read = readNote(note);
     if (!read) {
         recovery.failed << QDir::toNativeSeparators(note);
         return;
     }
-    const TZLSwap &swap = *read;
+    const TZLSwap &swap = read->swap;
     const bool target = present(swap.target);
     const bool replacement = present(swap.replacement);
     const bool aside = present(swap.aside);
@@ -186,7 +203,7 @@ void recoverNote(const QString &note, TZLSwapRecovery &recovery)
             recovery.failed << swap.label + names;
             return;
         }
-        cleanup(swap);
+        cleanup(swap, read->asideIdentity);
         recovery.finished << swap.label;
     } else if (!target && aside) {
         if (!putBack(swap)) {
@@ -196,12 +213,12 @@ void recoverNote(const QString &note, TZLSwapRecovery &recovery)
         recovery.undone << swap.label;
     } else if (target) {
         // Both renames were done; only the old copy or the work folder is left.
-        cleanup(swap);
+        cleanup(swap, read->asideIdentity);
         recovery.finished << swap.label;
     } else {
         recovery.failed << swap.label + names;
     }
-    QFile::remove(note);
+    os::removeOwnRegularFile(note);
     QFile::remove(os::workLockFile(note));
 }
 
@@ -312,8 +329,8 @@ QStringList notedPaths(const QString &folder)
     QStringList paths;
     const QDir dir(folder);
     for (const QString &name : dir.entryList({NotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
-        if (const std::optional<TZLSwap> swap = readNote(dir.filePath(name)))
-            paths << QDir::cleanPath(swap->replacement) << QDir::cleanPath(swap->staging);
+        if (const std::optional<TNotedSwap> noted = readNote(dir.filePath(name)))
+            paths << QDir::cleanPath(noted->swap.replacement) << QDir::cleanPath(noted->swap.staging);
     }
     return paths;
 }
@@ -356,7 +373,9 @@ bool ZLSwapIn(const TZLSwap &swap, QString *errorString)
     if (!os::syncToDisk(swap.replacement))
         return fail(QStringLiteral("Die neue Datei kann nicht vollständig gespeichert werden: ") +
                     QDir::toNativeSeparators(swap.replacement));
-    if (!writeNote(swap))
+    // The old target as it is now: only this entry is removed from beside it later.
+    const QByteArray asideIdentity = os::entryIdentity(swap.target);
+    if (!writeNote(swap, asideIdentity))
         return fail(QStringLiteral("Im Ordner kann nicht geschrieben werden: ") +
                     QDir::toNativeSeparators(QFileInfo(swap.target).absolutePath()));
     os::killPoint("swap.noted");
@@ -364,7 +383,7 @@ bool ZLSwapIn(const TZLSwap &swap, QString *errorString)
         QFile::remove(noteFile(swap.target));
         return false;
     }
-    cleanup(swap);
+    cleanup(swap, asideIdentity);
     QFile::remove(noteFile(swap.target));
     return true;
 }

@@ -7,6 +7,7 @@
 #include "exchange/ZLSchuelerImport.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
+#include "platform/formats/TextDecode.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "records/ZLWPT.h"
@@ -223,15 +224,19 @@ QString KV4Schuljahr(const QString &zeile)
 
 // --- the file
 
-bool TKV4Datei::Laden(const QString &datei)
+bool TKV4Datei::Laden(const QString &datei, QString *fehler)
 {
     slImportDaten.clear();
     QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> inhalt =
+        f.open(QIODevice::ReadOnly) ? formats::readForeignFile(f) : std::optional<QByteArray>();
+    if (!inhalt) {
+        if (fehler)
+            *fehler = f.isOpen() ? formats::foreignFileTooLargeText() : f.errorString();
         KopfLesen(); // no lines: no format, nothing to start
         return false;
     }
-    QString text = formats::fromUtf8OrWindows1252(f.readAll());
+    QString text = formats::fromUtf8OrWindows1252(*inhalt);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     slImportDaten = text.split(QLatin1Char('\n'));

@@ -71,8 +71,9 @@ public:
     int zKL = 0, zSD = 0, zHJ = 0, anzHJ = 0;
 
     // Reads the lines and the header; what the header holds is read as far as
-    // it goes. False when the file cannot be read at all (the format is then unknown).
-    bool Laden(const QString &datei);
+    // it goes. False when the file cannot be read at all (the format is then
+    // unknown); fehler then says why (a file past the bound is not read at all).
+    bool Laden(const QString &datei, QString *fehler = nullptr);
     // The header from slImportDaten.
     void KopfLesen();
     // The report card's half-year: 1 for half-year numbers 1 and 3, else 2.

@@ -158,9 +158,13 @@ TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connect
 
 void TDatenaustauschImport::log(const QString &text)
 {
-    Protokoll << text;
+    // A line quotes texts of the file, which may be far longer than any column
+    // holds: the log names such a text by its start, never shows it whole.
+    constexpr int Zeichen = 500;
+    const QString zeile = text.size() > Zeichen ? text.left(Zeichen) + QStringLiteral("…") : text;
+    Protokoll << zeile;
     if (OnLog)
-        OnLog(text);
+        OnLog(zeile);
 }
 
 void TDatenaustauschImport::stufe(const QString &text, qsizetype zeilen)
@@ -462,9 +466,27 @@ bool TDatenaustauschImport::gehalten(int sid, const QString &logZeile)
     return *da;
 }
 
+bool TDatenaustauschImport::namePasst(const TAustauschZeile &zeile)
+{
+    const bool s = zeile.hat("SNAME");
+    if (!SchuelerNameHatPlatz(text(zeile, s ? "SNAME" : "Name"), text(zeile, s ? "SVORNAME" : "Vorname")))
+        return false;
+    if (!s)
+        return true;
+    dateiSchuelerLesen();
+    const QVariant sid = wert(zeile, "SID");
+    const auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
+    return it == FDateiSchueler.constEnd() || SchuelerNameHatPlatz(it->Wer.Name, it->Wer.Vorname);
+}
+
 int TDatenaustauschImport::schuelerSuchen(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt,
                                           bool noten)
 {
+    // Told before any lookup weighs a name of megabytes against every pupil.
+    if (!namePasst(zeile)) {
+        uebersprungen(QStringLiteral("Schüler nicht gefunden"), logZeile);
+        return -1;
+    }
     // Rows of one pupil of the file name him by his ID there. Where his row in the
     // file's pupil part gives his names and birth date, the row's copy of them adds
     // nothing, and the pupil found for the first row of that kind (grades or not,

@@ -168,6 +168,9 @@ private:
     // Logs the file's cards of half-years other than sj-hj, which the card part left.
     void andereHalbjahreNennen(int sj, int hj);
     int schuelerSuchen(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt, bool noten);
+    // Whether the names the row gives its pupil (its own copy, and the file's pupil
+    // row of its SID) fit the school's columns: a longer name is no pupil's here.
+    bool namePasst(const TAustauschZeile &zeile);
     bool gehalten(int sid, const QString &logZeile);
     QHash<int, bool> FGehalten; // pupils the running part holds (true) or found deleted (false)
     void schluss(const QString &text, int n, int uebersprungenVorher);

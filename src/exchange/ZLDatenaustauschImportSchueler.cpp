@@ -122,6 +122,14 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                        [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
+        // A name longer than the school's column holds is refused before any
+        // lookup weighs it against every pupil.
+        if (!namePasst(r)) {
+            db::Params namen{{QStringLiteral("Name"), text(r, "Name").trimmed()},
+                             {QStringLiteral("Vorname"), text(r, "Vorname").trimmed()}};
+            return begrenzen(QStringLiteral("Schueler"), namen, {QStringLiteral("Name"), QStringLiteral("Vorname")},
+                             zeile);
+        }
         const TSchuelerIdentitaet wer = identitaet(r, true);
         if (const QString v = FDateiSchueler.value(wert(r, "ID").toLongLong()).Verschieden; !v.isEmpty())
             return uebersprungen(v, zeile);

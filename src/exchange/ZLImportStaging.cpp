@@ -4,6 +4,7 @@
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Sheet.h"
+#include "platform/formats/TextDecode.h"
 #include "platform/os/RunFolder.h"
 
 #include <QApplication>
@@ -375,11 +376,6 @@ QVariant TImportVorschauModel::headerData(int section, Qt::Orientation orientati
 
 // ---------------------------------------------------------------- reader frame
 
-namespace {
-// Files from outside are read whole; larger ones are refused.
-constexpr qint64 MaxDateiBytes = 64 * 1024 * 1024;
-} // namespace
-
 TImportLeser::TImportLeser(TImportStaging &staging, const QString &daten) : FStaging(staging), FDaten(daten)
 {
 }
@@ -389,9 +385,10 @@ QByteArray TImportLeser::dateiLesen(const QString &datei)
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly))
         throw TLeseFehler{QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString(), {}};
-    if (f.size() > MaxDateiBytes)
-        throw TLeseFehler{QStringLiteral("Die Datei ist zu groß."), {}};
-    return f.readAll();
+    std::optional<QByteArray> inhalt = formats::readForeignFile(f);
+    if (!inhalt)
+        throw TLeseFehler{formats::foreignFileTooLargeText(), {}};
+    return *std::move(inhalt);
 }
 
 bool TImportLeser::weiter(int zeile)
@@ -418,6 +415,10 @@ int StagingBreite(const TStagingSpalte &spalte)
 bool ZuLangeTexteAuslassen(db::Params &zeile, const std::function<std::optional<TTextSpalte>(const QString &)> &spalte,
                            const QString &wo, QStringList &saetze)
 {
+    // The row as the sentences name it: a text of the file in its name is cut
+    // short, so that a text far too long is named, never quoted whole.
+    constexpr int WoZeichen = 120;
+    const QString woKurz = wo.size() > WoZeichen ? wo.left(WoZeichen) + QStringLiteral("…") : wo;
     const db::Params gelesen = zeile;
     for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it) {
         if (it.value().typeId() != QMetaType::QString)
@@ -428,13 +429,13 @@ bool ZuLangeTexteAuslassen(db::Params &zeile, const std::function<std::optional<
         if (s->Kennt) {
             saetze << QStringLiteral("%1 wurde nicht eingelesen, weil der Eintrag in der Spalte \"%2\" länger ist "
                                      "als die %3 Zeichen, die dort Platz haben.")
-                          .arg(wo, s->Name)
+                          .arg(woKurz, s->Name)
                           .arg(s->Breite);
             return false;
         }
         saetze << QStringLiteral("%1: Der Eintrag in der Spalte \"%2\" wurde nicht eingelesen, weil er länger ist "
                                  "als die %3 Zeichen, die dort Platz haben.")
-                      .arg(wo, s->Name)
+                      .arg(woKurz, s->Name)
                       .arg(s->Breite);
         zeile.remove(it.key());
     }

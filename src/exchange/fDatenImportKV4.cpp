@@ -126,10 +126,12 @@ void TfrmDatenImportKV4::btOeffnenClick()
 void TfrmDatenImportKV4::DateiLaden(const QString &datei)
 {
     FZeugnisdatei = datei;
-    if (!FDatei.Laden(datei))
+    QString fehler;
+    if (!FDatei.Laden(datei, &fehler))
         ShowMessageDialog(this, QStringLiteral("Datei kann nicht gelesen werden"),
                           QStringLiteral("Die Zeugnisdatei <b>") + MsgText(QDir::toNativeSeparators(datei)) +
-                              QStringLiteral("</b> kann nicht gelesen werden."),
+                              QStringLiteral("</b> kann nicht gelesen werden.") +
+                              (fehler.isEmpty() ? QString() : QStringLiteral("<br><br>") + MsgText(fehler)),
                           QStringLiteral("W"));
     const bool zeigen = QFileInfo::exists(datei) && !FDatei.aSchulform.isEmpty();
     if (zeigen) {

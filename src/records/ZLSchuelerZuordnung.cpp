@@ -1,6 +1,8 @@
 #include "records/ZLSchuelerZuordnung.h"
 
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Maintenance.h"
+#include "platform/db/Schema.h"
 #include "records/ZLSchuleHelpers.h"
 
 #include <QSqlQuery>
@@ -59,6 +61,20 @@ QString SchuelerNameGefaltet(const QString &name)
 QString SchuelerNamenSchluessel(const QString &name, const QString &vorname)
 {
     return SchuelerNameGefaltet(name) + QLatin1Char('\x1f') + SchuelerNameGefaltet(vorname);
+}
+
+bool SchuelerNameHatPlatz(const QString &name, const QString &vorname)
+{
+    static const auto breite = [](const char *spalte) {
+        const db::TableDef *def = TableDefinition(QStringLiteral("Schueler"));
+        const db::ColumnDef *c = def ? def->column(QLatin1String(spalte)) : nullptr;
+        return c && c->size > 0 ? c->size : 0;
+    };
+    static const int nameBreite = breite("Name"), vornameBreite = breite("Vorname");
+    const auto passt = [](const QString &text, int breite) {
+        return breite <= 0 || text.size() <= breite || QStringView(text).trimmed().size() <= breite;
+    };
+    return passt(name, nameBreite) && passt(vorname, vornameBreite);
 }
 
 void TSchuelerIdentitaet::Ergaenzen(const TSchuelerIdentitaet &kopie)
@@ -1096,6 +1112,9 @@ QList<int> TSchuelerZuordnung::kannSein(const TSchuelerIdentitaet &wer, const TS
                                         std::optional<int> genannt, const QList<Kandidat> &namensvettern,
                                         bool neuInKopie) const
 {
+    // However it is spelled, weighing it against every pupil would only cost time.
+    if (!SchuelerNameHatPlatz(wer.Name, wer.Vorname))
+        return {};
     const QString klasse = klasseGefaltet(hinweise.Klasse);
     const auto inKlasse = [&](const Person &p) {
         return !klasse.isEmpty() && !hinweise.Frueher && klasseGefaltet(p.Hinweise.Klasse) == klasse;

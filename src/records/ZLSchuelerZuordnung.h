@@ -27,6 +27,9 @@ QDate AustauschDatum(const QVariant &value);
 QString SchuelerNameGefaltet(const QString &name);
 // Name and first name, each folded so, as one key.
 QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
+// Whether a name and first name (trimmed) fit the school's columns: a longer one
+// is no pupil's here, and is not weighed against every pupil.
+bool SchuelerNameHatPlatz(const QString &name, const QString &vorname);
 
 struct TSchuelerIdentitaet;
 // Whether two rows a file gives one number (the pupil's ID where it was

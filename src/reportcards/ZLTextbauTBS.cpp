@@ -1,6 +1,7 @@
 #include "reportcards/ZLTextbauTBS.h"
 
 #include "platform/formats/Codepage.h"
+#include "platform/formats/TextDecode.h"
 #include "reportcards/ZLTextbau.h"
 
 #include <QIODevice>
@@ -234,7 +235,11 @@ void write(QIODevice &out, const QList<TZLTextbaustein> &modules)
 QList<TZLTextbaustein> read(QIODevice &in)
 {
     // The whole stream at once: reading value by value from a file costs a system call per value.
-    const QByteArray data = in.readAll();
+    // A file from outside past the bound is refused before it is read.
+    const std::optional<QByteArray> whole = formats::readForeignFile(in);
+    if (!whole)
+        throw TBSFormatError(formats::foreignFileTooLargeText());
+    const QByteArray &data = *whole;
     Cursor c(data);
     QString head;
     try {

@@ -231,20 +231,23 @@ private Q_SLOTS:
     {
         addEngineRows({QStringLiteral("Name"), QStringLiteral("Geburtsort"), QStringLiteral("FachKZ"),
                        QStringLiteral("Lehrer"), QStringLiteral("Klasse"), QStringLiteral("Typ"),
-                       QStringLiteral("Bearbeiter")});
+                       QStringLiteral("Bearbeiter"), QStringLiteral("Name riesig")});
     }
+    // A name of megabytes is refused as quickly, and the log names its row by the
+    // name's start and its column in a short line, never quoting it whole.
     void zuLangeZellen()
     {
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
-        const QString spalte = fall; // the column whose cell is too long
+        const bool riesig = fall == QLatin1String("Name riesig");
+        const QString spalte = riesig ? QStringLiteral("Name") : fall; // the column whose cell is too long
         // Pupils and grades taken: a too-long name or subject code leaves its row out.
         const int schueler = spalte == QLatin1String("Name") ? 2 : 3;
         const int noten = spalte == QLatin1String("Name") || spalte == QLatin1String("FachKZ") ? 2 : 3;
         const int dokumente = spalte == QLatin1String("Name") || spalte == QLatin1String("Typ") ? 2 : 3;
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("f.kvdat"));
-        const QString lang = QString(100, QLatin1Char('x'));
+        const QString lang = QString(riesig ? 4 << 20 : 100, QLatin1Char('x'));
         const QStringList namen{QStringLiteral("Albers"), QStringLiteral("Berg"), QStringLiteral("Cramer")};
         {
             auto f = db::Connection::openPlainFile(pfad);
@@ -289,13 +292,23 @@ private Q_SLOTS:
         }
         PupilsDB b(where());
         halbjahr();
+        // A class here that a lookup would weigh the name against, pupil by pupil.
+        const int klasse = riesig ? 25 : 0;
+        for (int i = 0; i < klasse; ++i)
+            b.pupil(QStringLiteral("Kind%1").arg(i), QStringLiteral("Kim"), QStringLiteral("3b"), geb(2015, 5, i + 1));
         auto f = AustauschDateiOeffnen(pfad, QString());
         TDatenaustauschImport im(b.db(), *f);
         im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Zeugnisse = im.Optionen.Dokumente = true;
+        QElapsedTimer uhr;
+        uhr.start();
         const bool gelesen = im.Einlesen(pfad);
+        const qint64 dauer = uhr.elapsed();
+        for (const QString &zeile : std::as_const(im.Protokoll))
+            QVERIFY2(zeile.size() <= 501, qPrintable(zeile.left(300)));
         const QString log = im.Protokoll.join(QLatin1Char('\n'));
         QVERIFY2(gelesen, qPrintable(log));
-        QCOMPARE(b.count(QStringLiteral("Schueler")), schueler);
+        QVERIFY2(dauer < 10000, qPrintable(QString::number(dauer)));
+        QCOMPARE(b.count(QStringLiteral("Schueler")), schueler + klasse);
         QCOMPARE(b.count(QStringLiteral("Notensammlung")), noten);
         QCOMPARE(b.count(QStringLiteral("Zeugnisse")), schueler); // a too-long class leaves the card without one
         QCOMPARE(b.count(QStringLiteral("Dokumente")), dokumente);

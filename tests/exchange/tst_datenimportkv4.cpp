@@ -6,6 +6,7 @@
 #include "exchange/ZLDatenImportKV4.h"
 #include "exchange/fDatenImportKV4.h"
 #include "platform/formats/Codepage.h"
+#include "platform/formats/TextDecode.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
@@ -18,6 +19,7 @@
 #include "support/KV4Testdatei.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -535,6 +537,35 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 0);
         QCOMPARE(s.value(QStringLiteral("SELECT Schulform FROM Schueler WHERE Name='Lenz'")).toString(),
                  QStringLiteral("OS"));
+    }
+
+    // A file just past the bound a file from outside may have is refused before it
+    // is read, with the sentence every reader says, in the window too.
+    void zuGrosseDatei()
+    {
+        PupilsDB s = schule();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("riesig.z34"));
+        QFile f(pfad);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(kv4(kZ34, "4b", "2019/2020", "1", 1, {tom()})) > 0);
+        QVERIFY(f.resize(formats::MaxForeignFileBytes + 1));  // sparse: nothing more is written
+        f.close();
+        QElapsedTimer uhr;
+        uhr.start();
+        TKV4Datei d;
+        QString fehler;
+        QVERIFY(!d.Laden(pfad, &fehler));
+        QCOMPARE(fehler, QStringLiteral("Die Datei ist zu groß."));
+        QVERIFY(d.slImportDaten.isEmpty() && d.aSchulform.isEmpty());
+        QVERIFY2(uhr.elapsed() < 1000, qPrintable(QString::number(uhr.elapsed())));
+
+        TfrmDatenImportKV4 w(s.db());
+        presenter().answerFile(pfad);
+        w.btOeffnen->click();
+        QVERIFY2(presenter().last().content.endsWith(QStringLiteral("kann nicht gelesen werden.<br><br>Die Datei ist zu groß.")),
+                 qPrintable(presenter().last().content));
+        QVERIFY(!w.pnZeugnisdaten->isVisible());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
     }
 
     // Damaged files of every kind: no crash, and a refusal always says why.

@@ -5,10 +5,12 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "platform/formats/Sheet.h"
+#include "platform/formats/TextDecode.h"
 #include "reportcards/ZLTextbauMuster.h"
 #include "reportcards/ZLTextbauTBS.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -248,6 +250,26 @@ private Q_SLOTS:
             QVERIFY(!wrongHeader);
             QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("Textbausteindatei")));
         }
+    }
+
+    // A file just past the bound a file from outside may have is refused before it
+    // is read, with the sentence every reader says.
+    void tbsTooLarge()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("riesig.tbs")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray good = stream({module(QStringLiteral("A"), QStringLiteral("Text"))});
+        QVERIFY(f.write(good) == good.size() && f.resize(formats::MaxForeignFileBytes + 1) && f.seek(0));
+        QElapsedTimer uhr;
+        uhr.start();
+        try {
+            tbs::read(f);
+            QFAIL("read");
+        } catch (const TBSFormatError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Die Datei ist zu groß."));
+        }
+        QVERIFY2(uhr.elapsed() < 1000, qPrintable(QString::number(uhr.elapsed())));
     }
 
     // ------------------------------------------------------------ store on both engines

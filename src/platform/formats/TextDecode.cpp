@@ -2,9 +2,25 @@
 
 #include "platform/formats/Codepage.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 namespace formats {
+
+std::optional<QByteArray> readForeignFile(QIODevice &in)
+{
+    // A file's size is known before its first byte is read; a stream is read in
+    // pieces only as far as the bound.
+    if (!in.isSequential())
+        return in.size() - in.pos() > MaxForeignFileBytes ? std::nullopt : std::optional<QByteArray>(in.readAll());
+    QByteArray data;
+    for (QByteArray piece = in.read(1 << 20); !piece.isEmpty(); piece = in.read(1 << 20)) {
+        data += piece;
+        if (data.size() > MaxForeignFileBytes)
+            return std::nullopt;
+    }
+    return data;
+}
 
 QString decodeText(const QByteArray &data)
 {

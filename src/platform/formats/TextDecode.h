@@ -6,8 +6,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+class QIODevice;
 
 namespace formats {
+
+// Files from outside are read whole; a larger one is refused before it is read,
+// with this sentence.
+constexpr qint64 MaxForeignFileBytes = 64 * 1024 * 1024;
+inline QString foreignFileTooLargeText()
+{
+    return QStringLiteral("Die Datei ist zu groß.");
+}
+// What is left of an open file from outside, read whole; nothing (and nothing
+// read) when it holds more than MaxForeignFileBytes.
+std::optional<QByteArray> readForeignFile(QIODevice &in);
 
 QString decodeText(const QByteArray &data);
 // The text's lines, split at CR LF, LF or CR; no empty last line for a final break.

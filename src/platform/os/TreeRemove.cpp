@@ -336,8 +336,9 @@ bool isLink(const QFileInfo &info)
     return info.isSymLink() || info.isJunction();
 }
 
-// The folder's volume and number, read without following a link.
-QByteArray folderIdentity(const QString &path)
+// The volume and number of the entry at path (a file or folder, a link itself),
+// and its attributes.
+QByteArray identityOfEntry(const QString &path, DWORD *attributes = nullptr)
 {
     const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
                                    FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -348,11 +349,22 @@ QByteArray folderIdentity(const QString &path)
     BY_HANDLE_FILE_INFORMATION info {};
     const bool ok = ::GetFileInformationByHandle(h, &info);
     ::CloseHandle(h);
-    if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!ok)
         return QByteArray();
+    if (attributes)
+        *attributes = info.dwFileAttributes;
     return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':' +
            QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+// The folder's volume and number, read without following a link.
+QByteArray folderIdentity(const QString &path)
+{
+    DWORD attributes = 0;
+    const QByteArray identity = identityOfEntry(path, &attributes);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return QByteArray();
+    return identity;
 }
 
 std::optional<QByteArray> markIn(const QDir &dir, const QString &name)
@@ -386,6 +398,32 @@ FolderFacts factsOf(const QFileInfo &info, const QString &markName)
     return facts;
 }
 
+#endif
+
+// The decision of the roads that remove on a name's or a lock's word.
+bool onlyProven(const FolderFacts &facts)
+{
+    return facts.provenOwn;
+}
+
+#ifndef Q_OS_WIN
+// Removes the entry at path, never following a link: a folder only when it proves
+// itself the program's; a file or link, or with ownFilesOnly only a regular file of
+// the user's (unlinkat never removes a folder renamed to the name meanwhile). A
+// missing entry counts as removed unless ownFilesOnly.
+bool removeProvenEntry(const QString &path, bool ownFilesOnly)
+{
+    const Handle parent = openParent(path);
+    const QByteArray name = nameOf(path);
+    struct stat entry {};
+    if (!parent.isOpen() || ::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return !ownFilesOnly && errno == ENOENT;
+    if (S_ISDIR(entry.st_mode))
+        return removeOwnFolderAt(parent.fd(), name, onlyProven);
+    if (ownFilesOnly && (!S_ISREG(entry.st_mode) || entry.st_uid != ::getuid()))
+        return false;
+    return ::unlinkat(parent.fd(), name.constData(), 0) == 0 || (!ownFilesOnly && errno == ENOENT);
+}
 #endif
 
 }  // namespace
@@ -458,6 +496,31 @@ bool markOwnFolder(const QString &path, QByteArray *identity, bool *keptPrivate)
     }
     return true;
 #endif
+}
+
+bool provesOwnFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifndef Q_OS_WIN
+    const Handle parent = openParent(path);
+    if (!parent.isOpen())
+        return false;
+    const Handle folder(::openat(parent.fd(), nameOf(path).constData(), FolderFlags));
+    struct stat st {};
+    if (!folder.isOpen() || ::fstat(folder.fd(), &st) != 0 || st.st_uid != ::getuid())
+        return false;
+    const QList<QByteArray> names = entriesOf(folder.fd());
+    return provesOwn(names, names.contains(MarkName) ? markIn(folder.fd(), MarkName) : std::nullopt, identityOf(st));
+#else
+    const QFileInfo info(path);
+    return !isLink(info) && info.isDir() && factsOf(info, QString()).provenOwn;
+#endif
+}
+
+QString ownFolderMarkName()
+{
+    return QFile::decodeName(MarkName);
 }
 
 #ifndef Q_OS_WIN
@@ -567,16 +630,7 @@ bool removeTree(const QString &path)
     if (path.isEmpty())
         return false;
 #ifndef Q_OS_WIN
-    const Handle parent = openParent(path);
-    const QByteArray name = nameOf(path);
-    struct stat entry {};
-    if (!parent.isOpen())
-        return errno == ENOENT;
-    if (::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(entry.st_mode))
-        return removeOwnFolderAt(parent.fd(), name, {});
-    return ::unlinkat(parent.fd(), name.constData(), 0) == 0 || errno == ENOENT;
+    return removeProvenEntry(path, false);
 #else
     const QFileInfo info(path);
     if (isLink(info)) {
@@ -584,9 +638,67 @@ bool removeTree(const QString &path)
         return QFile::remove(path) || QDir().rmdir(path) || !QFileInfo(path).exists();
     }
     if (info.isDir())
-        return QDir(path).removeRecursively();
+        return removeOwnFolder(path, onlyProven);
     // Not through the guarded helpers: removing takes a name away and follows no link.
     return !info.exists() || QFile::remove(path);
+#endif
+}
+
+bool removeOwnLeftover(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifndef Q_OS_WIN
+    return removeProvenEntry(path, true);
+#else
+    const QFileInfo info(path);
+    if (isLink(info))
+        return false;
+    if (info.isDir())
+        return removeOwnFolder(path, onlyProven);
+    // Not through the guarded helpers: removing takes a name away and follows no link;
+    // the files of the user's profile folders are the user's.
+    return info.isFile() && QFile::remove(path);
+#endif
+}
+
+QByteArray entryIdentity(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArray();
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return identityOf(st);
+#else
+    return identityOfEntry(path);
+#endif
+}
+
+bool removeRecordedEntry(const QString &path, const QByteArray &identity)
+{
+    if (path.isEmpty() || identity.isEmpty())
+        return false;
+    const auto same = [&identity](const FolderFacts &facts) { return facts.identity == identity; };
+#ifndef Q_OS_WIN
+    const Handle parent = openParent(path);
+    const QByteArray name = nameOf(path);
+    struct stat entry {};
+    if (!parent.isOpen() || ::fstatat(parent.fd(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(entry) != identity)
+        return false;
+    if (S_ISDIR(entry.st_mode))
+        return removeOwnFolderAt(parent.fd(), name, same);
+    return ::unlinkat(parent.fd(), name.constData(), 0) == 0;
+#else
+    if (identityOfEntry(path) != identity)
+        return false;
+    const QFileInfo info(path);
+    if (info.isDir() && !isLink(info))
+        return removeOwnFolder(path, same);
+    // Not through the guarded helpers: removing takes a name away and follows no link.
+    return QFile::remove(path);
 #endif
 }
 

@@ -44,6 +44,12 @@ struct FolderFacts {
 // others whatever is asked), the folder is taken unmarked as a plain work folder:
 // true, with keptPrivate false.
 bool markOwnFolder(const QString &path, QByteArray *identity = nullptr, bool *keptPrivate = nullptr);
+// Whether the folder at path (not a link) proves itself the program's, as
+// FolderFacts::provenOwn tells it.
+bool provesOwnFolder(const QString &path);
+// The name of the mark file inside a folder the program marked: it is no part of
+// the work the folder holds.
+QString ownFolderMarkName();
 // Takes the program's mark out of a folder that is now the user's work.
 bool removeOwnFolderMark(const QString &path);
 #ifndef Q_OS_WIN
@@ -82,7 +88,25 @@ bool removeHeldEmptyFolder(int parentFd, const QByteArray &name, int folderFd);
 #endif
 
 // Removes a file, a link (itself) or a folder with its content, never following a
-// link; a folder only when it is the user's. True when nothing is left at path.
+// link; a folder only when it proves itself the program's (FolderFacts::provenOwn):
+// being the user's proves nothing, as another account sharing the parent folder
+// may rename any folder of the user's to the name removed here. True when nothing
+// is left at path.
 bool removeTree(const QString &path);
+
+// What a run of the program left at path, removed on the word of a lock or a name
+// beside it: only a regular file of the user's (an engine's database, journal or
+// shared-memory file), or a folder that proves itself the program's. A link,
+// another account's file and any other folder stay. True when it was removed.
+bool removeOwnLeftover(const QString &path);
+
+// The identity of the entry at path (a file or folder, a link itself) on its disk,
+// as FolderFacts::identity tells it; empty when there is none.
+QByteArray entryIdentity(const QString &path);
+// Removes the file or folder at path (a folder with all of the user's it holds)
+// only when it is the very entry whose identity the program recorded when it made
+// or moved it there; whatever else stands under that name meanwhile stays. True
+// when it was removed.
+bool removeRecordedEntry(const QString &path, const QByteArray &identity);
 
 }  // namespace os

@@ -181,16 +181,27 @@ bool removeAbandoned(const QString &path, const QStringList &companions)
     // that merely looks like a leftover carries no lock of the program.
     if (!isOwnAbandonedWork(path))
         return false;
+    // Nor is the lock a proof: another account that may rename entries in the
+    // folder can move the user's lock beside any name. What the lock marks is a
+    // file of the user's (a database and its journals) or a folder that proves
+    // itself the program's; anything else under those names stays, and so does
+    // the lock while it marks something left.
     bool removed = false;
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        removed = removeTree(path);
-    for (const QString &suffix : companions) {
-        const QFileInfo companion(path + suffix);
-        if (companion.exists() || companion.isSymLink())
-            removed = removeTree(path + suffix) || removed;
+    bool left = false;
+    QStringList entries{path};
+    for (const QString &suffix : companions)
+        entries << path + suffix;
+    for (const QString &entry : std::as_const(entries)) {
+        const QFileInfo info(entry);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (removeOwnLeftover(entry))
+            removed = true;
+        else
+            left = true;
     }
-    QFile::remove(workLockFile(path));
+    if (!left)
+        removeOwnRegularFile(workLockFile(path));
     return removed;
 }
 
