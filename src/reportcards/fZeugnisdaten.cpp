@@ -57,9 +57,10 @@ int ganzzahl(const QLineEdit *e)
     return ok ? n : 0;
 }
 
+// A negative count means none was entered, like 0: the entry stays empty.
 QString anzahlText(int n)
 {
-    return n == 0 ? QString() : QString::number(n);
+    return n <= 0 ? QString() : QString::number(n);
 }
 
 QVariant stammdatumWert(const QDate &d)

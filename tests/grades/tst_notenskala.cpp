@@ -986,12 +986,14 @@ private Q_SLOTS:
         QVERIFY(text.contains(QLatin1String("INSERT INTO Notensammlung (SID,")));
         QVERIFY(text.contains(QLatin1String("nb.exec(sql")));
         // The upgrade step that holds one entry per key moves a second entry to a code of
-        // its own; it writes the code alone, never a grade.
+        // its own and trims the codes that are left; it writes the code alone, never a grade.
         QFile upgrade(src + QStringLiteral("/core/Data.cpp"));
         QVERIFY(upgrade.open(QIODevice::ReadOnly));
         const QString upgradeText = QString::fromUtf8(upgrade.readAll());
-        QCOMPARE(upgradeText.count(QRegularExpression(QStringLiteral("(INSERT\\s+INTO|UPDATE)\\s+Notensammlung\\b"))), 1);
+        QCOMPARE(upgradeText.count(QRegularExpression(QStringLiteral("(INSERT\\s+INTO|UPDATE)\\s+Notensammlung\\b"))), 2);
         QVERIFY(upgradeText.contains(QLatin1String("\"UPDATE Notensammlung SET FachKZ = :KZ WHERE ID = :ID\"")));
+        QVERIFY(upgradeText.contains(
+            QLatin1String("\"UPDATE Notensammlung SET FachKZ = TRIM(FachKZ) WHERE FachKZ <> TRIM(FachKZ)\"")));
     }
 
     // A card's document reaches the school only through the repository's checked

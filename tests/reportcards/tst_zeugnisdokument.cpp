@@ -221,11 +221,12 @@ private Q_SLOTS:
                         {{QStringLiteral("P"), pid}, {QStringLiteral("K"), QLatin1String(kz)}, {QStringLiteral("N"), note},
                          {QStringLiteral("A"), anm}, {QStringLiteral("T"), text.toUtf8()}});
         };
-        row("DE", QStringLiteral("3"));
-        // One entry per code, in any letter case; a code with a blank after it is
-        // stored as typed and reaches the same field.
+        // The collection holds one entry per code whatever its case and blanks: a
+        // second one under "DE" is refused, and a code with a blank after it (as an
+        // older machine stored it) reaches the same field.
         row("DE ", QStringLiteral("2"), QStringLiteral("*1)"), QStringLiteral("liest fl\u00FCssig\r\nschreibt sauber\r\n"));
         row("FTGE", QString());
+        QVERIFY_THROWS_EXCEPTION(db::Error, row("de", QStringLiteral("3")));
         s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:P, 2023, 1, 'DE', '6')"),
                     {{QStringLiteral("P"), pid}});
 
@@ -239,7 +240,7 @@ private Q_SLOTS:
         wp::Document karte;
         const QByteArray gelesen = repo.loadDocumentData(zid);
         QVERIFY(ZeugnisDokumentLaden(karte, gelesen));
-        QCOMPARE(NotensammlungEinfuegen(s.db(), karte, pid, QStringLiteral("2024/2025"), 1), 3);
+        QCOMPARE(NotensammlungEinfuegen(s.db(), karte, pid, QStringLiteral("2024/2025"), 1), 2);
         QCOMPARE(wp::fieldText(karte, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("2"));
         QCOMPARE(wp::fields(karte).at(1).plainText(), QStringLiteral("2"));
         QCOMPARE(feld(karte, QStringLiteral("Note_FTGE@zeugnis")), QStringLiteral("bleibt"));

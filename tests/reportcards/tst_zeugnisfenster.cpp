@@ -178,10 +178,17 @@ private Q_SLOTS:
             Q_EMIT e->textEdited(text);
         };
         {
-            // Esc after changes: nothing handed back.
+            // Esc after changes: nothing handed back. A count below zero means none
+            // was entered and shows as an empty entry, like 0.
+            gZeugnis->FST = -1;
+            gZeugnis->FSTUE = -1;
             TfrmZeugnisdaten d(s.db(), editor);
             d.Fuellen();
             d.Vorbereiten();
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("eFST"))->text(), QString());
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("eFSTUE"))->text(), QString());
+            gZeugnis->FST = 0;
+            gZeugnis->FSTUE = 0;
             typ(d, "eSchuelerName", QStringLiteral("Anders"));
             QVERIFY(d.MDataChanged());
             QTest::keyClick(&d, Qt::Key_Escape);
