@@ -406,7 +406,7 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
         // none of them is kept.
         if (VerbindungVerloren(e)) {
             erg.Fehler = QStringList{QStringLiteral(
-                "Die Verbindung zum Datenbankserver ist unterbrochen. Keines der Zeugnisse wurde gespeichert; Ihre "
+                "Verbindung zum Datenbankserver unterbrochen: keines der Zeugnisse wurde gespeichert; Ihre "
                 "Einträge stehen weiter in der Tabelle. Drücken Sie erneut \"Speichern\", sobald die Verbindung "
                 "wiederhergestellt ist.")};
             erg.Gesperrt.clear();
