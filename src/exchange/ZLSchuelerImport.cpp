@@ -1302,13 +1302,19 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
             // A leaver's leaving date keeps him among the leavers whatever class
             // the file gives: the office must know he did not go back into it.
             const QString klasse = s.value(QStringLiteral("Klasse")).toString().trimmed();
+            // A leaver keeps no level either, so the way back names the file's one too.
             if (p.value(QStringLiteral("Klasse")).toString().trimmed() == QLatin1String("<AB>") && !klasse.isEmpty() &&
-                klasse != QLatin1String("<AB>"))
+                klasse != QLatin1String("<AB>")) {
+                const int stufe = s.value(QStringLiteral("Stufe")).toString().trimmed().toInt();
                 Protokoll << wer + QStringLiteral(": übernommen, bleibt aber Abgänger (sein Abgangsdatum ist "
                                                   "eingetragen), nicht in Klasse %1 – ist er zurückgekommen, bitte im "
-                                                  "Schülerfenster das Datum bei „Abgang“ löschen und die Klasse "
-                                                  "eintragen.")
-                                       .arg(klasse);
+                                                  "Schülerfenster das Datum bei „Abgang“ löschen und %2 eintragen.")
+                                       .arg(klasse, stufe > 0 ? QStringLiteral("die Klasse %1 und die Jahrgangsstufe %2")
+                                                                    .arg(klasse)
+                                                                    .arg(stufe)
+                                                              : QStringLiteral("die Klasse %1 und die Jahrgangsstufe")
+                                                                    .arg(klasse));
+            }
             return Ergebnis::Uebernommen;
         }
         case TSatzSchreiben::Gesperrt:

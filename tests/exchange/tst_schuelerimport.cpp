@@ -821,7 +821,8 @@ private Q_SLOTS:
         QCOMPARE(u.Protokoll, QStringList{QStringLiteral(
                                   "Braun, Anton (06.06.2012): übernommen, bleibt aber Abgänger (sein Abgangsdatum ist "
                                   "eingetragen), nicht in Klasse 4a – ist er zurückgekommen, bitte im Schülerfenster das "
-                                  "Datum bei „Abgang“ löschen und die Klasse eintragen.")});
+                                  "Datum bei „Abgang“ löschen und die Klasse 4a und die Jahrgangsstufe 4 eintragen.")});
+        QVERIFY(s.value(QStringLiteral("SELECT Stufe FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), braun}}).isNull());
 
         const db::Params id{{QStringLiteral("ID"), mueller}};
         QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("Weg 1"));
