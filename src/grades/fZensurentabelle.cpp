@@ -19,6 +19,7 @@
 #include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "reportcards/ZLZeugnisDruck.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -943,7 +944,7 @@ void TfrmZensurentabelle::SkalaFestlegen()
         return;
     bool gesagt = false;
     for (const TOffeneSkala &o : QList<TOffeneSkala>(FTabelle->OffeneSkalen()))
-        gesagt = SkalaErfragen(this, o.Schulform, o.Stufe) || gesagt;
+        gesagt = SkalaErfragenUndNennen(this, FDB, o.Schulform, o.Stufe) || gesagt;
     // The cards read on the scale just said: colours, averages and checks anew.
     if (gesagt) {
         laden();

@@ -324,6 +324,33 @@ bool nurBekannteNoten(const TNotenskala &skala, TSkala kartenSkala, const QByteA
 }
 } // namespace
 
+QStringList SkalaFremdeNoten(db::Connection &c, const QString &schulform, int stufe)
+{
+    const TSkala kartenSkala = SkalaDerKarte(c, schulform, stufe);
+    if (kartenSkala == TSkala::Offen)
+        return {};
+    const TNotenskala skala = TNotenskala::derSchule(c);
+    const QString form = schulform.simplified();
+    QStringList zeilen;
+    db::Rows r = c.query(QStringLiteral("SELECT Name, Vorname, Schulform, Zeugnisdaten FROM Zeugnisse WHERE Stufe = :S "
+                                        "ORDER BY Name, Vorname, ID"),
+                         {{QStringLiteral("S"), stufe}});
+    while (r.next()) {
+        if (r.value(2).toString().simplified().compare(form, Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray daten = r.value(3).toByteArray();
+        if (nurBekannteNoten(skala, kartenSkala, daten))
+            continue;
+        TFormularDaten gelesen;
+        ZeugnisDatenLesen(daten, gelesen);
+        const QString wer = r.value(0).toString().trimmed() + QStringLiteral(", ") + r.value(1).toString().trimmed();
+        for (const TFormularDatenfeld &f : std::as_const(gelesen.Items))
+            if (const QString fach = unbekanntesFach(skala, kartenSkala, f); !fach.isEmpty())
+                zeilen << QStringLiteral("%1 %2 „%3“").arg(wer, fach, f.Data.trimmed());
+    }
+    return zeilen;
+}
+
 QStringList ZeugnisNotenPruefen(const TNotenskala &skala, TSkala kartenSkala, const QByteArray &daten,
                                 const QByteArray &vorher, const QString &schueler, int sj, int hj,
                                 QStringList *felder)

@@ -134,6 +134,11 @@ QStringList ZeugnisNotenPruefen(const TNotenskala &skala, TSkala kartenSkala, co
                                 const QByteArray &vorher, const QString &schueler, int sj, int hj,
                                 QStringList *felder = nullptr);
 
+// The grades already on the cards of a form and level (the form without regard to
+// case and blanks) that the school's scale for it does not hold, one line each in
+// the cards' order by name: "Haas, Tim DE „13“". Empty while the scale is open.
+QStringList SkalaFremdeNoten(db::Connection &c, const QString &schulform, int stufe);
+
 // --- grade collection
 // Writes the pupil's grade-collection rows of the half-year into the document
 // (grades, courses, texts, subject names, remark bookmarks "A_", absence counts);

@@ -604,11 +604,36 @@ QString TDruckBericht::skalaText(const QList<TOffeneSkala> &offen)
     return text.isEmpty() ? QString() : QStringLiteral("<br><br><b>Notenskala nicht bekannt:</b>") + text;
 }
 
+bool SkalaErfragenUndNennen(QWidget *owner, db::Connection &c, const QString &schulform, int stufe)
+{
+    if (!SkalaErfragen(owner, schulform, stufe))
+        return false;
+    // What was typed before the school said its scale may not fit it: named now, not at the print.
+    const QStringList fremd = SkalaFremdeNoten(c, schulform, stufe);
+    if (fremd.isEmpty())
+        return true;
+    constexpr int kZeilen = 30;
+    QStringList zeilen;
+    for (const QString &z : fremd.mid(0, kZeilen))
+        zeilen << MsgText(z);
+    if (fremd.size() > kZeilen)
+        zeilen << QStringLiteral("… und %1 weitere").arg(fremd.size() - kZeilen);
+    const bool punkte = SkalaDerKarte(c, schulform, stufe) == TSkala::Punkte;
+    ShowMessageDialog(owner, QStringLiteral("Noten passen nicht zur Notenskala"),
+                      QStringLiteral("Diese schon eingetragenen Noten passen nicht zu <b>%1</b>; sie zählen in keinem "
+                                     "Durchschnitt, und ihr Zeugnis wird erst gedruckt, wenn sie korrigiert sind:"
+                                     "<br><br>")
+                              .arg(punkte ? QStringLiteral("Punkten von 0 bis 15") : QStringLiteral("Noten von 1 bis 6")) +
+                          zeilen.join(QStringLiteral("<br>")),
+                      QStringLiteral("W"));
+    return true;
+}
+
 void TDruckBericht::skalenErfragen(const QList<TOffeneSkala> &offen)
 {
     // The doubt the box named is settled right after it, once; the next run prints on the scale said.
     for (const TOffeneSkala &o : offen)
-        SkalaErfragen(FOwner, o.Schulform, o.Stufe);
+        SkalaErfragenUndNennen(FOwner, FDB, o.Schulform, o.Stufe);
 }
 
 QString TDruckBericht::zuSchmalText(const QList<TDruckErgebnis> &ergebnisse) const

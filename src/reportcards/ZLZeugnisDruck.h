@@ -88,6 +88,11 @@ struct TDruckErgebnis {
     QStringList ZuSchmal; // printed, with a grade broken over lines in these cells
 };
 
+// Asks the school which scale a form and level writes (SkalaErfragen) and, once it
+// has said one, names in a box the grades already on those cards that do not fit
+// it; true when it said one.
+bool SkalaErfragenUndNennen(QWidget *owner, db::Connection &c, const QString &schulform, int stufe);
+
 // The box after a run over the cards of one half-year: what was done, the cards that
 // failed, the grades too wide for their cells, the scales the school has not said
 // (asked right after the box), and a card that cannot be read.

@@ -1298,6 +1298,10 @@ private Q_SLOTS:
             }
         };
         pruefen(false);
+        // Typed before the school said its scale: the answer names what does not fit
+        // it, of that form and level only.
+        for (const char *name : {"Albers", "Claus", "Ernst"})
+            f.setzeKarte(zid.value(QLatin1String(name)), karte(QStringLiteral("13")));
 
         // The grade table shows the doubt of the three open cards, and asks where it shows it.
         UserSettings.Zensurentabelle = QStringLiteral("DE");
@@ -1320,6 +1324,12 @@ private Q_SLOTS:
         QCOMPARE(presenter().pendingAnswers(), 0);
         const QStringList fragen = presenter().instructions();
         QCOMPARE(fragen.count(QStringLiteral("Welche Notenskala gilt?")), 3);
+        QCOMPARE(fragen.count(QStringLiteral("Noten passen nicht zur Notenskala")), 1);
+        const Shown fremd = presenter().shown(Shown::Message).at(fragen.indexOf(QStringLiteral("Noten passen nicht zur Notenskala")));
+        QVERIFY2(fremd.content.contains(QStringLiteral("Noten von 1 bis 6")) &&
+                     fremd.content.contains(QStringLiteral("Albers, Kim DE \u201E13\u201C")) &&
+                     !fremd.content.contains(QLatin1String("Claus")) && !fremd.content.contains(QLatin1String("Ernst")),
+                 qPrintable(fremd.content));
         pruefen(true);
         // Kept per form and level: the same form at another level is still open; the
         // one still unsaid stays on the label.
