@@ -574,6 +574,9 @@ private slots:
             << "Rücksicherung gesperrt" << QStringLiteral("von einem anderen Programmlauf") << voll;
         QTest::newRow("Datenbanksicherung Datenträger voll")
             << "Datenbanksicherung voll" << voll << QStringLiteral("database or disk is full");
+        QTest::newRow("Datenbanksicherung Ordner nicht schreibbar")
+            << "Datenbanksicherung schreibgeschützt" << QStringLiteral("schreibgeschützten Datenträger")
+            << QStringLiteral("Datenbankfehler");
         QTest::newRow("ZIP-Rücksicherung Datenträger voll") << "ZIP-Rücksicherung voll" << voll << "Unknown error";
         QTest::newRow("ZIP-Sicherung Datenträger voll") << "ZIP-Sicherung voll" << voll << "No space";
         QTest::newRow("Zeugnisdatei Datenträger voll") << "Zeugnisdatei voll" << voll << "No space";
@@ -634,7 +637,7 @@ private slots:
             meldung = letzteMeldung();
             QVERIFY2(meldung.contains(QStringLiteral("Fehler beim Wiederherstellen der Datenbank")), qPrintable(meldung));
             QVERIFY(!QFileInfo::exists(QDir(ordner).filePath(TdmData::DatabaseFileName())));
-        } else if (fall == QLatin1String("Datenbanksicherung voll")) {
+        } else if (fall.startsWith(QLatin1String("Datenbanksicherung"))) {
             karten(s, 1 << 20);
             const QString ordner = arbeit.filePath(QStringLiteral("Sicherung"));
             QVERIFY(QDir().mkpath(ordner));
@@ -643,6 +646,8 @@ private slots:
             presenter().clear();
             QVERIFY(dmData->DataBaseBackup().isEmpty());
             meldung = letzteMeldung();
+            QVERIFY2(meldung.contains(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden.")),
+                     qPrintable(meldung));
         } else if (fall.startsWith(QLatin1String("ZIP-"))) {
             QVERIFY(schreiben(QDir(s.school().folder()).filePath(QStringLiteral("Anlage.pdf")), rauschen(1 << 20)));
             const QString zip = arbeit.filePath(QStringLiteral("KV7_Testschule.zip"));

@@ -1381,8 +1381,16 @@ QString TdmData::DataBaseBackup()
         file = db::writeBackup(*FConnection, file, key, info, AllTableDefinitions());
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
-        dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + DBErrorContent(e),
-                QStringLiteral("W"));
+        if (e.code() == db::ErrorCode::ConnectionLost) {
+            // The school's database itself failed, not the backup file.
+            dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + DBErrorContent(e),
+                    QStringLiteral("W"));
+        } else {
+            // The backup file could not be made (folder not writable, disk full, no free
+            // name): the sentence the user knows, with the reason below it.
+            ShowPlainMessage(QStringLiteral("Automatische Datenbanksicherung konnte nicht angelegt werden.\n\n") +
+                             FehlerText(e));
+        }
         return QString();
     }
     gProg->HideWaitInfo();

@@ -159,6 +159,8 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
     }
 
     if (!FSchluessel.isEmpty() && n > 0 && (opt.Vorzensur || opt.Zensurensprung)) {
+        if (opt.VorzensurenLesen)
+            opt.VorzensurenLesen();
         // The previous half-year's cards of the same pupils, read in one query.
         QHash<int, std::pair<QByteArray, TSkala>> vorher;
         try {

@@ -21,6 +21,8 @@ struct TZensurentabelleOptionen {
     bool Zensurensprung = true; // read it for the jump marks too
     QString IndexSchueler;      // pupil order
     QString DNotenAnzeige = QStringLiteral("D");
+    // Called once when the current cards are in and the previous half-year's are read next.
+    std::function<void()> VorzensurenLesen;
 };
 
 // What saving did: cards stored, one line per card that failed, and the cards

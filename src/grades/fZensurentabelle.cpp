@@ -394,6 +394,7 @@ bool TfrmZensurentabelle::laden()
     opt.Zensurensprung = UserSettings.ZTBZensurensprung;
     opt.IndexSchueler = UserSettings.IndexSchueler;
     opt.DNotenAnzeige = UserSettings.DNotenAnzeige;
+    opt.VorzensurenLesen = [this] { lbStatus->setText(QStringLiteral("Vorzensuren laden...")); };
     QStringList fehler;
     FTabelle->SetSpaltenliste(FSpaltenliste);
     const bool ok = FTabelle->Laden(FKlasse, opt, &fehler, [this](int done, int total) {

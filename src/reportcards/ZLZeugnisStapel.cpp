@@ -109,7 +109,8 @@ TLaufFuss LaufFuss(QWidget *parent, QBoxLayout *column, QBoxLayout *haupt, const
 
 QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy)
 {
-    QStringList sql{QStringLiteral("SELECT z.ID, z.Name, z.Vorname, z.MLock"), QStringLiteral("FROM Zeugnisse z"),
+    QStringList sql{QStringLiteral("SELECT z.ID, z.Name, z.Vorname, z.MLock, z.Klasse, z.Geburtsdatum"),
+                    QStringLiteral("FROM Zeugnisse z"),
                     QStringLiteral("WHERE z.Schuljahr=:Schuljahr"), QStringLiteral("AND z.Halbjahr=:Halbjahr"),
                     QStringLiteral("AND (z.Formulartyp=:ZFormulartyp)")};
     if (klasse == QLatin1String("<M>"))
@@ -163,7 +164,17 @@ TfrmZeugnisStapel::TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehre
     resize(920, 600);
 }
 
-int TfrmZeugnisStapel::ListeFuellen(const QString &klasse, bool mitZID)
+QString ZeugnisStapelEintrag(const QString &name, const QString &klasse, const QDate &geburtsdatum)
+{
+    QStringList wo;
+    if (!klasse.trimmed().isEmpty())
+        wo << QStringLiteral("Klasse ") + klasse.trimmed();
+    if (geburtsdatum.isValid())
+        wo << QStringLiteral("geb. ") + geburtsdatum.toString(QStringLiteral("dd.MM.yyyy"));
+    return wo.isEmpty() ? name : name + QStringLiteral(" (") + wo.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+int TfrmZeugnisStapel::ListeFuellen(const QString &klasse, bool mitKlasse)
 {
     FKlasse = klasse;
     const QSignalBlocker still(clZeugnisAuswahl);
@@ -187,12 +198,12 @@ int TfrmZeugnisStapel::ListeFuellen(const QString &klasse, bool mitZID)
             const int zid = q.value(0).toInt();
             const QString name = q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString();
             const bool gesperrt = q.value(3).toBool();
-            QString text = name;
-            if (mitZID)
-                text += QStringLiteral(" [ZID ") + QString::number(zid) + QLatin1Char(']');
+            // The summary names each card so that namesakes stay apart, whatever the list shows.
+            const QString eintrag = ZeugnisStapelEintrag(name, q.value(4).toString(), q.value(5).toDate());
+            const QString text = mitKlasse ? eintrag : name;
             auto *item = new QListWidgetItem(clZeugnisAuswahl);
             item->setData(RolleZID, zid);
-            item->setData(RolleName, name);
+            item->setData(RolleName, eintrag);
             if (gesperrt) {
                 // Shown so nobody wonders where the card went; never changed here.
                 item->setText(text + QStringLiteral("   (gesperrt)"));
@@ -325,7 +336,7 @@ void TfrmZeugnisStapel::Zusammenfassen(const QList<TStapelErgebnis> &ergebnisse,
     int geaendert = 0, abgebrochen = 0;
     QStringList gesperrt, fehler;
     for (const TStapelErgebnis &e : ergebnisse) {
-        const QString wer = MsgText(e.Name) + QStringLiteral(" [ZID ") + QString::number(e.ZID) + QLatin1Char(']');
+        const QString wer = MsgText(e.Name);
         switch (e.Status) {
         case TStapelStatus::Geaendert: ++geaendert; break;
         case TStapelStatus::Abgebrochen: ++abgebrochen; break;

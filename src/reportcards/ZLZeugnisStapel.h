@@ -6,6 +6,7 @@
 
 #include "reportcards/ZLZeugnisDokument.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -51,6 +52,10 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
 // (values :Schuljahr, :Halbjahr, :ZFormulartyp and :Klasse or :Mark).
 QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy);
 
+// How a card is named to the user in the bulk tools' lists and summaries:
+// "Name, Vorname (Klasse 7a, geb. 03.04.2012)", leaving out what the card lacks.
+QString ZeugnisStapelEintrag(const QString &name, const QString &klasse, const QDate &geburtsdatum);
+
 // The help of the windows that change ("verschieben" false) or move cards.
 void ZeugnisseAendernHilfe(QWidget *owner, bool verschieben);
 
@@ -61,9 +66,10 @@ class TfrmZeugnisStapel : public QDialog {
 public:
     TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehrenText, QWidget *parent = nullptr);
 
-    // Fills the list for the class choice; entries "Name, Vorname" (with
-    // " [ZID n]" when mitZID). Locked cards are shown but cannot be ticked.
-    int ListeFuellen(const QString &klasse, bool mitZID);
+    // Fills the list for the class choice; entries "Name, Vorname" (with class
+    // and birth date, as ZeugnisStapelEintrag, when mitKlasse). Locked cards are
+    // shown but cannot be ticked.
+    int ListeFuellen(const QString &klasse, bool mitKlasse);
     int AnzahlAusgewaehlt() const;
     void AlleAnkreuzen(bool an);
     // Ticks (or unticks) the entry of one card.

@@ -280,7 +280,7 @@ private Q_SLOTS:
         palette.show();
         QTimer::singleShot(0, [] { throw db::Error(db::ErrorCode::WrongLogin, QStringLiteral("auth")); });
         QTRY_COMPARE(kvtest::presenter().messageCount(), 3);
-        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Zugangsdaten ungültig"));
+        QVERIFY2(kvtest::presenter().last().content.startsWith(QStringLiteral("Zugangsdaten ungültig. ")), qPrintable(kvtest::presenter().last().content));
         QVERIFY(!link->connection());
         QVERIFY(!palette.isVisible());
         QCOMPARE(sheet(*w), QStringLiteral("tbsStart"));

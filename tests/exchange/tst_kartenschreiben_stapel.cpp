@@ -120,7 +120,7 @@ private Q_SLOTS:
                          .toInt(),
                      1);
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
-        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna [ZID %1]").arg(x.zAnna)), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna (Klasse 3a)")), qPrintable(bericht));
         const QString grund = fall == QLatin1String("loeschen") ? QStringLiteral("anderen Arbeitsplatz gel\u00F6scht")
                               : fall == QLatin1String("text") || fall == QLatin1String("zielGeaendert")
                                   ? QStringLiteral("anderen Arbeitsplatz")
@@ -192,8 +192,7 @@ private Q_SLOTS:
             QVERIFY(!stapelGeschrieben(*b, schreiber, zid));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
         QVERIFY2(bericht.contains(
-                     QStringLiteral("Albers, Anna [ZID %1]: Verbindung zum Datenbankserver unterbrochen")
-                         .arg(x.zAnna)) &&
+                     QStringLiteral("Albers, Anna (Klasse 3a): Verbindung zum Datenbankserver unterbrochen")) &&
                      bericht.contains(QStringLiteral("Abgebrochen, nicht ge\u00E4ndert: 2")),
                  qPrintable(bericht));
         auto *liste = lauf.fenster->findChild<QListWidget *>(QStringLiteral("clZeugnisAuswahl"));

@@ -403,6 +403,16 @@ private Q_SLOTS:
         QVERIFY(w.Vorbereiten(QStringLiteral("<M>")));
         QCOMPARE(w.Tabelle().Zeugnisanzahl(), 1);
         shot(&w, "zensurentabelle");
+        // The status line turns to the previous half-year once the current cards are in,
+        // and only when that half-year is read at all.
+        TZensurentabelleOptionen opt;
+        QStringList gelesen;
+        opt.VorzensurenLesen = [&] { gelesen << m->cell(1, TZensurentabelle::NameSpalte); };
+        QVERIFY(t.Laden(QStringLiteral("7a"), opt));
+        QCOMPARE(gelesen, QStringList{QStringLiteral("Albers, Anna")});
+        opt.Vorzensur = opt.Zensurensprung = false;
+        QVERIFY(t.Laden(QStringLiteral("7a"), opt));
+        QCOMPARE(gelesen.size(), 1);
     }
 
     // All classes in one table: two namesakes are told apart by their class; a class's own

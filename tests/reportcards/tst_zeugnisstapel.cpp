@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(bemerkung(f.daten(zAnna), QStringLiteral("A_SP")), QStringLiteral("gut x"));
         QCOMPARE(f.daten(zBen), QByteArray("kaputt"));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
-        QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben [ZID %1]").arg(zBen)));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben (Klasse 7a)")));
 
         // "<M>": the marked cards of the half-year in any class.
         TfrmEintragAlleText m(f.s.db());
@@ -434,10 +434,11 @@ private Q_SLOTS:
 
         TfrmZeugnisseHJVerschieben w(f.s.db());
         w.Vorbereiten(QStringLiteral("7a"));
-        QCOMPARE(eintraege(w), QStringList({QStringLiteral("x Albers, Anna [ZID %1]").arg(zAnna),
-                                            QStringLiteral("- Brandt, Ben [ZID %1]   (gesperrt)").arg(zBen),
-                                            QStringLiteral("x Celik, Cem [ZID %1]").arg(zCem),
-                                            QStringLiteral("x Dorn, Dora [ZID %1]").arg(zDora)}));
+        // Words a teacher reads, no database numbers.
+        QCOMPARE(eintraege(w), QStringList({QStringLiteral("x Albers, Anna (Klasse 7a)"),
+                                            QStringLiteral("- Brandt, Ben (Klasse 7a)   (gesperrt)"),
+                                            QStringLiteral("x Celik, Cem (Klasse 7a)"),
+                                            QStringLiteral("x Dorn, Dora (Klasse 7a)")}));
         auto *sj = w.findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"));
         auto *hj = w.findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"));
         auto *ausfuehren = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
@@ -485,8 +486,15 @@ private Q_SLOTS:
         Fixture f(where());
         const int anna = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"));
         const int z = f.zeugnis(anna, QStringLiteral("7a"));
+        // A namesake in another class, known by class and birth date; locked, so it stays.
+        const int namensvetterin = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("8b"));
+        const int zNamensvetterin = f.zeugnis(namensvetterin, QStringLiteral("8b"),
+                                              {{QStringLiteral("MLock"), true},
+                                               {QStringLiteral("Geburtsdatum"), QDate(2011, 4, 3)}});
         TfrmZeugnisseHJVerschieben w(f.s.db());
         w.Vorbereiten(QStringLiteral("<Alle>"));
+        QCOMPARE(eintraege(w), QStringList({QStringLiteral("x Albers, Anna (Klasse 7a)"),
+                                            QStringLiteral("- Albers, Anna (Klasse 8b, geb. 03.04.2011)   (gesperrt)")}));
         w.findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
         w.findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
         w.findChild<QComboBox *>(QStringLiteral("eNewStufe"))->setCurrentText(QStringLiteral("8"));
@@ -502,6 +510,7 @@ private Q_SLOTS:
         QCOMPARE(feld(f.daten(z), QStringLiteral("Klasse@zeugnis")), QStringLiteral("8a"));
         QCOMPARE(feld(f.daten(z), QStringLiteral("Ausstellungsdatum@zeugnis")), QStringLiteral("03.07.2025"));
         QCOMPARE(feld(f.daten(z), QStringLiteral("Text_Bemerkungen@zeugnis")), QStringLiteral("Bemerkung"));
+        QCOMPARE(f.spalte(zNamensvetterin, "Halbjahr").toInt(), 1);
     }
 };
 

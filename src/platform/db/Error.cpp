@@ -196,7 +196,12 @@ QString Error::message() const
         return QStringLiteral("Max. zulässige Anzahl gleichzeitiger Verbindungen zum Datenbankserver überschritten. "
                               "Bitte warten Sie bis andere Anwender Verbindungen freigeben.");
     case ErrorCode::WrongLogin:
-        return QStringLiteral("Zugangsdaten ungültig");
+        // The server refuses a wrong password, an unknown user and a user not let into
+        // this database alike: name everything in the login that can be behind it. Plain
+        // text: boxes escape it and logs take it as it is.
+        return QStringLiteral("Zugangsdaten ungültig. Bitte prüfen Sie in den Zugangsdaten Benutzername und Passwort "
+                              "(Groß- und Kleinschreibung beachten) und ob Datenbankserver, Port und Datenbankname "
+                              "die Ihrer Schule sind.");
     case ErrorCode::WrongKey:
         return QStringLiteral("Zugangskennwort ungültig");
     case ErrorCode::RecordLocked:

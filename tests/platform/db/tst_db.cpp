@@ -1061,7 +1061,10 @@ private slots:
             QFAIL("wrong password accepted");
         } catch (const Error &e) {
             QCOMPARE(e.engineCode(), 11287);
-            QCOMPARE(e.message(), QStringLiteral("Zugangsdaten ungültig"));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Zugangsdaten ungültig. ")), qPrintable(e.message()));
+            // What to check, in the words of the login window.
+            for (const char *was : {"Benutzername und Passwort", "Datenbankserver, Port und Datenbankname"})
+                QVERIFY2(e.message().contains(QString::fromUtf8(was)), was);
         }
         ServerLogin gone = database.login();
         gone.port = 1;  // nothing listens there
