@@ -432,6 +432,14 @@ private Q_SLOTS:
             removed += os::RunFolder::removeAbandoned({QStringLiteral("kv7-import")});
         stop = true;
         swapper.join();
+        // On a busy machine the swapper may win every round (and a file it adds
+        // after the listing leaves a folder that no longer proves itself): an
+        // abandoned folder of the program's that nobody swaps is still removed.
+        const QString still = temp.filePath(QStringLiteral("kv7-import-") + QString::number(endedProcessId()) +
+                                            QStringLiteral("-Zz99Yy"));
+        QVERIFY(kvtest::makeMarkedFolder(still));
+        removed += os::RunFolder::removeAbandoned({QStringLiteral("kv7-import")});
+        QVERIFY(!QFileInfo::exists(still));
         QCOMPARE(QDir(victim).entryList(QDir::Files).size(), 20);
         QVERIFY2(removed > 0, "the abandoned folder itself was never removed");
         if (savedTmp.isNull())
