@@ -492,12 +492,19 @@ void LoadDBSettings()
     // The password file's administrator password stands until the database
     // names one of its own.
     gProg->PWLoad();
+    // Every key at opening: one statement per category, not one per key.
+    const std::vector<DBKey> keys = dbKeys();
+    QStringList categories{QStringLiteral("DATEI")};
+    for (const DBKey &k : keys)
+        if (const QString category = QString::fromUtf8(k.category); !categories.contains(category))
+            categories << category;
+    const TZLOptions::Vorab vorab = gOptions->VorabLesen(categories);
     gProg->PWAdmin =
         gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), gProg->PWAdmin);
     QHash<QString, QVariant> &stored = dbSettingsAsStored();
     stored.clear();
     stored.insert(kPWAdminKey, gProg->PWAdmin);
-    for (const DBKey &k : dbKeys()) {
+    for (const DBKey &k : keys) {
         holdValue(k, storedValue(k));
         stored.insert(keyName(k), heldValue(k));
     }

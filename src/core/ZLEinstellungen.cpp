@@ -62,6 +62,7 @@ void TZLOptions::write(const QString &prefix, const QString &AKategorie, const Q
     // Inside a larger change its owner reports, once, and the whole change rolls back;
     // a message per failing setting would only repeat it.
     const bool partOfLargerChange = c.transactionDepth() > 0;
+    FVorab.clear();
     try {
         db::Transaction tx(c);
         const int id = GetIDFromName(AKategorie, AName);
@@ -103,6 +104,15 @@ QVariant TZLOptions::read(const QString &AKategorie, const QString &AName, const
     *found = false;
     if (!gate())
         return {};
+    if (const auto kategorie = FVorab.constFind(AKategorie); kategorie != FVorab.cend()) {
+        const auto zeile = kategorie->constFind(AName);
+        if (zeile == kategorie->cend())
+            return {};
+        if (const auto wert = zeile->constFind(QByteArray(slot)); wert != zeile->cend()) {
+            *found = true;
+            return *wert;
+        }
+    }
     db::Rows q = dmData->DB().query(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name ORDER BY ID")
                                          .arg(QLatin1String(slot)),
                                      keyParams(AKategorie, AName));
@@ -110,6 +120,35 @@ QVariant TZLOptions::read(const QString &AKategorie, const QString &AName, const
         return {};
     *found = true;
     return q.value(0);
+}
+
+TZLOptions::Vorab TZLOptions::VorabLesen(const QStringList &AKategorien)
+{
+    FVorab.clear();
+    if (!gate())
+        return Vorab(*this);
+    // Blobs stay out: they are read one at a time where they are needed.
+    static const char *const kSlots[] = {"ID", "VS", "VI", "VB", "VF", "VDT", "VTXT"};
+    QStringList spalten;
+    for (const char *slot : kSlots)
+        spalten << QLatin1String(slot);
+    for (const QString &kategorie : AKategorien) {
+        QHash<QString, QHash<QByteArray, QVariant>> &namen = FVorab[kategorie];
+        db::Rows q = dmData->DB().query(
+            QStringLiteral("SELECT Name, %1 FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY ID")
+                .arg(spalten.join(QStringLiteral(", "))),
+            {{k("Kategorie"), kategorie}});
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            // The first row of a name counts, as for a single read.
+            if (namen.contains(name))
+                continue;
+            QHash<QByteArray, QVariant> &werte = namen[name];
+            for (int i = 0; i < int(std::size(kSlots)); ++i)
+                werte.insert(QByteArray(kSlots[i]), q.value(i + 1));
+        }
+    }
+    return Vorab(*this);
 }
 
 void TZLOptions::WriteDBString(const QString &AKategorie, const QString &AName, const QString &AValue)
@@ -239,6 +278,10 @@ QString TZLOptions::ReadDBBLBToFile(const QString &AKategorie, const QString &AN
 
 int TZLOptions::GetIDFromName(const QString &AKategorie, const QString &AName)
 {
+    if (const auto kategorie = FVorab.constFind(AKategorie); kategorie != FVorab.cend()) {
+        const auto zeile = kategorie->constFind(AName);
+        return zeile == kategorie->cend() ? -1 : zeile->value(QByteArrayLiteral("ID"), -1).toInt();
+    }
     return dmData->DB()
         .scalar(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name ORDER BY ID"),
                 keyParams(AKategorie, AName), -1)
@@ -247,6 +290,7 @@ int TZLOptions::GetIDFromName(const QString &AKategorie, const QString &AName)
 
 bool TZLOptions::DeleteEinstellung(const QString &AKategorie, const QString &AName)
 {
+    FVorab.clear();
     dmData->DB().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name"),
                       keyParams(AKategorie, AName));
     return true;
@@ -254,6 +298,7 @@ bool TZLOptions::DeleteEinstellung(const QString &AKategorie, const QString &ANa
 
 int TZLOptions::DeleteEinstellungenKategorie(const QString &AKategorie)
 {
+    FVorab.clear();
     if (AKategorie == QLatin1String("<ALLE>"))
         return dmData->DB().exec(QStringLiteral("DELETE FROM Einstellungen"));
     return dmData->DB().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"),

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TZLOptions {
 public:
@@ -42,6 +44,28 @@ public:
     QString ReadDBBLBToFile(const QString &AKategorie, const QString &AName, const QString &AFileName,
                             const QString &ADirName);
 
+    // Reads the settings of the given categories in one statement each, so that a
+    // run of single reads (the school's data at opening) costs no statement per key.
+    // Until the returned object ends, reads of those categories are answered from
+    // what was read; any write ends it earlier, so no read answers with an old value.
+    class Vorab {
+    public:
+        explicit Vorab(TZLOptions &o) : m_o(&o) {}
+        Vorab(Vorab &&other) noexcept : m_o(other.m_o) { other.m_o = nullptr; }
+        Vorab(const Vorab &) = delete;
+        Vorab &operator=(const Vorab &) = delete;
+        Vorab &operator=(Vorab &&) = delete;
+        ~Vorab()
+        {
+            if (m_o)
+                m_o->FVorab.clear();
+        }
+
+    private:
+        TZLOptions *m_o;
+    };
+    [[nodiscard]] Vorab VorabLesen(const QStringList &AKategorien);
+
     int GetIDFromName(const QString &AKategorie, const QString &AName);
     bool DeleteEinstellung(const QString &AKategorie, const QString &AName);
     int DeleteEinstellungenKategorie(const QString &AKategorie);
@@ -68,6 +92,9 @@ private:
     void write(const QString &prefix, const QString &AKategorie, const QString &AName, int typ, const char *slot,
                const QVariant &value, const QString &fileName = QString(), bool withFileName = false);
     QVariant read(const QString &AKategorie, const QString &AName, const char *slot, bool *found);
+
+    // Per category read ahead, per name its first row's value slots (by slot name).
+    QHash<QString, QHash<QString, QHash<QByteArray, QVariant>>> FVorab;
 };
 
 extern TZLOptions *gOptions;

@@ -285,6 +285,9 @@ void LoadSchuldaten()
     };
     s.Schuljahr = text(kSchule, QStringLiteral("Schuljahr"), SchuljahrFromDate(today, QStringLiteral("/")));
     s.Halbjahr = zahl(kSchule, QStringLiteral("Halbjahr"), HalbjahrFromDate(today));
+    // The opening reads some fifty keys of these categories: one statement each.
+    const TZLOptions::Vorab vorab =
+        gOptions->VorabLesen({kSchule, kSLE, kZeugnis, SchulTermineKategorie(s.Schuljahr, s.Halbjahr)});
     for (const TSchulTextFeld &t : SchulTextFelder()) {
         if (!t.db)
             continue;
@@ -332,6 +335,7 @@ void SaveDNotenListen()
 
 void LoadDNotenListen()
 {
+    const TZLOptions::Vorab vorab = gOptions->VorabLesen({kDX});
     for (int n = 1; n <= kDNotenListenAnzahl; ++n)
         DNotenListen[n] =
             gOptions->ReadDBString(kDX, QStringLiteral("Note_DX") + QString::number(n), QString());

@@ -84,6 +84,60 @@ private slots:
         QVERIFY(kvtest::presenter().shown().isEmpty());
     }
 
+    // The opening reads whole categories ahead: every read must answer as a single
+    // read would, the first row of a doubled key and a write in between included.
+    void readAheadAnswersAsSingleReads_data() { kvtest::addEngineRows(); }
+    void readAheadAnswersAsSingleReads()
+    {
+        KV_ENGINE_ROW();
+        auto s = school();
+        QVERIFY(s->isOpen());
+        const QString P = QStringLiteral("P"), Q = QStringLiteral("Q");
+        const QDateTime moment(QDate(2024, 1, 31), QTime(14, 5, 6));
+        gOptions->WriteDBString(P, QStringLiteral("S"), QStringLiteral("erste"));
+        s->db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('P', 'S', 'zweite')"));
+        gOptions->WriteDBInteger(P, QStringLiteral("I"), 42);
+        gOptions->WriteDBBool(P, QStringLiteral("B"), true);
+        gOptions->WriteDBFloat(P, QStringLiteral("F"), 2.25);
+        gOptions->WriteDBDateTime(P, QStringLiteral("DT"), moment);
+        gOptions->WriteDBTXT(P, QStringLiteral("T"), QStringLiteral("lang\nText"));
+        gOptions->WriteDBBLB(P, QStringLiteral("BL"), QStringLiteral("Größe"));
+        gOptions->WriteDBString(Q, QStringLiteral("S"), QStringLiteral("andere"));
+        const auto alle = [&] {
+            return QVariantList{gOptions->ReadDBString(P, QStringLiteral("S"), QStringLiteral("-")),
+                                gOptions->ReadDBInteger(P, QStringLiteral("I"), -1),
+                                gOptions->ReadDBInteger(P, QStringLiteral("S"), -1),
+                                gOptions->ReadDBBool(P, QStringLiteral("B"), false),
+                                gOptions->ReadDBFloat(P, QStringLiteral("F"), -1),
+                                gOptions->ReadDBDateTime(P, QStringLiteral("DT"), {}),
+                                gOptions->ReadDBTXT(P, QStringLiteral("T"), QStringLiteral("-")),
+                                gOptions->ReadDBBLB(P, QStringLiteral("BL"), QStringLiteral("-")),
+                                gOptions->ReadDBString(P, QStringLiteral("fehlt"), QStringLiteral("Vorgabe")),
+                                gOptions->ReadDBString(QStringLiteral("p"), QStringLiteral("S"), QStringLiteral("-")),
+                                gOptions->ReadDBString(Q, QStringLiteral("S"), QStringLiteral("-")),
+                                gOptions->GetIDFromName(P, QStringLiteral("S")),
+                                gOptions->GetIDFromName(P, QStringLiteral("fehlt"))};
+        };
+        const QVariantList einzeln = alle();
+        QCOMPARE(einzeln.value(0).toString(), QStringLiteral("erste"));
+        {
+            const TZLOptions::Vorab vorab = gOptions->VorabLesen({P, QStringLiteral("leer")});
+            QCOMPARE(alle(), einzeln);
+            // A write in between is read back, not the value read ahead.
+            gOptions->WriteDBInteger(P, QStringLiteral("I"), 7);
+            QCOMPARE(gOptions->ReadDBInteger(P, QStringLiteral("I"), -1), 7);
+            gOptions->WriteDBInteger(P, QStringLiteral("I"), 42);
+            const TZLOptions::Vorab wieder = gOptions->VorabLesen({P});
+            QVERIFY(gOptions->DeleteEinstellung(P, QStringLiteral("B")));
+            QCOMPARE(gOptions->ReadDBBool(P, QStringLiteral("B"), false), false);
+            gOptions->WriteDBBool(P, QStringLiteral("B"), true);
+        }
+        // Once it ends, what another machine wrote meanwhile is read.
+        s->db().exec(QStringLiteral("UPDATE Einstellungen SET VI = 43 WHERE Kategorie = 'P' AND Name = 'I'"));
+        QCOMPARE(gOptions->ReadDBInteger(P, QStringLiteral("I"), -1), 43);
+        QVERIFY(kvtest::presenter().shown().isEmpty());
+    }
+
     void storesFilesSafely()
     {
         SchoolDatabase s;
