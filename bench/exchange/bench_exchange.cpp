@@ -7,7 +7,8 @@
 // on the disk before the run begins), on the bench's school also into a copy where
 // every row the file brings differs (pupils, all report cards, grades, absences),
 // each against a bare backup of the same tables timed in turns with it
-// (goal: within 2x); then the report-card field parts per card (reading a card's entries,
+// (goal: within 2x), the copy with every row changed against the engine alone
+// writing the same rows (goal: within 1.5x); then the report-card field parts per card (reading a card's entries,
 // writing grades into a card, the check for slips among its grades that every card
 // passes before it leaves).
 //
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <optional>
+#include <sqlite3.h>
 
 #include "../BenchExchange.h"
 #include "../BenchSchool.h"
@@ -45,6 +47,51 @@ using bench::medianMs;
 using bench::report;
 
 const QString kKennwort = QStringLiteral("Bench-Kennwort");
+
+// The engine alone writing what the read writes into the copy with every row
+// changed: every row of the tables that differ, as the school the file was written
+// from holds them, by ID, through one prepared statement per table in one
+// transaction; no comparing, no card documents, nothing the program adds. The read
+// is held within 1.5x of it. False when a statement failed.
+bool engineWritesRowsAlone(const QString &original, db::Connection &copy)
+{
+    auto quelle = db::Connection::openFile(original, db::KeyRequest{{gProg->DefaultPW}, {}}, true);
+    auto *von = static_cast<sqlite3 *>(quelle->sqliteHandle());
+    auto *nach = static_cast<sqlite3 *>(copy.sqliteHandle());
+    if (!von || !nach)
+        return false;
+    db::Transaction tx(copy);
+    for (const char *tabelle : {"Schueler", "Zeugnisse", "Notensammlung", "Fehlzeiten"}) {
+        QStringList spalten;
+        for (db::Rows q = quelle->query(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(tabelle))); q.next();)
+            if (q.value(1).toString().compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+                spalten << q.value(1).toString();
+        QStringList setzen;
+        for (int i = 0; i < spalten.size(); ++i)
+            setzen << spalten.at(i) + QStringLiteral(" = ?") + QString::number(i + 2);
+        const QByteArray lesen =
+            QStringLiteral("SELECT ID, %1 FROM %2").arg(spalten.join(QStringLiteral(", ")), QLatin1String(tabelle)).toUtf8();
+        const QByteArray schreiben =
+            QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?1").arg(QLatin1String(tabelle), setzen.join(QStringLiteral(", "))).toUtf8();
+        sqlite3_stmt *r = nullptr, *w = nullptr;
+        bool gut = sqlite3_prepare_v2(von, lesen.constData(), -1, &r, nullptr) == SQLITE_OK &&
+                   sqlite3_prepare_v2(nach, schreiben.constData(), -1, &w, nullptr) == SQLITE_OK;
+        while (gut && sqlite3_step(r) == SQLITE_ROW) {
+            for (int i = 0; i <= int(spalten.size()); ++i)
+                sqlite3_bind_value(w, i + 1, sqlite3_column_value(r, i));
+            gut = sqlite3_step(w) == SQLITE_DONE && sqlite3_changes(nach) == 1;
+            sqlite3_reset(w);
+        }
+        sqlite3_finalize(r);
+        sqlite3_finalize(w);
+        if (!gut) {
+            std::fprintf(stderr, "the engine's own writing of %s failed: %s\n", tabelle, sqlite3_errmsg(nach));
+            return false;
+        }
+    }
+    tx.commit();
+    return true;
+}
 
 bool openSchool(const QString &name)
 {
@@ -120,6 +167,8 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
     // 3. Reading into a copy whose newest half-year's cards and grades differ from the
     // file's, as a teacher's file brings them: a fresh copy before each run, untimed.
     // On the bench's school also into a copy where every row the file brings differs.
+    // Against the bare backup, or (every row changed) against the engine alone
+    // writing the same rows into the same fresh copy.
     const auto lesenInGeaenderte = [&](bench::Change change, const QString &art, int *geschrieben) -> std::optional<bench::Paired> {
         const QString geaendert = QDir(home.path()).filePath(name + art + QStringLiteral(".db"));
         if (!bench::makeChangedCopy(schule, geaendert, change))
@@ -135,9 +184,12 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
             }
             aktuellesHalbjahr(dmData->DB());
         };
-        const bench::Paired p = bench::pairedMedianMs(
-            runs, [&] { ok = bench::readExchangeFile(dmData->DB(), datei, kKennwort, geschrieben) && ok; },
-            [&] { backupOf(dmData->DB()); }, frischeKopie);
+        const auto lesen = [&] { ok = bench::readExchangeFile(dmData->DB(), datei, kKennwort, geschrieben) && ok; };
+        const bench::Paired p =
+            change == bench::Change::EveryRow
+                ? bench::pairedMedianMs(
+                      runs, lesen, [&] { ok = engineWritesRowsAlone(schule, dmData->DB()) && ok; }, frischeKopie, frischeKopie)
+                : bench::pairedMedianMs(runs, lesen, [&] { backupOf(dmData->DB()); }, frischeKopie);
         dmData->DBClose();
         QFile::remove(geaendert);
         QFile::remove(frisch);
@@ -170,10 +222,11 @@ bool timeExchange(bench::SchoolSize size, const bench::Options &o, int runs, con
            lesenGeaendert->a);
     bench::ratio(("reading into the changed copy / backup" + von).constData(), lesenGeaendert->ratio, 2);
     if (lesenAlle) {
-        report(("bare backup of the same tables (reading into the copy with every row changed)" + von).constData(),
+        report(("the engine alone writing the same rows into the copy with every row changed" + von).constData(),
                lesenAlle->b);
         report(("reading the file into a copy with every row the file brings changed" + von).constData(), lesenAlle->a);
-        bench::ratio(("reading into the copy with every row changed / backup" + von).constData(), lesenAlle->ratio, 2);
+        bench::ratio(("reading into the copy with every row changed / the engine alone" + von).constData(),
+                     lesenAlle->ratio, 1.5);
     }
     std::printf("\n");
     return ok;

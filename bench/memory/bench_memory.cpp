@@ -6,9 +6,10 @@
 // a school of ten years' history at three sizes (15, 60 and 240 classes of 25
 // pupils; in the quick mode 1, 4 and 16 classes of 10), and its peak resident set
 // is printed with the database engine's share of it. Goal: under 150 MB at 1,500
-// pupils, and each four-times school within 1.2 times the one before, the
-// engine's left out: its page cache has a fixed size, which a job on the smaller
-// school may not fill.
+// pupils, and each four-times school within 1.2 times the one before. From 60
+// classes on the engine's page caches are full in every job, and its share counts
+// as it is; from 15 to 60 it is left out, as a job on the smallest school may not
+// fill them.
 //
 //   bench_memory [--quick]
 
@@ -210,7 +211,7 @@ int main(int argc, char *argv[])
             else
                 bench::line(what.constData(), (bench::fixed(peaks[i].mb, 1) + " MB").constData());
         }
-        bench::line("  of it the database engine's (its page cache has a fixed size)",
+        bench::line("  of it the database engine's (its page caches have a fixed size)",
                     (bench::fixed(peaks[0].engine, 1) + " / " + bench::fixed(peaks[1].engine, 1) + " / " +
                      bench::fixed(peaks[2].engine, 1) + " MB")
                         .constData());
@@ -218,12 +219,19 @@ int main(int argc, char *argv[])
             const Peak &a = peaks[i - 1], &b = peaks[i];
             const QByteArray von = QByteArray::number(groessen[i].klassen) + " / " +
                                    QByteArray::number(groessen[i - 1].klassen) + " classes";
-            bench::line(("  four times the school, in all, " + von).constData(),
-                        (bench::fixed(a.mb > 0 ? b.mb / a.mb : 0.0, 2) + " x").constData());
-            // A page cache still filling in the smaller school is no growth with the school.
+            const QByteArray inAll = "  four times the school, in all, " + von;
+            const QByteArray without = "  four times the school, without the database engine's, " + von;
             const double ohneA = a.mb - a.engine, ohneB = b.mb - b.engine;
-            bench::ratio(("  four times the school, without the database engine's, " + von).constData(),
-                         ohneA > 0 ? ohneB / ohneA : 0.0, 1.2);
+            const double all = a.mb > 0 ? b.mb / a.mb : 0.0, ohne = ohneA > 0 ? ohneB / ohneA : 0.0;
+            // A page cache still filling in the smallest school is no growth with the
+            // school; once it is full, whatever the engine holds beyond it is.
+            if (i == 1) {
+                bench::line(inAll.constData(), (bench::fixed(all, 2) + " x").constData());
+                bench::ratio(without.constData(), ohne, 1.2);
+            } else {
+                bench::ratio(inAll.constData(), all, 1.2);
+                bench::line(without.constData(), (bench::fixed(ohne, 2) + " x").constData());
+            }
         }
     }
     if (presenter.problems() > 0)

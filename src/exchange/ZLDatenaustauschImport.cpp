@@ -694,9 +694,18 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
             if (!t.an || &t == &vorlagen) // templates are files: written once the rest is kept
                 continue;
             geschuetzt(t, [&] {
-                db::Savepoint teil(FSchule);
+                // On the server a failed statement ends the change unless a savepoint
+                // takes it back: there a part that fails goes back whole. The local
+                // engine goes on after a failed statement, and a savepoint held over a
+                // whole part would keep in memory a copy of each page every statement
+                // of the part changes until the part ends, hundreds of MB on a large
+                // school: there the rows a failing part took already stay, each whole.
+                std::optional<db::Savepoint> teil;
+                if (FSchule.engine() != db::Engine::SQLite)
+                    teil.emplace(FSchule);
                 t.lauf();
-                teil.release();
+                if (teil)
+                    teil->release();
             });
         }
         os::killPoint("austausch.commit");
