@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QPageLayout>
 #include <QPainter>
@@ -712,14 +713,23 @@ QStringList notenEinpassen(wp::Document &doc, wp::PageRenderer &seiten)
     }
     if (zurueck)
         seiten.relayout();
-    // What stands smaller now: on the line of its row.
+    // What stands smaller now: on the line of its row, lowered once for each paragraph
+    // (two grades set smaller in one cell), by the grade that was the largest.
     bool gesenkt = false;
     if (!verkleinert.isEmpty()) {
         seiten.pageCount();
         const QList<wp::Range> jetzt = notenfelder(doc);
-        for (auto it = verkleinert.cbegin(); it != verkleinert.cend(); ++it)
-            if (it.key() < jetzt.size() && wp::fieldLines(jetzt.at(it.key())) == 1)
-                gesenkt |= aufDieZeile(jetzt.at(it.key()), it->vorher);
+        QMap<int, std::pair<int, double>> absaetze; // paragraph: its field and the template's size
+        for (auto it = verkleinert.cbegin(); it != verkleinert.cend(); ++it) {
+            if (it.key() >= jetzt.size() || wp::fieldLines(jetzt.at(it.key())) != 1)
+                continue;
+            const wp::Range &f = jetzt.at(it.key());
+            auto &a = absaetze[f.text->findBlock(f.contentStart()).blockNumber()];
+            if (it->vorher > a.second)
+                a = {it.key(), it->vorher};
+        }
+        for (const auto &[feld, vorher] : std::as_const(absaetze))
+            gesenkt |= aufDieZeile(jetzt.at(feld), vorher);
     }
     if (gesenkt)
         seiten.relayout();
