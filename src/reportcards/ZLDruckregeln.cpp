@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QPageLayout>
 #include <QPainter>
@@ -28,8 +30,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextTable>
 #include <cmath>
 #include <mutex>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace {
 bool leerGetrimmt(const QString &text)
@@ -612,6 +617,44 @@ double geschaetzteGroesse(const wp::Range &f, double jetzt)
     return std::floor(jetzt * platz / breite * 2) / 2;
 }
 
+// A line is as high above its baseline as its tallest letters, and a cell's text
+// begins at the cell's top: a grade set smaller would stand higher than the words of
+// its row. Moves the grade down inside its cell by what its line lost above the
+// baseline, so that it stands where its letters stood at the template's size: on the
+// row's line. For a grade that opens a cell whose text starts at the top (a cell
+// centred or set at the bottom places its text by other rules).
+bool aufDieZeile(const wp::Range &f, double vorher)
+{
+    const QTextBlock block = f.text->findBlock(f.contentStart());
+    const QTextLayout *l = block.layout();
+    QTextTable *tabelle = QTextCursor(block).currentTable();
+    if (!l || l->lineCount() == 0 || !tabelle)
+        return false;
+    QTextTableCell zelle = tabelle->cellAt(block.position());
+    QTextTableCellFormat zellformat = zelle.format().toTableCellFormat();
+    const auto lage = zellformat.verticalAlignment();
+    if (zelle.firstCursorPosition().block() != block ||
+        l->lineForTextPosition(f.contentStart() - block.position()).lineNumber() != 0 ||
+        (lage != QTextCharFormat::AlignNormal && lage != QTextCharFormat::AlignTop && lage != QTextCharFormat::AlignBaseline))
+        return false;
+    QTextCursor c(f.text);
+    c.setPosition(f.contentStart() + 1);
+    QFont schrift = c.charFormat().font().resolve(f.text->defaultFont());
+    schrift.setPointSizeF(vorher);
+    QPaintDevice *geraet = f.text->documentLayout()->paintDevice();
+    const qreal oberlaenge = geraet ? QFontMetricsF(schrift, geraet).ascent() : QFontMetricsF(schrift).ascent();
+    const qreal fehlt = oberlaenge - l->lineAt(0).ascent();
+    if (fehlt <= 0)
+        return false;
+    // Lengths in formats are in pixels of the default resolution, the layout's in its device's.
+    const qreal dpi = geraet ? geraet->logicalDpiY() : qt_defaultDpiY();
+    const qreal oben = zellformat.hasProperty(QTextFormat::TableCellTopPadding) ? zellformat.topPadding()
+                                                                                : tabelle->format().cellPadding();
+    zellformat.setTopPadding(oben + fehlt * qt_defaultDpiY() / dpi);
+    zelle.setFormat(zellformat);
+    return true;
+}
+
 // Sets the grades that the layout breaks over lines smaller until each stands on one
 // line; lays the pages out again after every step. Names the cells where even the
 // smallest size does not do, which keep their own size.
@@ -669,6 +712,26 @@ QStringList notenEinpassen(wp::Document &doc, wp::PageRenderer &seiten)
         }
     }
     if (zurueck)
+        seiten.relayout();
+    // What stands smaller now: on the line of its row, lowered once for each paragraph
+    // (two grades set smaller in one cell), by the grade that was the largest.
+    bool gesenkt = false;
+    if (!verkleinert.isEmpty()) {
+        seiten.pageCount();
+        const QList<wp::Range> jetzt = notenfelder(doc);
+        QMap<int, std::pair<int, double>> absaetze; // paragraph: its field and the template's size
+        for (auto it = verkleinert.cbegin(); it != verkleinert.cend(); ++it) {
+            if (it.key() >= jetzt.size() || wp::fieldLines(jetzt.at(it.key())) != 1)
+                continue;
+            const wp::Range &f = jetzt.at(it.key());
+            auto &a = absaetze[f.text->findBlock(f.contentStart()).blockNumber()];
+            if (it->vorher > a.second)
+                a = {it.key(), it->vorher};
+        }
+        for (const auto &[feld, vorher] : std::as_const(absaetze))
+            gesenkt |= aufDieZeile(jetzt.at(feld), vorher);
+    }
+    if (gesenkt)
         seiten.relayout();
     return zuSchmal;
 }

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -452,6 +453,83 @@ private Q_SLOTS:
             else
                 QVERIFY2(groesse < vorlagenGroesse && groesse >= NotenSchriftMinimum, qPrintable(info));
         }
+    }
+
+    // A grade word set smaller stands on the line its row's other words stand on, as
+    // the page is painted for paper: the lowest ink of the grade (blue) and of the
+    // subject beside it (red), words without descenders, lies on one row of pixels.
+    // Wide: the word keeps its size; narrow: it is set smaller; in cells that keep a
+    // space of their own above the text too.
+    void notenwortAufDerZeile_data()
+    {
+        QTest::addColumn<double>("breiteCm");
+        QTest::addColumn<double>("abstand"); // the first row's space above its text, 0: the table's
+        QTest::newRow("weit") << 6.0 << 0.0;
+        QTest::newRow("schmal") << 2.0 << 0.0;
+        QTest::newRow("sehr schmal") << 1.4 << 0.0;
+        QTest::newRow("schmal mit Abstand") << 2.0 << 8.0;
+    }
+    void notenwortAufDerZeile()
+    {
+        QFETCH(double, breiteCm);
+        QFETCH(double, abstand);
+        wp::Document karte;
+        sample::buildGradeCells(karte, breiteCm,
+                                {{QStringLiteral("Deutsch"), QStringLiteral("ausreichend")}, {QStringLiteral("Chemie"), QStringLiteral("1")}});
+        const QColor fach(220, 0, 0), note(0, 0, 220);
+        QTextTable *tabelle = qobject_cast<QTextTable *>(karte.body()->rootFrame()->childFrames().value(0));
+        QVERIFY(tabelle);
+        for (int r = 0; r < tabelle->rows(); ++r)
+            for (int c = 0; c < 2; ++c) {
+                QTextTableCell zelle = tabelle->cellAt(r, c);
+                QTextCursor z = zelle.firstCursorPosition();
+                z.setPosition(zelle.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                QTextCharFormat farbe;
+                farbe.setForeground(c == 0 ? fach : note);
+                z.mergeCharFormat(farbe);
+                if (r == 0 && abstand > 0) {
+                    QTextTableCellFormat f = zelle.format().toTableCellFormat();
+                    f.setTopPadding(abstand);
+                    zelle.setFormat(f);
+                }
+            }
+        QStringList zuSchmal;
+        const std::unique_ptr<wp::PageRenderer> seiten = ZeugnisDruckseiten(karte, {}, &zuSchmal);
+        QVERIFY(seiten->isValid());
+        QVERIFY2(zuSchmal.isEmpty(), qPrintable(zuSchmal.join(u'|')));
+        const int dpi = 300;
+        QImage bild(int(21.0 / 2.54 * dpi), int(29.7 / 2.54 * dpi), QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        {
+            QPainter p(&bild);
+            seiten->paintPage(p, 0, bild.rect(), dpi, dpi, wp::PaintTarget::Pdf);
+        }
+        // The lowest row of each colour's ink in the table's first row: the last of the
+        // rows with that ink before the first gap.
+        int unten[2] = {-1, -1};
+        bool fertig[2] = {false, false};
+        for (int y = 0; y < bild.height() / 3 && !(fertig[0] && fertig[1]); ++y) {
+            bool tinte[2] = {false, false};
+            const QRgb *zeile = reinterpret_cast<const QRgb *>(bild.constScanLine(y));
+            for (int x = 0; x < bild.width(); ++x) {
+                const int r = qRed(zeile[x]), g = qGreen(zeile[x]), b = qBlue(zeile[x]);
+                tinte[0] |= r > 150 && g < 100 && b < 100;
+                tinte[1] |= b > 150 && g < 100 && r < 100;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (tinte[i] && !fertig[i])
+                    unten[i] = y;
+                else if (!tinte[i] && unten[i] >= 0)
+                    fertig[i] = true;
+            }
+        }
+        QTextCursor c(karte.body());
+        c.setPosition(tabelle->cellAt(0, 1).firstCursorPosition().position() + 2);
+        const double groesse = c.charFormat().fontPointSize();
+        const QString info = QStringLiteral("Fach bis Zeile %1, Note bis Zeile %2, Note in %3 pt").arg(unten[0]).arg(unten[1]).arg(groesse);
+        QVERIFY2(breiteCm > 5 ? groesse == sample::gradeCellPoints : groesse < sample::gradeCellPoints, qPrintable(info));
+        QVERIFY2(fertig[0] && fertig[1], qPrintable(info));
+        QVERIFY2(qAbs(unten[0] - unten[1]) <= 1, qPrintable(info));
     }
 
     // The legend of the grade levels under a sample card follows the card's scale on

@@ -33,8 +33,9 @@ QString gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString
         const QRectF turned(4, 0, rect.height() - 8, rect.width());
         painter->drawText(turned, int(Qt::AlignLeft | Qt::AlignVCenter), text);
     } else {
-        const QRectF inner = rect.adjusted(4, 1, -4, -1);
+        QRectF inner = rect.adjusted(4, 1, -4, -1);
         if (fit && !text.contains(QLatin1Char('\n'))) {
+            const QFontMetricsF normal(painter->font(), painter->device());
             QFont f = painter->font();
             const bool pixel = f.pixelSize() > 0;
             const qreal groesse = pixel ? f.pixelSize() : f.pointSizeF();
@@ -46,6 +47,11 @@ QString gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString
                     f.setPointSizeF(groesse * teil);
             }
             painter->setFont(f);
+            // Centred in its cell, a smaller text would stand higher than the other
+            // cells of its row: lowered by half what it lost above the baseline over
+            // what it lost below, it stands on their line.
+            const QFontMetricsF klein(f, painter->device());
+            inner.translate(0, ((normal.ascent() - normal.descent()) - (klein.ascent() - klein.descent())) / 2);
         }
         shown = fit ? QFontMetricsF(painter->font(), painter->device()).elidedText(text, Qt::ElideRight, inner.width())
                     : painter->fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));

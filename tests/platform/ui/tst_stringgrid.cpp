@@ -476,6 +476,63 @@ private Q_SLOTS:
         QVERIFY(ui::gridpaint::drawText(&screen, cell, text, false, Qt::AlignLeft) != text);
     }
 
+    // A value set smaller on paper stands on the line of its row's other cells, however
+    // the cell aligns it: the lowest ink of the narrow cell's word (blue) and of the
+    // wide cell's (red), words without descenders, lies on one row of pixels.
+    void printSmallerValueStandsOnItsRowsLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("align");
+        QTest::newRow("fits") << 120 << int(Qt::AlignLeft);
+        QTest::newRow("smaller, left") << 48 << int(Qt::AlignLeft);
+        QTest::newRow("smaller, centred") << 48 << int(Qt::AlignHCenter);
+        QTest::newRow("smaller, right") << 48 << int(Qt::AlignRight);
+        QTest::newRow("smallest size, cut") << 30 << int(Qt::AlignLeft);
+    }
+    void printSmallerValueStandsOnItsRowsLine()
+    {
+        QFETCH(int, width);
+        QFETCH(int, align);
+        StringGrid g;
+        StringGridModel *m = g.grid();
+        m->setGridSize(2, 2);
+        m->setFixed(1, 0);
+        m->setRowCells(0, {QStringLiteral("Fach"), QStringLiteral("Note")});
+        m->setRowCells(1, {QStringLiteral("Deutsch"), QStringLiteral("ausreichend")});
+        g.setGridColumnWidth(0, 120);
+        g.setGridColumnWidth(1, width);
+        const QColor wide(220, 0, 0), narrow(0, 0, 220);
+        m->setColorCallback([&](int row, int col, bool, StringGridModel::Colors &c) {
+            if (row == 1) {
+                c.text = col == 0 ? wide : narrow;
+                c.alignment = Qt::Alignment(align);
+            }
+        });
+        // At 300 dpi, so that a pixel is a third of a screen pixel.
+        QImage image(1000, 600, QImage::Format_RGB32);
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            ui::GridPrint(&g).paintPage(&p, QRectF(0, 0, 1000, 600), 0);
+        }
+        int bottom[2] = {-1, -1};
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int r = qRed(line[x]), gr = qGreen(line[x]), b = qBlue(line[x]);
+                if (r > 150 && gr < 100 && b < 100)
+                    bottom[0] = y;
+                if (b > 150 && gr < 100 && r < 100)
+                    bottom[1] = y;
+            }
+        }
+        const QString info = QStringLiteral("wide cell to row %1, narrow cell to row %2").arg(bottom[0]).arg(bottom[1]);
+        QVERIFY2(bottom[0] > 0 && bottom[1] > 0, qPrintable(info));
+        QVERIFY2(qAbs(bottom[0] - bottom[1]) <= 1, qPrintable(info));
+    }
+
     void printsPagesWithRepeatedHeaderAndPrintColours()
     {
         StringGrid g;
