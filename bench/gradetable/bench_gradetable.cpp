@@ -123,8 +123,11 @@ int main(int argc, char *argv[])
     // The opening and the bare loading in turns, so that load from elsewhere falls on both alike.
     double rss = 0;
     int zeilen = 0;
+    // An untimed turn first (the first window pays for its fonts and styles), then
+    // every other turn the loading first, so that neither side always inherits what
+    // the other left in memory.
     const bench::Paired oeffnen = bench::pairedMedianMs(
-        runs,
+        bench::quickRun() ? bench::Turns{runs} : bench::Turns{runs * 2, 1, true},
         [&] {
             TfrmZensurentabelle w(c);
             if (!w.Vorbereiten(QStringLiteral("7a")))

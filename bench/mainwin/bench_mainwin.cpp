@@ -2,7 +2,8 @@
 // ten school years of history): the window created and painted, the school opened
 // and shown with both grids filled and painted, and class-filter changes of the
 // pupil and the report-card grid, each with its repaint (goal: the ten-year school
-// within 1.2x of the present one where the rows shown are the same). Then the
+// within 1.2x of the present one where the rows shown are the same, the median of
+// the runs' own ratios, the two timed in turns). Then the
 // memory of a program start (goal < 100 MB): in a process of its own, started as
 // the program starts, the resident set once the main window is shown with the
 // school opened from the start page and painted, for the sample school (made as
@@ -231,21 +232,39 @@ int main(int argc, char *argv[])
     bench::target("main window created and painted (start page)", create, 500);
 
     bool ok = true;
-    // The two sizes in turns, run by run, so that load from elsewhere falls on both alike.
+    // The two sizes in turns, run by run, every other run the ten-year school first,
+    // so that load from elsewhere and what one leaves in the caches fall on both alike.
     std::vector<Figures> presentRuns, historyRuns;
     for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 1)
+            historyRuns.push_back(measure(*window, dataDir, QStringLiteral("Zehnjahre"), 1, ok));
         presentRuns.push_back(measure(*window, dataDir, QStringLiteral("Gegenwart"), 1, ok));
-        historyRuns.push_back(measure(*window, dataDir, QStringLiteral("Zehnjahre"), 1, ok));
+        if (r % 2 == 0)
+            historyRuns.push_back(measure(*window, dataDir, QStringLiteral("Zehnjahre"), 1, ok));
     }
     const Figures present = medianFigures(presentRuns);
     const Figures history = medianFigures(historyRuns);
+    // Each ratio is the median of the runs' own ratios: a run slowed by load from
+    // elsewhere slows both of its sizes, not one side of the ratio.
+    const auto turnsRatio = [&](double Figures::*figure) {
+        std::vector<double> r;
+        for (size_t i = 0; i < presentRuns.size() && i < historyRuns.size(); ++i)
+            if (presentRuns[i].*figure > 0)
+                r.push_back(historyRuns[i].*figure / presentRuns[i].*figure);
+        return bench::median(r);
+    };
     std::printf("%-50s %6d pupils, %d report cards / %d pupils, %d report cards\n", "rows shown (two half-years / ten years)",
                 present.pupils, present.cards, history.pupils, history.cards);
-    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 1.2);
-    bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, 50);
-    bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, 50);
-    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter, 50, 1.2);
-    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll, 50, 1.2);
+    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 1.2,
+                   turnsRatio(&Figures::open));
+    bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, 50, 0,
+                   turnsRatio(&Figures::pupilFilter));
+    bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, 50, 0,
+                   turnsRatio(&Figures::pupilAll));
+    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter, 50, 1.2,
+                   turnsRatio(&Figures::cardFilter));
+    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll, 50, 1.2,
+                   turnsRatio(&Figures::cardAll));
 
     if (gProg->DBOpen)
         window->mnuMainMenuItems2Click();
