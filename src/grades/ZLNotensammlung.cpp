@@ -1,6 +1,7 @@
 #include "grades/ZLNotensammlung.h"
 
 #include "core/DataRecords.h"
+#include "platform/db/CaseFold.h"
 #include "platform/db/Connection.h"
 #include "records/ZLNotenskala.h"
 
@@ -206,6 +207,12 @@ TNotensammlungWerte mergeWerte(const std::optional<QSqlRecord> &alt, const TNote
     return w;
 }
 
+// A code as the key compares it: without the blanks around it, in upper case as the engines fold it.
+QString kzSchluessel(const QString &kz)
+{
+    return db::upperCase(kz.trimmed());
+}
+
 bool nurAscii(const QString &s)
 {
     for (const QChar c : s)
@@ -241,7 +248,7 @@ QString fachGehalten(db::Connection &c, const QString &fachKZ)
     if (!r)
         return fachKZ;
     const QString jetzt = r->value(0).toString();
-    return jetzt.trimmed().toUpper() == fachKZ.trimmed().toUpper() ? fachKZ : jetzt;
+    return kzSchluessel(jetzt) == kzSchluessel(fachKZ) ? fachKZ : jetzt;
 }
 } // namespace
 
@@ -319,11 +326,11 @@ std::optional<std::optional<QSqlRecord>> TNotensammlungRepository::ausVorrat(int
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj || FVorrat->unsicher ||
         !nurAscii(fachKZ))
         return std::nullopt;
-    const QString kz = fachKZ.trimmed().toUpper();
+    const QString kz = kzSchluessel(fachKZ);
     if (FVorrat->geschrieben.contains(kz))
         return std::nullopt;
     for (const QSqlRecord &r : FVorrat->zeilen)
-        if (r.value(4).toString().trimmed().toUpper() == kz)
+        if (kzSchluessel(r.value(4).toString()) == kz)
             return std::optional<QSqlRecord>(r);
     return std::optional<QSqlRecord>();
 }
@@ -333,7 +340,7 @@ void TNotensammlungRepository::geschrieben(int sid, int sj, int hj, const QStrin
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj)
         return;
     if (nurAscii(fachKZ))
-        FVorrat->geschrieben << fachKZ.trimmed().toUpper();
+        FVorrat->geschrieben << kzSchluessel(fachKZ);
     else
         FVorrat->unsicher = true;
 }
@@ -661,7 +668,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     };
     if (alt.isEmpty() || neu.isEmpty())
         return nein(QStringLiteral("Bitte ein Fach und den neuen Namen angeben."));
-    const bool nurSchreibweise = alt.trimmed().toUpper() == neu.toUpper();
+    const bool nurSchreibweise = kzSchluessel(alt) == kzSchluessel(neu);
     FVorrat.reset();
     db::Transaction t(FDB);
     // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade

@@ -314,8 +314,7 @@ private Q_SLOTS:
     // A code is one code however it is spaced: renamed to "DEU " (a blank typed), the
     // subject and its entries hold "DEU", and a grade the grid or an import writes under
     // "DEU" or " deu", here or at another machine, goes into the entry that is there,
-    // which the subject's own lookup shows; the key refuses a second one. Letter case
-    // folds as the engine folds: ASCII on both, "Kü"/"KÜ" on the server alone.
+    // which the subject's own lookup shows; the key refuses a second one.
     void codeOhneLeerzeichen_data() { addEngineRows(); }
     void codeOhneLeerzeichen()
     {
@@ -360,10 +359,50 @@ private Q_SLOTS:
             QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
         }
 
-        TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("Kü"), note("2"));
-        QCOMPARE(TNotensammlungRepository(*b).write(f.anna, 2024, 1, QStringLiteral("KÜ"), note("3")),
-                 a.engine() == db::Engine::PostgreSQL ? TNotensammlungRepository::Ergebnis::Aktualisiert
-                                                      : TNotensammlungRepository::Ergebnis::Eingefuegt);
+    }
+
+    // Letter case beyond ASCII folds alike on both engines: "Kü", "KÜ" and "kü " are one
+    // subject's one entry through the grid's writer here and an import at the other
+    // machine, the key refuses a second one, and the rename takes every spelling along
+    // and sees a spelling of a code another subject has.
+    void codeJedeSchrift_data() { addEngineRows(); }
+    void codeJedeSchrift()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        f.fach(QStringLiteral("Kü"), QStringLiteral("Kunst"), QStringLiteral("NF"), true, false, QString());
+        using E = TNotensammlungRepository::Ergebnis;
+        TNotensammlungWerte zwei;
+        zwei.Note = QStringLiteral("2");
+        QCOMPARE(TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("Kü"), zwei), E::Eingefuegt);
+        TNotenEingang e;
+        e.Note = QStringLiteral("3");
+        QCOMPARE(TNotensammlungRepository(*b).merge(f.anna, 2024, 1, QStringLiteral("KÜ"), e, false), E::Aktualisiert);
+        e.Note = QStringLiteral("4");
+        QCOMPARE(TNotensammlungRepository(a).merge(f.ben, 2024, 1, QStringLiteral("kü "), e, false), E::Eingefuegt);
+        TNotensammlungRepository leser(*b);
+        leser.vorlesen(f.ben, 2024, 1);
+        e.Note = QStringLiteral("5");
+        QCOMPARE(leser.merge(f.ben, 2024, 1, QStringLiteral("KÜ"), e, false), E::Aktualisiert);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
+        QCOMPARE(TNotensammlungRepository(a).find(f.anna, 2024, 1, QStringLiteral(" kÜ"))->Note, QStringLiteral("3"));
+        QCOMPARE(TNotensammlungRepository(a).rowsOf(f.ben, 2024, 1, QStringLiteral("KÜ")).size(), 1);
+        try {
+            b->exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) VALUES (:S, 2024, 1, 'KÜ ')"),
+                    {{QStringLiteral("S"), f.ben}});
+            QFAIL("a second entry of one subject was stored");
+        } catch (const db::Error &x) {
+            QCOMPARE(x.code(), db::ErrorCode::DuplicateKey);
+        }
+
+        QString fehler;
+        QVERIFY(!TNotensammlungRepository(a).renameFach(QStringLiteral("EN"), QStringLiteral("kÜ"), &fehler));
+        QVERIFY2(fehler.contains(QStringLiteral("bereits ein anderes Fach")), qPrintable(fehler));
+        QCOMPARE(TNotensammlungRepository(*b).renameFach(QStringLiteral("Kü"), QStringLiteral("KUN")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='KUN'")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='KUN'")), 1);
     }
 
     // An import writes an entry it read in one statement only while the entry still holds
@@ -477,7 +516,7 @@ private Q_SLOTS:
         if (halten < 3000) {
             QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
             QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
-            QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
+            QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 7);
             return;
         }
         QCOMPARE(meldungen(), QStringList{QStringLiteral("Notensammlung nicht gepr\u00FCft")});
@@ -490,7 +529,7 @@ private Q_SLOTS:
         QVERIFY(school.reopen());
         QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
         QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
-        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 7);
     }
 
     void sitzung_data() { addEngineRows(); }
