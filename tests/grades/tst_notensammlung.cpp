@@ -68,6 +68,16 @@ struct Schule {
                            .arg(QLatin1String(spalte)),
                        {{QStringLiteral("S"), sid}, {QStringLiteral("K"), kz}});
     }
+    // Anna's English (grade 2) is renamed EN -> ENG at the machine buero; English's row.
+    int englischUmbenannt(db::Connection &buero)
+    {
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2");
+        TNotensammlungRepository(s.db()).write(anna, 2024, 1, QStringLiteral("EN"), w);
+        if (TNotensammlungRepository(buero).renameFach(QStringLiteral("EN"), QStringLiteral("ENG")) != 1)
+            qFatal("English not renamed");
+        return s.value(QStringLiteral("SELECT ID FROM Faecher WHERE Name = 'ENG'")).toInt();
+    }
     QString text(int sid, const QString &kz)
     {
         const QVariant v = wert(sid, kz, "Text");
@@ -465,6 +475,69 @@ private Q_SLOTS:
                      presenter().last().content.contains(QStringLiteral("<b>ENG</b>")),
                  qPrintable(presenter().last().content));
         w.hide();
+    }
+
+    // The teacher's window chose English before the office renamed it at the other
+    // machine, and writes a new grade after: the write holds the subject's row the window
+    // chose and takes its code then, so the grade goes under the new code, not under the
+    // old one that no subject has any more.
+    void umbenanntNachDerPruefung_data() { addEngineRows(); }
+    void umbenanntNachDerPruefung()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        TNotensammlungRepository fenster(a);
+        fenster.setFach(f.englischUmbenannt(*zweiterArbeitsplatz(a)));
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("3");
+        int id = -1;
+        QCOMPARE(fenster.anlegen(f.ben, 2024, 1, QStringLiteral("EN"), w, &id),
+                 TNotensammlungRepository::Ergebnis::Eingefuegt);
+        QCOMPARE(fenster.loadById(id)->FachKZ, QStringLiteral("ENG"));
+        QCOMPARE(f.wert(f.ben, QStringLiteral("ENG"), "Note").toString(), QStringLiteral("3"));
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("UPPER(FachKZ)='EN'")), 0);
+    }
+
+    // A machine that did not know of a rename wrote grades under the old code after it:
+    // the subject's next rename takes them along where the pupil's half-year has no entry
+    // of the subject, and its message says how many stood under which code and names the
+    // one it leaves (Anna has an entry of the subject already).
+    void naechsteUmbenennungZaehlt_data() { addEngineRows(); }
+    void naechsteUmbenennungZaehlt()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        f.englischUmbenannt(a);
+        std::unique_ptr<db::Connection> lehrerin = zweiterArbeitsplatz(a);
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("3");
+        TNotensammlungRepository(*lehrerin).write(f.ben, 2024, 1, QStringLiteral("EN"), w);
+        w.Note = QStringLiteral("4");
+        TNotensammlungRepository(*lehrerin).write(f.anna, 2024, 1, QStringLiteral("en"), w);
+
+        TfrmFachUmbenennen d(a);
+        d.Vorbereiten(QString());
+        waehle(kind<QComboBox>(&d, "cbFeldname"), QStringLiteral("ENG"));
+        kind<QLineEdit>(&d, "eData")->setText(QStringLiteral("E1"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 1);
+        const QString text = presenter().last().content;
+        QVERIFY2(text.contains(QStringLiteral("1 Eintrag der Notensammlung steht jetzt unter <b>E1</b>")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Unter dem früheren Kürzel <b>EN</b> standen 2 Einträge")) &&
+                     text.contains(QStringLiteral("1 davon steht jetzt unter <b>E1</b>")) &&
+                     text.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr (Note 4)")),
+                 qPrintable(text));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("E1"), "Note").toString(), QStringLiteral("2"));
+        QCOMPARE(f.wert(f.ben, QStringLiteral("E1"), "Note").toString(), QStringLiteral("3"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("en"), "Note").toString(), QStringLiteral("4"));
+        // A rename with nothing written under an earlier code says nothing of it.
+        waehle(kind<QComboBox>(&d, "cbFeldname"), QStringLiteral("DE"));
+        kind<QLineEdit>(&d, "eData")->setText(QStringLiteral("DEU"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 0);
+        QVERIFY2(!presenter().last().content.contains(QStringLiteral("früheren")), qPrintable(presenter().last().content));
     }
 
     // The step to the key meets another machine adding a second entry of one key: the
