@@ -49,9 +49,6 @@ struct Ausnahme {
 const QList<Ausnahme> &ausnahmen()
 {
     static const QList<Ausnahme> list{
-        {"records/fSchueler_Suchen.cpp", "the handle only registers a function for the search",
-         {QStringLiteral("sqlite3_create_function_v2(handle")},
-         {QStringLiteral("sqlite3_exec"), QStringLiteral("sqlite3_prepare"), QStringLiteral("sqlite3_step")}},
         {"exchange/ZLDaNiSImport.cpp", "the other program's MySQL database, read only, not a school's database",
          {QStringLiteral("addDatabase(QStringLiteral(\"QMYSQL\")")},
          {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("db::Transaction")}},

@@ -9,6 +9,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLSwap.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/CaseFold.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/os/Clock.h"
@@ -181,7 +182,7 @@ QStringList eintraegeEinzeln(db::Connection &c)
     QStringList bericht;
     QHash<QString, int> naechste;
     for (const Doppelt &d : std::as_const(doppelt)) {
-        int &n = naechste[d.schluessel + d.fach.toUpper()];
+        int &n = naechste[d.schluessel + db::upperCase(d.fach)];
         QString neu;
         // The first number whose code the pupil's half-year does not hold yet.
         do {
@@ -208,6 +209,19 @@ QStringList eintraegeEinzeln(db::Connection &c)
     return bericht;
 }
 
+// Upgrade step Notensammlung 7.7: the key folds letter case beyond ASCII ("Kü" is
+// "KÜ") on a school file as on the server. A file's key was built by the engine's
+// own UPPER(), which folds ASCII alone: it is built anew, and entries that meet only
+// now are kept as at 7.6 (the first stays, each further one under a code of its own).
+// The server's key folded so from the start.
+QStringList eintraegeEinzelnJedeSchrift(db::Connection &c)
+{
+    if (c.engine() == db::Engine::PostgreSQL)
+        return {};
+    c.exec(QStringLiteral("DROP INDEX IF EXISTS Notensammlung_ixEintrag"));
+    return eintraegeEinzeln(c);
+}
+
 // The step could not hold the table because another machine writes into it.
 bool andererSchreibt(const db::Error &e)
 {
@@ -225,14 +239,18 @@ struct Tabellenschritt {
 };
 const Tabellenschritt kTabellenschritte[] = {
     {"Notensammlung", 7, 6, &eintraegeEinzeln},
+    {"Notensammlung", 7, 7, &eintraegeEinzelnJedeSchrift},
 };
 
 void tabellenschritte(db::Connection &c)
 {
     if (c.isReadOnly())
         return;
+    QStringList ausgesetzt; // a table whose step did not run takes none of its later ones
     for (const Tabellenschritt &schritt : kTabellenschritte) {
         const QString tabelle = QString::fromLatin1(schritt.tabelle);
+        if (ausgesetzt.contains(tabelle))
+            continue;
         try {
             if (!c.tableExists(tabelle))
                 continue;
@@ -262,6 +280,7 @@ void tabellenschritte(db::Connection &c)
             }
         } catch (const db::Error &e) {
             // Nothing of the step is kept; it runs again at the next opening.
+            ausgesetzt << tabelle;
             if (andererSchreibt(e))
                 ShowMessageDialog(nullptr, QStringLiteral("Notensammlung nicht gepr\u00FCft"),
                                   QStringLiteral("Die Notensammlung wird beim n\u00E4chsten \u00D6ffnen der Datenbank "

@@ -1,9 +1,12 @@
 #include "grades/ZLNotensammlung.h"
 
 #include "core/DataRecords.h"
+#include "platform/db/CaseFold.h"
 #include "platform/db/Connection.h"
 #include "records/ZLNotenskala.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -206,6 +209,12 @@ TNotensammlungWerte mergeWerte(const std::optional<QSqlRecord> &alt, const TNote
     return w;
 }
 
+// A code as the key compares it: without the blanks around it, in upper case as the engines fold it.
+QString kzSchluessel(const QString &kz)
+{
+    return db::upperCase(kz.trimmed());
+}
+
 bool nurAscii(const QString &s)
 {
     for (const QChar c : s)
@@ -227,11 +236,15 @@ std::optional<QSqlRecord> gehalten(db::Connection &c, int id)
 // so writers of grades do not wait for each other). A rename of the subject takes the
 // same row first: one under way on another machine is waited for, and its new code is
 // returned, so the grade follows it; a rename begun later waits for this write and
-// takes its grade along. A code no subject has comes back as given.
-QString fachGehalten(db::Connection &c, const QString &fachKZ)
+// takes its grade along. With the subject's row given (fachID, as a window chose it),
+// that row is held, so a rename made since the window read the code is followed too.
+// A code no subject has comes back as given.
+QString fachGehalten(db::Connection &c, const QString &fachKZ, int fachID)
 {
-    const QVariant id = c.scalar(QStringLiteral("SELECT MIN(ID) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:KZ))"),
-                                 {{QStringLiteral("KZ"), fachKZ}});
+    const QVariant id =
+        fachID >= 0 ? QVariant(fachID)
+                    : c.scalar(QStringLiteral("SELECT MIN(ID) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:KZ))"),
+                               {{QStringLiteral("KZ"), fachKZ}});
     if (id.isNull())
         return fachKZ;
     const bool server = c.engine() == db::Engine::PostgreSQL;
@@ -241,7 +254,7 @@ QString fachGehalten(db::Connection &c, const QString &fachKZ)
     if (!r)
         return fachKZ;
     const QString jetzt = r->value(0).toString();
-    return jetzt.trimmed().toUpper() == fachKZ.trimmed().toUpper() ? fachKZ : jetzt;
+    return jetzt.trimmed().isEmpty() || kzSchluessel(jetzt) == kzSchluessel(fachKZ) ? fachKZ : jetzt.trimmed();
 }
 } // namespace
 
@@ -319,11 +332,11 @@ std::optional<std::optional<QSqlRecord>> TNotensammlungRepository::ausVorrat(int
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj || FVorrat->unsicher ||
         !nurAscii(fachKZ))
         return std::nullopt;
-    const QString kz = fachKZ.trimmed().toUpper();
+    const QString kz = kzSchluessel(fachKZ);
     if (FVorrat->geschrieben.contains(kz))
         return std::nullopt;
     for (const QSqlRecord &r : FVorrat->zeilen)
-        if (r.value(4).toString().trimmed().toUpper() == kz)
+        if (kzSchluessel(r.value(4).toString()) == kz)
             return std::optional<QSqlRecord>(r);
     return std::optional<QSqlRecord>();
 }
@@ -333,7 +346,7 @@ void TNotensammlungRepository::geschrieben(int sid, int sj, int hj, const QStrin
     if (!FVorrat || FVorrat->sid != sid || FVorrat->sj != sj || FVorrat->hj != hj)
         return;
     if (nurAscii(fachKZ))
-        FVorrat->geschrieben << fachKZ.trimmed().toUpper();
+        FVorrat->geschrieben << kzSchluessel(fachKZ);
     else
         FVorrat->unsicher = true;
 }
@@ -463,17 +476,18 @@ bool TNotensammlungRepository::aendern(const TNotensammlungZeile &gelesen, const
     FVorrat.reset();
     db::Transaction tx(FDB);
     const std::optional<QSqlRecord> r = gehalten(FDB, gelesen.ID);
-    if (!r)
+    if (!r) {
+        tx.commit(); // nothing written; a caller's change goes on
         return false;
+    }
     const TNotensammlungZeile jetzt = zeile(*r);
     schuelerDa(FDB, jetzt.SchuelerID);
     TNotensammlungWerte w = werte;
     const TEintragGeaendert anders{anderswoGeaendert(gelesen, jetzt, w, true), jetzt};
     if (!anders.Spalten.isEmpty())
         throw anders;
-    if (!w.FachName && !w.Kurs && !w.Note && !w.Anmerkung && !w.Text)
-        return true; // nothing changed here
-    update(gelesen.ID, w);
+    if (w.FachName || w.Kurs || w.Note || w.Anmerkung || w.Text) // else nothing changed here
+        update(gelesen.ID, w);
     tx.commit();
     return true;
 }
@@ -561,7 +575,7 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
     }
     // No entry, or one deleted meanwhile: the values make a new one.
     schuelerDa(FDB, sid);
-    if (const QString fach = fachGehalten(FDB, fachKZ); fach != fachKZ) {
+    if (const QString fach = fachGehalten(FDB, fachKZ, FFachID); fach != fachKZ) {
         // The subject was renamed meanwhile: the grade goes where its entries went.
         FVorrat.reset();
         const Ergebnis e = schreiben(gespeichert(sid, sj, hj, fach), sid, sj, hj, fach, werte, id);
@@ -620,10 +634,18 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
     return Ergebnis::Eingefuegt;
 }
 
-TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, int sj, int hj, const QString &fachKZ,
+TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, int sj, int hj, const QString &code,
                                                                      const TNotensammlungWerte &werte, int *id)
 {
     FVorrat.reset();
+    // The subject held from its code's lookup to the write: renamed meanwhile, the entry
+    // is sought and made under its new code; a rename begun now waits and takes it along.
+    db::Transaction tx(FDB);
+    const QString fachKZ = fachGehalten(FDB, code, FFachID);
+    const auto fertig = [&](Ergebnis e) {
+        tx.commit();
+        return e;
+    };
     for (bool nochmal = true;; nochmal = false) {
         if (const std::optional<QSqlRecord> dort = gespeichert(sid, sj, hj, fachKZ)) {
             // Made on another machine since the window found none: judged as a change
@@ -637,11 +659,11 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, in
             if (aendern(leer, werte)) {
                 if (id)
                     *id = leer.ID;
-                return Ergebnis::Aktualisiert;
+                return fertig(Ergebnis::Aktualisiert);
             }
         }
         try {
-            return schreiben(std::nullopt, sid, sj, hj, fachKZ, werte, id);
+            return fertig(schreiben(std::nullopt, sid, sj, hj, fachKZ, werte, id));
         } catch (const TEintragAngelegt &) {
             // Made while this one was written: judged as above, once.
             if (!nochmal)
@@ -650,7 +672,105 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::anlegen(int sid, in
     }
 }
 
-std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, const QString &neuGetippt, QString *fehler)
+namespace {
+// Each rename leaves the code it took away (Name) and the one it gave (VS), so that a
+// later rename knows the subject's earlier codes.
+const QString kUmbenennung = QStringLiteral("FACHUMBENENNUNG");
+
+// The codes the subject of code alt had before, as the renames left them, newest first;
+// a code some subject has now, and neu, are none of them.
+QStringList fruehereCodes(db::Connection &c, const QString &alt, const QString &neu)
+{
+    QHash<QString, QStringList> vorher; // code given -> codes it replaced
+    for (db::Rows q = c.query(QStringLiteral("SELECT Name, VS FROM Einstellungen WHERE Kategorie = :K ORDER BY ID DESC"),
+                              {{QStringLiteral("K"), kUmbenennung}});
+         q.next();)
+        vorher[kzSchluessel(q.value(1).toString())] << q.value(0).toString().trimmed();
+    QStringList frueher;
+    QSet<QString> gesehen{kzSchluessel(alt), kzSchluessel(neu)};
+    for (QStringList offen{kzSchluessel(alt)}; !offen.isEmpty();)
+        for (const QString &kz : vorher.value(offen.takeFirst()))
+            if (!gesehen.contains(kzSchluessel(kz))) {
+                gesehen << kzSchluessel(kz);
+                offen << kzSchluessel(kz);
+                if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(TRIM(:KZ))"),
+                             {{QStringLiteral("KZ"), kz}})
+                        .toInt() == 0)
+                    frueher << kz;
+            }
+    return frueher;
+}
+} // namespace
+
+QString TNotensammlungRepository::spaetEingetragene(const QString &alt, const QString &neu)
+{
+    QStringList saetze;
+    for (const QString &frueher : fruehereCodes(FDB, alt, neu)) {
+        const db::Params p{{QStringLiteral("Frueher"), frueher}, {QStringLiteral("Neu"), neu}};
+        const int dort = FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE UPPER(TRIM(FachKZ)) = "
+                                                   "UPPER(TRIM(:Frueher))"),
+                                    {{QStringLiteral("Frueher"), frueher}})
+                             .toInt();
+        if (dort == 0)
+            continue;
+        // Where the pupil's half-year has an entry of the subject already, that one stays the
+        // subject's and the late one keeps its code: which grade holds is the school's to say.
+        int genommen = 0;
+        {
+            db::Savepoint sp(FDB);
+            try {
+                genommen = FDB.exec(QStringLiteral("UPDATE Notensammlung SET FachKZ = :Neu WHERE UPPER(TRIM(FachKZ)) = "
+                                                   "UPPER(TRIM(:Frueher)) AND NOT EXISTS (SELECT 1 FROM Notensammlung k"
+                                                   " WHERE k.SchuelerID = Notensammlung.SchuelerID AND k.SJ = Notensammlung.SJ"
+                                                   " AND k.HJ = Notensammlung.HJ AND UPPER(TRIM(k.FachKZ)) = UPPER(TRIM(:Neu)))"),
+                                    p);
+                sp.release();
+            } catch (const db::Error &e) {
+                if (e.code() != db::ErrorCode::DuplicateKey)
+                    throw;
+            }
+        }
+        const QString f = frueher.toHtmlEscaped(), n = neu.toHtmlEscaped();
+        QString satz =
+            dort == 1 ? QStringLiteral("Unter dem früheren Kürzel <b>%1</b> stand 1 Eintrag, den ein Arbeitsplatz nach "
+                                       "der Umbenennung dieses Kürzels geschrieben hat, ohne sie zu kennen")
+                            .arg(f)
+                      : QStringLiteral("Unter dem früheren Kürzel <b>%1</b> standen %2 Einträge, die ein Arbeitsplatz "
+                                       "nach der Umbenennung dieses Kürzels geschrieben hat, ohne sie zu kennen")
+                            .arg(f, QString::number(dort));
+        if (genommen == dort)
+            satz += (dort == 1 ? QStringLiteral("; er steht jetzt unter <b>%1</b>")
+                               : QStringLiteral("; sie stehen jetzt unter <b>%1</b>"))
+                        .arg(n);
+        else if (genommen > 0)
+            satz += (genommen == 1 ? QStringLiteral("; %1 davon steht jetzt unter <b>%2</b>")
+                                   : QStringLiteral("; %1 davon stehen jetzt unter <b>%2</b>"))
+                        .arg(QString::number(genommen), n);
+        if (genommen < dort) {
+            QStringList wer;
+            for (db::Rows q = FDB.query(QStringLiteral("SELECT s.Name, s.Vorname, n.SJ, n.HJ, n.Note FROM Notensammlung n"
+                                                       " LEFT JOIN Schueler s ON s.ID = n.SchuelerID"
+                                                       " WHERE UPPER(TRIM(n.FachKZ)) = UPPER(TRIM(:Frueher)) ORDER BY n.ID"),
+                                        {{QStringLiteral("Frueher"), frueher}});
+                 q.next();) {
+                const int sj = q.value(2).toInt();
+                const QString note = q.value(4).toString();
+                wer << QStringLiteral("%1, %2, %3/%4 %5. Halbjahr")
+                               .arg(q.value(0).toString().toHtmlEscaped(), q.value(1).toString().toHtmlEscaped(),
+                                    QString::number(sj), QString::number(sj + 1), QString::number(q.value(3).toInt())) +
+                           (note.isEmpty() ? QString() : QStringLiteral(" (Note %1)").arg(note.toHtmlEscaped()));
+            }
+            satz += QStringLiteral(". Unter <b>%1</b> geblieben, weil der Schüler im selben Halbjahr schon einen Eintrag "
+                                   "unter <b>%2</b> hat: %3")
+                        .arg(f, n, wer.join(QStringLiteral("; ")));
+        }
+        saetze << satz + QLatin1Char('.');
+    }
+    return saetze.join(QStringLiteral("<br>"));
+}
+
+std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, const QString &neuGetippt, QString *fehler,
+                                                        QString *spaeter)
 {
     // Blanks typed around a code make no other code: it is stored without them.
     const QString neu = neuGetippt.trimmed();
@@ -661,7 +781,7 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     };
     if (alt.isEmpty() || neu.isEmpty())
         return nein(QStringLiteral("Bitte ein Fach und den neuen Namen angeben."));
-    const bool nurSchreibweise = alt.trimmed().toUpper() == neu.toUpper();
+    const bool nurSchreibweise = kzSchluessel(alt) == kzSchluessel(neu);
     FVorrat.reset();
     db::Transaction t(FDB);
     // The subject's row first, as every writer of a grade holds it (fachGehalten): a grade
@@ -714,7 +834,12 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
                                                         " WHERE UPPER(TRIM(a.FachKZ)) = UPPER(TRIM(:Alt)) AND UPPER(TRIM(b.FachKZ)) = UPPER(:Neu)"),
                                          p)
                                   .toInt());
-    FDB.exec(QStringLiteral("UPDATE Faecher SET Name = :Neu WHERE Name = :Alt"), p);
+    const QString spaet = nurSchreibweise ? QString() : spaetEingetragene(alt, neu);
+    if (FDB.exec(QStringLiteral("UPDATE Faecher SET Name = :Neu WHERE Name = :Alt"), p) > 0 && !nurSchreibweise)
+        FDB.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES (:K, :Alt, :Neu)"),
+                 {{QStringLiteral("K"), kUmbenennung}, {QStringLiteral("Alt"), alt.trimmed()}, {QStringLiteral("Neu"), neu}});
     t.commit();
+    if (spaeter)
+        *spaeter = spaet;
     return zeilen;
 }

@@ -104,6 +104,10 @@ public:
     // Imports: an entry is written only while its pupil is not locked, the lock
     // read again with the pupil held (TEintragNichtGeschrieben otherwise).
     void setSperreBeachten(bool beachten) { FSperreBeachten = beachten; }
+    // The subject the writes are for, by its row in the subject list (a window that chose
+    // it): a new entry goes under the code that row holds when it is written, so a
+    // rename made since the code was read is followed, inside the write's transaction.
+    void setFach(int fachID) { FFachID = fachID; }
     // Called between reading an entry and writing it (tests: another machine acts there).
     static std::function<void(int id)> &NachDemLesen();
 
@@ -168,9 +172,16 @@ public:
     // without blanks around it, and rows whose code differs from the old one only
     // by blanks or letter case are renamed with it. Refuses (std::nullopt,
     // reason in *fehler) an empty new code or one that another subject has.
-    std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
+    // Entries written under an earlier code of the subject after it was renamed (by a
+    // machine that did not know) are taken along where the pupil's half-year has no
+    // entry of the subject; *spaeter says how many under which code, and names those
+    // left (empty when there were none). The count returned is of the old code's rows.
+    std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr,
+                                  QString *spaeter = nullptr);
 
 private:
+    // renameFach's taking along of entries under earlier codes: the sentences said of them.
+    QString spaetEingetragene(const QString &alt, const QString &neu);
     // Throws TNoteUnbekannt when the values carry a slip for a grade (TNotenskala); the
     // grade the row already stores (bisher) is kept as it is.
     void notePruefen(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
@@ -201,6 +212,7 @@ private:
     db::Connection &FDB;
     std::optional<TVorrat> FVorrat;
     bool FSperreBeachten = false;
+    int FFachID = -1;
     std::shared_ptr<TNotenskala> FSkala; // read once, at the first grade written
     QStringList FAbgelehnt;
 };

@@ -122,10 +122,10 @@ int TfrmFachUmbenennen::btExecuteClick()
     btExecute->setEnabled(false);
     btClose->setEnabled(false);
     std::optional<int> zeilen;
-    QString fehler;
+    QString fehler, spaeter;
     try {
         TNotensammlungRepository repo(FDB);
-        zeilen = repo.renameFach(alt, neu, &fehler);
+        zeilen = repo.renameFach(alt, neu, &fehler, &spaeter);
     } catch (const db::Error &e) {
         fehler = QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message());
     }
@@ -147,7 +147,8 @@ int TfrmFachUmbenennen::btExecuteClick()
                       QStringLiteral("Der Fachname wurde geändert.<br><br>") +
                           (*zeilen == 1 ? QStringLiteral("1 Eintrag der Notensammlung steht")
                                         : QStringLiteral("%1 Einträge der Notensammlung stehen").arg(*zeilen)) +
-                          QStringLiteral(" jetzt unter <b>%1</b>.").arg(MsgText(neu)),
+                          QStringLiteral(" jetzt unter <b>%1</b>.").arg(MsgText(neu)) +
+                          (spaeter.isEmpty() ? QString() : QStringLiteral("<br><br>") + spaeter),
                       QStringLiteral("I"), QStringLiteral("signal"));
     return *zeilen;
 }

@@ -10,6 +10,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "core/fZLRTFMessageWPT.h"
+#include "platform/db/CaseFold.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
@@ -707,18 +708,10 @@ bool TfrmNotensammlung::SaveEintrag()
     w.Datum = QDateTime::currentDateTime();
     QString alterCode; // the subject's code before another machine renamed it
     try {
-        // Renamed meanwhile at another machine: the entry goes where the subject's entries went.
-        if (FFachID >= 0) {
-            const QString jetzt =
-                FDB.scalar(QStringLiteral("SELECT Name FROM Faecher WHERE ID = :ID"), {{QStringLiteral("ID"), FFachID}})
-                    .toString()
-                    .trimmed();
-            if (!jetzt.isEmpty() && jetzt.toUpper() != FFachKZ.trimmed().toUpper()) {
-                alterCode = FFachKZ;
-                FFachKZ = jetzt;
-            }
-        }
+        // Renamed meanwhile at another machine: the writer follows the subject's row, in
+        // the write's own transaction, so the entry goes where the subject's entries went.
         TNotensammlungRepository repo(FDB);
+        repo.setFach(FFachID);
         if (FNID >= 0 && FGeladen.ID == FNID && repo.aendern(FGeladen, w)) {
             // stored in the row shown, over what was loaded
         } else if (FNID < 0) {
@@ -728,8 +721,13 @@ bool TfrmNotensammlung::SaveEintrag()
             // The row went away meanwhile: the key decides.
             repo.write(FSID, FSJ, FHJ, FFachKZ, w, &FNID);
         }
-        if (const auto z = repo.loadById(FNID))
+        if (const auto z = repo.loadById(FNID)) {
             FGeladen = *z;
+            if (db::upperCase(z->FachKZ.trimmed()) != db::upperCase(FFachKZ.trimmed())) {
+                alterCode = FFachKZ;
+                FFachKZ = z->FachKZ;
+            }
+        }
     } catch (const TEintragGeaendert &e) {
         // The typing stays; saved again, it goes over the entry as it is now.
         FGeladen = e.Jetzt;

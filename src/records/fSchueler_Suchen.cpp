@@ -18,28 +18,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <sqlite3.h>
-
-namespace {
-void unicodeLower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
-    const int bytes = sqlite3_value_bytes16(argv[0]);
-    const QString lower = QString::fromUtf16(text, bytes / 2).toLower();
-    sqlite3_result_text16(ctx, lower.utf16(), int(lower.size() * 2), SQLITE_TRANSIENT);
-}
-} // namespace
-
-void ZLRegisterUnicodeLower(db::Connection &c)
-{
-    if (auto *handle = static_cast<sqlite3 *>(c.sqliteHandle()))
-        sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                                   unicodeLower, nullptr, nullptr, nullptr);
-}
 
 TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
 {
@@ -97,7 +75,6 @@ TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDi
             accept();
     });
     eSuche->installEventFilter(this);
-    ZLRegisterUnicodeLower(FDB);
 }
 
 int TfrmSchuelerSuchen::Execute(QWidget *parent)

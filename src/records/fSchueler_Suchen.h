@@ -43,5 +43,3 @@ private:
     QStandardItemModel *FModel;
 };
 
-// Makes LOWER() fold all of Unicode on an SQLite school database ("mü" finds "MÜLLER").
-void ZLRegisterUnicodeLower(db::Connection &c);

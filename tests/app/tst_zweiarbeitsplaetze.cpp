@@ -1156,6 +1156,12 @@ const QList<Beleg> &belege()
          {"notensammlung"}},
         {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "UPDATE Faecher SET Name", "46991f34a6",
          {"notensammlung"}},
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::renameFach", "INSERT INTO Einstellungen Kategorie Name",
+         "0de457c407", {"notensammlung"}},
+        // a late entry under a subject's earlier code goes to the subject only where its
+        // pupil's half-year has none of it (the key refuses one another machine adds meanwhile)
+        {"grades/ZLNotensammlung.cpp", "TNotensammlungRepository::spaetEingetragene", "UPDATE Notensammlung SET FachKZ",
+         "503647cbdc", {"notensammlung"}},
         {"grades/ZLVersetzung.cpp", "VersetzungAusfuehren", "UPDATE Schueler SET Abgangdatum", "21b8e38889",
          {},
          versetzungSperre},

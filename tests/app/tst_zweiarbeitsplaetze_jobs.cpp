@@ -348,16 +348,16 @@ private Q_SLOTS:
     }
 
     // A subject renamed on one machine while the other writes a new grade of it: the
-    // grade follows the rename (the rename under way when the grade is written) or the
-    // rename waits for the grade and takes it along (the grade under way when the
-    // subject is renamed). No entry stays under the old code, which no subject has
-    // then. (On a file the engine lets one write at a time.)
+    // grade follows the rename (the rename under way when the grade is written, also from
+    // the teacher's window, which says so) or the rename waits for the grade and takes it
+    // along (the grade under way when the subject is renamed). No entry stays under the
+    // old code, which no subject has then. (On a file the engine lets one write at a time.)
     void fachUmbenannt_data()
     {
         QTest::addColumn<QString>("weg");
         QTest::addColumn<QString>("fall");
         QTest::addColumn<bool>("server");
-        for (const char *fall : {"umbenennen", "note"})
+        for (const char *fall : {"umbenennen", "note", "fenster"})
             QTest::newRow(qPrintable(QStringLiteral("notensammlung %1 offen postgres").arg(QLatin1String(fall))))
                 << QStringLiteral("notensammlung") << QString::fromLatin1(fall) << true;
     }
@@ -380,16 +380,30 @@ private Q_SLOTS:
         // Ben's entry is there before: the rename takes it in either case.
         a.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:P, 2024, 1, 'DE', '3')"),
                {{QStringLiteral("P"), x.ben}});
+        std::optional<TfrmNotensammlung> fenster;
+        if (fall == QLatin1String("fenster")) {
+            fenster.emplace(a);
+            QVERIFY(NotensammlungDeutsch(*fenster, x));
+            QTest::keyClicks(child(&*fenster, "eNote"), QStringLiteral("2"));
+        }
         {
             AndererHaeltOffen anderer([&] { return zweiterArbeitsplatz(a); },
-                                      fall == QLatin1String("umbenennen") ? std::function<void(db::Connection &)>(umbenennen)
-                                                                          : std::function<void(db::Connection &)>(note),
+                                      fall == QLatin1String("note") ? std::function<void(db::Connection &)>(note)
+                                                                    : std::function<void(db::Connection &)>(umbenennen),
                                       std::chrono::milliseconds(1000));
             if (fall == QLatin1String("umbenennen"))
                 note(a);
+            else if (fenster)
+                QVERIFY(fenster->SaveEintrag());
             else
                 umbenennen(a);
             QVERIFY2(anderer.fehler().isEmpty(), qPrintable(anderer.fehler()));
+        }
+        if (fenster) {
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Fach umbenannt"));
+            QVERIFY2(presenter().last().content.contains(QStringLiteral("unter <b>DEU</b> gespeichert")),
+                     qPrintable(presenter().last().content));
+            fenster->hide();
         }
         QVERIFY2(fehlerNote.isEmpty(), qPrintable(fehlerNote));
         QVERIFY2(fehlerUmbenennen.isEmpty(), qPrintable(fehlerUmbenennen));

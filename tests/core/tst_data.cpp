@@ -32,6 +32,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <map>
 
 #ifndef Q_OS_WIN
@@ -86,6 +87,17 @@ std::unique_ptr<db::Connection> raw(const SchoolDatabase &school)
         return db::Connection::openServer(DBConnection.Login());
     return db::Connection::openFile(school.folder() + QStringLiteral("/Schuldaten.db"),
                                     db::KeyRequest{{gProg->DefaultPW}, {}});
+}
+
+// UPPER() as the file engine's own forms it, ASCII alone: what built a school file's
+// key before the program folded letter case beyond ASCII.
+void asciiUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QByteArray t(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    for (char &c : t)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
 // The tables of a school written by product versions 5 and 6.
@@ -257,7 +269,7 @@ private slots:
         }
         // The grade collection's own upgrade step (one entry per key) is made already.
         const db::TableStamp noten = db::readStamp(c, QStringLiteral("Notensammlung"));
-        QCOMPARE(noten.major * 10 + noten.minor, 76);
+        QCOMPARE(noten.major * 10 + noten.minor, 77);
         QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen")).major, 1);
         QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen_MB")).minor, 0);
         QVERIFY(!c.columnExists(QStringLiteral("PGruppen_MB"), QStringLiteral("ID")));
@@ -485,7 +497,7 @@ private slots:
         }
         QCOMPARE(indexe(c), freshIndexes);
         QCOMPARE(c.columns(QStringLiteral("Notensammlung")), freshColumns);
-        QCOMPARE(db::readStamp(c, QStringLiteral("Notensammlung")).minor, 6);
+        QCOMPARE(db::readStamp(c, QStringLiteral("Notensammlung")).minor, 7);
         // The key holds now: another letter case, blanks around the code, are the same entry.
         for (const char *kz : {"Ma", " MA "}) {
             try {
@@ -501,6 +513,59 @@ private slots:
         kvtest::presenter().clear();
         QVERIFY(school.reopen());
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+    }
+
+    // A school file whose key was built folding ASCII alone holds "Kü" and "KÜ" of one
+    // pupil's half-year as two entries (and "kÜ" of another pupil once). Opened now, the
+    // key is built anew as the server folds: the first entry stays the subject's, the
+    // second goes under a code of its own and is named, nothing is lost, and the key
+    // and its lookups hold for every spelling.
+    void upgradeFoldsBeyondAscii()
+    {
+        SchoolDatabase school;
+        QVERIFY(school.isOpen());
+        school.close();
+        qint64 anna = 0, ben = 0;
+        {
+            auto c = raw(school);
+            sqlite3_create_function_v2(static_cast<sqlite3 *>(c->sqliteHandle()), "upper", 1,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, asciiUpper, nullptr, nullptr, nullptr);
+            c->exec(QStringLiteral("DROP INDEX Notensammlung_ixEintrag"));
+            anna = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Albers', 'Anna', '3a')"), {});
+            ben = c->insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Berg', 'Ben', '3a')"), {});
+            for (const auto &[sid, kz, note] : {std::tuple{anna, "Kü", "2"}, std::tuple{anna, "KÜ", "4"}, std::tuple{ben, "kÜ", "3"}})
+                c->exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
+                        {{QStringLiteral("S"), sid}, {QStringLiteral("K"), QString::fromUtf8(kz)}, {QStringLiteral("N"), QLatin1String(note)}});
+            c->exec(QStringLiteral("CREATE UNIQUE INDEX Notensammlung_ixEintrag ON Notensammlung (SchuelerID, SJ, HJ, UPPER(TRIM(FachKZ)))"));
+            db::writeStamp(*c, QStringLiteral("Notensammlung"), 7, 6);
+        }
+        QVERIFY(school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
+        const QString bericht = kvtest::presenter().last().content;
+        QVERIFY2(bericht.contains(QStringLiteral("standen 1 Eintr\u00E4ge doppelt")) &&
+                     bericht.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr, KÜ (Note 4): jetzt unter \u201EKÜ (2)\u201C")),
+                 qPrintable(bericht));
+        db::Connection &c = school.db();
+        QCOMPARE(db::readStamp(c, QStringLiteral("Notensammlung")).minor, 7);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QStringList eintraege;
+        for (db::Rows q = c.query(QStringLiteral("SELECT FachKZ, Note FROM Notensammlung ORDER BY ID")); q.next();)
+            eintraege << q.value(0).toString() + u'=' + q.value(1).toString();
+        QCOMPARE(eintraege, (QStringList{QStringLiteral("Kü=2"), QStringLiteral("KÜ (2)=4"), QStringLiteral("kÜ=3")}));
+        for (const auto &[sid, kz] : {std::pair{anna, "kü "}, std::pair{ben, "KÜ"}}) {
+            QCOMPARE(c.scalar(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID = :S AND SJ = 2024 AND HJ = 1"
+                                             " AND UPPER(TRIM(FachKZ)) = UPPER(TRIM(:K))"),
+                              {{QStringLiteral("S"), sid}, {QStringLiteral("K"), QString::fromUtf8(kz)}})
+                         .toString(),
+                     QString::fromLatin1(sid == anna ? "2" : "3"));
+            try {
+                c.exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) VALUES (:S, 2024, 1, :K)"),
+                       {{QStringLiteral("S"), sid}, {QStringLiteral("K"), QString::fromUtf8(kz)}});
+                QFAIL("a second entry of one key was stored");
+            } catch (const db::Error &e) {
+                QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
+            }
+        }
     }
 
     void refusesNewerDatabase_data() { kvtest::addEngineRows(); }

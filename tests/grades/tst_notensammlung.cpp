@@ -68,6 +68,16 @@ struct Schule {
                            .arg(QLatin1String(spalte)),
                        {{QStringLiteral("S"), sid}, {QStringLiteral("K"), kz}});
     }
+    // Anna's English (grade 2) is renamed EN -> ENG at the machine buero; English's row.
+    int englischUmbenannt(db::Connection &buero)
+    {
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2");
+        TNotensammlungRepository(s.db()).write(anna, 2024, 1, QStringLiteral("EN"), w);
+        if (TNotensammlungRepository(buero).renameFach(QStringLiteral("EN"), QStringLiteral("ENG")) != 1)
+            qFatal("English not renamed");
+        return s.value(QStringLiteral("SELECT ID FROM Faecher WHERE Name = 'ENG'")).toInt();
+    }
     QString text(int sid, const QString &kz)
     {
         const QVariant v = wert(sid, kz, "Text");
@@ -314,8 +324,7 @@ private Q_SLOTS:
     // A code is one code however it is spaced: renamed to "DEU " (a blank typed), the
     // subject and its entries hold "DEU", and a grade the grid or an import writes under
     // "DEU" or " deu", here or at another machine, goes into the entry that is there,
-    // which the subject's own lookup shows; the key refuses a second one. Letter case
-    // folds as the engine folds: ASCII on both, "Kü"/"KÜ" on the server alone.
+    // which the subject's own lookup shows; the key refuses a second one.
     void codeOhneLeerzeichen_data() { addEngineRows(); }
     void codeOhneLeerzeichen()
     {
@@ -360,10 +369,50 @@ private Q_SLOTS:
             QCOMPARE(e.code(), db::ErrorCode::DuplicateKey);
         }
 
-        TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("Kü"), note("2"));
-        QCOMPARE(TNotensammlungRepository(*b).write(f.anna, 2024, 1, QStringLiteral("KÜ"), note("3")),
-                 a.engine() == db::Engine::PostgreSQL ? TNotensammlungRepository::Ergebnis::Aktualisiert
-                                                      : TNotensammlungRepository::Ergebnis::Eingefuegt);
+    }
+
+    // Letter case beyond ASCII folds alike on both engines: "Kü", "KÜ" and "kü " are one
+    // subject's one entry through the grid's writer here and an import at the other
+    // machine, the key refuses a second one, and the rename takes every spelling along
+    // and sees a spelling of a code another subject has.
+    void codeJedeSchrift_data() { addEngineRows(); }
+    void codeJedeSchrift()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        f.fach(QStringLiteral("Kü"), QStringLiteral("Kunst"), QStringLiteral("NF"), true, false, QString());
+        using E = TNotensammlungRepository::Ergebnis;
+        TNotensammlungWerte zwei;
+        zwei.Note = QStringLiteral("2");
+        QCOMPARE(TNotensammlungRepository(a).write(f.anna, 2024, 1, QStringLiteral("Kü"), zwei), E::Eingefuegt);
+        TNotenEingang e;
+        e.Note = QStringLiteral("3");
+        QCOMPARE(TNotensammlungRepository(*b).merge(f.anna, 2024, 1, QStringLiteral("KÜ"), e, false), E::Aktualisiert);
+        e.Note = QStringLiteral("4");
+        QCOMPARE(TNotensammlungRepository(a).merge(f.ben, 2024, 1, QStringLiteral("kü "), e, false), E::Eingefuegt);
+        TNotensammlungRepository leser(*b);
+        leser.vorlesen(f.ben, 2024, 1);
+        e.Note = QStringLiteral("5");
+        QCOMPARE(leser.merge(f.ben, 2024, 1, QStringLiteral("KÜ"), e, false), E::Aktualisiert);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
+        QCOMPARE(TNotensammlungRepository(a).find(f.anna, 2024, 1, QStringLiteral(" kÜ"))->Note, QStringLiteral("3"));
+        QCOMPARE(TNotensammlungRepository(a).rowsOf(f.ben, 2024, 1, QStringLiteral("KÜ")).size(), 1);
+        try {
+            b->exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ) VALUES (:S, 2024, 1, 'KÜ ')"),
+                    {{QStringLiteral("S"), f.ben}});
+            QFAIL("a second entry of one subject was stored");
+        } catch (const db::Error &x) {
+            QCOMPARE(x.code(), db::ErrorCode::DuplicateKey);
+        }
+
+        QString fehler;
+        QVERIFY(!TNotensammlungRepository(a).renameFach(QStringLiteral("EN"), QStringLiteral("kÜ"), &fehler));
+        QVERIFY2(fehler.contains(QStringLiteral("bereits ein anderes Fach")), qPrintable(fehler));
+        QCOMPARE(TNotensammlungRepository(*b).renameFach(QStringLiteral("Kü"), QStringLiteral("KUN")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='KUN'")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='KUN'")), 1);
     }
 
     // An import writes an entry it read in one statement only while the entry still holds
@@ -428,6 +477,69 @@ private Q_SLOTS:
         w.hide();
     }
 
+    // The teacher's window chose English before the office renamed it at the other
+    // machine, and writes a new grade after: the write holds the subject's row the window
+    // chose and takes its code then, so the grade goes under the new code, not under the
+    // old one that no subject has any more.
+    void umbenanntNachDerPruefung_data() { addEngineRows(); }
+    void umbenanntNachDerPruefung()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        TNotensammlungRepository fenster(a);
+        fenster.setFach(f.englischUmbenannt(*zweiterArbeitsplatz(a)));
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("3");
+        int id = -1;
+        QCOMPARE(fenster.anlegen(f.ben, 2024, 1, QStringLiteral("EN"), w, &id),
+                 TNotensammlungRepository::Ergebnis::Eingefuegt);
+        QCOMPARE(fenster.loadById(id)->FachKZ, QStringLiteral("ENG"));
+        QCOMPARE(f.wert(f.ben, QStringLiteral("ENG"), "Note").toString(), QStringLiteral("3"));
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("UPPER(FachKZ)='EN'")), 0);
+    }
+
+    // A machine that did not know of a rename wrote grades under the old code after it:
+    // the subject's next rename takes them along where the pupil's half-year has no entry
+    // of the subject, and its message says how many stood under which code and names the
+    // one it leaves (Anna has an entry of the subject already).
+    void naechsteUmbenennungZaehlt_data() { addEngineRows(); }
+    void naechsteUmbenennungZaehlt()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &a = f.s.db();
+        f.englischUmbenannt(a);
+        std::unique_ptr<db::Connection> lehrerin = zweiterArbeitsplatz(a);
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("3");
+        TNotensammlungRepository(*lehrerin).write(f.ben, 2024, 1, QStringLiteral("EN"), w);
+        w.Note = QStringLiteral("4");
+        TNotensammlungRepository(*lehrerin).write(f.anna, 2024, 1, QStringLiteral("en"), w);
+
+        TfrmFachUmbenennen d(a);
+        d.Vorbereiten(QString());
+        waehle(kind<QComboBox>(&d, "cbFeldname"), QStringLiteral("ENG"));
+        kind<QLineEdit>(&d, "eData")->setText(QStringLiteral("E1"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 1);
+        const QString text = presenter().last().content;
+        QVERIFY2(text.contains(QStringLiteral("1 Eintrag der Notensammlung steht jetzt unter <b>E1</b>")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Unter dem früheren Kürzel <b>EN</b> standen 2 Einträge")) &&
+                     text.contains(QStringLiteral("1 davon steht jetzt unter <b>E1</b>")) &&
+                     text.contains(QStringLiteral("Albers, Anna, 2024/2025 1. Halbjahr (Note 4)")),
+                 qPrintable(text));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("E1"), "Note").toString(), QStringLiteral("2"));
+        QCOMPARE(f.wert(f.ben, QStringLiteral("E1"), "Note").toString(), QStringLiteral("3"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("en"), "Note").toString(), QStringLiteral("4"));
+        // A rename with nothing written under an earlier code says nothing of it.
+        waehle(kind<QComboBox>(&d, "cbFeldname"), QStringLiteral("DE"));
+        kind<QLineEdit>(&d, "eData")->setText(QStringLiteral("DEU"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 0);
+        QVERIFY2(!presenter().last().content.contains(QStringLiteral("früheren")), qPrintable(presenter().last().content));
+    }
+
     // The step to the key meets another machine adding a second entry of one key: the
     // server holds the table's writers off before the duplicates are read, so an entry
     // committed while the step waits is moved like the others; one held longer leaves
@@ -477,7 +589,7 @@ private Q_SLOTS:
         if (halten < 3000) {
             QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
             QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
-            QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
+            QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 7);
             return;
         }
         QCOMPARE(meldungen(), QStringList{QStringLiteral("Notensammlung nicht gepr\u00FCft")});
@@ -490,7 +602,7 @@ private Q_SLOTS:
         QVERIFY(school.reopen());
         QCOMPARE(meldungen(), QStringList{QStringLiteral("Doppelte Eintr\u00E4ge in der Notensammlung")});
         QCOMPARE(codes(), (QStringList{QStringLiteral("DE"), QStringLiteral("de (2)")}));
-        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 6);
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Notensammlung")).minor, 7);
     }
 
     void sitzung_data() { addEngineRows(); }

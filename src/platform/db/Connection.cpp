@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/CaseFold.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/KillPoint.h"
 
@@ -186,6 +187,7 @@ bool Connection::tryKey(const QString &key)
         // page cache of 32 MB keeps the pages a copy of a whole school re-reads.
         execRaw(handle, "PRAGMA cache_size = -32768");
         registerGermanCollation(handle);
+        registerCaseFolding(handle);
         return true;
     }
     database().close();
