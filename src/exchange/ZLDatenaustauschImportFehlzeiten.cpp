@@ -168,14 +168,17 @@ int TDatenaustauschImport::ImportFehlzeiten()
     // added and the log names pupil and day.
     // The day of a stored row as the day of the file's row is written to the
     // database ("yyyy-MM-dd"); a time of day other than midnight is another day.
-    const auto gespeicherterTag = [](const QVariant &v) {
+    // Written by the ISO form, which costs no locale per row as a format text does.
+    const auto tagText = [](const QDate &d) {
+        return d.year() >= 1 && d.year() <= 9999 ? d.toString(Qt::ISODate) : d.toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    const auto gespeicherterTag = [&tagText](const QVariant &v) {
         if (v.isNull())
             return QString();
         if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            return tagText(v.toDate());
         if (v.typeId() == QMetaType::QDateTime)
-            return v.toDateTime().time() == QTime(0, 0) ? v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"))
-                                                         : v.toString();
+            return v.toDateTime().time() == QTime(0, 0) ? tagText(v.toDateTime().date()) : v.toString();
         return v.toString();
     };
     const auto gleich = [](const db::Params &a, const db::Params &b) {
@@ -235,20 +238,24 @@ int TDatenaustauschImport::ImportFehlzeiten()
                                " FROM Fehlzeiten WHERE SchuelerID=:SID") +
                     nochmals + QStringLiteral(" ORDER BY ID"),
                 p);
+            // The values by the names the statement gives them, in its order.
+            static const QStringList werteSpalten = {QStringLiteral("FTG_E"),  QStringLiteral("FTG_UE"),
+                                                     QStringLiteral("FST_E"),  QStringLiteral("FST_UE"),
+                                                     QStringLiteral("VSP_E"),  QStringLiteral("VSP_UE"),
+                                                     QStringLiteral("Grund_K"), QStringLiteral("Grund_T")};
             while (q.next()) {
-                const QSqlRecord h = q.record();
-                ++hierAmTag[gespeicherterTag(h.value(1))];
-                vorhanden[gespeicherterTag(h.value(1))].append(
-                    {h.value(0).toLongLong(),
-                     SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
-                                          QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
-                                          QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
+                const QString amTagHier = gespeicherterTag(q.value(1));
+                ++hierAmTag[amTagHier];
+                db::Params werte;
+                for (int i = 0; i < int(werteSpalten.size()); ++i)
+                    werte.insert(werteSpalten.at(i), q.value(2 + i));
+                vorhanden[amTagHier].append({q.value(0).toLongLong(), werte});
             }
             if (NachDemLesen())
                 NachDemLesen()(QStringLiteral("Fehlzeiten"));
         }
         // Only rows not yet matched are held.
-        const QString amTag = tag.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString amTag = tagText(tag);
         auto it = vorhanden.find(amTag);
         for (qsizetype i = 0; it != vorhanden.end() && i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
