@@ -681,6 +681,34 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
     FFortschritt = &fortschritt;
     FAbgebrochen = FNichtGespeichert = FVerbindungWeg = false;
+    // Under a part's savepoint the school file's engine keeps a copy of each page a
+    // statement changes until the part ends, in memory by default: some hundred MB for
+    // a large school's grades. For the read it keeps them in a temporary file of its
+    // own instead, encrypted like the school's pages. What the read sorts on the school
+    // is a pupil's few rows, which stay in memory all the same.
+    struct KopienInDatei {
+        db::Connection &schule;
+        bool an = false;
+        explicit KopienInDatei(db::Connection &c) : schule(c)
+        {
+            if (schule.engine() != db::Engine::SQLite || schule.transactionDepth() > 0)
+                return;
+            try {
+                schule.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+                an = true;
+            } catch (const db::Error &) {
+            }
+        }
+        ~KopienInDatei()
+        {
+            if (!an || schule.transactionDepth() > 0)
+                return;
+            try {
+                schule.exec(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+            } catch (const db::Error &) {
+            }
+        }
+    } kopien(FSchule);
     try {
         // The whole read is one change of the school: a stop takes all of it back.
         // It looks its pupils up only once the reads of other machines are kept,
@@ -694,18 +722,9 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
             if (!t.an || &t == &vorlagen) // templates are files: written once the rest is kept
                 continue;
             geschuetzt(t, [&] {
-                // On the server a failed statement ends the change unless a savepoint
-                // takes it back: there a part that fails goes back whole. The local
-                // engine goes on after a failed statement, and a savepoint held over a
-                // whole part would keep in memory a copy of each page every statement
-                // of the part changes until the part ends, hundreds of MB on a large
-                // school: there the rows a failing part took already stay, each whole.
-                std::optional<db::Savepoint> teil;
-                if (FSchule.engine() != db::Engine::SQLite)
-                    teil.emplace(FSchule);
+                db::Savepoint teil(FSchule);
                 t.lauf();
-                if (teil)
-                    teil->release();
+                teil.release();
             });
         }
         os::killPoint("austausch.commit");
