@@ -265,16 +265,36 @@ int schulZeileAendern(db::Connection &schule, const QString &tabelle, const db::
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         sets << it.key() + QStringLiteral("=:") + it.key();
     p.insert(QStringLiteral("ZLID"), id);
-    if (bedingung.isEmpty())
-        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+    // On the school file "OR FAIL": the row's constraints are checked before it is
+    // written, so one row fails as whole as by default, and the engine keeps no copy of
+    // the pages the statement changes, which inside a read's savepoint it would hold in
+    // memory for every row until the savepoint ends.
+    const bool datei = schule.engine() == db::Engine::SQLite;
+    const QString gesetzt = sets.join(QLatin1Char(','));
+    if (bedingung.isEmpty()) {
+        if (datei)
+            return schule.exec(QStringLiteral("UPDATE OR FAIL ") + tabelle + QStringLiteral(" SET ") + gesetzt +
+                                   QStringLiteral(" WHERE ID=:ZLID"),
+                               p);
+        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + gesetzt +
                                QStringLiteral(" WHERE ID=:ZLID"),
                            p);
+    }
     const QString haelt = SchulZeileHaelt(schule, bedingung, p);
-    if (negiert)
-        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+    if (negiert) {
+        if (datei)
+            return schule.exec(QStringLiteral("UPDATE OR FAIL ") + tabelle + QStringLiteral(" SET ") + gesetzt +
+                                   QStringLiteral(" WHERE ID=:ZLID AND NOT ") + haelt,
+                               p);
+        return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + gesetzt +
                                QStringLiteral(" WHERE ID=:ZLID AND NOT ") + haelt,
                            p);
-    return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+    }
+    if (datei)
+        return schule.exec(QStringLiteral("UPDATE OR FAIL ") + tabelle + QStringLiteral(" SET ") + gesetzt +
+                               QStringLiteral(" WHERE ID=:ZLID AND ") + haelt,
+                           p);
+    return schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + gesetzt +
                            QStringLiteral(" WHERE ID=:ZLID AND ") + haelt,
                        p);
 }

@@ -681,34 +681,6 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
     TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
     FFortschritt = &fortschritt;
     FAbgebrochen = FNichtGespeichert = FVerbindungWeg = false;
-    // Under a part's savepoint the school file's engine keeps a copy of each page a
-    // statement changes until the part ends, in memory by default: some hundred MB for
-    // a large school's grades. For the read it keeps them in a temporary file of its
-    // own instead, encrypted like the school's pages. What the read sorts on the school
-    // is a pupil's few rows, which stay in memory all the same.
-    struct KopienInDatei {
-        db::Connection &schule;
-        bool an = false;
-        explicit KopienInDatei(db::Connection &c) : schule(c)
-        {
-            if (schule.engine() != db::Engine::SQLite || schule.transactionDepth() > 0)
-                return;
-            try {
-                schule.exec(QStringLiteral("PRAGMA temp_store = FILE"));
-                an = true;
-            } catch (const db::Error &) {
-            }
-        }
-        ~KopienInDatei()
-        {
-            if (!an || schule.transactionDepth() > 0)
-                return;
-            try {
-                schule.exec(QStringLiteral("PRAGMA temp_store = DEFAULT"));
-            } catch (const db::Error &) {
-            }
-        }
-    } kopien(FSchule);
     try {
         // The whole read is one change of the school: a stop takes all of it back.
         // It looks its pupils up only once the reads of other machines are kept,

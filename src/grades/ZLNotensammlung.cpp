@@ -462,12 +462,23 @@ bool TNotensammlungRepository::aktualisieren(int id, const TNotensammlungWerte &
     for (const QString &n : std::as_const(namen))
         set << n + QStringLiteral(" = :") + n;
     p.insert(QStringLiteral("ID"), id);
-    if (bedingung.isEmpty())
-        return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + set.join(QStringLiteral(", ")) +
-                            QStringLiteral(" WHERE ID = :ID"),
+    // On the school file "OR FAIL": the row's constraints are checked before it is
+    // written, so one row fails as whole as by default, and the engine keeps no copy of
+    // the pages the statement changes, which inside an import's savepoint it would
+    // hold in memory for every row until the savepoint ends.
+    const bool datei = FDB.engine() == db::Engine::SQLite;
+    const QString gesetzt = set.join(QStringLiteral(", "));
+    if (bedingung.isEmpty()) {
+        if (datei)
+            return FDB.exec(QStringLiteral("UPDATE OR FAIL Notensammlung SET ") + gesetzt + QStringLiteral(" WHERE ID = :ID"),
+                            p) > 0;
+        return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + gesetzt + QStringLiteral(" WHERE ID = :ID"), p) > 0;
+    }
+    if (datei)
+        return FDB.exec(QStringLiteral("UPDATE OR FAIL Notensammlung SET ") + gesetzt + QStringLiteral(" WHERE ID = :ID AND ") +
+                            bedingung,
                         p) > 0;
-    return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + set.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ID = :ID AND ") + bedingung,
+    return FDB.exec(QStringLiteral("UPDATE Notensammlung SET ") + gesetzt + QStringLiteral(" WHERE ID = :ID AND ") + bedingung,
                     p) > 0;
 }
 
